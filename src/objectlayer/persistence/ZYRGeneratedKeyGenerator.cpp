@@ -12,6 +12,8 @@ namespace {
 // The key of the local generator's counter row.
 constexpr char16_t kLocalCounterRemoteId[] = u"*";
 constexpr int64_t kLocalCounterBatchId = 1;
+// The end of a package's server generator table's name.
+constexpr std::u16string_view kServerTableSuffix = u"keygenerator";
 
 }  // namespace
 
@@ -28,8 +30,14 @@ std::shared_ptr<ZYRDatabaseDelegate> packageDelegate(const ZYRGeneratedClass& in
 }
 
 void initKeyGenerator(const ZYRGeneratedClass& info, const std::shared_ptr<ZYRKeyGenerator>& generator) {
-    generator->initWithParameters(packageDelegate(info), std::u16string(info.descriptor->table),
-                                  kKeyGeneratorBatchSize);
+    const std::u16string table(info.descriptor->table);
+    generator->initWithParameters(packageDelegate(info), table, kKeyGeneratorBatchSize);
+    // How far the device drew each range is kept in the package's local generator table ("kolva_1_0_keygenerator":
+    // "co_kolva_1_0_localkeygenerator"), which synchronisation never touches.
+    if (table.size() > kServerTableSuffix.size() &&
+        std::u16string_view(table).substr(table.size() - kServerTableSuffix.size()) == kServerTableSuffix)
+        generator->setFloorTable(u"co_" + table.substr(0, table.size() - kServerTableSuffix.size()) +
+                                 u"localkeygenerator");
     ZYRKeyGenerator::setObjectInstance(registrationName(info), generator);
 }
 

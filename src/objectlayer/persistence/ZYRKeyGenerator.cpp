@@ -33,6 +33,9 @@ constexpr char16_t kDeleteSql[] = u"delete %@ where \"remote_id\"=? and \"batch_
 constexpr char16_t kPlaceholderRemoteId[] = u".";
 // Rows present when synchronisation has added its ranges beside the two placeholders.
 constexpr std::size_t kRowsWithPlaceholders = 4;
+// Floor rows are told apart from the local generator's own rows in the same table by this mark before the range's
+// remote id; their batch id is the range's first id, so that a range given again under the same key keeps its own.
+constexpr char16_t kFloorMark = u'#';
 // The highest id a range may hand out: one below the largest value, so "next_id" can always stand behind it.
 constexpr int64_t kHighestId = INT64_MAX - 1;
 
@@ -313,17 +316,60 @@ std::vector<ZYRKeyGenerator::Ptr> ZYRKeyGenerator::findAll() {
     return list;
 }
 
+std::vector<ZYRKeyGenerator::Ptr> ZYRKeyGenerator::drawnFloors() {
+    std::vector<Ptr> floors;
+    if (floorTable_.empty())
+        return floors;
+    auto reader = getInstance();
+    reader->initWithParameters(dbDelegate(), floorTable_, batchSize());
+    for (auto& row : reader->findAll()) {
+        const auto& remote = row->remoteId();
+        if (remote && !remote->empty() && remote->front() == kFloorMark)
+            floors.push_back(std::move(row));
+    }
+    return floors;
+}
+
+void ZYRKeyGenerator::recordFloor(const ZYRKeyGenerator& row, int64_t next, const std::vector<Ptr>& floors) {
+    if (floorTable_.empty())
+        return;
+    const std::u16string remote = kFloorMark + row.remoteId().value_or(std::u16string());
+    for (const auto& floor : floors) {
+        if (floor->remoteId() == remote && floor->batchId() == row.firstId()) {
+            floor->setNextId(next);
+            floor->update();
+            return;
+        }
+    }
+    auto floor = getInstance();
+    floor->initWithParameters(dbDelegate(), floorTable_, batchSize());
+    floor->setRemoteId(remote);
+    floor->setBatchId(row.firstId());
+    floor->setFirstId(row.firstId());
+    floor->setLastId(row.lastId());
+    floor->setNextId(next);
+    floor->create();
+}
+
 int64_t ZYRKeyGenerator::generateId() {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     if (inMemoryNext_ <= inMemoryLast_)
         return inMemoryNext_++;
+    const auto floors = drawnFloors();
     for (const auto& row : findAll()) {
-        const int64_t next = row->nextId();
+        int64_t next = row->nextId();
         const int64_t last = std::min(row->lastId(), kHighestId);
+        // Never below what this device drew of any range that overlaps this one, whatever a download said.
+        for (const auto& floor : floors)
+            if (floor->firstId() <= last && floor->lastId() >= row->firstId())
+                next = std::max(next, floor->nextId());
         if (next > last)
             continue;  // exhausted, or a placeholder
         // The block ends at the range's last id when less than a block is left.
         const int64_t blockLast = last - next >= kBlockSize - 1 ? next + (kBlockSize - 1) : last;
+        // Both written before an id of the block is handed out: the floor, which no download moves back, and the
+        // synchronised row, which tells the server.
+        recordFloor(*row, blockLast + 1, floors);
         row->setNextId(blockLast + 1);
         row->update();
         // Taken only after the row is written, so a failed write hands out nothing.

@@ -10,6 +10,11 @@
 // block and committed before any id of the block is handed out; the rest come from memory. A block never reaches
 // past its range's "last_id".
 //
+// A download brings the ranges with the server's view of their "next_id", which may be older than the device's own
+// (an upload not yet made, a server that forgot it): with a floor table set, the generator also keeps how far it
+// has drawn each range in that client-only table, which synchronisation never touches, and never hands out an id
+// below it. Each block is written there before any of its ids is handed out.
+//
 // Lock order: a generator's own lock, then the key-generator connection lock. No package database lock is taken.
 // Errors: ZYRSynchronizeRequiredException 23501 (notPopulatedCode) when no range has room; 21012 wraps a failed
 // create or delete of the server generator; the connection's failures (3036, 3037, 3038, 3201, 3202) pass unchanged.
@@ -218,6 +223,11 @@ class ZYRKeyGenerator : public ZYRKeyGeneratorRow {
     int64_t inMemoryNext() const { return inMemoryNext_; }
     int64_t inMemoryLast() const { return inMemoryLast_; }
 
+    // The client-only table (the layout of this one) where the device keeps how far it has drawn each range; empty:
+    // none, the synchronised table alone counts. Set before the first generateId.
+    const std::u16string& floorTable() const { return floorTable_; }
+    void setFloorTable(std::u16string table) { floorTable_ = std::move(table); }
+
     // The class conversions of the JSON form.
     using ZYRKeyGeneratorRow::fromJson;
     using ZYRKeyGeneratorRow::toJson;
@@ -242,6 +252,12 @@ class ZYRKeyGenerator : public ZYRKeyGeneratorRow {
     virtual int32_t notPopulatedCode() const { return kErrNotPopulated; }
 
   private:
+    // The floor rows of the floor table (none without one).
+    std::vector<Ptr> drawnFloors();
+    // Records in the floor table that the range of `row` is drawn up to (not including) `next`.
+    void recordFloor(const ZYRKeyGenerator& row, int64_t next, const std::vector<Ptr>& floors);
+
+    std::u16string floorTable_;
     int64_t inMemoryLast_ = -1;  // guarded by lock_
     int64_t inMemoryNext_ = 0;   // guarded by lock_
     std::shared_ptr<ZYRCallbackHandler> callbackHandler_;  // guarded by lock_

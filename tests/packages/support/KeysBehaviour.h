@@ -62,6 +62,32 @@ TYPED_TEST_P(PackageKeysTest, TheRangeGeneratorFailsUntilARangeIsSynchronisedThe
     EXPECT_EQ(this->column(u"select \"next_id\" from \"{p}keygenerator\""), std::vector<std::u16string>{u"1520"});
 }
 
+// A download brings a range with the server's progress, which may lag behind the device's (the upload not made
+// yet, a server restored from an older state): a generator, also one made anew as after a restart, never hands
+// out an id of a block it reserved before, neither from the range brought back nor from the same ids given again
+// under another remote id.
+TYPED_TEST_P(PackageKeysTest, ARangeBroughtBackWithOlderProgressNeverGivesAnIdAgain) {
+    using P = TypeParam;
+    this->addRange(1000, 1999, 1000, u"dev1", 1);
+    std::set<int64_t> drawn;
+    for (int i = 0; i < 25; ++i)
+        drawn.insert(P::KeyGenerator::generateId());
+    ASSERT_EQ(*drawn.rbegin(), 1024);
+    const auto restartWith = [&](const char16_t* remote) {
+        this->exec(u"delete from \"{p}keygenerator\"");
+        this->addRange(1000, 1999, 1000, remote, 1);
+        P::KeyGenerator::getInstance();  // a new process's generator: nothing in memory
+    };
+    restartWith(u"dev1");
+    EXPECT_EQ(P::KeyGenerator::generateId(), 1040) << "1025 to 1039 were reserved by the block before";
+    restartWith(u"dev2");
+    const int64_t again = P::KeyGenerator::generateId();
+    EXPECT_EQ(again, 1060) << "the same ids under another remote id";
+    EXPECT_FALSE(drawn.count(again));
+    EXPECT_EQ(this->column(u"select \"next_id\" from \"{p}keygenerator\""), std::vector<std::u16string>{u"1080"})
+        << "the synchronised row tells the server the device's progress";
+}
+
 TYPED_TEST_P(PackageKeysTest, AnExhaustedRangeFailsAsNoRangeDoes) {
     using P = TypeParam;
     this->addRange(1000, 1039, 1000, u"dev1", 1);
@@ -171,7 +197,8 @@ TYPED_TEST_P(PackageKeysTest, GuidsAreThirtyTwoUpperCaseHexDigitsAndNeverRepeat)
 }
 
 REGISTER_TYPED_TEST_SUITE_P(PackageKeysTest, TheRangeGeneratorFailsUntilARangeIsSynchronisedThenHandsOutBlocksOfTwenty,
-                            AnExhaustedRangeFailsAsNoRangeDoes, EveryNewRangeGeneratorIsTheRegisteredOne,
+                            ARangeBroughtBackWithOlderProgressNeverGivesAnIdAgain, AnExhaustedRangeFailsAsNoRangeDoes,
+                            EveryNewRangeGeneratorIsTheRegisteredOne,
                             WithoutARegisteredGeneratorThePackagesClassesMakeThem,
                             ThreadsGetNoDuplicateIdsFromEitherGenerator,
                             TheLocalGeneratorIsOneObjectLoadedFromTheStarRow,

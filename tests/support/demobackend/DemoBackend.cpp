@@ -48,6 +48,11 @@ constexpr const char* kComponentSuffix = "_rs";
 constexpr const char* kChildEntity = "?";
 constexpr const char* kChildChange = "_op";
 constexpr int64_t kRangeSize = 100000;
+// The remote id of the rows a device holds until the server gives it one: its placeholder rows, and the range that
+// devices shared under it before each got its own.
+constexpr const char* kSharedRemoteId = ".";
+constexpr int64_t kRangeBatch = 1;
+constexpr std::array<int64_t, 2> kPlaceholderBatches = {1, 2};
 constexpr int64_t kFirstRange = 10000000;
 constexpr const char* kPromptInterval = "600";
 constexpr const char* kPriorityTitle = "Prioridad Q3: Barril en terrazas";
@@ -572,6 +577,9 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
     auto map = std::make_shared<testsupport::SyncTestServer::DownloadMap>();
     // A group name may stand in two packages ("system"): a session gets the tables of its own package only.
     const ModelPackage* session = packageOfVersion(version);
+    // The remote id of the device's own key range: the id its database authenticates with, which no other device
+    // has. A client that names none gets no range: any range would be one that another could get too.
+    const std::string deviceRemoteId = testsupport::SyncTestServer::sessionRemoteId();
     std::vector<std::pair<std::string, SyncDownloadOp>> produced;
     bool replayed = false;
     bool stateChanged = false;  // without a replay of this package
@@ -620,22 +628,20 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                     replayed = true;
                 }
             } else if (entity->name == kKeyGeneratorEntity) {
-                // A device asks for a key range under its remote id.
+                // The device's own progress through its range, which the range sent back must keep.
                 const ModelAttribute* remote = entity->attribute("remoteId");
-                if (remote && remote->columnNumber >= 0) {
-                    const std::string id = valueText(row.row[static_cast<size_t>(remote->columnNumber)]);
-                    if (!id.empty() && !ranges_.count({entity->package, id}))
-                        ranges_[{entity->package, id}] =
-                            kFirstRange + static_cast<int64_t>(ranges_.size()) * kRangeSize;
-                    // The device's own progress through its range, which the range sent back must keep.
-                    const ModelAttribute* next = entity->attribute("nextId");
-                    if (!id.empty() && next && next->columnNumber >= 0) {
-                        const std::string text = valueText(row.row[static_cast<size_t>(next->columnNumber)]);
-                        int64_t uploaded = 0;
-                        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), uploaded);
-                        if (error == std::errc() && end == text.data() + text.size()) {
-                            int64_t& kept = rangeNext_[{entity->package, id}];
-                            kept = std::max(kept, uploaded);
+                const ModelAttribute* next = entity->attribute("nextId");
+                if (remote && remote->columnNumber >= 0 && next && next->columnNumber >= 0) {
+                    const std::pair<std::string, std::string> owner{
+                        entity->package, valueText(row.row[static_cast<size_t>(remote->columnNumber)])};
+                    const std::string text = valueText(row.row[static_cast<size_t>(next->columnNumber)]);
+                    int64_t uploaded = 0;
+                    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), uploaded);
+                    if (ranges_.count(owner) && error == std::errc() && end == text.data() + text.size()) {
+                        int64_t& kept = rangeNext_[owner];
+                        if (uploaded > kept) {
+                            kept = uploaded;
+                            stateChanged = true;
                         }
                     }
                 }
@@ -693,37 +699,8 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                     if (!entity || !model_.served(*entity) || !listed.insert(entity->table).second)
                         continue;
                     if (entity->name == kKeyGeneratorEntity) {
-                        const SyncTableSchema& t = *model_.table(entity->table);
-                        const auto progress = [this](const std::pair<std::string, std::string>& owner) {
-                            const auto it = rangeNext_.find(owner);
-                            return it == rangeNext_.end() ? int64_t{0} : it->second;
-                        };
-                        for (const auto& [owner, first] : ranges_) {
-                            // A range goes to the package whose device asked for it.
-                            const auto& [rangePackage, remote] = owner;
-                            if (rangePackage != package.name)
-                                continue;
-                            SyncRow r(t.columns.size());
-                            for (const ModelAttribute& a : entity->attributes) {
-                                if (a.columnNumber < 0)
-                                    continue;
-                                const auto& c = t.columns[static_cast<size_t>(a.columnNumber)];
-                                SyncValue& v = r[static_cast<size_t>(a.columnNumber)];
-                                if (a.name == "firstId")
-                                    v = numberLike(c, first);
-                                else if (a.name == "nextId")
-                                    // Never behind what the device has handed out: it would number its
-                                    // replays again from the start of the range.
-                                    v = numberLike(c, std::max(first, progress(owner)));
-                                else if (a.name == "lastId")
-                                    v = numberLike(c, first + kRangeSize - 1);
-                                else if (a.name == "remoteId")
-                                    v = remote;
-                                else if (a.name == "batchId")
-                                    v = numberLike(c, 1);
-                            }
-                            perTable[entity->table].push_back({SyncDownloadOp::upsert, r, 0, {}, 0});
-                        }
+                        if (!deviceRemoteId.empty())
+                            keyRangeRows(*entity, deviceRemoteId, perTable[entity->table], stateChanged);
                         continue;
                     }
                     if (entity->name == kReplayEntity)
@@ -814,6 +791,53 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
     return map;
 }
 
+void DemoBackend::keyRangeRows(const ModelEntity& entity, const std::string& device, std::vector<SyncDownloadOp>& out,
+                               bool& stateChanged) {
+    const SyncTableSchema& t = *model_.table(entity.table);
+    const auto rangeRow = [&](const std::string& remote, int64_t batch, int64_t first, int64_t last, int64_t next) {
+        SyncRow r(t.columns.size());
+        for (const ModelAttribute& a : entity.attributes) {
+            if (a.columnNumber < 0)
+                continue;
+            const auto& c = t.columns[static_cast<size_t>(a.columnNumber)];
+            SyncValue& v = r[static_cast<size_t>(a.columnNumber)];
+            if (a.name == "firstId")
+                v = numberLike(c, first);
+            else if (a.name == "nextId")
+                v = numberLike(c, next);
+            else if (a.name == "lastId")
+                v = numberLike(c, last);
+            else if (a.name == "remoteId")
+                v = remote;
+            else if (a.name == "batchId")
+                v = numberLike(c, batch);
+        }
+        return r;
+    };
+    const std::pair<std::string, std::string> owner{entity.package, device};
+    auto range = ranges_.find(owner);
+    if (range == ranges_.end()) {
+        // A range above every range handed out, of either package, also those a state file brought.
+        int64_t first = kFirstRange;
+        for (const auto& [other, taken] : ranges_)
+            first = std::max(first, taken + kRangeSize);
+        range = ranges_.emplace(owner, first).first;
+        stateChanged = true;
+    }
+    const int64_t first = range->second;
+    const auto progress = rangeNext_.find(owner);
+    // Never behind what the device has handed out: it would number its rows again from the start of the range.
+    const int64_t next = std::max(first, progress == rangeNext_.end() ? first : progress->second);
+    out.push_back(
+        {SyncDownloadOp::upsert, rangeRow(device, kRangeBatch, first, first + kRangeSize - 1, next), 0, {}, 0});
+    if (device == kSharedRemoteId)
+        return;  // a database that names itself so keeps the rows it has
+    // The rows under "." go: the device's remote id is the one of its own range from now on, and the range that
+    // devices shared under "." is drawn from no more.
+    for (const int64_t batch : kPlaceholderBatches)
+        out.push_back({SyncDownloadOp::remove, rangeRow(kSharedRemoteId, batch, 0, -1, 0), 0, {}, 0});
+}
+
 std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
                                       std::vector<std::pair<std::string, SyncDownloadOp>>& out) {
     const ModelEntity& replay = *model_.entityOfTable(uploaded.table);
@@ -825,18 +849,29 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
         const int c = column(name);
         return c >= 0 ? valueText(uploaded.row[static_cast<size_t>(c)]) : std::string();
     };
-    const std::string id = value("remoteId") + "/" + value("requestId");
+    // Every device names its replays under "."; the remote id it authenticates with tells two devices' replays of
+    // one request id apart (a device whose key table is another's numbers its requests as that one did).
+    std::string remote = value("remoteId");
+    if (const std::string device = testsupport::SyncTestServer::sessionRemoteId();
+        remote == kSharedRemoteId && !device.empty())
+        remote = device;
+    const std::string id = remote + "/" + value("requestId");
     // A replay is known by its package's replay table, component and entity key too: both packages' devices number
     // their replays under the same remote id, and a request id alone has been seen twice on one device (a load
     // after a search), which would give the second replay the first one's answer. A replay sent again keeps all
     // four.
-    const std::string answeredKey = uploaded.table + ":" + value("component") + ":" + value("entityKey") + ":" + id;
+    std::string answeredKey = uploaded.table + ":" + value("component") + ":" + value("entityKey") + ":" + id;
+    // A state file of before keeps its answers under "."; a replay it answered and sent again keeps that answer.
+    if (const std::string shared = uploaded.table + ":" + value("component") + ":" + value("entityKey") + ":" +
+                                   value("remoteId") + "/" + value("requestId");
+        shared != answeredKey && !answered_.count(answeredKey) && answered_.count(shared))
+        answeredKey = shared;
     unconfirmed_[{uploaded.table, keyOf(uploaded.table, uploaded.row)}] = answeredKey;
     if (const auto known = answered_.find(answeredKey); known != answered_.end()) {
         out.insert(out.end(), known->second.begin(), known->second.end());
         return {};
     }
-    ReplayAnswer answer{value("remoteId"), value("requestId"), value("operation"), value("component"), {}};
+    ReplayAnswer answer{remote, value("requestId"), value("operation"), value("component"), {}};
 
     std::vector<std::pair<std::string, SyncDownloadOp>> result;
     // The operation's own name: a named operation travels in the entity's operation record, a default one (such
@@ -919,11 +954,16 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
                                 result.push_back({entity->table, {SyncDownloadOp::upsert, answerRow, 0, {}, 0}});
                     }
             } else if (removes || reset) {
+                if (source && !reset)
+                    claimNewKeys(*entity, row, false, source);
                 removeRow(entity->table, row);
                 result.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
                 if (source && !reset)
                     applyChildren(*entity, *source, "replay " + id, result);
             } else {
+                const bool creates =
+                    (kind != entity->operations.end() && kind->second == "create") || handler == "create";
+                claimNewKeys(*entity, row, creates, source);
                 putRow(entity->table, row);
                 result.push_back({entity->table, {SyncDownloadOp::upsert, row, 0, {}, 0}});
                 if (source)
@@ -999,6 +1039,75 @@ SyncRow DemoBackend::downloadedRow(const ModelEntity& entity, const json& source
                                "cvpOperationLobsLength"})
         values.erase(system);
     return DataSet::makeRow(model_, entity, values.dump(), options_.today, where);
+}
+
+bool DemoBackend::holdsKey(const std::string& table, const std::string& key) const {
+    if (const auto own = state_.find(table); own != state_.end())
+        return own->second.count(key) > 0;
+    bool held = false;
+    forEachRow(table, [&](const SyncRow& row) { held = held || keyOf(table, row) == key; });
+    return held;
+}
+
+void DemoBackend::claimNewKeys(const ModelEntity& entity, const SyncRow& row, bool creates, const json* source) {
+    std::vector<std::pair<std::string, std::string>> claimed;
+    const std::string device = testsupport::SyncTestServer::sessionRemoteId();
+    newKeysOf(entity, row, creates, source, device, claimed);
+    for (auto& key : claimed)
+        keyOwners_[std::move(key)] = device;
+}
+
+void DemoBackend::newKeysOf(const ModelEntity& entity, const SyncRow& row, bool creates, const json* source,
+                            const std::string& device,
+                            std::vector<std::pair<std::string, std::string>>& claimed) const {
+    // Only keys that the devices draw from their ranges: a row keyed otherwise may be created again on purpose.
+    const ModelAttribute* surrogate =
+        entity.keys == std::vector<std::string>{"surrogateKey"} ? entity.attribute("surrogateKey") : nullptr;
+    if (creates && surrogate && surrogate->columnNumber >= 0) {
+        std::pair<std::string, std::string> key{entity.table, keyOf(entity.table, row)};
+        // The device's own row sent again (a second submission in one upload) is no other row.
+        const auto owner = keyOwners_.find(key);
+        if (holdsKey(key.first, key.second) && (owner == keyOwners_.end() || owner->second != device))
+            throw std::runtime_error("the key " + valueText(row[static_cast<size_t>(surrogate->columnNumber)]) +
+                                     " of " + entity.name + " is another row's already; nothing was applied");
+        claimed.push_back(std::move(key));
+    }
+    if (!source || !source->is_object())
+        return;
+    // The children sent inside the entity, as applyChildren reads them: a new one ("_op" "C", or a named operation
+    // of kind "create") must not take a key that a row holds.
+    for (const auto& [name, value] : source->items()) {
+        const ModelAttribute* relation = entity.attribute(name);
+        if (!relation || relation->columnNumber >= 0 || !(value.is_array() || value.is_object()))
+            continue;
+        const auto check = [&](const json& child) {
+            if (!child.is_object() || !child.contains(kChildEntity) || !child[kChildEntity].is_string())
+                return;
+            const ModelEntity* childEntity = model_.entity(child[kChildEntity].get<std::string>(), entity.package);
+            if (!childEntity || !model_.served(*childEntity))
+                return;
+            bool childCreates = child.contains(kChildChange) && child[kChildChange] == "C";
+            if (child.contains("cvpOperation") && child["cvpOperation"].is_string()) {
+                try {
+                    const json record = json::parse(child["cvpOperation"].get<std::string>());
+                    if (record.is_object() && record.contains("cvp_name") && record["cvp_name"].is_string()) {
+                        const auto kind = childEntity->operations.find(record["cvp_name"].get<std::string>());
+                        childCreates =
+                            childCreates || (kind != childEntity->operations.end() && kind->second == "create");
+                    }
+                } catch (const json::exception&) {
+                    // No readable record: the change kind decides.
+                }
+            }
+            newKeysOf(*childEntity, downloadedRow(*childEntity, child, childEntity->name), childCreates, &child, device,
+                      claimed);
+        };
+        if (value.is_array())
+            for (const json& child : value)
+                check(child);
+        else
+            check(value);
+    }
 }
 
 void DemoBackend::applyChildren(const ModelEntity& parent, const json& source, const std::string& where,

@@ -11,8 +11,9 @@
 //
 // Synchronisation (HTTP; compression offered, and a device that does not compress served as well): every group's
 // publication carries the current rows of its served tables, of the package the session's script version names (of every package for a version that names none; "system" and "initialSync"
-// stand in both); "test" and the groups of families without attributes answer nothing. A key range goes to the
-// package that asked for it. Uploaded operation-replay rows are answered in the same
+// stand in both); "test" and the groups of families without attributes answer nothing. Each device (told apart by
+// the remote id its database authenticates with) gets a key range of its own package under that remote id at its
+// first synchronisation, and its rows under "." go. Uploaded operation-replay rows are answered in the same
 // exchange (or, with asynchronous replay, in the exchange that the "asyncReplayCompleted" push starts) with the
 // replay row completed and the rows the operation produced (Replay below); a scripted deferral keeps them back for
 // the package's following exchange, the upload taken meanwhile (deferReplayAnswers). The state (the rows as changed
@@ -25,7 +26,9 @@
 // downloaded row (not pending, nothing to replay). The children the device sends inside such an entity (the
 // pending rows of its cascading relationships: a point of sale's other data, comments, contact persons ...) are
 // applied with it, each by its own change (a deletion, "_op" "D" or an operation of kind "delete", removes the row;
-// any other keeps it as sent), and come back with it. A scripted failure completes the replay with an exception text.
+// any other keeps it as sent), and come back with it. A new row or child under a surrogate key that another row
+// holds (a key that another device drew) fails the replay, and nothing of it is applied.
+// A scripted failure completes the replay with an exception text.
 // Each replay (package, component, entity key, remote id, request id) is answered once: a replay sent again gets the first answer again,
 // also after a restart with a state file, which keeps each answer's rows with its id. An answer goes again in each
 // later download of its package until the device's deletion of the replay row reaches the back end, as a server
@@ -175,6 +178,11 @@ class DemoBackend {
     // The package whose script version this is ("KOLVAET_cmkt.1_0": a domain, "_", the package's name in lower
     // case, ".", its version with "_" for "."); nullptr for none.
     const ModelPackage* packageOfVersion(const std::string& version) const;
+    // The key generator's rows for the device that authenticated with this remote id: its own range (given at its
+    // first synchronisation) with the progress it uploaded, and the removal of its rows under "."; the lock is
+    // held.
+    void keyRangeRows(const ModelEntity& entity, const std::string& device,
+                      std::vector<testsupport::SyncDownloadOp>& out, bool& stateChanged);
     // Returns the operation answered (empty for a replay answered before).
     std::string answerReplay(const testsupport::SyncUploadedRow& row,
                              std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out);
@@ -202,6 +210,16 @@ class DemoBackend {
     // change) applied to the served rows, and their rows added to `out`.
     void applyChildren(const ModelEntity& parent, const nlohmann::json& source, const std::string& where,
                        std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out, const std::function<void(const ModelEntity&, testsupport::SyncRow&)>& rekey = {});
+    // Throws std::runtime_error, before anything is applied, when the row (`creates`: a new row) or a new child the
+    // device sent inside `source` takes a surrogate key that a served row holds already and that is not this
+    // device's own (an old device, a damaged key table): that row must not be overwritten. Otherwise the new keys
+    // are the session's device's from now on.
+    void claimNewKeys(const ModelEntity& entity, const testsupport::SyncRow& row, bool creates,
+                      const nlohmann::json* source);
+    void newKeysOf(const ModelEntity& entity, const testsupport::SyncRow& row, bool creates,
+                   const nlohmann::json* source, const std::string& device,
+                   std::vector<std::pair<std::string, std::string>>& claimed) const;
+    bool holdsKey(const std::string& table, const std::string& key) const;
     void putRow(const std::string& table, testsupport::SyncRow row);
     void removeRow(const std::string& table, const testsupport::SyncRow& row);
     // The table's rows held by this back end from now on, from the data set's when it had none of its own.
@@ -243,10 +261,14 @@ class DemoBackend {
     std::map<std::string, SearchAnswers> searches_;  // by operation name
     std::unique_ptr<ReplayHandlers> handlers_;
     std::optional<std::string> scriptedDedupKey_;
-    // (package, remote id) -> first id of its range: every package's device asks under the same remote id ".".
+    // (package, remote id) -> first id of its range: each device's own, under the remote id its database
+    // authenticates with; "." the range that devices shared before.
     std::map<std::pair<std::string, std::string>, int64_t> ranges_;
     // (package, remote id) -> the highest next id the device uploaded for its range.
     std::map<std::pair<std::string, std::string>, int64_t> rangeNext_;
+    // (table, key) -> the remote id of the device whose replay created the row (in memory only: after a restart a
+    // key held is no device's, and a new row under it is refused).
+    std::map<std::pair<std::string, std::string>, std::string> keyOwners_;
     std::set<std::string> sessions_;                    // cookies handed out by the login endpoints
     std::map<std::string, uint16_t> keptPorts_;          // by server name, from the state file
     int alerts_ = 0;

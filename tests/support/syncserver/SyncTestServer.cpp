@@ -1254,6 +1254,16 @@ void checkSchema(const std::vector<SyncTableSchema>& schema) {
     }
 }
 
+// The remote id of the session whose download source runs on this thread.
+thread_local const std::string* tlsSessionRemoteId = nullptr;
+
+struct SessionRemoteIdScope {
+    explicit SessionRemoteIdScope(const std::string& id) { tlsSessionRemoteId = &id; }
+    ~SessionRemoteIdScope() { tlsSessionRemoteId = nullptr; }
+    SessionRemoteIdScope(const SessionRemoteIdScope&) = delete;
+    SessionRemoteIdScope& operator=(const SessionRemoteIdScope&) = delete;
+};
+
 }  // namespace
 
 std::string syncTypeName(const SyncColumnSchema& c) {
@@ -1500,6 +1510,10 @@ int SyncTestServer::sessions() const {
 std::string SyncTestServer::lastUser() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return user_;
+}
+
+std::string SyncTestServer::sessionRemoteId() {
+    return tlsSessionRemoteId ? *tlsSessionRemoteId : std::string();
 }
 
 std::string SyncTestServer::lastVersion() const {
@@ -1947,6 +1961,7 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
     std::vector<Described> tables;
     std::vector<SyncUploadedRow> upload;
     std::string currentSeq;
+    std::string clientRemoteId;  // of the authentication record
     bool firstContact = false, prevQuery = false, wantUploadAck = false, wantDownload = false;
     // Why this request is refused (code and text of the error record), and what is logged.
     std::optional<std::pair<int32_t, std::string>> refusal;
@@ -2037,7 +2052,7 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
             case 34: {
                 std::string user = in.string16();
                 std::string version = in.string16();
-                in.string16();
+                clientRemoteId = in.string16();
                 std::string pwd = in.unscramble();
                 std::lock_guard<std::mutex> lock(mutex_);
                 user_ = user;
@@ -2335,6 +2350,7 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                                 }
                                 if (source) {
                                     static const std::vector<SyncUploadedRow> nothing;
+                                    const SessionRemoteIdScope scope(clientRemoteId);
                                     if (auto answer =
                                             source(user, version, publications, wantUploadAck ? upload : nothing))
                                         download = std::move(answer);

@@ -268,6 +268,9 @@ class SyncTestServer {
         const std::string& user, const std::string& version, const std::vector<std::string>& publications,
         const std::vector<SyncUploadedRow>& committed)>;
     void setDownloadSource(DownloadSource source);
+    // Inside a download source's call: the remote id that the session's client authenticated with (the database's
+    // own, which tells one device from another); "" elsewhere.
+    static std::string sessionRemoteId();
     // Called on a server thread with the reason of each refused synchronisation (the text refusals() keeps), with
     // no lock held.
     void setRefusalObserver(std::function<void(const std::string&)> observer);

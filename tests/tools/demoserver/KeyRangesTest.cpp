@@ -1,0 +1,450 @@
+// The keys that devices draw for their new rows against the demo back end, through the package's own
+// synchronisation: a contact person created offline on each device of one user (each device a KOLVA database in a
+// home of its own), across starts that run only the start-up synchronisations, a kill right after a key was drawn
+// (a forked child), and the devices synchronising in either order. Whatever happened, no key is drawn twice, the back
+// end holds every contact once under its own key, and one more synchronisation brings every contact to every device.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "objectlayer/db/ZYRConnectionProfile.h"
+#include "objectlayer/trace/TraceTestSupport.h"
+#include "packages/kolva/KolvaTestPackage.h"
+#include "packages/kolva/PdvContactsComments.h"
+#include "packages/kolva/PointsOfSale.h"
+#include "packages/kolva/SystemKeys.h"
+#include "platform/files/ApplicationHome.h"
+#include "platform/text/TextOps.h"
+#include "platform/text/Utf.h"
+#include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoTestOptions.h"
+#include "support/faultfile/ForkedChild.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kolva::ZYR_KOLVAKOLVADB;
+using kolva::ZYR_KOLVAPDV;
+using kolva::ZYR_KOLVAPDV_CONTACT_PERSON;
+
+// The group of the points of sale and their contact persons; every group carries the key generator's table.
+constexpr char16_t kGroup[] = u"SyncGrpPdvData";
+constexpr char16_t kPointOfSale[] = u"0000100001";
+constexpr char kContactTable[] = "kolva_1_0_pdv_contact_person";
+
+// One step of a scenario, on one device.
+enum class Step {
+    start,           // the application starts: the package opened, subscribed, and its start-up synchronisation
+    contact,         // a new contact person for the point of sale, offline
+    synchronise,     // the pending changes submitted and the group synchronised
+    killAfterKey,    // a new process of the application draws a key and is killed at once
+    close,           // the application ends
+    restartBackend,  // the back end ends and starts again from its state file (device 0 is ignored)
+};
+
+struct Action {
+    int device;
+    Step step;
+};
+
+class KeyRanges : public ::testing::Test {
+  protected:
+    struct Device {
+        fs::path home;
+        std::shared_ptr<ZYR_KOLVAKOLVADB> db;
+    };
+
+    void SetUp() override { startBackend(); }
+    void startBackend() {
+        const fs::path folder = fs::path(top_.path()) / "backend";
+        auto options = demobackend::demoTestOptions(folder);
+        options.stateFile = folder / "state.json";
+        options.e2ee = false;  // the packages synchronise without the application's pushed key
+        backend_ = std::make_unique<demobackend::DemoBackend>(options);
+    }
+    void restartBackend() {
+        backend_.reset();
+        startBackend();
+        for (auto& d : devices_)
+            if (d.db)
+                d.db->getSynchronizationProfile()->setPortNumber(backend_->syncPort());
+    }
+    void TearDown() override {
+        for (auto& device : devices_)
+            close(device);
+        backend_.reset();
+    }
+
+    Device& device(int n) {
+        while (devices_.size() <= static_cast<size_t>(n)) {
+            Device d;
+            d.home = fs::path(top_.path()) / ("device" + std::to_string(devices_.size()));
+            fs::create_directories(d.home);
+            devices_.push_back(std::move(d));
+        }
+        return devices_[static_cast<size_t>(n)];
+    }
+
+    // The device's package open on its own home, as a start of the application opens it (no synchronisation).
+    void open(Device& d) {
+        for (auto& other : devices_)
+            if (&other != &d)
+                close(other);
+        if (d.db)
+            return;
+        ::setenv("KOLVAET_HOME", d.home.c_str(), 1);
+        platform::ApplicationHome::reset();
+        platform::ApplicationHome::ensureCreated();
+        d.db = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
+        const auto sync = d.db->getSynchronizationProfile();
+        sync->setServerName(u"127.0.0.1");
+        sync->setPortNumber(backend_->syncPort());  // kept in the state file: the same after a restart
+        sync->setNetworkProtocol(u"http");
+        sync->setUser(u"JGARCIA");
+        sync->setPassword(u"demo-clave");
+        sync->setZlibCompression(false);
+        d.db->createDatabase();
+    }
+    static void close(Device& d) {
+        if (!d.db)
+            return;
+        d.db->closeConnection();
+        d.db.reset();
+    }
+
+    // A new contact person of the point of sale, numbered for the test; its key joins those drawn.
+    int64_t newContact(Device& d) {
+        open(d);
+        const std::u16string number = u"K" + platform::u16(std::to_string(++contacts_));
+        const auto person = ZYR_KOLVAPDV_CONTACT_PERSON::getInstance();
+        person->setCP_NUMBER(number);
+        person->setNAME_FIRST(u"Contacto " + number);
+        person->setBP_NUMBER(std::u16string(kPointOfSale));
+        person->setPDV1(ZYR_KOLVAPDV::findByPrimaryKey(std::u16string(kPointOfSale)));
+        person->CREATE_PDV_CONTACT_PERSON();
+        created_.insert(platform::u8(number));
+        drawn_.push_back(person->surrogateKey());
+        return person->surrogateKey();
+    }
+    void start(Device& d) {
+        close(d);
+        open(d);
+        d.db->subscribe();
+        d.db->synchronize(std::u16string(u"test"));
+    }
+    void synchronise(Device& d) {
+        open(d);
+        if (const auto pdv = ZYR_KOLVAPDV::findByPrimaryKey(std::u16string(kPointOfSale)))
+            pdv->submitPending();
+        d.db->synchronize(std::u16string(kGroup));
+        ASSERT_TRUE(backend_->syncServer().refusals().empty()) << backend_->syncServer().refusals().front();
+    }
+    // A new process of the application on the device's home draws a key and is killed right after.
+    void killAfterKey(Device& d) {
+        close(d);
+        const ChildEnd end = runForkedChild([&](const AckFn& ack) {
+            open(d);
+            const int64_t key = kolva::ZYR_KOLVAKeyGenerator::generateId();
+            ack(static_cast<int32_t>(key));
+            ::raise(SIGKILL);
+            return 0;
+        });
+        ASSERT_EQ(end.signal, SIGKILL) << "the child ended with " << end.exitCode;
+        ASSERT_EQ(end.acks, 1);
+        drawn_.push_back(end.lastAck);
+    }
+
+    void run(const std::vector<Action>& actions) {
+        for (const Action& a : actions) {
+            Device& d = device(a.device);
+            switch (a.step) {
+                case Step::start:
+                    start(d);
+                    break;
+                case Step::contact:
+                    newContact(d);
+                    break;
+                case Step::synchronise:
+                    synchronise(d);
+                    break;
+                case Step::killAfterKey:
+                    killAfterKey(d);
+                    break;
+                case Step::close:
+                    close(d);
+                    break;
+                case Step::restartBackend:
+                    restartBackend();
+                    break;
+            }
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+
+    // The contact persons of the point of sale that the back end serves: number -> key.
+    std::multimap<std::string, std::string> served() const {
+        const demobackend::ModelEntity* entity = backend_->model().entity("PDV_CONTACT_PERSON", "KOLVA");
+        const auto column = [&](const char* name) {
+            return static_cast<size_t>(entity->attribute(name)->columnNumber);
+        };
+        std::multimap<std::string, std::string> out;
+        for (const auto& row : backend_->rows(kContactTable))
+            if (demobackend::valueText(row[column("BP_NUMBER")]) == platform::u8(kPointOfSale))
+                out.emplace(demobackend::valueText(row[column("CP_NUMBER")]),
+                            demobackend::valueText(row[column("surrogateKey")]));
+        return out;
+    }
+    // The numbers of the point of sale's contact persons on the device.
+    std::set<std::string> held(Device& d) {
+        open(d);
+        std::set<std::string> out;
+        const auto list = ZYR_KOLVAPDV_CONTACT_PERSON::findByBP_NUMBER(std::u16string(kPointOfSale));
+        for (int32_t i = 0; i < list->size(); ++i)
+            out.insert(
+                platform::u8(std::dynamic_pointer_cast<ZYR_KOLVAPDV_CONTACT_PERSON>(list->item(i))->CP_NUMBER()));
+        return out;
+    }
+
+    void exec(Device& d, const std::u16string& sql) {
+        open(d);
+        const auto connection = d.db->getConnectionWrapper();
+        const auto transaction = connection->beginTransaction();
+        const auto statement = connection->prepareStatement(sql);
+        statement->executeDelete(false);
+        statement->close();
+        transaction->commit();
+        connection->releaseToPool();
+    }
+    // The first column of every row of the query, as text.
+    std::vector<std::u16string> column(Device& d, const std::u16string& sql) {
+        open(d);
+        const auto connection = d.db->getConnectionWrapper();
+        const auto statement = connection->prepareStatement(sql);
+        const auto result = statement->executeQuery();
+        std::vector<std::u16string> out;
+        while (result->next())
+            out.push_back(result->getString(1, u"c").value_or(u"(null)"));
+        result->close();
+        statement->close();
+        connection->releaseToPool();
+        return out;
+    }
+
+    objectlayer::testing::TempHome top_;
+    std::unique_ptr<demobackend::DemoBackend> backend_;
+    std::vector<Device> devices_;
+    int contacts_ = 0;
+    std::set<std::string> created_;  // contact numbers
+    std::vector<int64_t> drawn_;     // every key handed out
+};
+
+struct Scenario {
+    const char* name;
+    std::vector<Action> actions;
+};
+
+using S = Step;
+const Scenario kScenarios[] = {
+    {"PendingRowThenAStartWithOnlyTheStartUpSynchronisationsThenANewRow",
+     {{0, S::start},
+      {0, S::synchronise},
+      {0, S::contact},
+      {0, S::synchronise},
+      {0, S::contact},
+      {0, S::close},
+      {0, S::start},
+      {0, S::contact},
+      {0, S::synchronise}}},
+    {"KillRightAfterAKeyWasDrawnThenARestartAndANewRow",
+     {{0, S::start},
+      {0, S::synchronise},
+      {0, S::contact},
+      {0, S::killAfterKey},
+      {0, S::start},
+      {0, S::contact},
+      {0, S::synchronise}}},
+    {"KillAfterAKeyTheBackEndRestartedThenAStartAndANewRow",
+     {{0, S::start},
+      {0, S::synchronise},
+      {0, S::contact},
+      {0, S::synchronise},
+      {0, S::killAfterKey},
+      {0, S::start},
+      {0, S::restartBackend},
+      {0, S::start},
+      {0, S::contact},
+      {0, S::synchronise}}},
+    {"TwoDevicesOfOneUserEachAContactOfflineTheFirstSynchronisingFirst",
+     {{0, S::start},
+      {0, S::synchronise},
+      {1, S::start},
+      {1, S::synchronise},
+      {0, S::contact},
+      {1, S::contact},
+      {0, S::synchronise},
+      {1, S::synchronise}}},
+    {"TwoDevicesOfOneUserEachAContactOfflineTheSecondSynchronisingFirst",
+     {{0, S::start},
+      {0, S::synchronise},
+      {1, S::start},
+      {1, S::synchronise},
+      {0, S::contact},
+      {1, S::contact},
+      {1, S::synchronise},
+      {0, S::synchronise}}},
+    {"ThreeDevicesTwoOfThemDrawingTwice",
+     {{0, S::start},
+      {0, S::synchronise},
+      {1, S::start},
+      {1, S::synchronise},
+      {2, S::start},
+      {2, S::synchronise},
+      {2, S::contact},
+      {0, S::contact},
+      {1, S::contact},
+      {1, S::synchronise},
+      {2, S::contact},
+      {2, S::synchronise},
+      {0, S::contact},
+      {0, S::synchronise}}},
+};
+
+class KeyRangeScenarios : public KeyRanges, public ::testing::WithParamInterface<Scenario> {};
+
+// In every case no key is handed out twice, the back end holds every contact once under a key of its own, and one
+// more synchronisation brings every contact to every device.
+TEST_P(KeyRangeScenarios, NoKeyIsDrawnTwiceAndEveryRowReachesEveryDevice) {
+    run(GetParam().actions);
+    ASSERT_FALSE(HasFatalFailure());
+    for (auto& d : devices_)
+        synchronise(d);
+    std::vector<int64_t> sorted = drawn_;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+        << "a key was drawn twice: " << testing::PrintToString(drawn_);
+    std::set<std::string> numbers;
+    std::set<std::string> keys;
+    for (const auto& [number, key] : served()) {
+        if (!created_.count(number))
+            continue;
+        EXPECT_TRUE(numbers.insert(number).second) << number << " is held twice";
+        EXPECT_TRUE(keys.insert(key).second) << "two contacts under the key " << key;
+    }
+    EXPECT_EQ(numbers, created_) << "the back end holds every contact";
+    for (auto& d : devices_) {
+        synchronise(d);
+        std::set<std::string> mine;
+        for (const auto& n : held(d))
+            if (created_.count(n))
+                mine.insert(n);
+        EXPECT_EQ(mine, created_) << "on " << d.home;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyRangeScenarios, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+// Each device gets a remote id and a range of its own at its first synchronisation, and the package reads the
+// remote id from its key table; a device still holding the rows under "." (its placeholders, or a range that
+// devices once shared there) gets its own at its next synchronisation and draws from that one.
+TEST_F(KeyRanges, EachDeviceGetsItsOwnRemoteIdAndRangeAlsoOneStillOnTheSharedRemoteId) {
+    run({{0, Step::start}, {0, Step::synchronise}, {1, Step::start}, {1, Step::synchronise}});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::u16string rowsSql =
+        u"select \"remote_id\" || ',' || \"batch_id\" || ',' || \"first_id\" || ',' || "
+        u"\"last_id\" from kolva_1_0_keygenerator";
+    std::vector<std::vector<std::u16string>> ranges;
+    for (int n : {0, 1}) {
+        const auto rows = column(device(n), rowsSql);
+        ASSERT_EQ(rows.size(), 1u) << "device " << n << ": its own range alone";
+        const auto parts = platform::split(rows.front(), u",");
+        ASSERT_EQ(parts.size(), 4u);
+        EXPECT_NE(parts[0], u".") << "device " << n;
+        EXPECT_EQ(device(n).db->delegate()->getRemoteId(), std::optional<std::u16string>(parts[0]));
+        ranges.push_back(parts);
+    }
+    EXPECT_NE(ranges[0][0], ranges[1][0]) << "two remote ids";
+    const int64_t firsts[] = {std::stoll(platform::u8(ranges[0][2])), std::stoll(platform::u8(ranges[1][2]))};
+    const int64_t lasts[] = {std::stoll(platform::u8(ranges[0][3])), std::stoll(platform::u8(ranges[1][3]))};
+    EXPECT_TRUE(lasts[0] < firsts[1] || lasts[1] < firsts[0]) << "ranges that do not overlap";
+
+    // Device 1 as a device of before: the range of device 0 under ".", and the second placeholder.
+    Device& old = device(1);
+    exec(old, u"delete from kolva_1_0_keygenerator");
+    exec(old, u"delete from co_kolva_1_0_localkeygenerator where \"remote_id\" <> '*'");
+    exec(old,
+         u"insert into kolva_1_0_keygenerator(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
+         u"values (" +
+             ranges[0][2] + u"," + ranges[0][3] + u"," + ranges[0][2] + u",'.',1)");
+    exec(old,
+         u"insert into kolva_1_0_keygenerator(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
+         u"values (0,-1,0,'.',2)");
+    close(old);
+    synchronise(old);
+    EXPECT_EQ(column(old, rowsSql),
+              std::vector<std::u16string>{ranges[1][0] + u",1," + ranges[1][2] + u"," + ranges[1][3]})
+        << "its own range again, and nothing under \".\"";
+    const int64_t key = newContact(old);
+    EXPECT_GE(key, firsts[1]);
+    EXPECT_LE(key, lasts[1]);
+}
+
+// A device whose key table is another's (a home copied from another device, a damaged table) draws the keys that
+// the other drew: the back end refuses the new row that would take another device's key, keeps that device's row,
+// and the refused row stays pending on its device with the failure marked.
+TEST_F(KeyRanges, ANewRowUnderAKeyThatAnotherRowHoldsIsRefusedAndStaysPending) {
+    run({{0, Step::start}, {0, Step::synchronise}, {1, Step::start}, {1, Step::synchronise}});
+    ASSERT_FALSE(HasFatalFailure());
+    Device& first = device(0);
+    Device& copy = device(1);
+    const auto range = column(first,
+                              u"select \"remote_id\" || ',' || \"first_id\" || ',' || \"last_id\" from "
+                              u"kolva_1_0_keygenerator");
+    ASSERT_EQ(range.size(), 1u) << "the device's own range alone";
+    const int64_t taken = newContact(first);
+    synchronise(first);
+    ASSERT_EQ(served().count("K1"), 1u);
+
+    const auto parts = platform::split(range.front(), u",");
+    ASSERT_EQ(parts.size(), 3u);
+    exec(copy, u"delete from kolva_1_0_keygenerator");
+    exec(copy, u"delete from co_kolva_1_0_localkeygenerator where \"remote_id\" <> '*'");
+    exec(copy,
+         u"insert into kolva_1_0_keygenerator(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
+         u"values (" +
+             parts[1] + u"," + parts[2] + u"," + parts[1] + u",'" + parts[0] + u"',1)");
+    close(copy);  // the next start's generator reads the table
+    ASSERT_EQ(newContact(copy), taken) << "the copied table gives the key again";
+    const size_t before = backend_->replays().size();
+    synchronise(copy);
+
+    const auto replays = backend_->replays();
+    ASSERT_EQ(replays.size(), before + 1);
+    EXPECT_NE(replays.back().exception.find("the key " + std::to_string(taken) + " of PDV_CONTACT_PERSON"),
+              std::string::npos)
+        << replays.back().exception;
+    const auto rows = served();
+    EXPECT_EQ(rows.count("K2"), 0u) << "the refused contact is not on the back end";
+    ASSERT_EQ(rows.count("K1"), 1u);
+    EXPECT_EQ(rows.find("K1")->second, std::to_string(taken)) << "the first device's contact keeps its key";
+    open(copy);
+    const auto refused = ZYR_KOLVAPDV_CONTACT_PERSON::findByPrimaryKey(u"K2", std::u16string(kPointOfSale));
+    ASSERT_TRUE(refused) << "the refused contact stays on its device";
+    EXPECT_TRUE(refused->isPending());
+    EXPECT_NE(refused->replayFailure(), 0) << "marked as failed";
+    synchronise(first);
+    const auto onFirst = held(first);
+    EXPECT_TRUE(onFirst.count("K1"));
+    EXPECT_FALSE(onFirst.count("K2"));
+}
+
+}  // namespace
