@@ -158,6 +158,8 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return block() != nullptr; }, 60));
     EXPECT_EQ(block()->frame.x(), 2 * 140 + 2) << "on Wednesday";
     EXPECT_EQ(agenda->planner().sourceRows().size(), listed - 1) << "no longer in the list";
+    // A visit without date bounds has no range to fall outside of: its drop warns of none.
+    EXPECT_EQ(app.window().alerts().visibleCount(), 0);
     picture(app, "agenda-planned.png");
 
     // The arrows: the next week and back.
