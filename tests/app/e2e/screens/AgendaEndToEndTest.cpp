@@ -354,7 +354,10 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
 
 // The filter popover's point-of-sale name over the device's own statement: a part of a name finds the unplanned
 // visits at every point of sale whose name holds it, as the whole name does.
-TEST_F(AgendaEndToEnd, TheFiltersFindAPartOfAPointOfSalesName) {
+// A suite of its own: a process starts the application once.
+class AgendaFiltersEndToEnd : public AgendaEndToEnd {};
+
+TEST_F(AgendaFiltersEndToEnd, TheFiltersFindAPartOfAPointOfSalesName) {
     auto backend = startBackend(kWednesday);
     ASSERT_EQ(importBackendSettings(*backend), "");
     AppOptions options;

@@ -289,7 +289,10 @@ TEST_F(TasksEndToEnd, TasksAreDoneAndAnsweredAndTheZa3NoticeAccepted) {
 // The questionnaire's two views are one sheet with one set of answers: "Si" switched on in the survey shows chosen
 // in the pages, "Si" chosen in the pages shows switched on back in the survey, and "Enviar Evaluación" sends those
 // answers, whichever view is shown.
-TEST_F(TasksEndToEnd, TheSurveyAndItsPagesShareTheAnswersThatAreSent) {
+// A suite of its own: a process starts the application once.
+class SurveyViewsEndToEnd : public TasksEndToEnd {};
+
+TEST_F(SurveyViewsEndToEnd, TheSurveyAndItsPagesShareTheAnswersThatAreSent) {
     auto backend = startBackend(kTasksDay);
     ASSERT_EQ(importBackendSettings(*backend), "");
     AppOptions options;
