@@ -25,6 +25,8 @@ class TaskSurveyView {
     virtual ui::ScreenPtr surveyScreen() = 0;
     // The answer records, one per question answered.
     virtual SurveyAnswerMap surveyAnswers() = 0;
+    // The sheet's answers as the other view of the survey left them: this view shows and keeps them from now on.
+    virtual void takeSurveyAnswers(const SurveyAnswerMap& answers) = 0;
 };
 
 struct TaskServices {

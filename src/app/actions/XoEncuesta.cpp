@@ -135,6 +135,18 @@ void XoEncuesta::cambioSeleccion(std::size_t category, std::size_t row, bool on)
     notifyChanged();
 }
 
+void XoEncuesta::takeAnswers(const SurveyAnswerMap& answers) {
+    respuestas_.clear();
+    for (auto [key, answer] : answers) {
+        translateSurveyAnswer(answer);  // "Si" and "No" of the page form
+        respuestas_.emplace(key, std::move(answer));
+    }
+    // The categories in view get their records again, as when they came into view.
+    for (std::size_t c = 0; c < preguntas_.size(); ++c)
+        categoryShown(c);
+    notifyChanged();
+}
+
 void XoEncuesta::close() {
     auto* nav = navigator();
     if (!nav)
@@ -193,6 +205,7 @@ class EmbeddedTaskSurvey final : public TaskSurveyView {
     explicit EmbeddedTaskSurvey(std::shared_ptr<XoEncuesta> screen) : screen_(std::move(screen)) {}
     ui::ScreenPtr surveyScreen() override { return screen_; }
     SurveyAnswerMap surveyAnswers() override { return screen_->respuestas(); }
+    void takeSurveyAnswers(const SurveyAnswerMap& answers) override { screen_->takeAnswers(answers); }
 
   private:
     std::shared_ptr<XoEncuesta> screen_;

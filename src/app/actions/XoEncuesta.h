@@ -85,6 +85,8 @@ class XoEncuesta : public ui::Screen, public ui::TableSource {
     void categoryShown(std::size_t category);
     // A switch of a question changed.
     void cambioSeleccion(std::size_t category, std::size_t row, bool on);
+    // The answers given in another view of the same sheet replace the screen's (in the back end's form).
+    void takeAnswers(const SurveyAnswerMap& answers);
     void finalizarActividad();
     void backAction();
     void mostrarDocumentacion();

@@ -432,4 +432,27 @@ SurveyAnswerMap XoTPreguntas::surveyAnswers() {
     return tasks::surveyAnswerMapOf(listado_);
 }
 
+void XoTPreguntas::takeSurveyAnswers(const SurveyAnswerMap& answers) {
+    // The survey screen keeps the back end's "X" and "-"; the page form shows the words of its rows.
+    drafts_.clear();
+    listado_.clear();
+    for (const auto& [key, a] : answers) {
+        TaskSurveyAnswer t;
+        t.surveyId = a.idSurvey;
+        t.catId = a.idCat;
+        t.quId = a.idQu;
+        t.text = a.respTexto;
+        if (a.flgNoAp == std::u16string_view(survey_values::kMarked))
+            t.yesNo = std::u16string(ttx::kNoAplica);
+        else if (a.respSiNo == std::u16string_view(survey_values::kYes))
+            t.yesNo = std::u16string(ttx::kSi);
+        else if (a.respSiNo == std::u16string_view(survey_values::kNo))
+            t.yesNo = std::u16string(ttx::kNo);
+        else
+            t.yesNo = a.respSiNo;
+        listado_.push_back(std::move(t));
+    }
+    notifyChanged();
+}
+
 }  // namespace app

@@ -146,6 +146,7 @@ class XoTPreguntas : public ui::Screen, public ui::TableSource, public TaskSurve
     // TaskSurveyView: the answers chosen, one per question (the last choice).
     ui::ScreenPtr surveyScreen() override { return shared_from_this(); }
     SurveyAnswerMap surveyAnswers() override;
+    void takeSurveyAnswers(const SurveyAnswerMap& answers) override;
 
   private:
     const std::vector<TaskSurveyQuestion>& selectedQuestions() const;

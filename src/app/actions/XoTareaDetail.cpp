@@ -298,7 +298,13 @@ void XoTareaDetail::startQuestionnaire() {
 void XoTareaDetail::alternarVista() {
     if (!questionnaire_ || !pageForm_)
         return;
+    // One sheet, one set of answers: the view shown next takes what the rep answered in the one left.
+    const SurveyAnswerMap answers = currentAnswers();
     showPages_ = !showPages_;
+    if (showPages_)
+        pageForm_->takeSurveyAnswers(answers);
+    else
+        questionnaire_->takeSurveyAnswers(answers);
     for (auto& b : buttons_)
         if (b.tag == kTaskViewTag)
             b.title = showPages_ ? ttx::kVistaEncuesta : ttx::kVistaPorPaginas;

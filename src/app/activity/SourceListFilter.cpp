@@ -87,11 +87,13 @@ std::vector<SourceCandidate> SourceListFilter::apply(const SourceCriteria& k, co
         keep([&](const SourceCandidate& c) { return containsIgnoringCase(c.city, *k.localidad); });
     if (k.cp)
         keep([&](const SourceCandidate& c) { return containsIgnoringCase(c.postalCode, *k.cp); });
+    // The name queries match a LIKE pattern: the typed text anywhere in the name.
+    const auto anywhere = [](const std::u16string& text) { return u"%" + text + u"%"; };
     if (k.distrib)
-        byQuery(distributorQuery_ ? distributorQuery_(*k.distrib) : std::vector<std::u16string>{},
+        byQuery(distributorQuery_ ? distributorQuery_(anywhere(*k.distrib)) : std::vector<std::u16string>{},
                 !k.localidad && !k.cp);
     if (k.nomPdv)
-        byQuery(pointOfSaleQuery_ ? pointOfSaleQuery_(*k.nomPdv) : std::vector<std::u16string>{},
+        byQuery(pointOfSaleQuery_ ? pointOfSaleQuery_(anywhere(*k.nomPdv)) : std::vector<std::u16string>{},
                 !k.localidad && !k.cp && !k.distrib);
     if (k.fecha != SourceDateFilter::none)
         keep([&](const SourceCandidate& c) {

@@ -52,7 +52,8 @@ struct SourceRowTexts {
 
 class SourceListFilter {
   public:
-    // The ids of the unplanned activities at partners whose name matches a text, in the query's order.
+    // The ids of the unplanned activities at partners whose name matches a LIKE pattern (the filter asks for
+    // "%text%"), in the query's order.
     using NameQuery = std::function<std::vector<std::u16string>(const std::u16string& text)>;
 
     SourceListFilter(const platform::TimeZone& zone, NameQuery distributorQuery, NameQuery pointOfSaleQuery);

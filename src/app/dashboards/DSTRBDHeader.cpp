@@ -146,12 +146,14 @@ void DSTRBDHeader::textChanged(std::u16string_view field, std::u16string_view te
     if (field != kEmailField)
         return;
     isModify_ = true;
+    unchecked_ = true;
     email_ = std::u16string(text);
 }
 
-void DSTRBDHeader::textSubmitted(std::u16string_view field) {
-    if (field != kEmailField)
+void DSTRBDHeader::textEditingEnded(std::u16string_view field) {
+    if (field != kEmailField || !unchecked_)
         return;
+    unchecked_ = false;
     // Only a warning: the flag set when the edit began stays, so the typed text is stored either way.
     if (app::sections::validEmail(email_)) {
         isModify_ = true;

@@ -2,8 +2,9 @@
 // number, key, locality and type; the standard address, the e-mail and the telephone; the commercial managers
 // and the store addresses, each section only when there are rows for it.
 //
-// The e-mail is the one editable value. Editing it sets `isModify`; the end of the edit (the return key) checks
-// the address and warns with an alert when it is not one, but the typed text is still what is stored.
+// The e-mail is the one editable value. Editing it sets `isModify`; the end of the edit (the return key, or a tap
+// that takes the keyboard elsewhere) checks the address and warns with an alert when it is not one, but the typed
+// text is still what is stored.
 // actualizarEmail() writes the field's text into the reseller's EMAIL and records "RESELLER_UPDATE_EMAIL" as a
 // pending update, which the shell's pending submission sends; the detail calls it before it shows another
 // distributor and when it leaves the screen. `isModify` is never cleared, so each later store writes the field
@@ -50,7 +51,7 @@ class DSTRBDHeader : public ui::Screen, public ui::TableSource {
 
     // The e-mail field's edits and the end of its edit.
     void textChanged(std::u16string_view field, std::u16string_view text) override;
-    void textSubmitted(std::u16string_view field) override;
+    void textEditingEnded(std::u16string_view field) override;
 
     // Stores an edited e-mail as a pending update (see above). A failure of the data layer is logged.
     void actualizarEmail();
@@ -69,6 +70,7 @@ class DSTRBDHeader : public ui::Screen, public ui::TableSource {
     std::shared_ptr<DstrbStore> store_;
     std::u16string email_;
     bool isModify_ = false;
+    bool unchecked_ = false;  // edited since the last check: the return key and the leaving that follows warn once
 };
 
 }  // namespace app

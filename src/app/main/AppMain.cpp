@@ -572,6 +572,11 @@ std::shared_ptr<DetailViewController> KolvaetApp::makeFrontPage() {
     frontPageLinks_->fillServices(services);
     services.makeActionDetail = makeEmptyActionDetail;
     services.makeDistributorDetail = makeDistributorDetail;
+    // "Ver PdV" of an alert's or a task's detail: the container the point-of-sale list shows a chosen key in.
+    services.makePointOfSaleDetailFor = [](const std::u16string& number) -> ui::ScreenPtr {
+        const auto& make = PdvScreens::detail();
+        return make ? make(number) : nullptr;
+    };
     // The alert, task and notice tabs.
     services.tabs = std::make_shared<AlertFrontPageTabs>();
     auto page = std::make_shared<DetailViewController>(std::move(services));

@@ -91,6 +91,8 @@ class Screen : public std::enable_shared_from_this<Screen> {
     virtual void textChanged(std::u16string_view /*field*/, std::u16string_view /*text*/) {}
     // The return key (a list's search key) in a single-line field.
     virtual void textSubmitted(std::u16string_view /*field*/) {}
+    // The editing of a single-line field ended: the return key, or the keyboard gone to another control (a tap).
+    virtual void textEditingEnded(std::u16string_view /*field*/) {}
 
     // The way back without a button (Esc, the pane's edge drag) for this screen: answers true when the screen
     // went back itself, as its own close does; false lets the navigator go back for it (pop the pane, dismiss

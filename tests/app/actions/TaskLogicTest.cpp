@@ -34,6 +34,7 @@ struct FixedTaskSurvey : TaskSurveyView {
     SurveyAnswerMap answers;
     ui::ScreenPtr surveyScreen() override { return screen; }
     SurveyAnswerMap surveyAnswers() override { return answers; }
+    void takeSurveyAnswers(const SurveyAnswerMap& taken) override { answers = taken; }
 };
 
 class TaskLogicTest : public TaskTest {

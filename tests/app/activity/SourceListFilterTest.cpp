@@ -31,8 +31,14 @@ class SourceListFilterTest : public ::testing::Test {
   protected:
     platform::TimeZone zone_ = testdates::zoneWithOffset(1);
     std::vector<std::u16string> distributorHits_;
-    SourceListFilter filter_{zone_, [this](const std::u16string&) { return distributorHits_; },
-                             [](const std::u16string&) {
+    std::vector<std::u16string> asked_;  // the patterns the name queries were given
+    SourceListFilter filter_{zone_,
+                             [this](const std::u16string& pattern) {
+                                 asked_.push_back(pattern);
+                                 return distributorHits_;
+                             },
+                             [this](const std::u16string& pattern) {
+                                 asked_.push_back(pattern);
                                  return std::vector<std::u16string>{u"P3", u"P1"};
                              }};
     platform::Date now_ = local(zone_, 2016, 3, 16, 10, 0);
@@ -79,6 +85,8 @@ TEST_F(SourceListFilterTest, CriteriaCombine) {
     EXPECT_TRUE(filter_.apply(byDistributor, all, now_, monday_, sunday_).empty());
     distributorHits_ = {u"D1"};
     EXPECT_EQ(ids(filter_.apply(byDistributor, all, now_, monday_, sunday_)), std::vector<std::u16string>{u"D1"});
+    // Each name query is asked for the text anywhere in the name.
+    EXPECT_EQ(asked_, (std::vector<std::u16string>{u"%Bar%", u"%Norte%", u"%Norte%"}));
     // The manager's names belong to points of sale only.
     SourceCriteria manager;
     manager.nomGC = u"ANA";

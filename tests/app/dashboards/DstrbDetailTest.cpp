@@ -266,7 +266,7 @@ TEST_F(DstrbDetailTest, AnInvalidEmailAlertsAndIsStillStoredWhileAnUneditedOneSt
 
     DSTRBDHeader h(kLevante, dstrbInfo(kLevante, 0, 0), store_);
     h.textChanged(DSTRBDHeader::kEmailField, u"pedidos@levante");
-    h.textSubmitted(DSTRBDHeader::kEmailField);
+    h.textEditingEnded(DSTRBDHeader::kEmailField);
     ASSERT_EQ(alerts_.shown().size(), 1u);
     EXPECT_EQ(alerts_.shown()[0].spec.title, u"Error");
     EXPECT_EQ(alerts_.shown()[0].spec.message, u"El Email introducido no es válido");

@@ -483,6 +483,15 @@ std::vector<ReplayAnswer> DemoBackend::replays() const {
     return replays_;
 }
 
+std::vector<SentSurveyAnswer> DemoBackend::surveyAnswers(const std::string& taskId) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<SentSurveyAnswer> out;
+    for (const auto& [task, answer] : surveyAnswers_)
+        if (task == taskId)
+            out.push_back(answer);
+    return out;
+}
+
 std::vector<SyncRow> DemoBackend::rows(const std::string& table) const {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<SyncRow> out;
@@ -909,6 +918,27 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
             handler = d->second;
     }
     answer.operation = handler;
+    // A survey response's answers travel as a list the entity's row does not keep: kept aside for the tests.
+    if (source && source->is_object() && source->contains("IM_ZNO_TT_SURVEY_RESP")) {
+        json list = (*source)["IM_ZNO_TT_SURVEY_RESP"];
+        if (list.is_string()) {
+            try {
+                list = json::parse(list.get<std::string>());
+            } catch (const json::exception&) {
+                list = nullptr;
+            }
+        }
+        const auto text = [](const json& o, const char* key) {
+            return o.contains(key) && o[key].is_string() ? o[key].get<std::string>() : std::string();
+        };
+        const std::string task = text(*source, "IM_TASK_ID");
+        if (list.is_array())
+            for (const json& a : list)
+                if (a.is_object())
+                    surveyAnswers_.push_back({task,
+                                              {text(a, "ID_SURVEY"), text(a, "ID_CAT"), text(a, "ID_QU"),
+                                               text(a, "RESP_SINO"), text(a, "RESP_TEXTO"), text(a, "FLG_NOAP")}});
+    }
     if (const auto failure = scriptedFailures_.find(handler); failure != scriptedFailures_.end()) {
         answer.exception = failure->second;
         scriptedFailures_.erase(failure);

@@ -126,6 +126,11 @@ struct ReplayAnswer {
     std::string exception;  // empty: succeeded
 };
 
+// One answer of a survey response the device sent (the operation's list of answers), as sent.
+struct SentSurveyAnswer {
+    std::string idSurvey, idCat, idQu, respSiNo, respTexto, flgNoAp;
+};
+
 class DemoBackend {
   public:
     // Throws DataError (data set), std::runtime_error (model, ports, folder, state file).
@@ -164,6 +169,8 @@ class DemoBackend {
     // The de-duplication service's next answer names this key (sent or not) among those to delete.
     void scriptDeduplicationKey(const std::string& key);
     std::vector<ReplayAnswer> replays() const;
+    // The answers of the survey responses sent for the task, in the order sent (the latest response's last).
+    std::vector<SentSurveyAnswer> surveyAnswers(const std::string& taskId) const;
     // The current rows of a served table, in the order of their keys' texts.
     std::vector<testsupport::SyncRow> rows(const std::string& table) const;
     // Runs a line of the program's standard input, or a messaging command; false: "quit". "alerta" adds a critical
@@ -252,6 +259,7 @@ class DemoBackend {
     // download was made committed rows that no download was asked with, and the next download takes them.
     size_t committedTaken_ = 0;
     std::vector<ReplayAnswer> replays_;
+    std::vector<std::pair<std::string, SentSurveyAnswer>> surveyAnswers_;  // by task id
     std::map<std::string, std::string> scriptedFailures_;
     // The scripted deferral: the operation whose next replay's answer is kept back, "" for every replay of the next
     // upload; none when nothing is scripted.

@@ -30,6 +30,7 @@
 #include "app/shell/SmallViews.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/DisplayListPainter.h"
+#include "platform/ui/qt/DrawnTexts.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/TableWidget.h"
@@ -741,8 +742,15 @@ void XoCTUmbralesView::paintEvent(QPaintEvent*) {
             const QRect cell(45 + xs[i], y, ws[i], kRowHeight + 1);
             p.fillRect(cell, Qt::white);
             p.drawRect(cell.adjusted(0, 0, -1, -1));
-            p.drawText(cell.adjusted(5, 0, -5, 0), Qt::AlignVCenter | (i < 4 ? Qt::AlignLeft : Qt::AlignHCenter),
-                       toQString(texts[i]));
+            // A label shrinks its text to fit: "14,00%" is wider than the 45 points of a figure's label, and a
+            // centred text cut at both edges read as ".4,00%".
+            const QRect label = cell.adjusted(5, 0, -5, 0);
+            const QString text = toQString(texts[i]);
+            QFont font = rowFont;
+            while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(text) > label.width())
+                font.setPointSizeF(font.pointSizeF() - 0.5);
+            p.setFont(font);
+            ui::qt::drawRecordedText(p, label, Qt::AlignVCenter | (i < 4 ? Qt::AlignLeft : Qt::AlignHCenter), text);
         }
     }
 }

@@ -114,15 +114,31 @@ void PVSegmSimulationWidget::refresh() {
     yes_->setVisible(!s->answersHidden());
     no_->setVisible(!s->answersHidden());
     other_->setVisible(!s->otherButtonHidden());
+    layOut();
 }
 
 void PVSegmSimulationWidget::resizeEvent(QResizeEvent* event) {
     ScreenView::resizeEvent(event);
+    layOut();
+}
+
+void PVSegmSimulationWidget::layOut() {
     const int w = width();
     close_->setGeometry(w - kMargin - kCloseWidth, kMargin / 2, kCloseWidth, kButtonHeight - 8);
     const int top = kMargin / 2 + kButtonHeight;
-    question_->setGeometry(kMargin, top, w - 2 * kMargin, static_cast<int>(PVSegmSimulation::kRowHeight));
-    const int barY = top + static_cast<int>(PVSegmSimulation::kRowHeight) + kMargin;
+    // The longest questions (a list of conditions) need more than the row's 300 points: the question grows into
+    // the sheet's room below the answers, and only a text taller than all of it gets a smaller font.
+    const int textWidth = std::max(1, w - 2 * kMargin);
+    const int row = static_cast<int>(PVSegmSimulation::kRowHeight);
+    const int room = std::max(row, height() - top - 3 * kMargin - kBarHeight - kButtonHeight);
+    QFont font = question_->font();
+    while (font.pointSizeF() > 10 && question_->heightForWidth(textWidth) > room) {
+        font.setPointSizeF(font.pointSizeF() - 1);
+        question_->setFont(font);
+    }
+    const int questionHeight = std::clamp(question_->heightForWidth(textWidth), row, room);
+    question_->setGeometry(kMargin, top, textWidth, questionHeight);
+    const int barY = top + questionHeight + kMargin;
     progress_->setGeometry(kMargin, barY, w - 2 * kMargin, kBarHeight);
     const int buttonsY = barY + kBarHeight + kMargin;
     const int gap = (w - 3 * kButtonWidth) / 4;

@@ -42,6 +42,9 @@ class PVSegmSimulationWidget : public ui::qt::ScreenView {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The question takes the height its text needs (at least the row's), the bar and the answers below it.
+    void layOut();
+
     QLabel* question_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QPushButton* yes_ = nullptr;

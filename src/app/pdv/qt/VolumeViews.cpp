@@ -7,8 +7,10 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPen>
 #include <QtGui/QResizeEvent>
+#include <QtWidgets/QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/pdv/VolumeTexts.h"
 #include "app/pdv/XoVolumePotential.h"
@@ -31,8 +33,9 @@ constexpr int kVolColumnHeaderY = 119;
 constexpr int kVolColumnHeaderHeight = 30;
 constexpr int kVolColumns = 6;
 constexpr double kVolCellHeight = 42;
-// The report's rows start under the column header, which its view's top lies above.
-constexpr double kVolReportTableY = 50;
+// The report's rows start under the column header, which the report's frame reaches above: its scroll area starts
+// there, so that no row scrolls over the header or the button beside it.
+constexpr int kVolReportTableY = 50;
 constexpr int kVolMonthBarY = 45;
 constexpr int kVolMonthRowY = 75;
 constexpr int kVolMonthWidth = 83;
@@ -96,14 +99,54 @@ void registerVolumeViews() {
                               [](const ui::ScreenPtr& s, QWidget* parent) { return new XoVPItemWidget(s, parent); });
 }
 
+// The grids' scrolling.
+
+VolumeRowsGrid::VolumeRowsGrid(std::weak_ptr<ui::Screen> screen, QWidget* parent)
+    : QWidget(nullptr), screen_(std::move(screen)) {
+    area_ = new QScrollArea(parent);
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    area_->viewport()->setAutoFillBackground(false);
+    area_->setWidgetResizable(true);
+    area_->setWidget(this);
+}
+
+XoVolumePotential* VolumeRowsGrid::screen() const {
+    auto* s = dynamic_cast<XoVolumePotential*>(screen_.lock().get());
+    return s && s->loaded() ? s : nullptr;
+}
+
+void VolumeRowsGrid::fitRows() {
+    setMinimumHeight(static_cast<int>(std::ceil(rowsHeight())));
+}
+
+void VolumeRowsGrid::mousePressEvent(QMouseEvent* event) {
+    // Followed on the screen: the grid itself moves while it scrolls.
+    press_.press(event->globalPosition());
+    pressValue_ = area_->verticalScrollBar()->value();
+}
+
+void VolumeRowsGrid::mouseMoveEvent(QMouseEvent* event) {
+    press_.move(event->globalPosition());
+    if (press_.dragging())
+        area_->verticalScrollBar()->setValue(
+            pressValue_ - static_cast<int>(std::lround(event->globalPosition().y() - press_.start().y())));
+}
+
+void VolumeRowsGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (press_.release())
+        tapped(event->position());
+}
+
 // The data grid.
 
 VolumeDataGrid::VolumeDataGrid(std::weak_ptr<ui::Screen> screen, QWidget* parent)
-    : QWidget(parent), screen_(std::move(screen)) {}
+    : VolumeRowsGrid(std::move(screen), parent) {}
 
-XoVolumePotential* VolumeDataGrid::screen() const {
-    auto* s = dynamic_cast<XoVolumePotential*>(screen_.lock().get());
-    return s && s->loaded() ? s : nullptr;
+double VolumeDataGrid::rowsHeight() const {
+    const auto* s = screen();
+    return s ? s->data().numberOfRows(0) * kVolCellHeight : 0;
 }
 
 int VolumeDataGrid::rowAt(QPointF p) const {
@@ -143,10 +186,10 @@ void VolumeDataGrid::paintEvent(QPaintEvent*) {
     }
 }
 
-void VolumeDataGrid::mouseReleaseEvent(QMouseEvent* event) {
+void VolumeDataGrid::tapped(QPointF at) {
     const auto keep = screen_.lock();
     auto* s = dynamic_cast<XoVolumePotential*>(keep.get());
-    const int row = rowAt(event->position());
+    const int row = rowAt(at);
     if (!s || !s->loaded() || row < 0)
         return;
     s->data().tapRow(row);
@@ -156,18 +199,19 @@ void VolumeDataGrid::mouseReleaseEvent(QMouseEvent* event) {
 // The report.
 
 VolumeReportGrid::VolumeReportGrid(std::weak_ptr<ui::Screen> screen, QWidget* parent)
-    : QWidget(parent), screen_(std::move(screen)) {}
+    : VolumeRowsGrid(std::move(screen), parent) {}
 
-XoVolumePotential* VolumeReportGrid::screen() const {
-    auto* s = dynamic_cast<XoVolumePotential*>(screen_.lock().get());
-    return s && s->loaded() ? s : nullptr;
+double VolumeReportGrid::rowsHeight() const {
+    const auto* s = screen();
+    const int rows = s ? s->informe().numberOfRows(0) : 0;
+    return rows > 0 ? rowRect(rows - 1).bottom() : 0;
 }
 
 QRectF VolumeReportGrid::rowRect(int row) const {
     const auto* s = screen();
     if (!s)
         return {};
-    double y = kVolReportTableY;
+    double y = 0;
     for (int r = 0; r < row; ++r)
         y += *s->informe().rowHeight({0, r});
     return {0, y, static_cast<double>(width()), *s->informe().rowHeight({0, row})};
@@ -224,10 +268,10 @@ void VolumeReportGrid::paintEvent(QPaintEvent*) {
     }
 }
 
-void VolumeReportGrid::mouseReleaseEvent(QMouseEvent* event) {
+void VolumeReportGrid::tapped(QPointF at) {
     const auto keep = screen_.lock();
     auto* s = dynamic_cast<XoVolumePotential*>(keep.get());
-    const int row = rowAt(event->position());
+    const int row = rowAt(at);
     if (!s || !s->loaded() || row < 0)
         return;
     s->informe().tapRow(row);
@@ -362,10 +406,13 @@ void XoVolumePotentialWidget::refresh() {
     if (shownStatus_ && *shownStatus_ != s->viewStatus())
         ui::qt::fadeOutAndIn(header_);  // out with the old view, in with the new one: 0.5 s each
     shownStatus_ = s->viewStatus();
-    place(grid_, s->dataFrame());
-    grid_->setVisible(dataView);
-    place(report_, s->reportFrame());
-    report_->setVisible(!dataView);
+    place(grid_->scrollArea(), s->dataFrame());
+    grid_->scrollArea()->setVisible(dataView);
+    grid_->fitRows();
+    const ui::Rect r = s->reportFrame();
+    place(report_->scrollArea(), ui::Rect(r.x(), r.y() + kVolReportTableY, r.width(), r.height() - kVolReportTableY));
+    report_->scrollArea()->setVisible(!dataView);
+    report_->fitRows();
     const ui::Rect t = s->totalsFrame();
     place(totals_, t);
     totals_->refresh();

@@ -5,11 +5,13 @@
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QWidget>
 
 #include <memory>
 #include <optional>
 
+#include "platform/ui/qt/PressTracker.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/TapTargets.h"
@@ -23,8 +25,34 @@ namespace app::pdvqt {
 
 void registerVolumeViews();
 
-// The data list's rows, drawn column by column (own rows black, competitor rows blue). A click is the row's tap.
-class VolumeDataGrid : public QWidget, public ui::qt::TapTargets {
+// A grid of rows in a scroll area of its own: a press that moves scrolls the rows up or down, a press that ends
+// where it began is a tap on the row (tapped()).
+class VolumeRowsGrid : public QWidget, public ui::qt::TapTargets {
+  public:
+    VolumeRowsGrid(std::weak_ptr<ui::Screen> screen, QWidget* parent);
+    // The scroll area the grid lies in (its viewport shows the rows in view).
+    QScrollArea* scrollArea() const { return area_; }
+    // Grows the grid to its rows' height, at least the area's.
+    void fitRows();
+
+  protected:
+    XoVolumePotential* screen() const;
+    virtual double rowsHeight() const = 0;
+    virtual void tapped(QPointF at) = 0;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+    std::weak_ptr<ui::Screen> screen_;
+
+  private:
+    QScrollArea* area_ = nullptr;
+    ui::qt::PressTracker press_;
+    int pressValue_ = 0;
+};
+
+// The data list's rows, drawn column by column (own rows black, competitor rows blue). A tap is the row's tap.
+class VolumeDataGrid : public VolumeRowsGrid {
   public:
     VolumeDataGrid(std::weak_ptr<ui::Screen> screen, QWidget* parent);
     int rowAt(QPointF p) const;
@@ -32,15 +60,12 @@ class VolumeDataGrid : public QWidget, public ui::qt::TapTargets {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-  private:
-    XoVolumePotential* screen() const;
-    std::weak_ptr<ui::Screen> screen_;
+    double rowsHeight() const override;
+    void tapped(QPointF at) override;
 };
 
 // The report's rows; an open row shows the month bar and the twelve volumes under it.
-class VolumeReportGrid : public QWidget, public ui::qt::TapTargets {
+class VolumeReportGrid : public VolumeRowsGrid {
   public:
     VolumeReportGrid(std::weak_ptr<ui::Screen> screen, QWidget* parent);
     int rowAt(QPointF p) const;
@@ -49,11 +74,8 @@ class VolumeReportGrid : public QWidget, public ui::qt::TapTargets {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-  private:
-    XoVolumePotential* screen() const;
-    std::weak_ptr<ui::Screen> screen_;
+    double rowsHeight() const override;
+    void tapped(QPointF at) override;
 };
 
 class VolumeTotalsPanel : public QWidget {

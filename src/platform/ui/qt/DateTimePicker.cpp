@@ -1,5 +1,6 @@
 #include "platform/ui/qt/DateTimePicker.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
 #include <QtCore/QSignalBlocker>
 #include <QtGui/QFontMetrics>
@@ -52,6 +53,21 @@ TimeField::TimeField(QWidget* parent) : QTimeEdit(parent) {
         if (typing_)
             report();
     });
+    lineEdit()->installEventFilter(this);
+}
+
+bool TimeField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != lineEdit() || event->type() != QEvent::MouseButtonRelease || tapping_)
+        return QTimeEdit::eventFilter(watched, event);
+    // A tap in the hours or the minutes takes them, as a wheel's column is taken: the digits typed next replace
+    // them. A tap only placed the cursor there, and digits typed beside the shown ones were refused. A drag or a
+    // double tap that selected something keeps its selection.
+    tapping_ = true;
+    QCoreApplication::sendEvent(lineEdit(), event);
+    tapping_ = false;
+    if (!lineEdit()->hasSelectedText())
+        setSelectedSection(currentSection());
+    return true;
 }
 
 void TimeField::keyPressEvent(QKeyEvent* event) {

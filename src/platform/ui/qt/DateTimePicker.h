@@ -55,6 +55,7 @@ class TimeField : public QTimeEdit {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void report();
@@ -62,6 +63,7 @@ class TimeField : public QTimeEdit {
     int minuteStep_ = 1;
     bool keying_ = false;  // inside a key press
     bool typing_ = false;  // typed digits not yet counted
+    bool tapping_ = false;  // a tap's release being handed to the line
     std::function<void(QTime)> onPicked_;
 };
 

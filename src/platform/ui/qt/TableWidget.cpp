@@ -313,11 +313,13 @@ void TableCanvas::paintRow(QPainter& p, const Item& item, const TableSource& src
     if (cell.drawing) {
         paintDisplayList(p, *cell.drawing);
     } else {
-        if (src.isEditing()) {
+        // A row that holds a text box is no choice: no mark under the typed text.
+        if (src.isEditing() && !cell.field) {
             const QRectF mark(10, local.height() / 2 - 11, 22, 22);
             p.setPen(QPen(QColor(140, 140, 140), 1.5));
             p.setBrush(cell.selected ? QColor(32, 85, 39) : QColor(Qt::transparent));
             p.drawEllipse(mark);
+            recordDrawnIcon(p, mark);
             if (cell.selected) {
                 p.setPen(QPen(Qt::white, 2));
                 p.drawPolyline(QPolygonF{{mark.x() + 6, mark.center().y()},

@@ -106,6 +106,11 @@ void TextFieldWidget::build() {
                 screen->textSubmitted(model_.id);
             }
         });
+        QObject::connect(line_, &QLineEdit::editingFinished, this, [this] {
+            if (auto screen = screen_.lock()) {
+                screen->textEditingEnded(model_.id);
+            }
+        });
     }
     placeEditor();
 }

@@ -25,6 +25,7 @@
 #include "platform/ui/qt/Fade.h"
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/DrawnTexts.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/TextFieldWidget.h"
 
@@ -261,6 +262,32 @@ TEST_F(TaskWidgetsTest, TheQuestionnaireTaskShowsTheEmbeddedSurvey) {
     ASSERT_EQ(pages->categoryButtons().size(), 1u);
     EXPECT_EQ(pages->categoryButtons()[0]->text(), QStringLiteral("Producto"));
     EXPECT_TRUE(buttonTitled(view->footButtons(), QStringLiteral("Ver encuesta")));
+
+    // The choices' rows carry their marks; the free-text question's box has none drawn under what is typed.
+    ui::qt::TableCanvas* canvas = nullptr;
+    for (auto* w : pages->findChildren<QWidget*>())  // the kit's widgets have no meta-object of their own
+        if (auto* c = dynamic_cast<ui::qt::TableCanvas*>(w); c && c->isVisible())
+            canvas = c;
+    ASSERT_TRUE(canvas);
+    ui::qt::TextFieldWidget* box = nullptr;
+    for (auto* w : canvas->findChildren<QWidget*>())
+        if (auto* f = dynamic_cast<ui::qt::TextFieldWidget*>(w); f && f->isVisible())
+            box = f;
+    ASSERT_TRUE(box) << "the free-text question shows no box";
+    QTest::mouseClick(box->editor(), Qt::LeftButton);
+    QTest::keyClicks(box->editor(), QStringLiteral("Atiende bien"));
+    int marks = 0;
+    {
+        ui::qt::DrawnTexts::Recording recording;
+        canvas->repaint();
+        const QRectF typed(box->mapTo(canvas, QPoint()), box->size());
+        for (const auto& drawn : ui::qt::DrawnTexts::of(canvas))
+            if (drawn.icon) {
+                ++marks;
+                EXPECT_FALSE(drawn.box.intersects(typed)) << "a mark lies under the typed answer";
+            }
+    }
+    EXPECT_EQ(marks, 3) << "the yes/no question's three choices";
 }
 
 // The page shown before the start-up has opened the packages: each tab says it is loading, never "No existen

@@ -7,6 +7,9 @@
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCalendarWidget>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTimeEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QWidget>
 
@@ -19,12 +22,15 @@
 #include "app/activity/DetailTestRows.h"
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/qt/ActivityDetailViews.h"
+#include "app/pdv/qt/SegmentationViews.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/ui/qt/TextFieldWidget.h"
 #include "app/activity/XoCreacionActividad.h"
 #include "app/shell/ShellFixture.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/DateTimePicker.h"
+#include "platform/time/Calendar.h"
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/qt/QtConvert.h"
@@ -41,6 +47,7 @@ class ActivityCreationWidgetsTest : public testing::ShellTest {
     static void SetUpTestSuite() {
         ui::qt::testing::ensureTestApplication();
         activityqt::registerActivityScreenViews();
+        pdvqt::registerSegmentationViews();  // the shell's date picker
     }
     void SetUp() override {
         ShellTest::SetUp();
@@ -113,6 +120,61 @@ TEST_F(ActivityCreationWidgetsTest, TheWizardWalksFromTypeToCreationInOnePopover
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !recorded.empty(); }, 10.0));
     EXPECT_EQ(recorded[0].type.code, u"ZP10");
     EXPECT_EQ(recorded[0].partner->key, wizard->cabeceraPdV()->key);
+}
+
+// The time under the wizard's calendar takes a typed hour over the one it shows, as it takes typed minutes and the
+// arrow keys; the wizard keeps what was typed.
+TEST_F(ActivityCreationWidgetsTest, TheWizardsTimeTakesATypedHour) {
+    BuildVariant variant = BuildVariant::ofThisBuild();
+    variant.companyMode = u"ZOLT";
+    variant.userRole = u"GC";
+    auto wizard = std::make_shared<XoCreacionActividad>(variant, catalog_);
+    window_->navigator().showPopover(wizard, {320, 140}, nullptr, ui::Rect(400, 300, 10, 10));
+    ui::qt::testing::processFor(0.4);
+    auto* view = dynamic_cast<activityqt::CreationWizardWidget*>(window_->navigator().viewFor(wizard));
+    ASSERT_TRUE(view);
+    ui::qt::TableWidget* table = view->table();
+    click(table, {0, 0});  // "Visita": a point of sale
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !wizard->searching() && wizard->partnerListOpen(); }, 10));
+    click(table, {1, 0});  // the first candidate
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return wizard->cabeceraPdV().has_value(); }, 10));
+    ui::qt::testing::processFor(0.4);
+    const auto& fields = wizard->camposOtrosDatos();
+    const auto date = std::find(fields.begin(), fields.end(), std::u16string(u"Fecha y Hora"));
+    ASSERT_NE(date, fields.end());
+    click(table, {2, static_cast<int>(date - fields.begin())});
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->pickerView() && view->pickerView()->isVisible(); }, 10));
+    ui::qt::testing::processFor(0.4);
+    auto* time = dynamic_cast<ui::qt::TimeField*>(view->pickerView()->findChild<QTimeEdit*>());
+    ASSERT_TRUE(time && time->isVisible());
+    // Tomorrow, so that no hour of the day lies before the wizard's minimum (now, 10:32).
+    auto* calendar = view->pickerView()->findChild<QCalendarWidget*>();
+    ASSERT_TRUE(calendar);
+    const auto tomorrow = ui::qt::calendarDayPlace(*calendar, QDate(2016, 3, 16));
+    ASSERT_TRUE(tomorrow.grid);
+    QTest::mouseClick(tomorrow.grid->viewport(), Qt::LeftButton, {}, tomorrow.rect.center());
+    ui::qt::testing::processFor(0.2);
+    const auto shownHour = [&] {
+        const auto c = platform::Calendar(zone_).components(wizard->planificacion().value_or(platform::Date()));
+        return c ? std::pair<int, int>{c->hour, c->minute} : std::pair<int, int>{-1, -1};
+    };
+    ASSERT_EQ(shownHour().first, 10);
+    const int minute = shownHour().second;
+    const struct {
+        const char* keys;
+        int hour;
+    } cases[] = {{"08", 8}, {"14", 14}, {"23", 23}, {"10", 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        auto* line = time->findChild<QLineEdit*>();
+        ASSERT_TRUE(line);
+        QTest::mouseClick(line, Qt::LeftButton, {}, time->hoursPlace());  // one tap on the hours shown
+        QTest::keyClicks(time, QString::fromUtf8(c.keys));
+        QTest::keyClick(time, Qt::Key_Return);
+        ui::qt::testing::processFor(0.1);
+        EXPECT_EQ(time->time().hour(), c.hour) << "the field shows " << time->text().toStdString();
+        EXPECT_EQ(shownHour(), (std::pair<int, int>{c.hour, minute})) << "the wizard keeps the typed hour";
+    }
 }
 
 // The text rows of a type without a partner ("Descripción", "Nombre PdV", "Dirección", "Código Postal"): what is

@@ -347,6 +347,72 @@ TEST_F(DstrbWidgetsTest, TheEmailTypedIntoItsFieldIsCheckedAndStored) {
     EXPECT_EQ(store_->ops, std::vector<std::u16string>{u"RESELLER_UPDATE_EMAIL 0000200001 compras@levante"});
 }
 
+// The address is checked whenever the field is left: by the return key, and by a tap on another row or on the list,
+// which takes the keyboard away without a return. Each edit warns once.
+TEST_F(DstrbWidgetsTest, TheEmailIsCheckedWhenTheFieldIsLeftByATapOrTheReturnKey) {
+    auto* listView = showBoth();
+    ASSERT_TRUE(listView);
+    detail_->addDataToDetail(std::u16string(kLevanteKey));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return field(DSTRBDHeader::kEmailField) != nullptr; }, 10));
+    auto* detailView = viewOf<dashboardsqt::DSTRBDetailWidget>(detail_);
+    ASSERT_TRUE(detailView && detailView->header());
+    enum class Leave { returnKey, tapOnRow, tapOnList };
+    const struct {
+        const char* typed;
+        Leave leave;
+        bool warns;
+    } cases[] = {
+        {"compras@levante", Leave::returnKey, true},
+        {"compras@levante", Leave::tapOnRow, true},
+        {"compras@", Leave::tapOnList, true},
+        {"compras@levante.es", Leave::tapOnRow, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto* line = field(DSTRBDHeader::kEmailField)->lineEdit();
+        ASSERT_NE(line, nullptr);
+        QTest::mouseClick(line, Qt::LeftButton);
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return line->hasFocus(); }, 10));
+        line->selectAll();
+        QTest::keyClicks(line, QString::fromUtf8(c.typed));
+        EXPECT_EQ(window_->alerts().visibleCount(), 0) << "no check while typing";
+        switch (c.leave) {
+            case Leave::returnKey:
+                QTest::keyClick(line, Qt::Key_Return);
+                break;
+            case Leave::tapOnRow: {
+                const auto phone = detailView->header()->rectFor({1, 2});
+                ASSERT_TRUE(phone);
+                QTest::mouseClick(detailView->header()->canvas(), Qt::LeftButton, {}, phone->center().toPoint());
+                break;
+            }
+            case Leave::tapOnList: {
+                const auto row = listView->table()->rectFor({2, 0});
+                ASSERT_TRUE(row);
+                QTest::mouseClick(listView->table()->canvas(), Qt::LeftButton, {}, row->center().toPoint());
+                break;
+            }
+        }
+        ui::qt::testing::processFor(0.1);
+        if (c.leave == Leave::tapOnList)  // the list's choice shows the distributor again, storing the edit first
+            EXPECT_EQ(store_->ops.back(), u"RESELLER_UPDATE_EMAIL 0000200001 " + platform::u16(c.typed));
+        else
+            EXPECT_EQ(detail_->headerController()->emailText(), platform::u16(c.typed));
+        EXPECT_EQ(window_->alerts().visibleCount(), c.warns ? 1 : 0);
+        if (window_->alerts().visibleCount() > 0) {
+            QPushButton* accept = nullptr;
+            for (auto* b : window_->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text() == QStringLiteral("Aceptar"))
+                    accept = b;
+            ASSERT_NE(accept, nullptr);
+            QTest::mouseClick(accept, Qt::LeftButton);
+            ASSERT_TRUE(ui::qt::testing::processUntil([&] { return window_->alerts().visibleCount() == 0; }, 10));
+        }
+        ui::qt::testing::processFor(0.1);
+        EXPECT_EQ(window_->alerts().visibleCount(), 0) << "one warning for one edit";
+    }
+}
+
 // From the logistics, "Personas de Contacto" in the copy's menu replaces the logistics in the detail pane; the detail
 // under them shows only between the two, and the menu pane keeps the copy's menu for the next section.
 TEST_F(DstrbWidgetsTest, TheContactsAfterTheLogisticsKeepTheCopysMenuInTheMenuPane) {

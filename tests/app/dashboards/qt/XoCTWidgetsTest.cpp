@@ -447,6 +447,28 @@ TEST_F(CTWidgetsTest, TheThresholdsSheetSwitchesFrontsAndWrapsALongComment) {
     window_->grab().save(QStringLiteral("commterms-thresholds.png"));
 }
 
+// Two-digit percentages are wider than a figure's cell at the table's font: drawn centred and cut at both edges,
+// 14 % read ".4,00%". Each shows whole, in its own cell.
+TEST_F(CTWidgetsTest, TheThresholdsShowTwoDigitPercentagesWhole) {
+    store_->thresholdRows = {{u"C1", u"*", u"*", u"*", u"*", u"FA", ctDec("14"), ctDec("0.055"), u""},
+                             {u"C2", u"*", u"*", u"*", u"*", u"FA", ctDec("12"), ctDec("1234.5"), u""},
+                             {u"C3", u"*", u"*", u"*", u"*", u"FA", ctDec("10"), std::nullopt, u""}};
+    auto sheet = std::make_shared<XoCTUmbrales>(u"P1");
+    auto* view = present<dashboardsqt::XoCTUmbralesView>(
+        sheet, ui::Presentation::formSheet(XoCTUmbrales::kSheetSize, ui::ModalTransition::crossDissolve));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->rowsOpacity() == 1.0; }, 10));
+    const auto shown = testsupport::textfit::shownTexts(view);
+    for (const char* figure : {"14,00%", "12,00%", "10,00%", "1.234,50"}) {
+        const auto it = std::find_if(shown.begin(), shown.end(),
+                                     [&](const auto& t) { return t.text == QString::fromUtf8(figure); });
+        ASSERT_NE(it, shown.end()) << figure << " is not drawn";
+        EXPECT_LE(it->need.width(), it->box.width()) << figure << " is wider than its cell";
+    }
+    for (const auto& m : testsupport::textfit::misfits(view, QStringLiteral("XoCTUmbrales")))
+        ADD_FAILURE() << m.toStdString();
+}
+
 TEST_F(CTWidgetsTest, TheAgreementsScreenPagesAndShowsTheLights) {
     auto yfpe = agreement(u"1", u"YFPE");
     yfpe.impAcPro = ctDec("8000");  // amber amount light

@@ -6,6 +6,7 @@
 // its replay's answer not yet come: the agenda opened again shows the block locked, and refuses its drag, until a
 // later synchronisation brings the answer.
 #include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/activity/XoDropFilter.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
 #include "app/e2e/DemoAppFixture.h"
@@ -156,6 +158,8 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return block() != nullptr; }, 60));
     EXPECT_EQ(block()->frame.x(), 2 * 140 + 2) << "on Wednesday";
     EXPECT_EQ(agenda->planner().sourceRows().size(), listed - 1) << "no longer in the list";
+    // A visit without date bounds has no range to fall outside of: its drop warns of none.
+    EXPECT_EQ(app.window().alerts().visibleCount(), 0);
     picture(app, "agenda-planned.png");
 
     // The arrows: the next week and back.
@@ -346,6 +350,58 @@ TEST_F(AgendaEndToEnd, MiAgendaShowsTheWeekMovesAndCloses) {
     ASSERT_TRUE(block());
     EXPECT_EQ(block()->frame.x(), 3 * 140 + 2) << "\"Cancelar\" left the visit on Thursday";
     ASSERT_TRUE(closesAgenda()) << "\"Terminado\" left the agenda open";
+}
+
+// The filter popover's point-of-sale name over the device's own statement: a part of a name finds the unplanned
+// visits at every point of sale whose name holds it, as the whole name does.
+// A suite of its own: a process starts the application once.
+class AgendaFiltersEndToEnd : public AgendaEndToEnd {};
+
+TEST_F(AgendaFiltersEndToEnd, TheFiltersFindAPartOfAPointOfSalesName) {
+    auto backend = startBackend(kWednesday);
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    AppOptions options;
+    options.today = AppOptions::Day{kWednesday.year, kWednesday.month, kWednesday.day};
+    KolvaetApp app(options);
+    app.start();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+    const auto agenda = openAgenda(app);
+    ASSERT_TRUE(agenda);
+    auto* view = viewShowing<activityqt::WeekCalendarWidget>(app, agenda);
+    ASSERT_TRUE(view && view->filtersButton());
+    const auto shownIds = [&] {
+        std::vector<std::u16string> ids;
+        for (const auto& r : agenda->planner().sourceRows())
+            ids.push_back(r.activity.id);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const struct {
+        const char* typed;
+        std::vector<std::u16string> found;  // the unplanned visits at the points of sale so named
+    } cases[] = {
+        {"Sol", {u"0004000007"}},                                                   // Bar Sol
+        {"Bar Sol", {u"0004000007"}},                                               // the whole name
+        {"Arcos", {u"0004000042", u"0004000047", u"0004000048", u"0004000051"}},  // Taberna Los Arcos
+        {"Zzz", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(click(app, view->filtersButton()));
+        activityqt::FilterPopoverWidget* filters = nullptr;
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return (filters = view->filterPopover()) != nullptr; }, 10));
+        QLineEdit* name = filters->field(XoDropFilter::kTagPdvName);
+        ASSERT_TRUE(name && filters->searchButton());
+        QTest::mouseClick(name, Qt::LeftButton);
+        name->selectAll();
+        QTest::keyClicks(name, QString::fromUtf8(c.typed));
+        ASSERT_TRUE(click(app, filters->searchButton()));
+        EXPECT_TRUE(
+            ui::qt::testing::processUntil([&] { return !view->filterPopover() && shownIds() == c.found; }, 30))
+            << "found " << shownIds().size() << " visits";
+        if (!c.found.empty())
+            EXPECT_EQ(view->sourceTable()->rowCount(), static_cast<int>(c.found.size()));
+    }
 }
 
 }  // namespace

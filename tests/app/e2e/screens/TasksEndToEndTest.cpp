@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "app/actions/SurveyAnswers.h"
 #include "app/actions/XoEncuesta.h"
 #include "app/actions/XoAvisoList.h"
+#include "app/actions/XoTCuestionario.h"
 #include "app/actions/XoTareaList.h"
 #include "app/actions/qt/AlertViews.h"
 #include "app/actions/qt/SurveyViews.h"
@@ -281,6 +283,125 @@ TEST_F(TasksEndToEnd, TasksAreDoneAndAnsweredAndTheZa3NoticeAccepted) {
         << "badges " << platform::u8(badges(*tabs)[1]) << ", " << platform::u8(badges(*tabs)[2]);
     // A synchronisation started from the page's panel that succeeds brings the page back to its alerts.
     EXPECT_EQ(tabs->currentTab(), AlertFrontPageTabs::Tab::alertas);
+}
+
+// The questionnaire's two views are one sheet with one set of answers: "Si" switched on in the survey shows chosen
+// in the pages, "Si" chosen in the pages shows switched on back in the survey, and "Enviar Evaluación" sends those
+// answers, whichever view is shown.
+// A suite of its own: a process starts the application once.
+class SurveyViewsEndToEnd : public TasksEndToEnd {};
+
+TEST_F(SurveyViewsEndToEnd, TheSurveyAndItsPagesShareTheAnswersThatAreSent) {
+    auto backend = startBackend(kTasksDay);
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    AppOptions options;
+    options.today = AppOptions::Day{kTasksDay.year, kTasksDay.month, kTasksDay.day};
+    KolvaetApp app(options);
+    app.start();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+    std::shared_ptr<AlertFrontPageTabs> tabs;
+    ASSERT_TRUE(processUntil(
+        [&] {
+            tabs = tabsOf(app);
+            return tabs && tabs->buttons().size() == 3 &&
+                   badges(*tabs) == std::vector<std::u16string>{u"13", u"6", u"2"};
+        },
+        120))
+        << "the tabs did not show the data set's open alerts, tasks and unread notices";
+    processFor(0.5);
+    ASSERT_TRUE(tapTab(app, tabs, 1));
+    const int row = rowOfTask(*tabs->taskList(), u"0009000005");
+    ASSERT_GE(row, 0) << "the questionnaire task is not listed";
+    ASSERT_TRUE(tapRow(app, tabs->taskList(), {0, row}));
+    auto sheet = presented<XoTareaDetail>(app);
+    ASSERT_TRUE(sheet);
+    auto* view = viewShowing<actionsqt::TaskDetailWidget>(app, sheet);
+    ASSERT_TRUE(tap(app, view, QStringLiteral("Realizar Evaluación")));
+    auto survey = std::dynamic_pointer_cast<XoEncuesta>(sheet->surveyScreen());
+    ASSERT_TRUE(survey);
+    ASSERT_FALSE(survey->preguntas().empty());
+    const auto& questions = survey->preguntas()[0];
+    std::vector<std::size_t> yesNo;  // the first category's yes/no questions
+    for (std::size_t i = 0; i < questions.size(); ++i)
+        if (questions[i].tipo == u"2")
+            yesNo.push_back(i);
+    ASSERT_GE(yesNo.size(), 2u) << "the first category has fewer than two yes/no questions";
+    const auto switchOf = [&](std::size_t question) -> QPushButton* {
+        actionsqt::SurveyWidget* shown = nullptr;
+        processUntil([&] {
+            shown = dynamic_cast<actionsqt::SurveyWidget*>(view->surveyView());
+            return shown && !shown->switches().empty() && shown->switches()[0].size() == questions.size();
+        });
+        return shown ? shown->switches()[0][question] : nullptr;
+    };
+
+    // The survey: the first question "Si".
+    QPushButton* first = switchOf(yesNo[0]);
+    ASSERT_TRUE(first);
+    scrollIntoView(first);
+    ASSERT_FALSE(first->isChecked());
+    ASSERT_TRUE(click(app, first));
+    ASSERT_TRUE(first->isChecked());
+
+    // The pages show it chosen; there the second question "Si" too.
+    ASSERT_TRUE(tap(app, view, QStringLiteral("Ver por páginas")));
+    processFor(0.5);
+    auto pages = std::dynamic_pointer_cast<XoTPreguntas>(sheet->surveyScreen());
+    ASSERT_TRUE(pages) << "the sheet does not show its pages";
+    const auto sectionOf = [&](std::size_t question) {
+        for (int s = 0; s < pages->numberOfSections(); ++s)
+            if (pages->header(s) && pages->header(s)->title.find(questions[question].pregunta) != std::u16string::npos)
+                return s;
+        return -1;
+    };
+    const int firstSection = sectionOf(yesNo[0]), secondSection = sectionOf(yesNo[1]);
+    ASSERT_GE(firstSection, 0);
+    ASSERT_GE(secondSection, 0);
+    const auto chosen = [&](int section) {
+        for (int r = 0; r < pages->numberOfRows(section); ++r)
+            if (pages->cell({section, r}).selected)
+                return pages->cell({section, r}).texts.front();
+        return std::u16string();
+    };
+    EXPECT_EQ(chosen(firstSection), u"Si") << "the survey's answer is blank in the pages";
+    int siRow = -1;
+    for (int r = 0; r < pages->numberOfRows(secondSection); ++r)
+        if (pages->cell({secondSection, r}).texts == std::vector<std::u16string>{u"Si"})
+            siRow = r;
+    ASSERT_GE(siRow, 0);
+    ASSERT_TRUE(tapRow(app, pages, {secondSection, siRow}));
+    EXPECT_EQ(chosen(secondSection), u"Si");
+    EXPECT_EQ(chosen(firstSection), u"Si");
+
+    // Back in the survey both are on, the others off.
+    ASSERT_TRUE(tap(app, view, QStringLiteral("Ver encuesta")));
+    processFor(0.5);
+    for (std::size_t i : yesNo) {
+        QPushButton* sw = switchOf(i);
+        ASSERT_TRUE(sw);
+        EXPECT_EQ(sw->isChecked(), i == yesNo[0] || i == yesNo[1]) << "question " << i + 1;
+    }
+
+    // What "Enviar Evaluación" sends: those answers.
+    ASSERT_TRUE(tap(app, view, QStringLiteral("Enviar Evaluación")));
+    ASSERT_TRUE(processUntil([&] { return app.window().navigator().modals().empty(); }))
+        << "the sheet stays (a mandatory question unanswered?)";
+    synchronize(app);
+    synchronize(app);  // the response follows the close's answer
+    std::map<std::string, std::string> sent;  // the first category's question ids: RESP_SINO
+    ASSERT_TRUE(processUntil(
+        [&] {
+            sent.clear();
+            for (const auto& answer : backend->surveyAnswers("0009000005"))
+                if (answer.idCat == platform::u8(questions.front().idCat))
+                    sent[answer.idQu] = answer.respSiNo;
+            return !sent.empty();
+        },
+        120))
+        << "the back end received no answers of the survey";
+    for (std::size_t i : yesNo)
+        EXPECT_EQ(sent[platform::u8(questions[i].idQu)], i == yesNo[0] || i == yesNo[1] ? "X" : "-")
+            << "question " << i + 1;
 }
 
 }  // namespace

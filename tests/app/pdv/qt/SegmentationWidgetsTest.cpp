@@ -7,6 +7,7 @@
 #include <QtGui/QPixmap>
 #include <QtTest/QTest>
 #include <QtWidgets/QCalendarWidget>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
 
 #include <memory>
@@ -23,6 +24,7 @@
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 
 namespace app {
 namespace {
@@ -145,6 +147,44 @@ TEST_F(SegmentationWidgetsTest, WalksYesYesYesToItsSegment) {
     EXPECT_EQ(recorder.calls, 1);
     EXPECT_EQ(recorder.type, std::optional<std::u16string>(u"5"));
     EXPECT_EQ(recorder.image, std::optional<std::u16string>(u"2"));
+}
+
+// The longest questions are lists of conditions: each shows whole, above the bar and the answers, along every path
+// of answers to them.
+TEST_F(SegmentationWidgetsTest, EveryQuestionShowsWholeAboveTheAnswers) {
+    const struct {
+        const char* answers;  // y: "SI", n: "NO"
+        const char16_t* startsWith;
+    } paths[] = {
+        {"yy", u"En comparación"}, {"nnnn", u" En comparación"}, {"nnnyn", u"En comparación"},
+        {"nnnnn", u"En comparación"}, {"nnnyy", u"Cervecería Internacional"}, {"nny", u"Cafetería"},
+        {"yn", u"¿Está basado"},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.answers);
+        auto sheet = std::make_shared<PVSegmSimulation>();
+        window_->navigator().present(sheet, ui::Presentation::formSheet({540, 620}));
+        ui::qt::testing::processFor(0.4);
+        auto* view = dynamic_cast<pdvqt::PVSegmSimulationWidget*>(window_->navigator().viewFor(sheet));
+        ASSERT_NE(view, nullptr);
+        for (const char* a = path.answers; *a; ++a) {
+            ASSERT_TRUE(view->yesButton()->isVisible());
+            click(*a == 'y' ? view->yesButton() : view->noButton());
+            ui::qt::testing::processFor(0.05);
+            QLabel* question = view->question();
+            EXPECT_GE(question->height(), question->heightForWidth(question->width()))
+                << "cut: " << question->text().toStdString();
+            EXPECT_LE(question->geometry().bottom(), view->progress()->geometry().top());
+            EXPECT_LE(view->yesButton()->geometry().bottom(), view->height());
+            for (const auto& m : testsupport::textfit::misfits(view, QStringLiteral("PVSegmSimulation")))
+                ADD_FAILURE() << m.toStdString();
+        }
+        EXPECT_TRUE(view->question()->text().startsWith(QString::fromStdU16String(path.startsWith)))
+            << view->question()->text().toStdString();
+        window_->grab().save(QStringLiteral("segmentation-question-%1.png").arg(QString::fromUtf8(path.answers)));
+        click(view->closeButton());
+        ui::qt::testing::processFor(0.4);
+    }
 }
 
 TEST_F(SegmentationWidgetsTest, SegmentationScreenChoosesThroughItsPopovers) {

@@ -5,6 +5,7 @@
 
 #include <QtCore/QPropertyAnimation>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
@@ -166,7 +167,7 @@ TEST_F(VolumeWidgets, ReportOpensARowUnderItsMonthBar) {
     EXPECT_TRUE(view->reportGrid()->isVisible());
     EXPECT_FALSE(view->dataGrid()->isVisible());
     EXPECT_TRUE(view->dumpButton()->isVisible());
-    QTest::mouseClick(view->reportGrid(), Qt::LeftButton, {}, QPoint(40, 60));
+    QTest::mouseClick(view->reportGrid(), Qt::LeftButton, {}, view->reportGrid()->rowRect(0).center().toPoint());
     ui::qt::testing::processFor(0.05);
     EXPECT_TRUE(screen_->informe().isOpen(0));
     EXPECT_DOUBLE_EQ(view->reportGrid()->rowRect(0).height(), XoVTInforme::kOpenHeight);
@@ -189,20 +190,88 @@ TEST_F(VolumeWidgets, TheReportLeavesTheButtonsAndTheColumnHeaderInView) {
     ui::qt::testing::processFor(1.2);  // the header's fade out and in
     ASSERT_TRUE(view->dumpButton()->isVisible());
     const QRect dump(view->dumpButton()->mapTo(view, QPoint()), view->dumpButton()->size());
-    const QRect firstRow = view->reportGrid()->rowRect(0).toAlignedRect().translated(view->reportGrid()->pos());
+    const QRect firstRow =
+        view->reportGrid()->rowRect(0).toAlignedRect().translated(view->reportGrid()->mapTo(view, QPoint()));
     EXPECT_FALSE(firstRow.intersects(dump)) << "the first row lies under the button";
     QStringList unfit;
     for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoVolumePotential")))
         unfit << m;
     EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
     // Opened: the month bar and the twelve volumes under the row.
-    QTest::mouseClick(view->reportGrid(), Qt::LeftButton, {}, firstRow.center() - view->reportGrid()->pos());
+    QTest::mouseClick(view->reportGrid(), Qt::LeftButton, {}, view->reportGrid()->rowRect(0).center().toPoint());
     ui::qt::testing::processFor(0.05);
     ASSERT_TRUE(screen_->informe().isOpen(0));
     unfit.clear();
     for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoVolumePotential")))
         unfit << m;
     EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
+}
+
+// In the report, as over the lines, the column header's captions and "Volcado de datos" are what a finger reaches
+// at every point of them: no part of the report lies over them.
+TEST_F(VolumeWidgets, NothingCoversTheColumnHeaderOrTheDumpButtonInTheReport) {
+    VolAccumRow a;
+    a.id = 10;
+    a.categoryId = u"OWN_BAR_LAG_AUR_30";
+    a.months[0] = 1234.5;
+    store_->accum = {a};
+    auto* view = open();
+    ASSERT_NE(view, nullptr);
+    click(view->switchButton());
+    ui::qt::testing::processFor(1.2);  // the header's fade out and in
+    ASSERT_TRUE(view->dumpButton()->isVisible());
+    const auto reached = [&](QWidget* w) {
+        QStringList covered;
+        const QRect r = w->rect().adjusted(1, 1, -1, -1);
+        for (const QPoint at : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight(), r.center()}) {
+            QWidget* hit = window_->childAt(w->mapTo(window_.get(), at));
+            if (hit != w && !w->isAncestorOf(hit))
+                covered << QStringLiteral("(%1,%2) under %3").arg(at.x()).arg(at.y()).arg(
+                               hit ? QString::fromLatin1(hit->metaObject()->className()) : QStringLiteral("nothing"));
+        }
+        return covered.join(QStringLiteral(", ")).toStdString();
+    };
+    EXPECT_EQ(reached(view->dumpButton()), "") << "Volcado de datos";
+    const auto captions = view->columnHeader()->findChildren<QLabel*>();
+    ASSERT_EQ(captions.size(), 6);
+    for (auto* caption : captions) {
+        EXPECT_TRUE(caption->isVisible());
+        EXPECT_EQ(reached(caption), "") << caption->text().toStdString();
+    }
+}
+
+// Twenty lines are more than the grid shows: a drag scrolls them and opens none, a tap opens the line under it,
+// also one that only the drag brought into view.
+TEST_F(VolumeWidgets, ADragScrollsTheLinesAndATapOpensOne) {
+    const std::u16string cats[] = {u"OWN_BAR_LAG_AUR_30", u"OWN_BOT_LAG_AUR_13", u"OWN_BOT_ESP_ROB_13",
+                                   u"OWN_LAT_SIN_BRI_33", u"OWN_BOT_LAG_MAR_13"};
+    for (int i = 0; i < 20; ++i)
+        store_->own.push_back(ownLine(100 + i, i % 2 ? u"1" : u"2", cats[i % 5], 1000 + i));
+    auto* view = open();
+    ASSERT_NE(view, nullptr);
+    ui::qt::testing::processFor(0.2);
+    auto* grid = view->dataGrid();
+    ASSERT_EQ(screen_->data().numberOfRows(0), 20);
+    QWidget* port = grid->parentWidget();  // the scroll area's viewport
+    ASSERT_TRUE(port);
+    const auto inView = [&](int row) {
+        const QRect r(grid->mapTo(port, QPoint(0, row * 42)), QSize(grid->width(), 42));
+        return port->rect().contains(r);
+    };
+    ASSERT_FALSE(inView(19)) << "the last line shows without scrolling";
+    const auto modals = [&] { return window_->navigator().modals().size(); };
+    for (int i = 0; i < 4 && !inView(19); ++i) {
+        const QPoint from = port->mapTo(window_.get(), port->rect().center() + QPoint(0, 100));
+        ui::qt::testing::dragAt(window_.get(), from, {0, -200});
+        ui::qt::testing::processFor(0.1);
+        EXPECT_EQ(modals(), 1u) << "a drag opened a line";
+    }
+    ASSERT_TRUE(inView(19)) << "the drag did not bring the last line into view";
+    const QPoint last(grid->width() / 2, 19 * 42 + 21);
+    ASSERT_EQ(grid->rowAt(last), 19);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, last);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return modals() == 2u; }, 10)) << "the tap opened no line";
+    EXPECT_TRUE(std::dynamic_pointer_cast<XoVPItem>(window_->navigator().modals().back()));
 }
 
 TEST_F(VolumeWidgets, TheColumnHeaderFadesOutAndBackInHalfASecondEachWayWhenTheReportReplacesTheLines) {
