@@ -977,6 +977,11 @@ class Walk {
                     ++cameEmpty_[screen];
             }
         }
+        if (closedLayer && opensADetail(c->text) && after.detail == here.detail) {
+            // It closed its sheet and left the detail pane as it was: the object it names was never shown.
+            fail(QStringLiteral("el control cierra su hoja pero no abre nada en el detalle; queda en ") +
+                 navState().text() + QStringLiteral(", venía de ") + here.text());
+        }
         if (closedLayer && (deeper(here, after) || after.master != here.master || after.detail != here.detail)) {
             tried_[key] = true;
             noteTargets(key, shownBefore);
@@ -1034,6 +1039,14 @@ class Walk {
         focus_ = focus;
         path_.pop_back();
         return result;
+    }
+
+    // The controls of a sheet that show the object they name in the detail pane (an alert's or a task's point of
+    // sale, distributor or activity): besides closing the sheet, the detail pane must change.
+    static bool opensADetail(const QString& label) {
+        static const QStringList kOpensDetail = {QStringLiteral("Ver PdV"), QStringLiteral("Ver Distribuidor"),
+                                                 QStringLiteral("Ver Actividad")};
+        return kOpensDetail.contains(label.trimmed());
     }
 
     // Whether the screen shows what it showed before the click (`before`, its fingerprint) now, and again on a second
