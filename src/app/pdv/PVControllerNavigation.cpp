@@ -170,6 +170,7 @@ void PVController::navegacionPVGenInf(ui::IndexPath path) {
         setLastController();
         cuadroMando_ = false;
     }
+    storeSelection(path);  // the menu shades the row of the section now open
     // Segmentation registers no breadcrumb entry.
     rootPush(screen, path.row != 1);
 }
