@@ -115,6 +115,17 @@ void XoActivityDetail::viewWillDisappear() {
     }
 }
 
+void XoActivityDetail::viewDidDisappear() {
+    auto* n = AppContext::current().navigator;
+    if (!n || !onLeftPane_)
+        return;
+    const auto stack = n->stack(ui::Pane::detail);
+    if (std::find(stack.begin(), stack.end(), shared_from_this()) != stack.end())
+        return;  // covered, not left
+    const auto hook = onLeftPane_;  // the hook may drop the last reference to this detail
+    hook();
+}
+
 std::u16string XoActivityDetail::title() const {
     if (!act_)
         return dtexts::kDefaultTitle;

@@ -107,6 +107,9 @@ class XoActivityDetail : public ui::Screen,
 
     void viewDidLoad() override;
     void viewWillDisappear() override;
+    // Off the detail pane (its back button, or a pop by anyone): the hook is told, so that the menu beside it goes.
+    void viewDidDisappear() override;
+    void setOnLeftPane(std::function<void()> hook) { onLeftPane_ = std::move(hook); }
 
     const std::optional<DetailActivity>& act() const { return act_; }
     int type() const { return type_; }
@@ -224,6 +227,7 @@ class XoActivityDetail : public ui::Screen,
     bool fromHistory_ = false;
     std::weak_ptr<XoActivityDetail> self_;  // what the bar buttons act on, once loaded
     bool covered_ = false;  // fromVerUltimaEvaluacion
+    std::function<void()> onLeftPane_;
     PartnerOpener openPartner_;
     platform::ScopedObserver exitApp_;
     ActivityClosingStore* closingStore_ = nullptr;

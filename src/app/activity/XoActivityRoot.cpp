@@ -87,6 +87,11 @@ void XoActivityRoot::finalizarDesdeMenu() {
 void XoActivityRoot::viewWillAppear() {
     auto& center = AppContext::current().notificationCenter();
     std::weak_ptr<ui::Screen> weak = weak_from_this();
+    if (detail_)
+        detail_->setOnLeftPane([weak] {
+            if (auto self = std::static_pointer_cast<XoActivityRoot>(weak.lock()))
+                self->detailLeft();
+        });
     covered_ = platform::ScopedObserver(
         center, center.addObserver(std::u16string(kDetailCoveredNotification), nullptr,
                                    [weak](const platform::Notification&) {
@@ -118,6 +123,21 @@ void XoActivityRoot::popDetail() {
     const auto stack = n->stack(ui::Pane::detail);
     if (!stack.empty() && stack.back() == detail_)
         n->pop(ui::Pane::detail, true);
+}
+
+void XoActivityRoot::detailLeft() {
+    if (left_ || navigatePDV_)
+        return;
+    auto* n = AppContext::current().navigator;
+    if (!n)
+        return;
+    const auto stack = n->stack(ui::Pane::master);
+    if (stack.empty() || stack.back().get() != this)
+        return;  // the menu is leaving already (Salir, Finalizar)
+    left_ = true;
+    if (menu_)
+        menu_->exit();
+    navigateBack();
 }
 
 void XoActivityRoot::navigateBack() {

@@ -71,6 +71,8 @@ class XoActivityRoot : public ui::Screen, public ui::TableSource {
   private:
     std::u16string bpRol() const;
     void popDetail();
+    // The detail went off its pane without this menu (the detail pane's back button): the menu goes too.
+    void detailLeft();
 
     std::shared_ptr<XoActivityDetail> detail_;
     RootViewController* menu_ = nullptr;

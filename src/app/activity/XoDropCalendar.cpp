@@ -291,6 +291,7 @@ bool XoDropCalendar::start(ui::Point p) {
     if (hit == blocks_.rend() || !hit->draggable)
         return false;
     if (hit->locked) {
+        draggedSincePress_ = true;  // a refused drag is still no swipe: the week behind the warning stays
         showAlert(kNotice,
                   u"La actividad está pendiente de una sincronización. No se pueden realizar modificaciones hasta "
                   u"que se haya sincronizado",

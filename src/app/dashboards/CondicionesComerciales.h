@@ -38,6 +38,7 @@ class CondicionesComercialesViewController : public FinanceFrameScreen {
     void mostrarRappeles();
 
     const std::vector<FinanceTermRow>& bonificacionesData() const { return rows_; }
+    bool nothingToShow() const override { return rows_.empty(); }
 
     static const FinanceColumnLayout& columns();
     // The six column texts of a commercial term, without their trailing blanks.

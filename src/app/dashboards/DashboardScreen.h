@@ -56,6 +56,8 @@ class DashboardScreen : public ui::Screen {
     virtual int numberOfRows() const = 0;
     virtual ui::DisplayList rowDrawing(int row) const = 0;
     virtual double contentOrigin() const { return kNavigationBarHeight; }
+    // Whether the shown table's reading found no figures (the view says so under the headers).
+    virtual bool nothingToShow() const { return false; }
     // The links bar, in the screen's coordinates.
     virtual std::vector<LinkButton> links() const { return {}; }
     // The switch's titles (none: no switch) and the selected segment.

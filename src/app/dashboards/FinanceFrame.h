@@ -35,6 +35,8 @@ inline constexpr char16_t kAceptar[] = u"Aceptar";
 inline constexpr char16_t kAtras[] = u"Atrás";
 inline constexpr char16_t kInformacion[] = u"Información";
 inline constexpr char16_t kError[] = u"Error";
+// What a screen whose reading found nothing shows in place of its tables.
+inline constexpr char16_t kSinDatos[] = u"No hay datos para mostrar";
 }  // namespace finance_texts
 
 // The rows the finance screens read.
@@ -198,6 +200,8 @@ class FinanceFrameScreen : public ui::Screen, public ui::TableSource, public Sec
     bool backButtonHidden() const { return true; }
 
     bool loading() const { return loading_; }
+    // Whether the last reading found nothing to show (the view then says so in place of the tables).
+    virtual bool nothingToShow() const { return false; }
     // How many readings have been started.
     std::uint64_t generation() const { return generation_; }
 

@@ -92,6 +92,7 @@ void pagosBloqueosViewController::startLoading() {
         [this](PagosTexts t) {
             if (!t.found)
                 return;  // the texts of an earlier load stay
+            found_ = true;
             formaPago_ = std::move(t.formaPago);
             condPago_ = std::move(t.condPago);
             bloqueos_ = std::move(t.bloqueos);

@@ -46,6 +46,8 @@ class pagosBloqueosViewController : public FinanceFrameScreen {
     const std::u16string& formaPago() const { return formaPago_; }
     const std::u16string& condPago() const { return condPago_; }
     const std::u16string& bloqueos() const { return bloqueos_; }
+    // No reading has found the point of sale's further data.
+    bool nothingToShow() const override { return !found_; }
 
   protected:
     void startLoading() override;
@@ -54,6 +56,7 @@ class pagosBloqueosViewController : public FinanceFrameScreen {
     std::u16string formaPago_;
     std::u16string condPago_;
     std::u16string bloqueos_;
+    bool found_ = false;
 };
 
 }  // namespace app

@@ -44,6 +44,7 @@ class ProfitLossDashboard : public DashboardScreen, public PdvDashboardScreen {
     ui::Rect tableFrame() const override { return ProfitLossTable::kTableFrame; }
     double rowHeight() const override { return ProfitLossTable::kRowHeight; }
     int numberOfRows() const override;
+    bool nothingToShow() const override { return numberOfRows() == 0; }
     ui::DisplayList rowDrawing(int row) const override;
     double contentOrigin() const override { return 0; }
     std::vector<LinkButton> links() const override;

@@ -40,6 +40,7 @@ class DISTAgrupacionMarcaViewController : public DashboardScreen, public PdvDash
     ui::Rect tableFrame() const override { return PurchaseReport::kTableFrame; }
     double rowHeight() const override { return PurchaseReport::kRowHeight; }
     int numberOfRows() const override { return report_ ? report_->numberOfRows() : 0; }
+    bool nothingToShow() const override { return numberOfRows() == 0; }
     ui::DisplayList rowDrawing(int row) const override;
     std::vector<LinkButton> links() const override;
 

@@ -46,6 +46,7 @@ class RappelViewController : public FinanceFrameScreen {
     void viewWillDisappear() override;
 
     const std::vector<FinanceRappelRow>& rappelData() const { return rows_; }
+    bool nothingToShow() const override { return rows_.empty(); }
     // The texts of an agreement's row: number, description, period and "Desde … Hasta …".
     static std::vector<std::u16string> rappelTexts(const FinanceRappelRow& row);
 

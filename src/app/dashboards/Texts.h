@@ -7,6 +7,8 @@ namespace app::dashboard_texts {
 using constants::kAtras;
 inline constexpr char16_t kError[] = u"Error";
 inline constexpr char16_t kAceptar[] = u"Aceptar";
+// What a table whose reading found no figures shows under its headers.
+inline constexpr char16_t kSinDatos[] = u"No hay datos para mostrar";
 
 // Sales tables.
 inline constexpr char16_t kCerveza[] = u"Cerveza";

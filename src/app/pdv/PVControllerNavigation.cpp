@@ -170,6 +170,12 @@ void PVController::navegacionPVGenInf(ui::IndexPath path) {
         setLastController();
         cuadroMando_ = false;
     }
+    // The menu shades the row of the section now open; the expanded section stays, so the menu stays too.
+    selectedPath_ = path;
+    if (agrup_) {
+        agrup_->setSelectedPath(path);
+        agrup_->notifyChanged();
+    }
     // Segmentation registers no breadcrumb entry.
     rootPush(screen, path.row != 1);
 }

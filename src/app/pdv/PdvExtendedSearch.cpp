@@ -170,6 +170,7 @@ void PdvExtendedSearch::emptyDetail() {
 
 void PdvExtendedSearch::enter() {
     rows_.clear();
+    foundNothing_ = false;
     selected_.reset();
     emptyDetail();
     notifyChanged();
@@ -311,14 +312,17 @@ void PdvExtendedSearch::busquedaExtendidaTerminada(Ended ended) {
     if (options_.hideLoading)
         options_.hideLoading();
     // A failed search keeps the rows listed before it.
-    if (!ended.failed)
+    if (!ended.failed) {
         rows_ = std::move(ended.rows);
+        foundNothing_ = rows_.empty();
+    }
     searching_ = false;
     notifyChanged();
 }
 
 void PdvExtendedSearch::resetFilters() {
     rows_.clear();
+    foundNothing_ = false;
     lastParameters_.reset();
     notifyChanged();
 }

@@ -31,6 +31,7 @@ inline constexpr char16_t kNoConexion[] = u"No se puede realizar la conexión";
 inline constexpr char16_t kDeduplicando[] = u"No puede acceder a otros PdV mientras que se está deduplicando";
 inline constexpr char16_t kNoServidor[] = u"No se puede conectar con el servidor";
 inline constexpr char16_t kEstableciendo[] = u"La conexión con el servidor se está estableciendo.";
+inline constexpr char16_t kSinResultados[] = u"No se han encontrado PdVs";
 }  // namespace pdv_texts::ext_search
 
 // The seven parameters of the head-extension search, in the operation's order; null where the form sent nothing.
@@ -135,6 +136,8 @@ class PdvExtendedSearch : public ui::Screen, public ui::TableSource, public PVFi
     const std::optional<std::u16string>& selectedExtPdv() const { return selected_; }
     // A search is running (its thread has not handed its end back yet).
     bool searching() const { return searching_; }
+    // The last search ended and found no point of sale (until the next search, a reset or a new entry).
+    bool foundNothing() const { return foundNothing_; }
     // The parameters of the last search started.
     const std::optional<PdvExtSearchParameters>& lastParameters() const { return lastParameters_; }
 
@@ -158,6 +161,7 @@ class PdvExtendedSearch : public ui::Screen, public ui::TableSource, public PVFi
     std::optional<std::u16string> selected_;
     std::optional<PdvExtSearchParameters> lastParameters_;
     bool searching_ = false;
+    bool foundNothing_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     PdvBackgroundThreads threads_;
 };

@@ -11,6 +11,7 @@
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QGesture>
 #include <QtWidgets/QGestureEvent>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 #include <algorithm>
@@ -88,6 +89,12 @@ DashboardView::DashboardView(ui::ScreenPtr screen, QWidget* parent)
             ++i;
         }
     }
+    empty_ = new QLabel(toQString(dashboard_texts::kSinDatos), this);
+    empty_->setObjectName(QStringLiteral("dashboardEmpty"));
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    empty_->setStyleSheet(QStringLiteral("QLabel { color: rgb(90, 90, 90); font-size: 20px; }"));
+    empty_->hide();
     resize(sizeHint());
     refresh();
 }
@@ -138,6 +145,10 @@ void DashboardView::refresh() {
         if (segment1_)
             segment1_->setChecked(d->selectedSegment() == 1);
         firstRow_ = std::clamp(firstRow_, 0, std::max(0, d->numberOfRows() - visibleRows()));
+        if (empty_) {
+            empty_->setGeometry(tableArea());  // where the rows would be, under the frame's headers
+            empty_->setVisible(d->generation() > 0 && !d->loading() && d->nothingToShow());
+        }
     }
     ScreenView::refresh();
 }

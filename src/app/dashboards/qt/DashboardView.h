@@ -16,6 +16,7 @@
 
 class QAbstractButton;
 class QEvent;
+class QLabel;
 class QMouseEvent;
 class QPaintEvent;
 class QPushButton;
@@ -40,6 +41,8 @@ class DashboardView : public ui::qt::ScreenView {
     int firstRow() const { return firstRow_; }
     QPushButton* segmentButton(int i) const { return i == 0 ? segment0_ : segment1_; }
     QPushButton* backButton() const { return back_; }
+    // Says, over the table's frame, that the shown table has no figures.
+    QLabel* emptyLabel() const { return empty_; }
     // The flip between the two tables of the switch.
     const ui::qt::FlipTransition& flip() const { return *flip_; }
 
@@ -64,6 +67,7 @@ class DashboardView : public ui::qt::ScreenView {
     QPushButton* back_ = nullptr;
     QPushButton* segment0_ = nullptr;
     QPushButton* segment1_ = nullptr;
+    QLabel* empty_ = nullptr;
     std::optional<int> pressedLink_;
     int firstRow_ = 0;
     ui::qt::PressTracker rowsPress_;  // a press on the table, which a drag turns into scrolling

@@ -72,6 +72,11 @@ FinanceFrameView::FinanceFrameView(ui::ScreenPtr screen, QWidget* parent) : Scre
         if (auto* f = finance())
             f->tapRightButton();
     });
+    empty_ = new QLabel(toQString(finance_texts::kSinDatos), this);
+    empty_->setObjectName(QStringLiteral("financeEmpty"));
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setWordWrap(true);
+    empty_->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 20px; }").arg(titles));
     overlay_ = new QLabel(toQString(kFinanceLoading), this);
     overlay_->setObjectName(QStringLiteral("financeOverlay"));
     overlay_->setAlignment(Qt::AlignCenter);
@@ -99,6 +104,8 @@ void FinanceFrameView::place() {
     left_->setGeometry(kFinanceMargin, buttonY, kFinanceButtonWidth, kFinanceButtonHeight);
     right_->setGeometry(w - kFinanceMargin - kFinanceButtonWidth, buttonY, kFinanceButtonWidth, kFinanceButtonHeight);
     table_->setGeometry(0, kBarHeight, w, std::max(0, height() - kBarHeight));
+    empty_->setGeometry(kFinanceMargin, kBarHeight, std::max(0, w - 2 * kFinanceMargin),
+                        std::max(0, height() - kBarHeight));
     overlay_->setGeometry(0, 0, w, height());
     left_->raise();
     right_->raise();
@@ -119,6 +126,9 @@ void FinanceFrameView::refresh() {
     left_->setText(left ? toQString(*left) : QString());
     right_->setText(right ? toQString(*right) : QString());
     overlay_->setVisible(f->loading());
+    const bool empty = !f->loading() && f->generation() > 0 && f->nothingToShow();
+    empty_->setVisible(empty);
+    table_->setVisible(!empty);  // the tables' headers alone would read as a failed screen
     place();
 }
 

@@ -40,6 +40,8 @@ class FinanceFrameView : public ui::qt::ScreenView {
     QPushButton* rightButton() const { return right_; }
     QLabel* titleLabel() const { return title_; }
     QLabel* overlay() const { return overlay_; }
+    // Shown in place of the tables when the screen's reading found nothing.
+    QLabel* emptyLabel() const { return empty_; }
     ui::qt::TableWidget* table() const { return table_; }
 
   protected:
@@ -54,6 +56,7 @@ class FinanceFrameView : public ui::qt::ScreenView {
     QPushButton* left_ = nullptr;
     QPushButton* right_ = nullptr;
     QLabel* overlay_ = nullptr;
+    QLabel* empty_ = nullptr;
     ui::qt::TableWidget* table_ = nullptr;
 };
 

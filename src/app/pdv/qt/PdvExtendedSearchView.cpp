@@ -34,6 +34,13 @@ PdvExtendedSearchWidget::PdvExtendedSearchWidget(ui::ScreenPtr screen, QWidget* 
     const auto* s = searchOf(screen);
     ownList_ = pdvFlatButton(s ? s->ownListButtonTitle() : std::u16string(), this, "ownListButton", 0);
     filter_ = pdvFlatButton({}, this, "filterButton", 0);
+    empty_ = new QLabel(ui::qt::toQString(pdv_texts::ext_search::kSinResultados), this);
+    empty_->setObjectName(QStringLiteral("extendedSearchEmpty"));
+    empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    empty_->setWordWrap(true);
+    empty_->setStyleSheet(QStringLiteral("QLabel { color: gray; font-size: 20px; padding-top: 40px; }"));
+    empty_->hide();
     const auto intent = [this](void (PdvExtendedSearch::*action)()) {
         return [this, action] {
             // The intent may take the screen off its pane; the widget keeps it alive meanwhile.
@@ -53,6 +60,7 @@ void PdvExtendedSearchWidget::resizeEvent(QResizeEvent* event) {
     filter_->setGeometry(frameOf(PdvExtendedSearch::kFilterButtonRect));
     const int y = static_cast<int>(PdvExtendedSearch::kTableY);
     table_->setGeometry(0, y, width(), std::max(0, height() - y));
+    empty_->setGeometry(8, y, std::max(0, width() - 16), std::max(0, height() - y));
 }
 
 void PdvExtendedSearchWidget::refresh() {
@@ -64,6 +72,7 @@ void PdvExtendedSearchWidget::refresh() {
     setButtonTitle(filter_, ui::qt::toQString(s->filterButtonTitle()));
     filter_->setEnabled(!s->searching());
     ownList_->setEnabled(!s->searching());
+    empty_->setVisible(s->foundNothing() && !s->searching());
 }
 
 }  // namespace app::pdvqt

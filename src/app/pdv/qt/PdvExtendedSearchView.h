@@ -3,6 +3,7 @@
 // The buttons forward their taps to the controller; the table renders its rows and forwards taps.
 #pragma once
 
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 #include "platform/ui/qt/ScreenView.h"
@@ -21,6 +22,8 @@ class PdvExtendedSearchWidget : public ui::qt::ScreenView {
     QPushButton* filterButton() const { return filter_; }
     QPushButton* ownListButton() const { return ownList_; }
     ui::qt::TableWidget* table() const { return table_; }
+    // Says that the last search found nothing, where the results would be.
+    QLabel* emptyLabel() const { return empty_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -29,6 +32,7 @@ class PdvExtendedSearchWidget : public ui::qt::ScreenView {
     QPushButton* filter_ = nullptr;
     QPushButton* ownList_ = nullptr;
     ui::qt::TableWidget* table_ = nullptr;
+    QLabel* empty_ = nullptr;
 };
 
 }  // namespace app::pdvqt

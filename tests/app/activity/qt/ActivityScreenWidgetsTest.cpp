@@ -465,6 +465,37 @@ TEST_F(ActivityScreenWidgetsTest, TheRootMenuShowsItsButtonsBesideTheDetail) {
     }
 }
 
+// The detail pane's "Atrás" from a visit back to the page under it takes the visit's menu off the menu pane too.
+TEST_F(ActivityScreenWidgetsTest, TheDetailPanesBackFromAVisitTakesItsMenuAlong) {
+    struct Page : ui::Screen {
+        std::u16string className() const override { return u"TestPage"; }
+        std::u16string title() const override { return {}; }  // as the front page: the back button reads "Atrás"
+    };
+    auto a = testing::visit(u"A1", u"ZP10");
+    a.bpRol = std::u16string(u"ZCRPDV");
+    a.bpNumber = std::u16string(u"0000100001");
+    store_.openRows[a.id] = a;
+    auto menu = std::make_shared<Page>();
+    auto front = std::make_shared<Page>();
+    nav().showSplitView(menu, front);
+    auto detail = std::make_shared<XoActivityDetail>(DetailRequest{a.id, false, std::nullopt, 1}, store_);
+    auto root = std::make_shared<XoActivityRoot>(detail, nullptr);
+    nav().push(ui::Pane::detail, detail, false);
+    nav().push(ui::Pane::master, root, false);
+    ui::qt::testing::processFor(0.4);
+    QWidget* bar = nav().navigationBar(ui::Pane::detail);
+    ASSERT_TRUE(bar);
+    QPushButton* back = nullptr;
+    for (auto* b : bar->findChildren<QPushButton*>())
+        if (b->accessibleName() == QStringLiteral("Atrás") && b->isVisibleTo(bar))
+            back = b;
+    ASSERT_TRUE(back) << "the detail pane shows no \"Atrás\" over the visit";
+    click(back);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return nav().stack(ui::Pane::detail).back() == front; }));
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return nav().stack(ui::Pane::master).back() == menu; }, 10))
+        << "the visit's menu stayed on the menu pane over the front page";
+}
+
 // What the wizard answers the selector: the chosen objectives.
 class ChosenObjectivesForTest : public XoSeleccionObjetivo {
   public:

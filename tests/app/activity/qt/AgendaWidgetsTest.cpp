@@ -55,6 +55,17 @@ class LockedAndNarrowBlocksWeek : public AgendaWeekSource {
     }
 };
 
+// A Monday visit 09:00-10:00 that may be changed, but whose submitted change awaits the server.
+class LockedVisitWeek : public AgendaWeekSource {
+  public:
+    Week week(platform::Date, platform::Date) override {
+        Week w;
+        w.blocks.push_back(AgendaBlock{u"L1", u"Bar Sol", ui::Rect(2, 756, 136, 84), ui::Color::rgb(32, 85, 39, 0.9),
+                                       true, true});
+        return w;
+    }
+};
+
 // A Monday visit 09:00-10:00 on its own, and on Tuesday at the same hours 500 visits side by side, each a sliver of
 // the day's width, as a week of thousands of activities lays them out.
 class SliversBesideABlockWeek : public AgendaWeekSource {
@@ -283,6 +294,44 @@ TEST_F(AgendaWidgetsTest, ALockedBlocksCaptionKeepsOffItsLockAndANarrowBlocksFit
     }
     EXPECT_TRUE(lock);
     EXPECT_TRUE(caption);
+}
+
+// A drag of a locked block is refused with the warning, and the week behind it stays however far the finger went
+// sideways; the same gesture on an empty part of the grid is a swipe to the week before.
+TEST_F(AgendaWidgetsTest, ARefusedDragOfALockedBlockTurnsNoWeek) {
+    auto* view = openPlanner(std::make_shared<LockedVisitWeek>());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(agenda_->blocks()[0].locked);
+    const QString week11 = QStringLiteral("Semana 11 (Mar 14 - Mar 18, 2016)");
+    ASSERT_EQ(view->titleLabel()->text(), week11);
+    view->gridScroll()->verticalScrollBar()->setValue(700);  // the locked block's hour in view
+    ui::qt::testing::processFor(0.05);
+    QWidget* grid = view->grid();
+    // A sideways drag from the grid point `from`, in steps as a finger moves.
+    const auto sideways = [&](QPoint from) {
+        QTest::mousePress(grid, Qt::LeftButton, {}, from);
+        for (int dx = 20; dx <= 300; dx += 20)
+            QTest::mouseMove(grid, from + QPoint(dx, 0));
+        QTest::mouseRelease(grid, Qt::LeftButton, {}, from + QPoint(300, 0));
+        ui::qt::testing::processFor(0.05);
+    };
+    sideways({60, 798});  // the locked Monday block 09:00-10:00
+    const auto warning = window_->alerts().visibleAlert();
+    ASSERT_TRUE(warning) << "the locked block's drag shows its warning";
+    EXPECT_EQ(warning->message, u"La actividad está pendiente de una sincronización. No se pueden realizar "
+                                u"modificaciones hasta que se haya sincronizado");
+    ui::qt::testing::processFor(0.3);
+    EXPECT_FALSE(agenda_->building()) << "the refused drag started a week";
+    EXPECT_EQ(view->titleLabel()->text(), week11);
+    const auto buttons = window_->alerts().visibleButtons();
+    ASSERT_EQ(buttons.size(), 1u);
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !window_->alerts().visibleAlert(); }));
+
+    sideways({60, 1100});  // Monday 13:00, no block
+    ASSERT_TRUE(ui::qt::testing::processUntil([this] { return !agenda_->building(); }, 60.0));
+    ui::qt::testing::processFor(0.05);
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Semana 10 (Mar 7 - Mar 11, 2016)"));
 }
 
 // A sliver too narrow for a letter shows no caption (its letters would spill over its neighbours), while the block

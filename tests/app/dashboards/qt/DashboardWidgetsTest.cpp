@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -16,10 +17,12 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QGesture>
 #include <QtWidgets/QGestureEvent>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 #include "app/dashboards/DashboardTestData.h"
 #include "app/dashboards/ProfitLossDashboards.h"
+#include "app/dashboards/PurchaseDashboard.h"
 #include "app/dashboards/SalesDashboards.h"
 #include "app/dashboards/qt/DashboardView.h"
 #include "app/resources/AppImages.h"
@@ -321,6 +324,50 @@ TEST_F(DashboardWidgetsTest, TheDistributorProfitAndLossSwitchesBetweenMonthAndY
     EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !profit->loading(); }));
     EXPECT_EQ(profit->shownTable()->kind(), ProfitLossKind::distributorMonth);
     EXPECT_EQ(profit->numberOfRows(), 1);
+}
+
+// A distributor or a point of sale without figures: the tables say so under their headers, and a table with
+// figures does not.
+TEST_F(DashboardWidgetsTest, ATableWithoutFiguresSaysSo) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<DashboardScreen>()> make;
+    };
+    const std::vector<Case> cases = {
+        {"distributor profit", [] { return std::make_shared<ProfitLossDashboard>(true, u"D1"); }},
+        {"point-of-sale profit", [] { return std::make_shared<ProfitLossDashboard>(false, u"0000100001"); }},
+        {"distributor purchases", [] { return std::make_shared<DISTAgrupacionMarcaViewController>(u"D1"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = c.make();
+        auto* view = present(screen);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(screen->numberOfRows(), 0);
+        ASSERT_TRUE(view->emptyLabel());
+        EXPECT_TRUE(view->emptyLabel()->isVisible());
+        EXPECT_EQ(view->emptyLabel()->text(), QStringLiteral("No hay datos para mostrar"));
+        const QRect table = ui::qt::toQRect(screen->tableFrame()).toRect().translated(0, screen->contentOrigin());
+        EXPECT_TRUE(table.contains(view->emptyLabel()->geometry())) << "under the headers, where the rows would be";
+        QTest::mouseClick(view->backButton(), Qt::LeftButton);
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().empty(); }));
+        ui::qt::testing::processFor(0.4);
+    }
+    // The year to date has a row, the month none: the text follows the switch.
+    ProfitLossRow year;
+    year.codConcep = u"01";
+    year.codigMes = u"201312";
+    year.desConcep = u"Ventas brutas";
+    year.euros = testing::dec("1500");
+    data_->profit[ProfitLossKind::distributorYear] = {year};
+    auto profit = std::make_shared<ProfitLossDashboard>(true, u"D1");
+    auto* view = present(profit);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->emptyLabel()->isVisible());
+    QTest::mouseClick(view->segmentButton(1), Qt::LeftButton);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !profit->loading() && profit->numberOfRows() == 1; }));
+    ui::qt::testing::processFor(0.05);
+    EXPECT_FALSE(view->emptyLabel()->isVisible());
 }
 
 // The distributor's bar lays its second button over the end of the first ("Datos Logísticos" under

@@ -227,5 +227,39 @@ TEST_F(FinanceFrameWidgetsTest, EveryFinanceScreensTextsFitTheirCells) {
     }
 }
 
+TEST_F(FinanceFrameWidgetsTest, AScreenWithNothingToShowSaysSo) {
+    const char16_t kBare[] = u"0000100099";  // a point of sale without terms, rappels or further data
+    tables_->names[kBare] = u"Bar Nuevo";
+    struct Case {
+        const char* name;
+        std::shared_ptr<FinanceFrameScreen> screen;
+    };
+    const std::vector<Case> cases = {
+        {"condiciones", std::make_shared<CondicionesComercialesViewController>(kBare)},
+        {"rappeles", std::make_shared<RappelViewController>(kBare)},
+        {"pagos", std::make_shared<pagosBloqueosViewController>(kBare)},
+    };
+    for (const auto& c : cases) {
+        auto* view = push(c.screen);
+        ASSERT_TRUE(view) << c.name;
+        EXPECT_TRUE(view->emptyLabel()->isVisible()) << c.name;
+        EXPECT_EQ(view->emptyLabel()->text(), QStringLiteral("No hay datos para mostrar")) << c.name;
+        EXPECT_FALSE(view->table()->isVisible()) << c.name;
+        EXPECT_GE(view->emptyLabel()->geometry().top(), view->titleLabel()->geometry().bottom()) << c.name;
+        window_->navigator().pop(ui::Pane::detail, false);
+    }
+    // A point of sale with rows shows its tables and no such text.
+    for (const auto& s : std::vector<std::shared_ptr<FinanceFrameScreen>>{
+             std::make_shared<CondicionesComercialesViewController>(kFinWidgetPdv),
+             std::make_shared<RappelViewController>(kFinWidgetPdv),
+             std::make_shared<pagosBloqueosViewController>(kFinWidgetPdv)}) {
+        auto* view = push(s);
+        ASSERT_TRUE(view);
+        EXPECT_FALSE(view->emptyLabel()->isVisible()) << platform::u8(s->className());
+        EXPECT_TRUE(view->table()->isVisible()) << platform::u8(s->className());
+        window_->navigator().pop(ui::Pane::detail, false);
+    }
+}
+
 }  // namespace
 }  // namespace app

@@ -18,6 +18,7 @@
 #include "app/main/plays/PlaySequences.h"
 #include "app/pdv/DetailTexts.h"
 #include "app/pdv/PVContact.h"
+#include "app/pdv/PVAgrupController.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVGeneralInformation.h"
 #include "app/pdv/PdvDetailServices.h"
@@ -312,6 +313,46 @@ TEST_F(PdvSectionsEndToEnd, EditsOfBarSolArePendingAndShownAgain) {
         EXPECT_EQ(served.size(), 2u);
         EXPECT_EQ(shown, served);
     }
+}
+
+// The master pane's section menu shades the row of the section that is open, and no other: opening "Orígenes"
+// and then "Estado de PdV" after "Información General" moves the grey shade with them.
+// A suite of its own: the application object is process-wide, and each suite runs in a process of its own.
+class PdvSectionMenuEndToEnd : public PdvSectionsEndToEnd {};
+
+TEST_F(PdvSectionMenuEndToEnd, TheMenuShadesTheOpenSection) {
+    auto backend = startBackend();
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    KolvaetApp app(AppOptions{});
+    app.start();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+    ASSERT_TRUE(openBarSol(app)) << "\"Bar Sol\"'s general information did not open from the list";
+    const QColor shade(170, 170, 170);  // the menu's light grey
+    // The titles of the menu's rows painted in the shade, as the master pane shows them.
+    const auto shaded = [&] {
+        std::vector<std::u16string> out;
+        const auto menu = topOf<PVController>(app, ui::Pane::master);
+        auto* table = menu ? viewShowing<ui::qt::TableWidget>(app, menu->agrup()) : nullptr;
+        if (!table)
+            return out;
+        const QImage shown = table->canvas()->grab().toImage();
+        for (const auto& item : table->canvas()->items()) {
+            if (item.kind != ui::qt::TableCanvas::Item::Kind::row)
+                continue;
+            const QPoint at(static_cast<int>(item.rect.left()) + 3, static_cast<int>(item.rect.center().y()));
+            if (shown.valid(at) && shown.pixelColor(at) == shade)
+                out.push_back(PVAgrupController::titleFor(item.path));
+        }
+        return out;
+    };
+    using Titles = std::vector<std::u16string>;
+    EXPECT_EQ(shaded(), Titles{detail_texts::kInformacionGeneral});
+    ASSERT_TRUE(openSection<PVOrigin>(app, detail_texts::kOrigenes));
+    ui::qt::testing::processUntil([&] { return shaded() == Titles{detail_texts::kOrigenes}; }, 10);
+    EXPECT_EQ(shaded(), Titles{detail_texts::kOrigenes});
+    ASSERT_TRUE(openSection<PVStatus>(app, detail_texts::kEstadoPdV));
+    ui::qt::testing::processUntil([&] { return shaded() == Titles{detail_texts::kEstadoPdV}; }, 10);
+    EXPECT_EQ(shaded(), Titles{detail_texts::kEstadoPdV});
 }
 
 }  // namespace

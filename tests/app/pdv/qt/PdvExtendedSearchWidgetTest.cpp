@@ -122,6 +122,7 @@ TEST_F(PdvExtendedSearchWidgetTest, ResultsInTheTableAndATappedRowInTheDetail) {
     auto* view = show({pdv(u"", u""), pdv(u"0000500009", u"Bar Paloma"), pdv(u"0000500001", u"Bar Alegría")});
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->table()->rowCount(), 2);
+    EXPECT_FALSE(view->emptyLabel()->isVisible());
     EXPECT_EQ(view->filterButton()->text(), QStringLiteral(" Filtros: 2 PdVs"));
     // The front by its description ("FA" is "Activación"), as the list names it.
     EXPECT_EQ(search_->cell({0, 0}).texts.at(3), u"Frente Activación");
@@ -177,6 +178,9 @@ TEST_F(PdvExtendedSearchWidgetTest, TheOwnListButtonGoesBackToTheList) {
     ASSERT_NE(view, nullptr);
     searchBar(view);
     EXPECT_EQ(view->table()->rowCount(), 0);
+    EXPECT_TRUE(view->emptyLabel()->isVisible()) << "a search without results says so";
+    EXPECT_EQ(view->emptyLabel()->text(), QStringLiteral("No se han encontrado PdVs"));
+    EXPECT_GE(view->emptyLabel()->geometry().top(), view->filterButton()->geometry().bottom());
     view->grab().save(QStringLiteral("pdv-extended-search-empty.png"));
 
     auto* mine = pdvqt::shownControl<QPushButton>(view, QStringLiteral("Mis Clientes"));
