@@ -308,7 +308,7 @@ TEST_F(SurveyViewsEndToEnd, TheSurveyAndItsPagesShareTheAnswersThatAreSent) {
         },
         120))
         << "the tabs did not show the data set's open alerts, tasks and unread notices";
-    processFor(0.5);
+    testing::settle();
     ASSERT_TRUE(tapTab(app, tabs, 1));
     const int row = rowOfTask(*tabs->taskList(), u"0009000005");
     ASSERT_GE(row, 0) << "the questionnaire task is not listed";
@@ -345,7 +345,7 @@ TEST_F(SurveyViewsEndToEnd, TheSurveyAndItsPagesShareTheAnswersThatAreSent) {
 
     // The pages show it chosen; there the second question "Si" too.
     ASSERT_TRUE(tap(app, view, QStringLiteral("Ver por páginas")));
-    processFor(0.5);
+    testing::settle();
     auto pages = std::dynamic_pointer_cast<XoTPreguntas>(sheet->surveyScreen());
     ASSERT_TRUE(pages) << "the sheet does not show its pages";
     const auto sectionOf = [&](std::size_t question) {
@@ -375,7 +375,7 @@ TEST_F(SurveyViewsEndToEnd, TheSurveyAndItsPagesShareTheAnswersThatAreSent) {
 
     // Back in the survey both are on, the others off.
     ASSERT_TRUE(tap(app, view, QStringLiteral("Ver encuesta")));
-    processFor(0.5);
+    testing::settle();
     for (std::size_t i : yesNo) {
         QPushButton* sw = switchOf(i);
         ASSERT_TRUE(sw);

@@ -167,7 +167,7 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<Screen>(modals.back());
             return sheet != nullptr;
         }));
-        processFor(1.0);  // the sheet's fade, slow under the sanitizers
+        testing::settle();  // the sheet's fade, slow under the sanitizers
         return sheet;
     }
     QWidget* viewOf(KolvaetApp& app, const ui::ScreenPtr& screen) { return app.window().navigator().viewFor(screen); }
@@ -181,7 +181,7 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
     static std::shared_ptr<S> shownOnDetail(KolvaetApp& app) {
         std::shared_ptr<S> shown;
         processUntil([&] { return (shown = topOf<S>(app, ui::Pane::detail)) && viewShowing(app, shown); }, 10);
-        processFor(0.3);  // the push's slide
+        testing::settle();  // the push's slide
         return shown;
     }
     // "Mis Distribuidores" and the distributor's row in its list: its detail on the detail pane, null when a step
@@ -206,7 +206,7 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
                 return detail && detail->key() == key && detail->agrup() && viewShowing(app, detail->agrup());
             },
             30);
-        processFor(0.3);
+        testing::settle();
         return detail && detail->key() == key ? detail : nullptr;
     }
     // The distributor left as a person leaves it: "Datos Logísticos" from the section menu (the screen it covers
@@ -217,7 +217,7 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
         backToMenu(app);
         EXPECT_TRUE(processUntil([&] { return topOf<DetailViewController>(app, ui::Pane::detail) != nullptr; }, 10))
             << "the front page did not come back with the menu";
-        processFor(0.4);
+        testing::settle();
     }
     // The distributor's e-mail typed in its detail's general information, stored as the detail goes under the
     // logistics.
@@ -250,7 +250,7 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             },
             10))
             << "the section stays after the way back";
-        processFor(0.4);
+        testing::settle();
     }
     // A section of Bar Sol reached from "Mis Clientes" and its section menu, typed into, and left.
     void typeInSection(KolvaetApp& app, const char16_t* section, const std::u16string& field,
@@ -282,7 +282,7 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
         auto* view = dynamic_cast<pdvqt::XoVolumePotentialWidget*>(navigator.viewFor(volume));
         ASSERT_TRUE(view);
         ASSERT_TRUE(processUntil([&] { return view->isVisible(); }, 10));
-        processFor(0.5);
+        testing::settle();
         const auto& comp = volume->lists().dComp;
         const auto line = std::find_if(comp.begin(), comp.end(), [&](const VolCompRow& r) {
             return r.catFormat == format && r.catMat == material;
@@ -307,7 +307,7 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             },
             10))
             << "the sheet stays";
-        processFor(0.3);
+        testing::settle();
         QTest::mouseClick(view->backButton(), Qt::LeftButton);
         EXPECT_TRUE(processUntil(
             [&] {
@@ -316,9 +316,9 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             },
             10))
             << "the volume screen stays";
-        processFor(0.5);
+        testing::settle();
         backToMenu(app);
-        processFor(0.4);
+        testing::settle();
     }
     // A tap on the front page's tab button (0 alerts, 1 tasks, 2 notices).
     static bool tapTabButton(KolvaetApp& app, int index) {
@@ -327,7 +327,8 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             if (auto* tabs = dynamic_cast<actionsqt::AlertTabsWidget*>(w);
                 tabs && tabs->isVisible() && index < static_cast<int>(tabs->tabButtons().size())) {
                 QTest::mouseClick(tabs->tabButtons()[static_cast<size_t>(index)], Qt::LeftButton);
-                processFor(0.6);
+                processFor(0.6);  // a tap right after the release would be taken for a double click
+                testing::settle();
                 return true;
             }
         return false;
@@ -347,7 +348,7 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
                 QWheelEvent wheel(centre, row->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
                                   Qt::NoModifier, Qt::NoScrollPhase, false);
                 QApplication::sendEvent(row, &wheel);
-                processFor(0.05);
+                testing::settle();
             }
             const auto f = frame();
             if (f.x() < 0 || f.x() + f.width() > row->width())
@@ -355,7 +356,7 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             QTest::mouseClick(
                 row, Qt::LeftButton, {},
                 QPoint(static_cast<int>(f.x() + f.width() / 2), static_cast<int>(f.y() + f.height() / 2)));
-            processFor(0.2);
+            testing::settle();
             return true;
         }
         return false;
@@ -391,7 +392,7 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             },
             10))
             << "the sheet stays";
-        processFor(0.5);
+        testing::settle();
     }
     // Bar Sol's contacts from "Personas de Contacto" in its menu, the contact's editor from its row, one field
     // typed, "Hecho"; then the way back to the menu.
@@ -439,7 +440,7 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             const auto modals = navigator.modals();
             return std::find(modals.begin(), modals.end(), sheet) == modals.end();
         }));
-        processFor(0.3);
+        testing::settle();
         leaveSection(app, segmentation);
     }
     // The task's sheet from the front page's "Tareas" tab, its comment typed; then `leave` takes the sheet away.
@@ -513,14 +514,14 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             60))
             << "neither the survey nor the closing came";
         if (survey) {
-            processFor(0.5);
+            testing::settle();
             ASSERT_TRUE(tap(viewOf(app, survey), QString::fromStdU16String(survey_texts::kFinish)))
                 << "no \"Finalizar\" on the survey";
         }
         ASSERT_TRUE(processUntil([] { return XoActivityControl::estaPendienteCerrar(kSolVisit); }, 60))
             << "the closing did not run";
         EXPECT_TRUE(closeAgenda(app)) << "the agenda that came back stays";
-        processFor(0.5);
+        testing::settle();
     }
     // The notice's sheet from its row of the front page's "Avisos" tab, its comment typed, then "Atrás".
     void typeNoticeComment(KolvaetApp& app, const std::u16string& notifId, const std::u16string& text) {
@@ -551,7 +552,7 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             },
             10))
             << "the sheet stays";
-        processFor(0.3);
+        testing::settle();
     }
 };
 
@@ -589,7 +590,7 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
                 30))
                 << "the comment was not stored";
             EXPECT_TRUE(closeAgenda(app)) << "the agenda that came back stays";
-            processFor(0.5);
+            testing::settle();
         };
     };
     const auto servedActivityComment = [](const char* textId) {
@@ -708,7 +709,7 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
              t.editExpiryAlert(app, [&](XoAlertDetail& detail, QWidget* view) {
                  ASSERT_TRUE(tap(view, QStringLiteral("Añadir Plan de Acción"))) << "no button to add a result";
                  ASSERT_TRUE(processUntil([&] { return detail.pickerShown() && detail.picker(); }));
-                 processFor(0.3);
+                 testing::settle();
                  EXPECT_TRUE(tapRow(app, detail.picker(), {0, 0})) << "no result to choose";
              });
          },
@@ -972,7 +973,7 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
             },
             10))
             << "the editor stays";
-        processFor(0.3);
+        testing::settle();
         const auto menu = topOf<DSTRBDetail>(app, ui::Pane::master);
         leaveDistributor(app, menu && menu->isRoot() ? menu : detail);
     }
@@ -1056,7 +1057,7 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
                                     30))
                         << "the comment was not stored";
                     EXPECT_TRUE(closeAgenda(app)) << "the agenda that came back stays";
-                    processFor(0.5);
+                    testing::settle();
                 },
                 [textId](demobackend::DemoBackend& backend) {
                     return servedCommentRows(backend, "A_ACTVT_COMMENTS",
@@ -1297,7 +1298,7 @@ TEST_F(MergedPointOfSaleEndToEnd, AMergedPointOfSaleLeavesTheDeviceAndDoesNotCom
     ASSERT_TRUE(processUntil(
         [&] { return (selection = topOf<PVControllerMultiSelect>(app, ui::Pane::detail)) != nullptr; }, 10))
         << "a long press on the row opened no selection";
-    processFor(0.4);
+    testing::settle();
     const auto mergedRow = rowOf(*list, merged);
     ASSERT_TRUE(mergedRow && tapRow(app, list, *mergedRow)) << "the list shows no merged point of sale";
     ASSERT_EQ(selection->keys(), (std::vector<std::u16string>{master, merged}));
@@ -1310,7 +1311,7 @@ TEST_F(MergedPointOfSaleEndToEnd, AMergedPointOfSaleLeavesTheDeviceAndDoesNotCom
     ASSERT_TRUE(processUntil([&] { return app.window().alerts().visibleCount() == 0; }, 10));
     if (navigator.popover())
         ASSERT_TRUE(tapOutsidePopover(app));
-    processFor(0.5);
+    testing::settle();
     EXPECT_TRUE(kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(master)) << "the master stays";
     EXPECT_TRUE(servedTexts(*backend, "PDV_HEAD", {{"PDV_KEY", "0000100004"}}, "PDV_KEY").empty())
         << "the back end still serves the merged point of sale";
