@@ -15,6 +15,7 @@
 #include "objectlayer/json/ZYRJsonMessage.h"
 #include "packages/kolva/PdvLoadControl.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADB.h"
+#include "DemoBackedKolva.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoTestOptions.h"
 
@@ -123,13 +124,7 @@ TEST_F(BackendAsyncReplay, TheRegisteredDeviceReceivesTheCompletionNamingTheGrou
     db_->getConnectionProfile()->setFlushForTesting(false);
     int64_t serverIds = 1000, localIds = 100;
     db_->delegate()->setKeySources([&serverIds] { return ++serverIds; }, [&localIds] { return ++localIds; });
-    const auto sync = db_->getSynchronizationProfile();
-    sync->setServerName(u"127.0.0.1");
-    sync->setPortNumber(backend_->syncPort());
-    sync->setNetworkProtocol(u"http");
-    sync->setUser(u"JGARCIA");
-    sync->setPassword(u"demo-clave");
-    sync->setZlibCompression(false);
+    demobackend::testing::pointAtBackend(*db_->getSynchronizationProfile(), *backend_);
     db_->createDatabase();
     const auto reports = std::make_shared<SyncReports>();
     db_->registerCallbackHandler(reports);

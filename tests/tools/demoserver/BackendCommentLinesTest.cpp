@@ -18,6 +18,7 @@
 #include "packages/kolva/Resellers.h"
 #include "packages/kolva/Tasks.h"
 #include "platform/text/Utf.h"
+#include "DemoBackedKolva.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoHandlers.h"
 #include "support/demobackend/DemoTestOptions.h"
@@ -55,29 +56,8 @@ const std::vector<Case>& cases() {
     return kCases;
 }
 
-class BackendCommentLines : public kolva::testing::KolvaFixture {
+class BackendCommentLines : public demobackend::testing::DemoBackedKolva {
   protected:
-    void SetUp() override {
-        kolva::testing::KolvaFixture::SetUp();
-        auto options = demobackend::demoTestOptions(fs::path(home_.path()) / "backend");
-        options.e2ee = false;  // the database synchronises without the application's pushed key
-        backend_ = std::make_unique<demobackend::DemoBackend>(options);
-        const auto sync = db_->getSynchronizationProfile();
-        sync->setServerName(u"127.0.0.1");
-        sync->setPortNumber(backend_->syncPort());
-        sync->setNetworkProtocol(u"http");
-        sync->setUser(u"JGARCIA");
-        sync->setPassword(u"demo-clave");
-        sync->setZlibCompression(false);
-    }
-    void TearDown() override {
-        backend_.reset();
-        kolva::testing::KolvaFixture::TearDown();
-    }
-    void synchronise(const std::u16string& groups) {
-        db_->synchronize(groups);
-        ASSERT_TRUE(backend_->syncServer().refusals().empty()) << backend_->syncServer().refusals().front();
-    }
     // The served lines of one owner, IND -> TEXT.
     std::map<std::string, std::string> servedLines(const char* entity, const std::string& owner) {
         const auto* e = backend_->model().entity(entity, "KOLVA");
@@ -107,7 +87,6 @@ class BackendCommentLines : public kolva::testing::KolvaFixture {
     static std::u16string firstLine(const std::u16string& text) {
         return std::u16string(objectlayer::wholeCharactersFitting(text, kLineUnits, kLineBytes));
     }
-    std::unique_ptr<demobackend::DemoBackend> backend_;
 };
 
 TEST_F(BackendCommentLines, APointOfSalesCommentComesBackWholeInLinesOfTheModelsLength) {

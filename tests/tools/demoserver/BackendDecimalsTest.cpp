@@ -11,6 +11,7 @@
 #include "packages/kolva/Volumes.h"
 #include "platform/decimal/Decimal.h"
 #include "platform/text/Utf.h"
+#include "DemoBackedKolva.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoHandlers.h"
 #include "support/demobackend/DemoTestOptions.h"
@@ -19,31 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BackendDecimals : public kolva::testing::KolvaFixture {
-  protected:
-    void SetUp() override {
-        kolva::testing::KolvaFixture::SetUp();
-        auto options = demobackend::demoTestOptions(fs::path(home_.path()) / "backend");
-        options.e2ee = false;  // the database synchronises without the application's pushed key
-        backend_ = std::make_unique<demobackend::DemoBackend>(options);
-        const auto sync = db_->getSynchronizationProfile();
-        sync->setServerName(u"127.0.0.1");
-        sync->setPortNumber(backend_->syncPort());
-        sync->setNetworkProtocol(u"http");
-        sync->setUser(u"JGARCIA");
-        sync->setPassword(u"demo-clave");
-        sync->setZlibCompression(false);
-    }
-    void TearDown() override {
-        backend_.reset();
-        kolva::testing::KolvaFixture::TearDown();
-    }
-    void synchronise(const std::u16string& groups) {
-        db_->synchronize(groups);
-        ASSERT_TRUE(backend_->syncServer().refusals().empty()) << backend_->syncServer().refusals().front();
-    }
-    std::unique_ptr<demobackend::DemoBackend> backend_;
-};
+class BackendDecimals : public demobackend::testing::DemoBackedKolva {};
 
 TEST_F(BackendDecimals, APotentialVolumeTypedComesBackAsTheDecimalTyped) {
     const std::u16string sol = u"0000100001";

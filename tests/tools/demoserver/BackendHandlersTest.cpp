@@ -22,6 +22,7 @@
 #include "packages/kolva/ResellerChildren.h"
 #include "packages/kolva/Resellers.h"
 #include "platform/text/Utf.h"
+#include "DemoBackedKolva.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoHandlers.h"
 #include "support/demobackend/DemoTestOptions.h"
@@ -30,29 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BackendHandlers : public kolva::testing::KolvaFixture {
+class BackendHandlers : public demobackend::testing::DemoBackedKolva {
   protected:
-    void SetUp() override {
-        kolva::testing::KolvaFixture::SetUp();
-        auto options = demobackend::demoTestOptions(fs::path(home_.path()) / "backend");
-        options.e2ee = false;  // the database synchronises without the application's pushed key
-        backend_ = std::make_unique<demobackend::DemoBackend>(options);
-        const auto sync = db_->getSynchronizationProfile();
-        sync->setServerName(u"127.0.0.1");
-        sync->setPortNumber(backend_->syncPort());
-        sync->setNetworkProtocol(u"http");
-        sync->setUser(u"JGARCIA");
-        sync->setPassword(u"demo-clave");
-        sync->setZlibCompression(false);
-    }
-    void TearDown() override {
-        backend_.reset();
-        kolva::testing::KolvaFixture::TearDown();
-    }
-    void synchronise(const std::u16string& groups) {
-        db_->synchronize(groups);
-        ASSERT_TRUE(backend_->syncServer().refusals().empty()) << backend_->syncServer().refusals().front();
-    }
     size_t count(const std::u16string& sql) {
         const auto c = column(sql);
         return c.empty() ? 0 : static_cast<size_t>(std::stoul(std::string(c.front().begin(), c.front().end())));
@@ -63,7 +43,6 @@ class BackendHandlers : public kolva::testing::KolvaFixture {
             return r[column] == testsupport::SyncValue(value);
         });
     }
-    std::unique_ptr<demobackend::DemoBackend> backend_;
 };
 
 TEST_F(BackendHandlers, TheOnDemandDownloadBringsThePointOfSalesHeldRows) {

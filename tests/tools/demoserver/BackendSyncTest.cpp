@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "DemoBackedKolva.h"
 #include "objectlayer/db/ZYRCallbackHandler.h"
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "packages/cmkt/SystemKeys.h"
@@ -51,13 +52,7 @@ class BackendSync : public kolva::testing::KolvaFixture {
         options.asyncReplay = asyncReplay;
         options.e2ee = false;  // the database synchronises without the application's pushed key
         auto backend = std::make_unique<demobackend::DemoBackend>(options);
-        const auto sync = db_->getSynchronizationProfile();
-        sync->setServerName(u"127.0.0.1");
-        sync->setPortNumber(backend->syncPort());
-        sync->setNetworkProtocol(u"http");
-        sync->setUser(u"JGARCIA");
-        sync->setPassword(u"demo-clave");
-        sync->setZlibCompression(false);
+        demobackend::testing::pointAtBackend(*db_->getSynchronizationProfile(), *backend);
         return backend;
     }
     std::vector<std::u16string> loads() {
@@ -153,13 +148,7 @@ TEST_F(BackendSync, TheSystemGroupsOfEachPackageCarryThatPackagesRowsAndRange) {
     const auto backend = start();
     const auto cmktDb = std::make_shared<cmkt::ZYR_CMKTCMKTDB>(cmkt::ZYR_CMKTCMKTDB::Token{});
     cmktDb->getConnectionProfile()->setFlushForTesting(false);
-    const auto sync = cmktDb->getSynchronizationProfile();
-    sync->setServerName(u"127.0.0.1");
-    sync->setPortNumber(backend->syncPort());
-    sync->setNetworkProtocol(u"http");
-    sync->setUser(u"JGARCIA");
-    sync->setPassword(u"demo-clave");
-    sync->setZlibCompression(false);
+    demobackend::testing::pointAtBackend(*cmktDb->getSynchronizationProfile(), *backend);
     cmktDb->createDatabase();
     const auto cmktRows = [&](const std::u16string& sql) {
         std::vector<std::u16string> out;

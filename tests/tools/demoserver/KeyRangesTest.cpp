@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoBackedKolva.h"
 #include "objectlayer/db/ZYRConnectionProfile.h"
 #include "objectlayer/trace/TraceTestSupport.h"
 #include "packages/kolva/KolvaTestPackage.h"
@@ -104,13 +105,8 @@ class KeyRanges : public ::testing::Test {
         platform::ApplicationHome::reset();
         platform::ApplicationHome::ensureCreated();
         d.db = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-        const auto sync = d.db->getSynchronizationProfile();
-        sync->setServerName(u"127.0.0.1");
-        sync->setPortNumber(backend_->syncPort());  // kept in the state file: the same after a restart
-        sync->setNetworkProtocol(u"http");
-        sync->setUser(u"JGARCIA");
-        sync->setPassword(u"demo-clave");
-        sync->setZlibCompression(false);
+        // The back end's port is kept in its state file: the same after a restart.
+        demobackend::testing::pointAtBackend(*d.db->getSynchronizationProfile(), *backend_);
         d.db->createDatabase();
     }
     static void close(Device& d) {

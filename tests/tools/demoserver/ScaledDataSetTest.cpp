@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoBackedKolva.h"
 #include "packages/kolva/KolvaTestPackage.h"
 #include "platform/text/Utf.h"
 #include "support/TestPaths.h"
@@ -272,13 +273,7 @@ TEST_F(ScaledBackendSync, ADatabaseReceivesEveryCopyThroughASynchronisation) {
     options.e2ee = false;
     options.scale = kScale;
     demobackend::DemoBackend backend(options);
-    const auto sync = db_->getSynchronizationProfile();
-    sync->setServerName(u"127.0.0.1");
-    sync->setPortNumber(backend.syncPort());
-    sync->setNetworkProtocol(u"http");
-    sync->setUser(u"JGARCIA");
-    sync->setPassword(u"demo-clave");
-    sync->setZlibCompression(false);
+    demobackend::testing::pointAtBackend(*db_->getSynchronizationProfile(), backend);
     const DataSet& shippedSet = shipped().data;
     struct Case {
         const char16_t* group;
