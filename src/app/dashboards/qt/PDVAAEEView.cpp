@@ -73,10 +73,13 @@ class AaeeHeaderPage : public QWidget {
             auto* b = new QPushButton(QString::fromUtf8(title), this);
             b->setAccessibleName(b->text());
             b->setGeometry(x, 0, 100, 28);
+            b->setCheckable(true);  // the section shown stays pressed, as a segmented control's selected segment
             const S target = section;
             connect(b, &QPushButton::clicked, this, [this, target] { go(target); });
+            sectionButtons_.push_back({b, section});
             x += 104;
         }
+        showSection();
         auto* det = new QPushButton(QStringLiteral("Detalle"), this);
         det->setObjectName(QStringLiteral("detalle"));
         det->setAccessibleName(det->text());
@@ -116,6 +119,7 @@ class AaeeHeaderPage : public QWidget {
         QPixmap old = grab(area);
         page_->go(target);
         rebuild();
+        showSection();
         if (page_->currentSection() == before)
             return;
         QPixmap now = grab(area);
@@ -144,6 +148,12 @@ class AaeeHeaderPage : public QWidget {
     }
 
   private:
+    // Each section's button pressed exactly while its section is shown.
+    void showSection() {
+        for (const auto& [button, section] : sectionButtons_)
+            button->setChecked(section == page_->currentSection());
+    }
+    std::vector<std::pair<QPushButton*, PDVAAEEHeaderController::Section>> sectionButtons_;
     std::shared_ptr<PDVAAEEHeaderController> page_;
     std::vector<QLabel*> lights_;
     ui::qt::FlipTransition flip_;
@@ -159,11 +169,15 @@ class AaeeDataPage : public QWidget {
             auto* b = new QPushButton(toQString(PDVAAEEDataController::kTabs[static_cast<std::size_t>(i)]), this);
             b->setAccessibleName(b->text());
             b->setGeometry(10 + i * 140, 37, 136, 30);
+            b->setCheckable(true);  // the tab shown stays pressed
             connect(b, &QPushButton::clicked, this, [this, i] {
                 page_->segmentedControlIndexChanged(i);
+                showTab();
                 update();
             });
+            tabButtons_.push_back(b);
         }
+        showTab();
     }
 
   protected:
@@ -184,6 +198,11 @@ class AaeeDataPage : public QWidget {
     }
 
   private:
+    void showTab() {
+        for (std::size_t t = 0; t < tabButtons_.size(); ++t)
+            tabButtons_[t]->setChecked(static_cast<int>(t) == page_->selectedTab());
+    }
+    std::vector<QPushButton*> tabButtons_;
     std::shared_ptr<PDVAAEEDataController> page_;
 };
 

@@ -500,6 +500,21 @@ TEST_F(CTWidgetsTest, TheAgreementsScreenPagesAndShowsTheLights) {
     ASSERT_EQ(lights.size(), 1);
     EXPECT_EQ(lights[0]->property("image").toString(), QStringLiteral("3ambar.png"));
     window_->grab().save(QStringLiteral("commterms-agreements.png"));
+    // A data page's tab shown is the pressed one; a tap on another moves the press to it.
+    auto* data = view->pages()->widget()->findChild<QWidget*>(QStringLiteral("aaeeData"));
+    ASSERT_TRUE(data);
+    const auto pressedTabs = [&] {
+        QStringList out;
+        for (auto* b : data->findChildren<QPushButton*>())
+            if (b->isChecked())
+                out << b->text();
+        return out;
+    };
+    EXPECT_EQ(pressedTabs(), QStringList{QString::fromUtf8("Garant\xC3\xAD" "as")});
+    for (auto* b : data->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Rentabilidad"))
+            QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(pressedTabs(), QStringList{QStringLiteral("Rentabilidad")});
 }
 
 TEST_F(CTWidgetsTest, TheAgreementsPagesTurnByADragAndAPressDuringATurnEndsItOnItsPage) {
@@ -586,10 +601,21 @@ TEST_F(CTWidgetsTest, TheAgreementsSectionsFlipOverInOneSecondAndASecondTapEndsT
         const auto lights = header->findChildren<QLabel*>(QStringLiteral("rowLight"));
         return lights.size() == 1 ? lights[0] : nullptr;
     };
+    // The section shown is the pressed one of the three, as a segmented control shows its selected segment.
+    const auto pressed = [&] {
+        QStringList out;
+        for (auto* b : header->findChildren<QPushButton*>())
+            if (b->isChecked())
+                out << b->text();
+        return out;
+    };
+    EXPECT_EQ(pressed(), QStringList{QStringLiteral("Inf. General")});
     tap("Inf. General");
     EXPECT_FALSE(flip()) << "the section shown does not turn";
+    EXPECT_EQ(pressed(), QStringList{QStringLiteral("Inf. General")}) << "a tap on the pressed section keeps it";
 
     tap("Importes");
+    EXPECT_EQ(pressed(), QStringList{QStringLiteral("Importes")});
     ASSERT_TRUE(flip());
     EXPECT_EQ(flip()->duration(), 1000);
     EXPECT_EQ(flip()->state(), QAbstractAnimation::Running);
