@@ -977,8 +977,9 @@ class Walk {
                     ++cameEmpty_[screen];
             }
         }
-        if (closedLayer && opensADetail(c->text) && after.detail == here.detail) {
-            // It closed its sheet and left the detail pane as it was: the object it names was never shown.
+        if (closedLayer && opensADetail(c->text) && after.detail == here.detail && alerts.isEmpty()) {
+            // It closed its sheet and left the detail pane as it was, without a word (an object the device does not
+            // hold is said so in an alert): the object it names was never shown.
             fail(QStringLiteral("el control cierra su hoja pero no abre nada en el detalle; queda en ") +
                  navState().text() + QStringLiteral(", venía de ") + here.text());
         }
