@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <unordered_map>
 
 #include "app/activity/ActivityLooks.h"
@@ -235,17 +236,24 @@ bool forEachPartnerRow(const std::u16string& entity, const std::u16string& key, 
     return whole;
 }
 
+// The numbers of the points of sale and of the distributors that a list of activities is planned at.
+std::pair<std::set<std::u16string>, std::set<std::u16string>> partnerNumbers(
+    const std::vector<ActivityLabelFields>& labels) {
+    std::pair<std::set<std::u16string>, std::set<std::u16string>> numbers;
+    for (const auto& l : labels)
+        if (l.bpRole == kRolePointOfSale)
+            numbers.first.insert(l.bpNumber);
+        else if (l.bpRole == kRoleDistributor)
+            numbers.second.insert(l.bpNumber);
+    return numbers;
+}
+
 // The partners of a list of activities, each table read once for all of them (forEachPartnerRow). The types' texts
 // are looked up as they are asked for (a handful of types).
 class ListedPartners final : public PartnerLookup {
   public:
     explicit ListedPartners(const std::vector<ActivityLabelFields>& labels) {
-        std::set<std::u16string> pointsOfSale, distributors;
-        for (const auto& l : labels)
-            if (l.bpRole == kRolePointOfSale)
-                pointsOfSale.insert(l.bpNumber);
-            else if (l.bpRole == kRoleDistributor)
-                distributors.insert(l.bpNumber);
+        const auto [pointsOfSale, distributors] = partnerNumbers(labels);
         // Of two rows of a number the first counts, as the lookup by key finds it.
         forEachPartnerRow(u"PDV_HEAD", u"PDV_KEY", u"NAME,FRENTE_COD", pointsOfSale,
                           [&](const std::u16string& key, objectlayer::ZYRResultSetWrapper& row) {
@@ -293,12 +301,7 @@ class KeptPartners final : public PartnerLookup {
   public:
     // Reads what the labels' partners need that is not kept yet.
     void add(const std::vector<ActivityLabelFields>& labels) {
-        std::set<std::u16string> pointsOfSale, distributors;
-        for (const auto& l : labels)
-            if (l.bpRole == kRolePointOfSale)
-                pointsOfSale.insert(l.bpNumber);
-            else if (l.bpRole == kRoleDistributor)
-                distributors.insert(l.bpNumber);
+        const auto [pointsOfSale, distributors] = partnerNumbers(labels);
         const std::lock_guard lock(mutex_);
         complete(heads_, u"PDV_HEAD", u"PDV_KEY", u"NAME,FRENTE_COD", pointsOfSale,
                  [](objectlayer::ZYRResultSetWrapper& row) {

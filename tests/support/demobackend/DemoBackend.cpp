@@ -217,6 +217,50 @@ LoadedInputs loadInputs(const BackendOptions& options) {
     return last;
 }
 
+// Calls fn(entity, child) for each child that an entity sent inside itself and this back end serves, as its
+// relationships carry them (a list or one object); the parent's plain attributes are its own values.
+template <typename Fn>
+void forEachSentChild(const Model& model, const ModelEntity& parent, const json& source, Fn fn) {
+    if (!source.is_object())
+        return;
+    for (const auto& [name, value] : source.items()) {
+        const ModelAttribute* relation = parent.attribute(name);
+        if (!relation || relation->columnNumber >= 0 || !(value.is_array() || value.is_object()))
+            continue;
+        const auto visit = [&](const json& child) {
+            if (!child.is_object() || !child.contains(kChildEntity) || !child[kChildEntity].is_string())
+                return;
+            const ModelEntity* entity = model.entity(child[kChildEntity].get<std::string>(), parent.package);
+            if (entity && model.served(*entity))
+                fn(*entity, child);
+        };
+        if (value.is_array())
+            for (const json& child : value)
+                visit(child);
+        else
+            visit(value);
+    }
+}
+
+// Whether a sent child makes the change `change` ("C", "D") by its "_op" or by a named operation of kind `kind`
+// ("create", "delete"); *record is its operation record, or null where it has none that reads.
+bool sentChange(const ModelEntity& entity, const json& child, const char* change, const char* kind, json* record) {
+    bool makes = child.contains(kChildChange) && child[kChildChange] == change;
+    *record = nullptr;
+    if (child.contains("cvpOperation") && child["cvpOperation"].is_string()) {
+        try {
+            *record = parseKeepingDecimals(child["cvpOperation"].get<std::string>());
+            if (record->is_object() && record->contains("cvp_name") && (*record)["cvp_name"].is_string()) {
+                const auto found = entity.operations.find((*record)["cvp_name"].get<std::string>());
+                makes = makes || (found != entity.operations.end() && found->second == kind);
+            }
+        } catch (const json::exception&) {
+            *record = nullptr;  // no readable record: the change kind decides
+        }
+    }
+    return makes;
+}
+
 }  // namespace
 
 std::string settingsText(const std::string& messagingPort, const std::string& user, const std::string& code,
@@ -1106,100 +1150,44 @@ void DemoBackend::newKeysOf(const ModelEntity& entity, const SyncRow& row, bool 
         return;
     // The children sent inside the entity, as applyChildren reads them: a new one ("_op" "C", or a named operation
     // of kind "create") must not take a key that a row holds.
-    for (const auto& [name, value] : source->items()) {
-        const ModelAttribute* relation = entity.attribute(name);
-        if (!relation || relation->columnNumber >= 0 || !(value.is_array() || value.is_object()))
-            continue;
-        const auto check = [&](const json& child) {
-            if (!child.is_object() || !child.contains(kChildEntity) || !child[kChildEntity].is_string())
-                return;
-            const ModelEntity* childEntity = model_.entity(child[kChildEntity].get<std::string>(), entity.package);
-            if (!childEntity || !model_.served(*childEntity))
-                return;
-            bool childCreates = child.contains(kChildChange) && child[kChildChange] == "C";
-            if (child.contains("cvpOperation") && child["cvpOperation"].is_string()) {
-                try {
-                    const json record = json::parse(child["cvpOperation"].get<std::string>());
-                    if (record.is_object() && record.contains("cvp_name") && record["cvp_name"].is_string()) {
-                        const auto kind = childEntity->operations.find(record["cvp_name"].get<std::string>());
-                        childCreates =
-                            childCreates || (kind != childEntity->operations.end() && kind->second == "create");
-                    }
-                } catch (const json::exception&) {
-                    // No readable record: the change kind decides.
-                }
-            }
-            newKeysOf(*childEntity, downloadedRow(*childEntity, child, childEntity->name), childCreates, &child, device,
-                      claimed);
-        };
-        if (value.is_array())
-            for (const json& child : value)
-                check(child);
-        else
-            check(value);
-    }
+    forEachSentChild(model_, entity, *source, [&](const ModelEntity& childEntity, const json& child) {
+        json record;
+        const bool childCreates = sentChange(childEntity, child, "C", "create", &record);
+        newKeysOf(childEntity, downloadedRow(childEntity, child, childEntity.name), childCreates, &child, device,
+                  claimed);
+    });
 }
 
 void DemoBackend::applyChildren(const ModelEntity& parent, const json& source, const std::string& where,
                                 std::vector<std::pair<std::string, SyncDownloadOp>>& out,
                                 const std::function<void(const ModelEntity&, SyncRow&)>& rekey) {
-    if (!source.is_object())
-        return;
-    for (const auto& [name, value] : source.items()) {
-        // Only a relationship of the parent carries children; its plain attributes are the parent's own values.
-        const ModelAttribute* relation = parent.attribute(name);
-        if (!relation || relation->columnNumber >= 0 || !(value.is_array() || value.is_object()))
-            continue;
-        const auto apply = [&](const json& child) {
-            if (!child.is_object() || !child.contains(kChildEntity) || !child[kChildEntity].is_string())
-                return;
-            const ModelEntity* entity = model_.entity(child[kChildEntity].get<std::string>(), parent.package);
-            if (!entity || !model_.served(*entity))
-                return;
-            // The child's change: "_op" "D", or a named operation of kind "delete", removes it.
-            bool removes = child.contains(kChildChange) && child[kChildChange] == "D";
-            json record;
-            if (child.contains("cvpOperation") && child["cvpOperation"].is_string()) {
-                try {
-                    record = parseKeepingDecimals(child["cvpOperation"].get<std::string>());
-                    if (record.is_object() && record.contains("cvp_name") && record["cvp_name"].is_string()) {
-                        const auto kind = entity->operations.find(record["cvp_name"].get<std::string>());
-                        removes = removes || (kind != entity->operations.end() && kind->second == "delete");
-                    }
-                } catch (const json::exception&) {
-                    // No readable record: the change kind decides.
-                    record = nullptr;
-                }
-            }
-            SyncRow row = downloadedRow(*entity, child, where + " " + entity->name);
-            if (rekey)
-                rekey(*entity, row);
-            const ServedRows served{[this](const std::string& table) {
-                                        std::vector<SyncRow> list;
-                                        forEachRow(table, [&](const SyncRow& r) { list.push_back(r); });
-                                        return list;
-                                    },
-                                    [this](const std::string& table, const SyncRow& r) { putRow(table, r); },
-                                    [this](const std::string& table, const SyncRow& r) { removeRow(table, r); }};
-            if (!removes && record.is_object() && record.contains("cvp_name") && record["cvp_name"].is_string() &&
-                handlers_->commentLines(record["cvp_name"].get<std::string>(), *entity, row,
-                                        record.value("cvp_params", json()), served, out)) {
-                // A comment's whole text, in lines.
-            } else if (removes) {
-                removeRow(entity->table, row);
-                out.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
-            } else {
-                putRow(entity->table, row);
-                out.push_back({entity->table, {SyncDownloadOp::upsert, row, 0, {}, 0}});
-            }
-            applyChildren(*entity, child, where, out, rekey);
-        };
-        if (value.is_array())
-            for (const json& child : value)
-                apply(child);
-        else
-            apply(value);
-    }
+    forEachSentChild(model_, parent, source, [&](const ModelEntity& entity, const json& child) {
+        // The child's change: "_op" "D", or a named operation of kind "delete", removes it.
+        json record;
+        const bool removes = sentChange(entity, child, "D", "delete", &record);
+        SyncRow row = downloadedRow(entity, child, where + " " + entity.name);
+        if (rekey)
+            rekey(entity, row);
+        const ServedRows served{[this](const std::string& table) {
+                                    std::vector<SyncRow> list;
+                                    forEachRow(table, [&](const SyncRow& r) { list.push_back(r); });
+                                    return list;
+                                },
+                                [this](const std::string& table, const SyncRow& r) { putRow(table, r); },
+                                [this](const std::string& table, const SyncRow& r) { removeRow(table, r); }};
+        if (!removes && record.is_object() && record.contains("cvp_name") && record["cvp_name"].is_string() &&
+            handlers_->commentLines(record["cvp_name"].get<std::string>(), entity, row,
+                                    record.value("cvp_params", json()), served, out)) {
+            // A comment's whole text, in lines.
+        } else if (removes) {
+            removeRow(entity.table, row);
+            out.push_back({entity.table, {SyncDownloadOp::remove, row, 0, {}, 0}});
+        } else {
+            putRow(entity.table, row);
+            out.push_back({entity.table, {SyncDownloadOp::upsert, row, 0, {}, 0}});
+        }
+        applyChildren(entity, child, where, out, rekey);
+    });
 }
 
 void DemoBackend::loadState() {
