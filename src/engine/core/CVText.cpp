@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -79,7 +80,7 @@ size_t encodeCodePoint(uint32_t code, uint8_t* out) {
 
 // Single-byte step of Next (up) and Prev (down): the code with the nearest greater (smaller) weight, the
 // first in code order on a tie. 0 when there is none.
-int neighbourByte(const uint8_t* weights, uint8_t current, bool up) {
+int searchNeighbourByte(const uint8_t* weights, uint8_t current, bool up) {
     int w = weights[current];
     int best = -1;
     int bestWeight = 0;
@@ -98,6 +99,28 @@ int neighbourByte(const uint8_t* weights, uint8_t current, bool up) {
         }
     }
     return best <= 0 ? 0 : best;
+}
+
+// searchNeighbourByte remembered per thread for the weights last asked about: a case-insensitive table has
+// no code one weight away from a letter, so each search looks at every code, and a LIKE prefix range asks
+// for two neighbours at each execution. The weights are compared whole (a database's collation is a copy
+// that may move), which costs a small part of one search.
+int neighbourByte(const uint8_t* weights, uint8_t current, bool up) {
+    struct Memo {
+        uint8_t weights[256];
+        int16_t next[2][256];
+        bool valid = false;
+    };
+    thread_local Memo memo;
+    if (!memo.valid || std::memcmp(memo.weights, weights, sizeof memo.weights) != 0) {
+        std::memcpy(memo.weights, weights, sizeof memo.weights);
+        std::fill(&memo.next[0][0], &memo.next[0][0] + 2 * 256, int16_t{-1});
+        memo.valid = true;
+    }
+    int16_t& known = memo.next[up ? 1 : 0][current];
+    if (known < 0)
+        known = static_cast<int16_t>(searchNeighbourByte(weights, current, up));
+    return known;
 }
 
 }  // namespace

@@ -223,7 +223,8 @@ int CVGroupBySource::Fetch(CVCursor* cursor, int direction) {
         }
     }
     Position(cursor);
-    const bool first = Qualifies(cursor);
+    // The group's first row: Position has just copied its keys, so only its aggregates step over it.
+    const bool first = !cvErrorPending() && feed(cvStatementOf(cursor), this);
     if (first) {
         for (;;) {
             const int r = input->Fetch(cursor, direction);

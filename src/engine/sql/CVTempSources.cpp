@@ -134,20 +134,22 @@ bool appendRow(CVTempTableSource* temp, CVCursor* cursor, CVTempRowAppend* appen
     return append->Add(scan) && !cvErrorPending();
 }
 
-// Gives an accumulated grouping's fill its row ids while it runs (where its index has prefix bytes to key
-// them by), and puts back what the operator had before.
+// Gives an accumulated grouping's fill, and a duplicate removal's, its row ids while it runs (where its index
+// has prefix bytes to key them by), and puts back what the operator had before.
 class GroupRowIdsScope {
   public:
     GroupRowIdsScope(CVTempTableSource* temp, std::optional<CVGroupRowIds>* ids, CVTableScan* scan)
         : temp_(temp), saved_(temp->groupRowIds) {
         const CVTableDescriptor* t = scan->Table();
-        if (temp->fill != cvTempRowAccumulate || t == nullptr || temp->indexNumber >= t->IndexCount())
+        const bool accumulates = temp->fill == cvTempRowAccumulate;
+        if ((!accumulates && temp->fill != cvTempRowFind) || t == nullptr || temp->indexNumber >= t->IndexCount())
             return;
         const uint8_t width = t->indexes[temp->indexNumber].hashSize;
         if (width == 0)
             return;
-        // Blocks are kept only where they hold the whole row (no long column stored beside it).
-        ids->emplace(width, t->longColumns == 0 ? t->rowBlockSize : 0);
+        // Blocks are kept only where they hold the whole row (no long column stored beside it), and only for
+        // a grouping, whose rows are read back and rewritten.
+        ids->emplace(width, accumulates && t->longColumns == 0 ? t->rowBlockSize : 0);
         temp->groupRowIds = &**ids;
     }
     ~GroupRowIdsScope() { temp_->groupRowIds = saved_; }
@@ -169,11 +171,31 @@ bool cvTempRowFind(CVTempTableSource* temp, CVCursor* cursor) {
     CVTableScan* scan = cvLeafScan(cursor, temp);
     if (scan == nullptr || !fillRow(temp, cursor))
         return false;
+    // A row whose whole key its prefix holds, and whose prefix is stored already, is a duplicate: no search
+    // of the index (most rows of a DISTINCT over few values are).
+    CVGroupRowIds* ids = temp->groupRowIds;
+    uint8_t prefix[kCVMaxHashSize];
+    bool exact = false;
+    if (ids != nullptr && ids->Worthwhile()) {
+        const CVRowBuffer* row = tempRow(temp, cursor);
+        const CVIndexDescriptor& index = row->Table()->indexes[temp->indexNumber];
+        cvBuildKeyPrefix(index, *row, index.KeyCount(), prefix, &exact);
+        ids->NoteKey(exact);
+        if (exact) {
+            const uint32_t entry = ids->Find(prefix);
+            if (entry != CVGroupRowIds::kNoEntry && ids->RowId(entry) != 0)
+                return true;
+        }
+    }
     // A scan skips the row it stored last (so that a scan never meets its own insert again); the rewind
     // lets the search see it, or a key stored by the previous row would be stored twice.
     scan->Rewind(1);
     scan->SeekFirst();  // stores the row when its key is not there yet
-    return !cvErrorPending();
+    if (cvErrorPending())
+        return false;
+    if (exact && scan->CurrentRow() != 0)
+        ids->Remember(prefix, scan->CurrentRow());
+    return true;
 }
 
 namespace {
@@ -583,6 +605,13 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
         }
         // The fill moved the table's position: the first read starts from the end again.
         *leafByte(cursor, this, kCVLeafRewindPending) = 1;
+        // Rows without duplicates whose every column is a key column: read back from the index entries where
+        // their prefixes hold them (integers), not from the records, which matters most where a join reads
+        // them again for each of its outer rows.
+        const CVTableDescriptor* t = scan->Table();
+        if (fill == cvTempRowFind && restoreInto == nullptr && t != nullptr && indexNumber < t->IndexCount() &&
+            t->indexes[indexNumber].KeyCount() == t->ColumnCount())
+            scan->ReadKeysFromIndex(true);
     }
     const int result = CVTableSourceBase::Fetch(cursor, direction);
     if (result == kCVOnRow && restoreInto != nullptr && !restoreGroup(this, cursor)) {
