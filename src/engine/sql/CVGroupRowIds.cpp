@@ -65,8 +65,10 @@ uint32_t CVGroupRowIds::Remember(const uint8_t* prefix, uint32_t rowId) {
         rowIds_[entry - 1] = rowId;
         return entry;
     }
-    if (rowIds_.size() >= kMaxGroups)
+    if (rowIds_.size() >= kMaxGroups) {
+        complete_ = false;
         return kNoEntry;
+    }
     if ((rowIds_.size() + 1) * kLoadDivisor > slots_.size()) {
         Grow();
         s = SlotOf(prefix);
@@ -77,6 +79,29 @@ uint32_t CVGroupRowIds::Remember(const uint8_t* prefix, uint32_t rowId) {
     kept_.push_back(0);
     slots_[s] = static_cast<uint32_t>(rowIds_.size());
     return slots_[s];
+}
+
+uint32_t CVGroupRowIds::RememberPending(const uint8_t* prefix) {
+    if (!complete_ || blockSize_ == 0 || (rowIds_.size() + 1) * blockSize_ > kMaxBlockBytes ||
+        Find(prefix) != kNoEntry)
+        return kNoEntry;
+    const uint32_t entry = Remember(prefix, kPendingRow);
+    if (entry == kNoEntry)
+        return kNoEntry;
+    ++pending_;
+    // The block's room is taken now, so that keeping the group's row cannot fail later.
+    BlockRoom(entry);
+    if (kept_[entry - 1] != kUnwritten)
+        ++unwritten_;
+    kept_[entry - 1] = kUnwritten;
+    return entry;
+}
+
+void CVGroupRowIds::Stored(uint32_t entry, uint32_t rowId) {
+    assert(Pending(entry));
+    --pending_;
+    rowIds_[entry - 1] = rowId;
+    MarkWritten(entry, 0);
 }
 
 bool CVGroupRowIds::BlockRoom(uint32_t entry) {

@@ -20,6 +20,9 @@ class CVGroupRowIds {
     static constexpr size_t kMaxBlockBytes = size_t{4} << 20;
     // Entry numbers start at 1; this one is no entry.
     static constexpr uint32_t kNoEntry = 0;
+    // The row id of a group that only its kept block holds so far, not yet stored in the table (above every
+    // row id a table hands out).
+    static constexpr uint32_t kPendingRow = 0xFFFFFFFF;
 
     // blockSize: the bytes of the table's row block, 0 where blocks are not to be kept.
     CVGroupRowIds(size_t prefixWidth, size_t blockSize) : width_(prefixWidth), blockSize_(blockSize) {}
@@ -35,6 +38,19 @@ class CVGroupRowIds {
     // Remembers the row id of the prefix (replacing what its entry held); its entry, or kNoEntry once
     // kMaxGroups are held.
     uint32_t Remember(const uint8_t* prefix, uint32_t rowId);
+    // A new group of the prefix (not remembered yet) kept only in its block until StorePending: its entry,
+    // whose row id is kPendingRow and whose block is unwritten; kNoEntry (nothing changed) where blocks are not
+    // kept, the budget has no room for one more, or kMaxGroups are held.
+    uint32_t RememberPending(const uint8_t* prefix);
+    bool Pending(uint32_t entry) const { return rowIds_[entry - 1] == kPendingRow; }
+    // Whether every group stored with a prefix that holds its key is remembered: a key of that kind not
+    // found here is then a new group (none is stored once kMaxGroups are held, or a fill looked a key up
+    // otherwise: NoteUnremembered).
+    bool Complete() const { return complete_; }
+    void NoteUnremembered() { complete_ = false; }
+    bool AnyPending() const { return pending_ != 0; }
+    // The pending entry's row is stored now as rowId (its block equal to the record).
+    void Stored(uint32_t entry, uint32_t rowId);
     // Keeps a copy of the entry's row block, just written in place into its record.
     void Keep(uint32_t entry, const uint8_t* block, uint32_t record);
     // Keeps the entry's row block as the group's row, not yet written to its record (WriteBack writes it);
@@ -86,4 +102,6 @@ class CVGroupRowIds {
     uint32_t exactKeys_ = 0;
     uint32_t otherKeys_ = 0;
     uint32_t unwritten_ = 0;  // entries in state kUnwritten
+    uint32_t pending_ = 0;    // entries whose row id is kPendingRow
+    bool complete_ = true;
 };

@@ -232,15 +232,45 @@ bool sameGroupKey(const CVIndexDescriptor& index, const CVRowBuffer& row, const 
 
 bool writeBackGroup(CVGroupRowIds* ids, uint32_t entry, CVTableScan* scan, CVRowBuffer* row);
 
+// Stores every group that only its kept block holds, with the aggregates it has reached, so that the table
+// and its index hold every group (before a search of the index, and at the fill's end); false with the error
+// posted. Goes through the row buffer.
+bool storePendingGroups(CVGroupRowIds* ids, CVTableScan* scan, CVRowBuffer* row) {
+    if (ids == nullptr || !ids->AnyPending())
+        return true;
+    CVTableDescriptor* t = scan->Table();
+    std::optional<CVIndexEntryBatch> batch;
+    if (CVIndexEntryBatch::Suits(*t))
+        batch.emplace(t);
+    for (uint32_t entry = 1; entry <= ids->Entries() && ids->AnyPending(); ++entry) {
+        if (!ids->Pending(entry))
+            continue;
+        std::memcpy(row->Block(), ids->Block(entry), t->rowBlockSize);
+        const uint32_t rowId = cvStoreRowVersion(t, row, 0, batch ? &*batch : nullptr);
+        if (rowId == 0) {
+            if (!cvErrorPending())
+                cvSetError(kCVErrInternal);
+            return false;
+        }
+        ids->Stored(entry, rowId);
+    }
+    return (!batch || batch->Flush()) && !cvErrorPending();
+}
+
 // Finds the input row's group (its key in the row buffer) and loads it into the row buffer, or stores the
 // row as a new group; *found tells which. With the fill's row ids, a key whose prefix is exact and already
-// met is loaded by its row id (or copied from its kept block) without a search of the index. A key whose
-// prefix is not exact (a text longer than the prefix holds) is taken from the kept block of the group first
-// met with that prefix when that block holds the same key; other groups of the prefix are searched in the
-// index, and only a prefix with no group yet remembers one.
+// met is loaded by its row id (or copied from its kept block) without a search of the index, and one not met
+// yet, while the ids hold every such group, is a new group that only its kept block holds until a search of
+// the index or the fill's end (storePendingGroups): its row is stored once, with its aggregates, where it was
+// stored at once and then rewritten, mostly in a record of another length. A key whose prefix is not exact
+// (a text longer than the prefix holds) is taken from the kept block of the group first met with that prefix
+// when that block holds the same key; other groups of the prefix are searched in the index, and only a
+// prefix with no group yet remembers one.
 bool findGroup(CVTempTableSource* temp, CVTableScan* scan, CVRowBuffer* row, GroupKey* key, bool* found) {
     CVGroupRowIds* ids = temp->groupRowIds;
     bool checked = false;  // the prefix is not exact: a remembered group must show the same key
+    if (ids != nullptr && !ids->Worthwhile())
+        ids->NoteUnremembered();  // the groups stored from here on are not all remembered
     if (ids != nullptr && ids->Worthwhile()) {
         const CVIndexDescriptor& index = row->Table()->indexes[temp->indexNumber];
         cvBuildKeyPrefix(index, *row, index.KeyCount(), key->prefix, &key->exact);
@@ -255,9 +285,10 @@ bool findGroup(CVTempTableSource* temp, CVTableScan* scan, CVRowBuffer* row, Gro
             if (!same) {
                 // Its row goes to its record first, so that the index search finds every group as it stands
                 // (the row buffer keeps the input row's values meanwhile).
-                if (ids->Unwritten(key->entry)) {
+                if (ids->Unwritten(key->entry) || ids->AnyPending()) {
                     std::vector<uint8_t> input(row->Block(), row->Block() + row->Table()->rowBlockSize);
-                    const bool written = writeBackGroup(ids, key->entry, scan, row);
+                    const bool written = storePendingGroups(ids, scan, row) &&
+                                         (!ids->Unwritten(key->entry) || writeBackGroup(ids, key->entry, scan, row));
                     std::memcpy(row->Block(), input.data(), input.size());
                     if (!written)
                         return false;
@@ -274,6 +305,18 @@ bool findGroup(CVTempTableSource* temp, CVTableScan* scan, CVRowBuffer* row, Gro
         } else {
             ids->NoteKey(key->exact || checked);
         }
+        if (key->entry != CVGroupRowIds::kNoEntry && ids->Pending(key->entry)) {
+            std::memcpy(row->Block(), ids->Block(key->entry), row->Table()->rowBlockSize);
+            *found = true;
+            return true;
+        }
+        if (key->exact && key->entry == CVGroupRowIds::kNoEntry) {
+            key->entry = ids->RememberPending(key->prefix);
+            if (key->entry != CVGroupRowIds::kNoEntry) {
+                *found = false;
+                return true;
+            }
+        }
         if (const uint32_t known = key->entry != CVGroupRowIds::kNoEntry ? ids->RowId(key->entry) : 0) {
             if (const uint8_t* block = ids->Block(key->entry)) {
                 std::memcpy(row->Block(), block, row->Table()->rowBlockSize);
@@ -286,6 +329,14 @@ bool findGroup(CVTempTableSource* temp, CVTableScan* scan, CVRowBuffer* row, Gro
             *found = true;
             return true;
         }
+    }
+    // The index holds every group before it is searched.
+    if (ids != nullptr && ids->AnyPending()) {
+        std::vector<uint8_t> input(row->Block(), row->Block() + row->Table()->rowBlockSize);
+        const bool stored = storePendingGroups(ids, scan, row);
+        std::memcpy(row->Block(), input.data(), input.size());
+        if (!stored)
+            return false;
     }
     // Rewound, so that the search also sees the group stored by the previous row.
     scan->Rewind(1);
@@ -317,6 +368,8 @@ bool writeBackGroup(CVGroupRowIds* ids, uint32_t entry, CVTableScan* scan, CVRow
 
 // Writes every group row kept newer than its record, through the row buffer; false with the error posted.
 bool writeBackGroups(CVGroupRowIds* ids, CVTableScan* scan, CVRowBuffer* row) {
+    if (!storePendingGroups(ids, scan, row))
+        return false;
     for (uint32_t entry = 1; entry <= ids->Entries() && ids->AnyUnwritten(); ++entry) {
         if (ids->Unwritten(entry) && !writeBackGroup(ids, entry, scan, row))
             return false;

@@ -159,6 +159,29 @@ TEST_F(CVTextTest, NextAndPrevFollowSortOrder) {
     EXPECT_EQ(c.data, 0x0411u);
 }
 
+// The neighbours follow the weights the database has now, also when another table takes the place of the one
+// asked about before (a database's collation is a copy that another may replace at the same address).
+TEST_F(CVTextTest, NextAndPrevFollowTheWeightsInPlaceNow) {
+    CVCollation changed = *cvCollationByName("1252LATIN1");
+    db_.collation = &changed;
+    useDatabase(&db_);
+    CVChar c;
+    c.SetByte('a');
+    ASSERT_EQ(c.Next(), 1);
+    EXPECT_EQ(c.data, 'B');
+    changed.weightNoCase[static_cast<uint8_t>('z')] = changed.weightNoCase[static_cast<uint8_t>('a')] + 1;
+    c.SetByte('a');
+    ASSERT_EQ(c.Next(), 1);
+    EXPECT_EQ(c.data, 'z');
+    c.SetByte('b');
+    ASSERT_EQ(c.Prev(), 1);
+    EXPECT_EQ(c.data, 'z');
+    useText("1252LATIN1", false);
+    c.SetByte('b');
+    ASSERT_EQ(c.Prev(), 1);
+    EXPECT_EQ(c.data, 'A');
+}
+
 TEST_F(CVTextTest, WideConversions) {
     useText("1252LATIN1", true);
     const uint8_t text[] = "a\xC3\xA9\xF0\x9F\x98\x80\xFF";

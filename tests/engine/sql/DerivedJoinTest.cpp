@@ -208,6 +208,77 @@ TEST_F(DerivedJoinTest, AnUnkeyedInnerSideIsComputedOnce) {
     }
 }
 
+// A DISTINCT inner side read again for each outer row: its fill passes over a key whose prefix holds it and
+// that it stored already, and its rows are read back from its index's entries where their prefixes hold
+// them. Keys of every kind: integers with NULLs and negatives, two small integers in one prefix, integers
+// wider than the prefix, texts; each value once, as SQLite has them.
+TEST_F(DerivedJoinTest, ADistinctInnerSideReadForEachOuterRowHoldsEachValueOnce) {
+    Both("CREATE TABLE u (id INTEGER NOT NULL PRIMARY KEY, i INTEGER, p SMALLINT, q SMALLINT, g BIGINT, v VARCHAR(12))");
+    Lcg gen(175);
+    for (int k = 1; k <= 300; ++k) {
+        const std::string i = gen.Below(8) == 0 ? std::string("NULL") : std::to_string(int(gen.Below(90)) - 45);
+        const std::string g = std::to_string(int64_t{5000000000} + int64_t{1000000007} * gen.Below(40));
+        Both("INSERT INTO u VALUES (" + std::to_string(k) + ", " + i + ", " + std::to_string(gen.Below(6)) + ", " +
+             std::to_string(int(gen.Below(5)) - 2) + ", " + g + ", 'v" + std::to_string(gen.Below(30)) + "')");
+    }
+    const DerivedCase cases[] = {
+        {"SELECT y.id, d.k FROM t y JOIN (SELECT DISTINCT i FROM u) AS d(k) ON y.a < d.k", false,
+         "SELECT y.id, d.k FROM t y JOIN (SELECT DISTINCT i AS k FROM u) AS d ON y.a < d.k"},
+        {"SELECT y.id, d.p, d.q FROM t y JOIN (SELECT DISTINCT p, q FROM u) AS d(p, q) ON y.a < d.p AND y.b > d.q",
+         false,
+         "SELECT y.id, d.p, d.q FROM t y JOIN (SELECT DISTINCT p AS p, q AS q FROM u) AS d "
+         "ON y.a < d.p AND y.b > d.q"},
+        {"SELECT y.id, d.k FROM t y JOIN (SELECT DISTINCT g FROM u) AS d(k) ON y.c + 35000000000 < d.k", false,
+         "SELECT y.id, d.k FROM t y JOIN (SELECT DISTINCT g AS k FROM u) AS d ON y.c + 35000000000 < d.k"},
+        {"SELECT y.id, d.k FROM t y JOIN (SELECT DISTINCT v FROM u) AS d(k) ON d.k > 'v2' AND y.c < 10", false,
+         "SELECT y.id, d.k FROM t y JOIN (SELECT DISTINCT v AS k FROM u) AS d ON d.k > 'v2' AND y.c < 10"},
+    };
+    for (const DerivedCase& c : cases) {
+        std::string plan;
+        const SqlKit::Rows ours = kit_->query(c.sql, &plan);
+        ASSERT_GE(kit_->lastCode(), 0) << c.sql << ": " << kit_->errorText();
+        EXPECT_NE(plan.find("temp:"), std::string::npos) << c.sql << ": " << plan;
+        EXPECT_FALSE(ours.empty()) << c.sql;
+        EXPECT_EQ(Sorted(ours), Sorted(LiteQuery(c.lite))) << c.sql;
+    }
+    for (const char* sql : {"SELECT DISTINCT i FROM u", "SELECT DISTINCT p, q FROM u", "SELECT DISTINCT g FROM u",
+                            "SELECT DISTINCT v, i FROM u"})
+        Same({sql, false, sql});
+    Same({"SELECT count(*) FROM (SELECT DISTINCT i, p FROM u) AS d(i, p)", false,
+          "SELECT count(*) FROM (SELECT DISTINCT i, p FROM u) AS d"});
+}
+
+// A grouping keeps a new group whose key its prefix holds only in memory until it searches its index or ends;
+// here keys whose prefixes hold them (most integers) and keys whose prefixes do not (NULL, and the smallest
+// integer of a nullable column, whose prefix reads as a NULL's) take turns, then a run of the second kind ends
+// the look-ups by prefix, after which the groups met before are found in the index; the groups outnumber the
+// rows a table page holds. Every group once, with SQLite's aggregates, alone and on a join's inner side.
+TEST_F(DerivedJoinTest, GroupsKeptInMemoryUntilTheIndexIsSearchedAreEachStoredOnce) {
+    Both("CREATE TABLE w (id INTEGER NOT NULL PRIMARY KEY, k INTEGER, v INTEGER)");
+    std::vector<std::string> keys;
+    for (int i = 1; i <= 12; ++i)
+        keys.push_back(std::to_string(i * 7));
+    for (int i = 1; i <= 12; ++i) {
+        keys.push_back(i % 2 == 0 ? "-2147483648" : "NULL");
+        keys.push_back(std::to_string(i * 7 + 1));
+        keys.push_back(std::to_string(i * 7));
+    }
+    for (int i = 0; i < 30; ++i)
+        keys.push_back(i % 3 == 0 ? "NULL" : "-2147483648");
+    Lcg gen(1752);
+    for (int i = 0; i < 900; ++i)
+        keys.push_back(gen.Below(9) == 0 ? "-2147483648" : std::to_string(int(gen.Below(700)) - 350));
+    for (size_t i = 0; i < keys.size(); ++i)
+        Both("INSERT INTO w VALUES (" + std::to_string(i + 1) + ", " + keys[i] + ", " + std::to_string(gen.Below(1000)) +
+             ")");
+    Same({"SELECT k, count(*), sum(v), min(v), max(v) FROM w GROUP BY k", false,
+          "SELECT k, count(*), sum(v), min(v), max(v) FROM w GROUP BY k"});
+    Same({"SELECT count(*), sum(d.n) FROM t y JOIN (SELECT k, count(*) FROM w GROUP BY k) AS d(k, n) ON y.c = d.k",
+          true,
+          "SELECT count(*), sum(d.n) FROM t y JOIN (SELECT k AS k, count(*) AS n FROM w GROUP BY k) AS d "
+          "ON y.c = d.k"});
+}
+
 // Text keys under the database's collation: values that differ in case, accents or trailing blanks form one
 // group and meet the same outer rows through the copy as through the nested loop; NULL meets nothing; the
 // longest value of the column and one past it (which the column cannot hold) are kept apart.

@@ -86,4 +86,51 @@ TEST(GroupRowIdsTest, BlocksAreKeptOnlyWithinTheBudget) {
     EXPECT_EQ(ids.RowId(beyond), kWithin + 1) << "a group beyond the budget is still found by its row id";
 }
 
+// A new group kept only in its block: found again by its prefix while pending, stored later under a real row
+// id; none where blocks are not kept, past the budget, for a prefix already there, or once the ids no longer
+// hold every group (full, or told so).
+TEST(GroupRowIdsTest, PendingGroupsWaitInTheirBlocksUntilStored) {
+    constexpr size_t kBlock = 256;
+    constexpr size_t kWithin = CVGroupRowIds::kMaxBlockBytes / kBlock;
+    CVGroupRowIds noBlocks(kWidth, 0);
+    EXPECT_EQ(noBlocks.RememberPending(prefixOf(1).data()), CVGroupRowIds::kNoEntry);
+
+    CVGroupRowIds ids(kWidth, kBlock);
+    const uint32_t first = ids.RememberPending(prefixOf(1).data());
+    ASSERT_NE(first, CVGroupRowIds::kNoEntry);
+    EXPECT_TRUE(ids.Pending(first));
+    EXPECT_TRUE(ids.AnyPending());
+    EXPECT_TRUE(ids.Unwritten(first));
+    EXPECT_NE(ids.Block(first), nullptr);
+    EXPECT_EQ(ids.Find(prefixOf(1).data()), first);
+    EXPECT_EQ(ids.RememberPending(prefixOf(1).data()), CVGroupRowIds::kNoEntry) << "the prefix is there";
+    std::vector<uint8_t> block(kBlock, 0x5A);
+    ASSERT_TRUE(ids.KeepUnwritten(first, block.data()));
+    ids.Stored(first, 77);
+    EXPECT_FALSE(ids.Pending(first));
+    EXPECT_FALSE(ids.AnyPending());
+    EXPECT_FALSE(ids.AnyUnwritten());
+    EXPECT_EQ(ids.RowId(first), 77u);
+    EXPECT_EQ(std::memcmp(ids.Block(first), block.data(), kBlock), 0);
+
+    uint32_t n = 2;
+    for (; ids.Entries() < kWithin; ++n)
+        ASSERT_NE(ids.RememberPending(prefixOf(n).data()), CVGroupRowIds::kNoEntry) << n;
+    EXPECT_EQ(ids.RememberPending(prefixOf(n).data()), CVGroupRowIds::kNoEntry) << "past the blocks' budget";
+    EXPECT_NE(ids.Remember(prefixOf(n).data(), 5), CVGroupRowIds::kNoEntry) << "a stored group is still remembered";
+
+    CVGroupRowIds told(kWidth, kBlock);
+    told.NoteUnremembered();
+    EXPECT_FALSE(told.Complete());
+    EXPECT_EQ(told.RememberPending(prefixOf(1).data()), CVGroupRowIds::kNoEntry);
+
+    CVGroupRowIds full(kWidth, 8);
+    for (uint32_t k = 0; k < CVGroupRowIds::kMaxGroups; ++k)
+        ASSERT_NE(full.Remember(prefixOf(k).data(), k + 1), CVGroupRowIds::kNoEntry);
+    EXPECT_TRUE(full.Complete());
+    EXPECT_EQ(full.Remember(prefixOf(CVGroupRowIds::kMaxGroups).data(), 1), CVGroupRowIds::kNoEntry);
+    EXPECT_FALSE(full.Complete()) << "a group stored without an entry";
+    EXPECT_EQ(full.RememberPending(prefixOf(CVGroupRowIds::kMaxGroups + 1).data()), CVGroupRowIds::kNoEntry);
+}
+
 }  // namespace
