@@ -38,9 +38,10 @@ class CVGroupRowIds {
     // Remembers the row id of the prefix (replacing what its entry held); its entry, or kNoEntry once
     // kMaxGroups are held.
     uint32_t Remember(const uint8_t* prefix, uint32_t rowId);
-    // A new group of the prefix (not remembered yet) kept only in its block until StorePending: its entry,
-    // whose row id is kPendingRow and whose block is unwritten; kNoEntry (nothing changed) where blocks are not
-    // kept, the budget has no room for one more, or kMaxGroups are held.
+    // A new group of the prefix (not remembered yet) that only its kept block holds until the fill stores it
+    // (Stored): its entry, whose row id is kPendingRow and whose block is unwritten; kNoEntry (nothing changed)
+    // where blocks are not kept, the budget has no room for one more, the prefix has an entry, or the ids do
+    // not hold every group (Complete).
     uint32_t RememberPending(const uint8_t* prefix);
     bool Pending(uint32_t entry) const { return rowIds_[entry - 1] == kPendingRow; }
     // Whether every group stored with a prefix that holds its key is remembered: a key of that kind not
