@@ -34,9 +34,14 @@
 #include "app/actions/XoEncuesta.h"
 #include "app/actions/XoTareaList.h"
 #include "app/actions/qt/AlertViews.h"
+#include "app/actions/qt/SurveyViews.h"
+#include "app/actions/qt/TaskViews.h"
+#include "app/activity/CreationRules.h"
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/XoActivityForm.h"
 #include "app/activity/XoActivityRoot.h"
+#include "app/activity/XoCreacionActividad.h"
+#include "app/activity/qt/ActivityDetailViews.h"
 #include "app/dashboards/DSTBRootView.h"
 #include "app/dashboards/DSTRBDetail.h"
 #include "app/dashboards/DSTRBSubscreens.h"
@@ -55,11 +60,14 @@
 #include "app/pdv/XoVolumePotential.h"
 #include "app/pdv/qt/SegmentationViews.h"
 #include "app/pdv/qt/VolumeViews.h"
+#include "app/shell/AppContext.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/TextLimits.h"
 #include "app/shell/XoActivityControl.h"
 #include "app/shell/XoMBOController.h"
+#include "packages/cmkt/Surveys.h"
+#include "packages/kolva/Activities.h"
 #include "packages/kolva/ActivityChildren.h"
 #include "packages/kolva/Alerts.h"
 #include "packages/kolva/Notifications.h"
@@ -73,6 +81,7 @@
 #include "packages/kolva/Tasks.h"
 #include "packages/kolva/Volumes.h"
 #include "platform/text/Utf.h"
+#include "platform/time/DateFormatter.h"
 #include "platform/ui/AppLifecycle.h"
 #include "platform/ui/qt/CardListWidget.h"
 #include "platform/ui/qt/QtTestApp.h"
@@ -901,6 +910,12 @@ struct LimitedField {
     // The text on the back end and on the device: a comment's rows joined in their order.
     std::function<std::vector<std::string>(demobackend::DemoBackend&)> served;
     std::function<std::vector<std::string>()> stored;
+    // What the screen shows after the restart; unset, the field is opened again as it was typed and only read.
+    std::function<std::vector<std::string>(TypedTextsEndToEnd&, KolvaetApp&)> shown = {};
+    // A text the device only holds until it is sent (a questionnaire's answer in its operation record): read
+    // before the synchronisation, and gone from the device after it. Such a field has no `stored` nor `shown`.
+    std::function<std::vector<std::string>()> held = {};
+    bool digits = false;  // takes digits alone (a postal code): the letters and emoji typed among them never show
 };
 
 // The rows of the back end's entity that `where` takes, joined in the order of their IND, as one text; none when
@@ -1193,19 +1208,33 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
 
     // The text typed into the field for the variant, and what the field keeps of it.
     static std::u16string typedText(const LimitedField& f, TypedLength length) {
+        if (f.digits) {
+            // Digits up to the limit, an emoji and an accented letter after each with the emoji; one digit over.
+            std::u16string out;
+            const int count = f.limit + (length == TypedLength::oneOver ? 1 : 0);
+            for (int i = 0; i < count; ++i) {
+                out.push_back(static_cast<char16_t>(u'0' + (i * 7 + 2) % 10));
+                if (length == TypedLength::withEmoji)
+                    out += u"\U0001F37Añ";
+            }
+            return out;
+        }
         const std::u16string full = f.address                          ? addressText(f.limit)
                                     : length == TypedLength::withEmoji ? emojiText(f.limit)
                                                                        : twoByteText(f.limit);
         return length == TypedLength::oneOver ? full + (f.address ? u"x" : u"ñ") : full;
     }
     static std::u16string keptText(const LimitedField& f, TypedLength length) {
-        return typedText(f, length).substr(0, static_cast<size_t>(f.limit));
+        std::u16string typed = typedText(f, length);
+        if (f.digits)
+            std::erase_if(typed, [](char16_t c) { return c < u'0' || c > u'9'; });
+        return typed.substr(0, static_cast<size_t>(f.limit));
     }
 
-    void run(TypedLength length) {
-        std::vector<LimitedField> fields;
-        for (auto& f : limitedFields())
-            fields.push_back(std::move(f));
+    void run(TypedLength length) { run(length, limitedFields(), 1); }
+    // The fields typed in their order, then the synchronisations by touch (a questionnaire's answers go with the
+    // one after its task's close), the back end's rows read, the application started again.
+    void run(TypedLength length, std::vector<LimitedField> fields, int synchronisations) {
         auto backend = startBackend(kDay);
         ASSERT_EQ(importBackendSettings(*backend), "");
         {
@@ -1222,8 +1251,12 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
                 EXPECT_EQ(platform::u8(lastTyped().remaining),
                           f.box ? "Máximo de " + std::to_string(f.limit) + " caracteres" : std::string("0"))
                     << f.name << ": what the field says of its room";
+                if (f.held)
+                    EXPECT_EQ(f.held(), std::vector<std::string>{platform::u8(keptText(f, length))})
+                        << f.name << ": what the device holds to send";
             }
-            synchronize(app);
+            for (int i = 0; i < synchronisations; ++i)
+                synchronize(app);
             for (const LimitedField& f : fields)
                 EXPECT_EQ(f.served(*backend), std::vector<std::string>{platform::u8(keptText(f, length))})
                     << f.name << ": the back end's rows";
@@ -1237,13 +1270,22 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
         ASSERT_TRUE(reachesSplitView(app)) << "the second start did not reach the split view";
         synchronize(app);
         for (const LimitedField& f : fields) {
-            EXPECT_EQ(f.stored(), std::vector<std::string>{platform::u8(keptText(f, length))})
-                << f.name << ": the device's rows after a restart";
-            // The screen shows it again, a comment's rows joined: opened as before, the field only read.
             SCOPED_TRACE(f.name);
-            lastTyped() = {};
-            f.type(*this, app, readBack());
-            EXPECT_EQ(lastTyped().text, keptText(f, length)) << f.name << ": the screen after a restart";
+            if (f.held) {
+                EXPECT_EQ(f.held(), std::vector<std::string>{}) << f.name << ": still held after it was sent";
+            } else {
+                EXPECT_EQ(f.stored(), std::vector<std::string>{platform::u8(keptText(f, length))})
+                    << f.name << ": the device's rows after a restart";
+                // The screen shows it again, a comment's rows joined: opened as before, the field only read.
+                if (f.shown) {
+                    EXPECT_EQ(f.shown(*this, app), std::vector<std::string>{platform::u8(keptText(f, length))})
+                        << f.name << ": the screen after a restart";
+                } else {
+                    lastTyped() = {};
+                    f.type(*this, app, readBack());
+                    EXPECT_EQ(lastTyped().text, keptText(f, length)) << f.name << ": the screen after a restart";
+                }
+            }
             EXPECT_EQ(f.served(*backend), std::vector<std::string>{platform::u8(keptText(f, length))})
                 << f.name << ": the back end's rows after the second synchronisation";
         }
@@ -1264,6 +1306,311 @@ TEST_F(TypedTextsWithEmoji, EachFieldKeepsItsLimitWithFourByteEmojiWhole) {
 
 TEST_F(TypedTextsOneOver, EachFieldStopsAtItsLimitAndSaysSo) {
     run(TypedLength::oneOver);
+}
+
+constexpr char16_t kQuestionnaireTask[] = u"0009000005";  // "Calidad en el punto de venta" to answer
+constexpr char kRemarksCategory[] = "003";                 // its "Observaciones": one question of free text
+constexpr char kRemarksQuestion[] = "001";
+
+// The answer to the questionnaire's free-text question among the back end's answers of the task.
+std::vector<std::string> servedRemark(demobackend::DemoBackend& backend) {
+    std::vector<std::string> out;
+    for (const auto& a : backend.surveyAnswers(platform::u8(kQuestionnaireTask)))
+        if (a.idCat == kRemarksCategory && a.idQu == kRemarksQuestion)
+            out.push_back(a.respTexto);
+    return out;
+}
+// The same answer in the survey responses the device holds to send.
+std::vector<std::string> heldRemark() {
+    std::vector<std::string> out;
+    using Response = cmkt::ZYR_CMKTEVAL_HEADRESPOND_SURVEYOperation;
+    using Answer = cmkt::ZYR_CMKTZNO_RFC_SURVEY_CREATE_IM_ZNO_TT_SURVEY_RESP;
+    const auto list = Response::findAll();
+    for (int32_t i = 0; list && i < list->size(); ++i) {
+        const auto op = std::dynamic_pointer_cast<Response>(list->getObject(i));
+        if (!op || op->IM_TASK_ID() != std::u16string(kQuestionnaireTask))
+            continue;
+        const auto answers = op->IM_ZNO_TT_SURVEY_RESP();
+        for (int32_t a = 0; answers && a < answers->size(); ++a)
+            if (const auto answer = std::dynamic_pointer_cast<Answer>(answers->getObject(a));
+                answer && platform::u8(answer->ID_CAT()) == kRemarksCategory &&
+                platform::u8(answer->ID_QU()) == kRemarksQuestion)
+                out.push_back(platform::u8(answer->RESP_TEXTO()));
+    }
+    return out;
+}
+
+// A meeting ("ZG01") the creation wizard makes, each on a day of its own: the day as the back end's DATE_INI
+// begins ("yyyy-MM-dd").
+struct Meeting {
+    QDate day;
+    std::string dayText() const { return day.toString(QStringLiteral("yyyy-MM-dd")).toStdString(); }
+};
+
+// The attribute of the back end's meetings on the day.
+std::vector<std::string> servedMeeting(demobackend::DemoBackend& backend, const Meeting& meeting,
+                                       const char* attribute) {
+    const demobackend::ModelEntity* entity = backend.model().entity("ACTVT_ACTIVE", "KOLVA");
+    if (!entity)
+        return {"no entity ACTVT_ACTIVE"};
+    const auto column = [&](const char* name) { return static_cast<size_t>(entity->attribute(name)->columnNumber); };
+    std::vector<std::string> out;
+    for (const auto& row : backend.rows(entity->table))
+        if (demobackend::valueText(row[column("ACTVT_TYPE")]) == "ZG01" &&
+            testsupport::syncValueText(row[column("DATE_INI")]).rfind(meeting.dayText(), 0) == 0)
+            out.push_back(demobackend::valueText(row[column(attribute)]));
+    return out;
+}
+// The device's meetings on the day.
+std::vector<std::shared_ptr<kolva::ZYR_KOLVAACTVT_ACTIVE>> storedMeetings(const Meeting& meeting) {
+    std::vector<std::shared_ptr<kolva::ZYR_KOLVAACTVT_ACTIVE>> out;
+    const auto format = platform::DateFormatter::create(u"yyyy-MM-dd", AppContext::current().zone());
+    const auto list = kolva::ZYR_KOLVAACTVT_ACTIVE::findAll();
+    for (int32_t i = 0; format && list && i < list->size(); ++i)
+        if (auto a = std::dynamic_pointer_cast<kolva::ZYR_KOLVAACTVT_ACTIVE>(list->getObject(i));
+            a && !a->isDeleted() && a->ACTVT_TYPE() == u"ZG01" && a->DATE_INI() &&
+            platform::u8(format->format(*a->DATE_INI())) == meeting.dayText())
+            out.push_back(std::move(a));
+    return out;
+}
+
+// The questionnaire's free-text answer and the creation wizard's fields, each typed at its limit, with emoji, or
+// one over, as the table above: the answer stops at 250 and goes with the survey response once the task's close
+// is taken; each of the wizard's fields stops at its model's length (description and company name 40, street 60,
+// postal code 10 digits) and comes back in the meeting's row.
+class TypedTextsInForms : public TypedTextsAtTheirLimits {
+  public:
+    // The questionnaire task from the front page's "Tareas" tab: "Realizar Evaluación", every question of the
+    // survey switched on (those that must be answered among them), "Ver por páginas", the page of "Observaciones"
+    // from its category button, the answer typed in its box; then "Enviar Evaluación".
+    void answerQuestionnaire(KolvaetApp& app, const std::u16string& text) {
+        std::shared_ptr<AlertFrontPageTabs> tabs;
+        ASSERT_TRUE(processUntil(
+            [&] {
+                tabs = tabsOf(app);
+                return tabs && tabs->buttons().size() == 3;
+            },
+            120));
+        ASSERT_TRUE(tapTabButton(app, 1)) << "no task tab";
+        const auto list = tabs->taskList();
+        ASSERT_TRUE(list);
+        int row = -1;
+        for (size_t i = 0; i < list->tareas().size(); ++i)
+            if (list->tareas()[i].taskId == kQuestionnaireTask)
+                row = static_cast<int>(i);
+        ASSERT_GE(row, 0) << "the questionnaire task is not listed";
+        ASSERT_TRUE(tapRow(app, list, {0, row})) << "the task's row is not on screen";
+        const auto sheet = presented<XoTareaDetail>(app);
+        ASSERT_TRUE(sheet);
+        auto* view = viewShowing<actionsqt::TaskDetailWidget>(app, sheet);
+        ASSERT_TRUE(tap(app, view, QStringLiteral("Realizar Evaluación"))) << "no \"Realizar Evaluación\"";
+        const auto survey = std::dynamic_pointer_cast<XoEncuesta>(sheet->surveyScreen());
+        ASSERT_TRUE(survey) << "the questionnaire shows no survey";
+        actionsqt::SurveyWidget* switches = nullptr;
+        ASSERT_TRUE(processUntil([&] {
+            switches = dynamic_cast<actionsqt::SurveyWidget*>(view->surveyView());
+            return switches && switches->switches().size() == survey->categorias().size();
+        })) << "the sheet shows no switches of the survey's categories";
+        for (auto& category : switches->switches())
+            for (QPushButton* sw : category) {
+                scrollIntoView(sw);
+                if (!sw->isChecked())
+                    ASSERT_TRUE(click(app, sw));
+            }
+        ASSERT_TRUE(tap(app, view, QStringLiteral("Ver por páginas"))) << "no \"Ver por páginas\"";
+        testing::settle();
+        const auto pages = std::dynamic_pointer_cast<XoTPreguntas>(sheet->surveyScreen());
+        ASSERT_TRUE(pages) << "the sheet does not show its pages";
+        auto* pagesView = viewShowing<actionsqt::QuestionPagesWidget>(app, pages);
+        ASSERT_TRUE(pagesView);
+        QPushButton* remarks = nullptr;
+        int category = -1;
+        for (size_t i = 0; i < pagesView->categoryButtons().size(); ++i)
+            if (pagesView->categoryButtons()[i]->text() == QStringLiteral("Observaciones")) {
+                remarks = pagesView->categoryButtons()[i];
+                category = static_cast<int>(i);
+            }
+        ASSERT_TRUE(remarks && click(app, remarks)) << "no category button \"Observaciones\"";
+        ASSERT_TRUE(processUntil([&] {
+            pagesView = viewShowing<actionsqt::QuestionPagesWidget>(app, pages);
+            return pagesView && pages->catSeleccionada() == category;
+        })) << "the page of \"Observaciones\" did not come";
+        testing::settle();
+        // The question's box: its id is 9000 and its section's number.
+        int section = -1;
+        for (int s = 0; s < pages->numberOfSections(); ++s)
+            if (const auto h = pages->header(s);
+                h && h->title.find(u"Comentarios del responsable del local") != std::u16string::npos)
+                section = s;
+        ASSERT_GE(section, 0) << "no question \"Comentarios del responsable del local\"";
+        ASSERT_TRUE(typeInto(pagesView, platform::u16(std::to_string(XoTPreguntas::kTextTagBase + section)), text))
+            << "no answer box";
+        if (text == readBack())
+            return;
+        ASSERT_TRUE(tap(app, view, QStringLiteral("Enviar Evaluación"))) << "no \"Enviar Evaluación\"";
+        EXPECT_TRUE(processUntil([&] { return app.window().navigator().modals().empty(); }))
+            << "the sheet stays (a mandatory question unanswered?)";
+        testing::settle();
+    }
+
+    // "Mi Agenda", its "Nueva Actividad", the type "ZG01" from the wizard's list, the wizard's texts typed (the
+    // one under test last), the meeting's day picked at 10:00, "Crear Actividad"; then the agenda closed.
+    void createMeeting(KolvaetApp& app, const Meeting& meeting, const char16_t* field, const std::u16string& text) {
+        auto& navigator = app.window().navigator();
+        const auto agenda = openAgenda(app);
+        ASSERT_TRUE(agenda) << "no agenda from \"Mi Agenda\"";
+        ASSERT_TRUE(tap(app, viewShowing<activityqt::WeekCalendarWidget>(app, agenda),
+                        QStringLiteral("Nueva Actividad")))
+            << "no \"Nueva Actividad\"";
+        std::shared_ptr<XoCreacionActividad> wizard;
+        ASSERT_TRUE(processUntil(
+            [&] {
+                wizard = std::dynamic_pointer_cast<XoCreacionActividad>(navigator.popover());
+                return wizard && wizard->typeTableShown() && !wizard->tiposActividad().empty();
+            },
+            30))
+            << "\"Nueva Actividad\" opened no wizard";
+        testing::settle();
+        int type = -1;
+        for (size_t i = 0; i < wizard->tiposActividad().size(); ++i)
+            if (wizard->tiposActividad()[i].code == u"ZG01")
+                type = static_cast<int>(i);
+        ASSERT_GE(type, 0) << "the wizard offers no meeting";
+        ASSERT_TRUE(tapRow(app, wizard, {0, type})) << "the meeting's row is not on screen";
+        ASSERT_TRUE(processUntil([&] { return wizard->fieldTableShown(); }, 10)) << "the meeting shows no fields";
+        testing::settle();
+        const std::vector<std::pair<const char16_t*, std::u16string>> others = {
+            {creation_field_ids::kDescription, u"Reunión de zona"},
+            {creation_field_ids::kName, u"Asociación de Hosteleros"},
+            {creation_field_ids::kAddress, u"Calle Mayor 1"},
+            {creation_field_ids::kPostalCode, u"28013"},
+        };
+        for (const auto& [id, value] : others)
+            if (std::u16string_view(id) != field)
+                ASSERT_TRUE(typeInto(viewOf(app, wizard), id, value)) << "no field " << platform::u8(id);
+        ASSERT_TRUE(typeInto(viewOf(app, wizard), field, text)) << "no field " << platform::u8(field);
+        const TypingResult typed = lastTyped();
+        const auto& labels = wizard->camposOtrosDatos();
+        const int dateRow = static_cast<int>(
+            std::find(labels.begin(), labels.end(), std::u16string(creation_fields::kDate)) - labels.begin());
+        ASSERT_TRUE(tapRow(app, wizard, {2, dateRow})) << "no date row";
+        auto* wizardView = viewShowing<activityqt::CreationWizardWidget>(app, wizard);
+        ASSERT_TRUE(wizardView);
+        pdvqt::XoPickerViewWidget* picker = nullptr;
+        ASSERT_TRUE(processUntil(
+            [&] {
+                picker = dynamic_cast<pdvqt::XoPickerViewWidget*>(wizardView->pickerView());
+                return picker && picker->isVisible();
+            },
+            10))
+            << "the date row shows no picker";
+        testing::settle();
+        ASSERT_TRUE(tapDay(picker->calendar(), meeting.day));
+        ASSERT_TRUE(typeTime(picker->time(), QTime(10, 0)));
+        const auto before = storedMeetings(meeting).size();
+        ASSERT_TRUE(tapRow(app, wizard, {3, 0})) << "no \"Crear Actividad\"";
+        ASSERT_TRUE(processUntil([&] { return storedMeetings(meeting).size() > before; }, 30))
+            << "the meeting was not recorded" << (app.window().alerts().visibleCount() > 0 ? " (an alert shows)" : "");
+        ASSERT_TRUE(processUntil([&] { return !navigator.popover(); }, 10)) << "the wizard stays";
+        testing::settle();
+        EXPECT_TRUE(closeAgenda(app)) << "the agenda stays";
+        lastTyped() = typed;  // what the field showed when its typing ended
+    }
+    // The meeting's row of its detail that reads the label, from its block in the agenda: what it shows beside it.
+    std::vector<std::string> shownMeeting(KolvaetApp& app, const Meeting& meeting, const char16_t* label) {
+        const auto stored = storedMeetings(meeting);
+        if (stored.size() != 1)
+            return {std::to_string(stored.size()) + " meetings on the device"};
+        const auto opened = openFromAgenda(app, stored.front()->ACTVT_ID());
+        std::vector<std::string> out;
+        // The header's rows once the activity is read.
+        const auto read = [&] {
+            out.clear();
+            for (int r = 0; opened.first && r < opened.first->numberOfRows(0); ++r)
+                if (const auto texts = opened.first->cell({0, r}).texts; texts.size() == 2 && texts[0] == label)
+                    out.push_back(platform::u8(texts[1]));
+            return !out.empty();
+        };
+        EXPECT_TRUE(processUntil(read, 30)) << "the meeting's detail shows no row " << platform::u8(label);
+        // Left with "Salir", which brings the agenda back.
+        EXPECT_TRUE(opened.second && tap(app, viewOf(app, opened.second), QString::fromStdU16String(root_texts::kExit)))
+            << "no \"Salir\"";
+        EXPECT_TRUE(closeAgenda(app)) << "the agenda stays";
+        return out;
+    }
+
+    static std::vector<LimitedField> formFields() {
+        namespace tl = text_limits;
+        using MeetingValue = std::function<std::optional<std::u16string>(kolva::ZYR_KOLVAACTVT_ACTIVE&)>;
+        const auto meeting = [](const char* name, int limit, Meeting when, const char16_t* field,
+                                const char* attribute, const char16_t* label, MeetingValue value,
+                                bool digits = false) {
+            LimitedField f{name,
+                           limit,
+                           false,
+                           false,
+                           false,
+                           [when, field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+                               static_cast<TypedTextsInForms&>(t).createMeeting(app, when, field, text);
+                           },
+                           [when, attribute](demobackend::DemoBackend& backend) {
+                               return servedMeeting(backend, when, attribute);
+                           },
+                           [when, value] {
+                               std::vector<std::string> out;
+                               for (const auto& a : storedMeetings(when))
+                                   out.push_back(platform::u8(value(*a).value_or(u"")));
+                               return out;
+                           }};
+            f.shown = [when, label](TypedTextsEndToEnd& t, KolvaetApp& app) {
+                return static_cast<TypedTextsInForms&>(t).shownMeeting(app, when, label);
+            };
+            f.digits = digits;
+            return f;
+        };
+        LimitedField answer{"the questionnaire's free-text answer",
+                            tl::kAnswer,
+                            true,
+                            false,
+                            false,
+                            [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+                                static_cast<TypedTextsInForms&>(t).answerQuestionnaire(app, text);
+                            },
+                            servedRemark,
+                            {}};
+        answer.held = heldRemark;
+        // Days of the week after the test's day, Monday to Thursday.
+        return {
+            std::move(answer),
+            meeting("the wizard's description", 40, {QDate(2027, 1, 4)}, creation_field_ids::kDescription,
+                    "ACTVT_DESC", detail_texts::kDescription,
+                    [](kolva::ZYR_KOLVAACTVT_ACTIVE& a) { return a.ACTVT_DESC(); }),
+            meeting("the wizard's company name", 40, {QDate(2027, 1, 5)}, creation_field_ids::kName, "COMPANY_NAME",
+                    detail_texts::kName, [](kolva::ZYR_KOLVAACTVT_ACTIVE& a) { return a.COMPANY_NAME(); }),
+            meeting("the wizard's street", 60, {QDate(2027, 1, 6)}, creation_field_ids::kAddress, "STREET",
+                    detail_texts::kAddress, [](kolva::ZYR_KOLVAACTVT_ACTIVE& a) { return a.STREET(); }),
+            meeting(
+                "the wizard's postal code", 10, {QDate(2027, 1, 7)}, creation_field_ids::kPostalCode, "POST_CODE",
+                detail_texts::kPostalCode, [](kolva::ZYR_KOLVAACTVT_ACTIVE& a) { return a.POST_CODE(); }, true),
+        };
+    }
+};
+
+class TypedFormTextsAtTheLimit : public TypedTextsInForms {};
+class TypedFormTextsWithEmoji : public TypedTextsInForms {};
+class TypedFormTextsOneOver : public TypedTextsInForms {};
+
+// Two synchronisations: the questionnaire's answers follow its task's close.
+TEST_F(TypedFormTextsAtTheLimit, TheQuestionnaireAndTheWizardKeepTheirLimitInTwoByteCharactersWhole) {
+    run(TypedLength::atTheLimit, formFields(), 2);
+}
+
+TEST_F(TypedFormTextsWithEmoji, TheQuestionnaireAndTheWizardKeepTheirLimitWithFourByteEmojiWhole) {
+    run(TypedLength::withEmoji, formFields(), 2);
+}
+
+TEST_F(TypedFormTextsOneOver, TheQuestionnaireAndTheWizardStopAtTheirLimitAndSaySo) {
+    run(TypedLength::oneOver, formFields(), 2);
 }
 
 // A suite of its own: each suite runs in one process, and the application starts once in a process.
