@@ -105,7 +105,7 @@ QString letters(QString text) {
 bool paintsGround(const QWidget* c) {
     const QString sheet = c->styleSheet();
     return c->autoFillBackground() || c->testAttribute(Qt::WA_OpaquePaintEvent) ||
-           (c->testAttribute(Qt::WA_StyledBackground) && !sheet.isEmpty() &&
+           (c->testAttribute(Qt::WA_StyledBackground) && sheet.contains(QStringLiteral("background")) &&
             !sheet.contains(QStringLiteral("transparent")));
 }
 
