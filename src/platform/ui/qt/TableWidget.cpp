@@ -109,8 +109,11 @@ void TableWidget::layoutRows() {
     const int full = std::max(1, width());
     canvas_->relayout(full);
     // The bar takes its width from the viewport once the rows are taller than the area; rows laid out at the full
-    // width would lose their right end under it.
-    if (canvas_->height() > scroll_->height()) {
+    // width would lose their right end under it. Rows that fit keep the bar away: a bar left shown from a longer
+    // list (its hiding is queued) covered the right end of rows laid out at the full width.
+    const bool scrolls = canvas_->height() > scroll_->height();
+    scroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (scrolls) {
         const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_->verticalScrollBar());
         canvas_->relayout(std::max(1, full - bar), bar);
     }

@@ -9,6 +9,7 @@
 #include <QtCore/QRectF>
 #include <QtCore/QSize>
 #include <QtCore/QString>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QPaintDevice>
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
@@ -292,6 +293,15 @@ TEST_F(AccionWidgetsTest, TheCommentCardsPageWithADrag) {
     EXPECT_EQ(comments->highlighted(), 2);
     EXPECT_EQ(view->card()->toPlainText(), QStringLiteral("Fotografiar la terraza."));
     window_->grab().save(QStringLiteral("actions-comments.png"));
+    // The three buttons read their titles whole, "Comentario de MAs" the longest, with room to spare at each side;
+    // the list beside them shows its rows' right ends.
+    EXPECT_EQ(view->button(2)->text(), QStringLiteral("Comentario de MAs"));
+    for (int i = 0; i < 3; ++i) {
+        auto* b = view->button(i);
+        EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()) + 2 * 6, b->width()) << b->text().toStdString();
+    }
+    for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoAComentario")))
+        ADD_FAILURE() << m.toStdString();
 }
 
 TEST_F(AccionWidgetsTest, TheToolbarsFilterButtonOpensTheFilterAndItsSearchFieldNarrowsTheRows) {
