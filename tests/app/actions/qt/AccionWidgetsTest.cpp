@@ -342,6 +342,30 @@ TEST_F(AccionWidgetsTest, TheToolbarsFilterButtonOpensTheFilterAndItsSearchField
     window_->grab().save(QStringLiteral("actions-filter-open.png"));
 }
 
+// Five types, as the demo has: their picker, open under the types' row, ends above the statuses' row, so that the
+// last type ("Promoción") is not drawn over "Estatus".
+TEST_F(AccionWidgetsTest, TheTypesPickerEndsAboveTheStatusesRow) {
+    data_->typeRows.push_back({u"ZA04", u"Material de visibilidad"});
+    data_->typeRows.push_back({u"ZA05", u"Promoción"});
+    auto* list = viewOf<actionsqt::AccionPrincipalWidget>(list_);
+    ASSERT_TRUE(list);
+    QTest::mouseClick(buttonNamed(list, QStringLiteral("Filtros")), Qt::LeftButton);
+    auto filter = std::dynamic_pointer_cast<XoFiltroAccion>(window_->navigator().popover());
+    ASSERT_TRUE(filter);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return filter->listaTipos().size() == 5; }));
+    auto* view = viewOf<actionsqt::FiltroAccionWidget>(filter);
+    ASSERT_TRUE(view);
+    auto* table = view->table();
+    click(table, {XoFiltroAccion::kTipo, 0});
+    auto* picker = view->picker();
+    ASSERT_TRUE(picker && picker->isVisible());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return table->rectFor({XoFiltroAccion::kEstatus, 0}).has_value(); }));
+    const auto statuses = table->rectFor({XoFiltroAccion::kEstatus, 0});
+    const int statusTop = table->canvas()->mapTo(view, QPoint(0, static_cast<int>(statuses->top()))).y();
+    EXPECT_LE(picker->geometry().bottom(), statusTop) << "the picker runs over «Estatus»";
+    window_->grab().save(QStringLiteral("actions-filter-five-types.png"));
+}
+
 TEST_F(AccionWidgetsTest, TheFilterPopoverHandsItsSearchToTheList) {
     auto* list = viewOf<actionsqt::AccionPrincipalWidget>(list_);
     ASSERT_TRUE(list);
