@@ -147,7 +147,8 @@ void AlertTabsWidget::refresh() {
             badge->setAttribute(Qt::WA_TransparentForMouseEvents);
             const auto f = *model.badgeFrame(ui::qt::qtTextMetrics());
             const int w = static_cast<int>(f.size.width);
-            const int x = std::min(static_cast<int>(model.frame.origin.x + f.origin.x), static_cast<int>(DetailViewController::kPageWidth) - w - kBadgeEdge);
+            const int x = std::min(static_cast<int>(model.frame.origin.x + f.origin.x),
+                                   static_cast<int>(DetailViewController::kPageWidth) - w - kBadgeEdge);
             badge->setGeometry(x, static_cast<int>(model.frame.origin.y + f.origin.y), w,
                                static_cast<int>(f.size.height));
             badge->setFont(toQFont(model.badgeFontFor(ui::qt::qtTextMetrics())));

@@ -262,7 +262,8 @@ void XoCommTermsMainView::fillTabs() {
             empty->setObjectName(QStringLiteral("sinDatos"));
             empty->setAlignment(Qt::AlignCenter);
             empty->setAttribute(Qt::WA_TransparentForMouseEvents);
-            empty->setStyleSheet(QStringLiteral("QLabel { color: rgb(90, 90, 90); font-size: 20px; background: transparent; }"));
+            empty->setStyleSheet(
+                QStringLiteral("QLabel { color: rgb(90, 90, 90); font-size: 20px; background: transparent; }"));
             content->resize(area->width(), area->height());
             empty->setGeometry(content->rect());
         }

@@ -455,8 +455,8 @@ void TableCanvas::syncFields(const QRectF& visible) {
             }
             Rect within = field->frame.width() > 0
                               ? field->frame
-                              : Rect(CellTextLayout::kTextInset, 0,
-                                     item.rect.width() - 2 * CellTextLayout::kTextInset, item.rect.height());
+                              : Rect(CellTextLayout::kTextInset, 0, item.rect.width() - 2 * CellTextLayout::kTextInset,
+                                     item.rect.height());
             // A frame placed for the table's full width that reaches past the row's end would run under the
             // scroll bar that narrowed the rows: it gives up what the bar took, keeping its room from the end.
             if (field->frame.width() > 0 && narrowedBy_ > 0 && within.maxX() > item.rect.width())

@@ -359,7 +359,9 @@ TEST_F(AccionWidgetsTest, TheTypesPickerEndsAboveTheStatusesRow) {
     click(table, {XoFiltroAccion::kTipo, 0});
     auto* picker = view->picker();
     ASSERT_TRUE(picker && picker->isVisible());
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return table->rectFor({XoFiltroAccion::kEstatus, 0}).has_value(); }));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
+        return table->rectFor({XoFiltroAccion::kEstatus, 0}).has_value();
+    }));
     const auto statuses = table->rectFor({XoFiltroAccion::kEstatus, 0});
     const int statusTop = table->canvas()->mapTo(view, QPoint(0, static_cast<int>(statuses->top()))).y();
     EXPECT_LE(picker->geometry().bottom(), statusTop) << "the picker runs over «Estatus»";

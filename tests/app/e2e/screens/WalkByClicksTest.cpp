@@ -639,8 +639,7 @@ class Walk {
         constexpr int kEdge = 3;
         QRect area = (c.area.isEmpty() ? c.widget->rect() : c.area).adjusted(kEdge, kEdge, -kEdge, -kEdge);
         for (QWidget* p = c.widget; p && p != window; p = p->parentWidget()) {
-            const QRect parentRect = p == c.widget ? p->rect()
-                                                   : QRect(c.widget->mapFrom(p, QPoint()), p->size());
+            const QRect parentRect = p == c.widget ? p->rect() : QRect(c.widget->mapFrom(p, QPoint()), p->size());
             area &= parentRect;
         }
         if (area.isEmpty())
@@ -669,12 +668,16 @@ class Walk {
         scrollTo(c);
         QRect where;
         if (QWidget* cover = coverOf(c, where); cover && coveredNamed_.insert(c.key()).second) {
-            const QString name = QString::fromLatin1(cover->metaObject()->className()) +
-                                 (cover->objectName().isEmpty() ? QString()
-                                                                : QStringLiteral(" \"") + cover->objectName() +
-                                                                      QStringLiteral("\""));
+            const QString name =
+                QString::fromLatin1(cover->metaObject()->className()) +
+                (cover->objectName().isEmpty() ? QString()
+                                               : QStringLiteral(" \"") + cover->objectName() + QStringLiteral("\""));
             fail(c.label() + QStringLiteral(": tapado en parte por ") + name +
-                 QString(QStringLiteral(" (%1,%2 %3x%4)")).arg(where.x()).arg(where.y()).arg(where.width()).arg(where.height()));
+                 QString(QStringLiteral(" (%1,%2 %3x%4)"))
+                     .arg(where.x())
+                     .arg(where.y())
+                     .arg(where.width())
+                     .arg(where.height()));
         }
         QTest::mouseClick(c.widget, Qt::LeftButton, {}, c.at);
         if (c.kind == Control::Kind::field && c.widget) {

@@ -342,7 +342,6 @@ TEST_F(PdvSectionWidgets, ContactListBarAddsCancelsAndDeletesInDeleteMode) {
     ASSERT_EQ(list->contactos().size(), 1u);
     EXPECT_EQ(list->contactos()[0].values.nombre, u"Andrés");
     EXPECT_EQ(view->deleteButtons().size(), 1u);
-
 }
 
 // A saved contact's editor, as a person opens it from the list: "Hecho" and "Cancelar" in its bar, every field
@@ -353,11 +352,11 @@ TEST_F(PdvSectionWidgets, ASavedContactsEditorShowsEveryFieldAndCancelsWithoutSa
     ASSERT_NE(view, nullptr);
     auto* table = view->table();
     ASSERT_NE(table, nullptr);
-    const auto carmen = std::find_if(table->canvas()->items().begin(), table->canvas()->items().end(),
-                                     [](const auto& item) {
-                                         return item.kind == ui::qt::TableCanvas::Item::Kind::row &&
-                                                item.path.section == PVContact::kContactSection && item.path.row == 0;
-                                     });
+    const auto carmen =
+        std::find_if(table->canvas()->items().begin(), table->canvas()->items().end(), [](const auto& item) {
+            return item.kind == ui::qt::TableCanvas::Item::Kind::row &&
+                   item.path.section == PVContact::kContactSection && item.path.row == 0;
+        });
     ASSERT_NE(carmen, table->canvas()->items().end());
     QTest::mouseClick(table->canvas(), Qt::LeftButton, {}, carmen->rect.center().toPoint());
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return editor() != nullptr; }, 10));
@@ -381,8 +380,8 @@ TEST_F(PdvSectionWidgets, ASavedContactsEditorShowsEveryFieldAndCancelsWithoutSa
         auto* f = field(id);
         ASSERT_NE(f, nullptr);
         const QRect at(f->mapTo(window_.get(), QPoint()), f->size());
-        EXPECT_TRUE(shown.contains(at)) << "field at " << at.y() << "+" << at.height() << ", sheet shows "
-                                        << shown.y() << "+" << shown.height();
+        EXPECT_TRUE(shown.contains(at)) << "field at " << at.y() << "+" << at.height() << ", sheet shows " << shown.y()
+                                        << "+" << shown.height();
     }
     for (const auto& m : testsupport::textfit::misfits(sheet, QStringLiteral("PVContactDetail")))
         ADD_FAILURE() << m.toStdString();

@@ -255,7 +255,6 @@ TEST_F(TextFitTest, NamesTypedLinesOverALabelDrawnUnderAClearBox) {
     EXPECT_TRUE(m[0].contains(QStringLiteral("solapa «Pedido de dos barriles."))) << m[0].toStdString();
 }
 
-
 // A widget drawn above a text with a ground of its own (a header band laid over a button's caption) hides the part
 // it covers: named. One with a clear ground, or one drawn beneath the text, hides nothing; one that covers the
 // text whole leaves nothing of it shown.
