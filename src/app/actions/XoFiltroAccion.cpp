@@ -113,8 +113,10 @@ ui::CellModel XoFiltroAccion::cell(ui::IndexPath path) const {
 }
 
 double XoFiltroAccion::footerHeight(int section) const {
+    // The types' picker starts 15 points into its footer and runs up to 140: a footer of 150 left its last 5
+    // points (a fifth type, "Promoción") over the statuses' row below.
     if (section == kTipo && tipoSeleccionado_)
-        return 150;
+        return 160;
     if (section == kEstatus && estatusSeleccionado_)
         return 160;
     return 0;

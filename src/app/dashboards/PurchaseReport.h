@@ -31,7 +31,8 @@ void moveTotalLast(std::vector<BrandPurchaseRow>& rows);
 class PurchaseReport {
   public:
     static constexpr double kRowHeight = 25;
-    static constexpr ui::Rect kTableFrame{10, 105, 956, 500};
+    // The rows start under the column titles' band (y 80, 30 high), whose second lines they covered from 105.
+    static constexpr ui::Rect kTableFrame{10, 110, 956, 495};
 
     void setLists(std::vector<BrandPurchaseRow> month, std::vector<BrandPurchaseRow> yearToDate) {
         month_ = std::move(month);

@@ -300,6 +300,7 @@ ui::CellModel PVContactDetail::cell(ui::IndexPath p) const {
     c.font = XoColorSelector::fontForTextWithSize(kContactFontSize);
     c.textColor = XoColorSelector::colorForText();
     c.selectable = false;
+    c.height = kRowHeight;
     ui::TextFieldModel f;
     f.id = kFields[i];
     f.text = vals[i]->value_or(u"");

@@ -63,7 +63,12 @@ class PVContact : public PdvSectionScreen, public PVContactDetailProtocol {
 class PVContactDetail : public PdvSectionScreen {
   public:
     static constexpr char16_t kClassName[] = u"PVContactDetail";
-    static constexpr ui::Size kSheetSize{480, 315};
+    // The sheet holds its bar and every row whole, so that no field lies under its edge.
+    static constexpr double kBarHeight = 50;
+    static constexpr double kSectionGap = 10;  // the grouped table's gap above its one section
+    static constexpr double kRowHeight = 60;   // the label in its font, and the field of 35 points 11 below the top
+    static constexpr int kFieldCount = 6;
+    static constexpr ui::Size kSheetSize{480, kBarHeight + kSectionGap + kFieldCount * kRowHeight};
     // Field ids: the text-field tags of the rows.
     static constexpr char16_t kNombre[] = u"100";
     static constexpr char16_t kApellido[] = u"101";
@@ -91,7 +96,9 @@ class PVContactDetail : public PdvSectionScreen {
     void viewDidDisappear() override;
 
     int numberOfSections() const override { return 1; }
-    int numberOfRows(int) const override { return 6; }
+    int numberOfRows(int) const override { return kFieldCount; }
+    // The sheet's own bar lies above the table, not over it: the rows start under it.
+    double headerPadding() const override { return 0; }
     ui::CellModel cell(ui::IndexPath path) const override;
 
   protected:

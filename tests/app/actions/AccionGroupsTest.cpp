@@ -117,7 +117,9 @@ TEST_F(AccionFilterTest, ThePickerIsThirtyPointsPerElementUpToOneHundredForty) {
     ASSERT_TRUE(f->selector());
     EXPECT_EQ(f->selector()->elementos().size(), 8u);
     EXPECT_EQ(f->selector()->frame(), (ui::Rect{10, 15, 330, 140}));
-    EXPECT_EQ(f->footerHeight(XoFiltroAccion::kTipo), 150);
+    // The picker lies inside its open footer, clear of the statuses' row below.
+    EXPECT_EQ(f->footerHeight(XoFiltroAccion::kTipo), 160);
+    EXPECT_LE(f->selector()->frame().maxY(), f->footerHeight(XoFiltroAccion::kTipo));
     EXPECT_EQ(f->contentSize(), (ui::Size{350, 410}));
 
     // Opening the statuses closes the types.
@@ -125,6 +127,7 @@ TEST_F(AccionFilterTest, ThePickerIsThirtyPointsPerElementUpToOneHundredForty) {
     EXPECT_EQ(f->footerHeight(XoFiltroAccion::kTipo), 0);
     EXPECT_EQ(f->footerHeight(XoFiltroAccion::kEstatus), 160);
     EXPECT_EQ(f->selector()->frame(), (ui::Rect{10, 5, 330, 90}));
+    EXPECT_LE(f->selector()->frame().maxY(), f->footerHeight(XoFiltroAccion::kEstatus));
 
     f->selector()->tapRow({0, 1});
     EXPECT_EQ(f->descEstatus(), u"En ejecución");

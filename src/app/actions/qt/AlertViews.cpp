@@ -19,6 +19,7 @@
 #include "app/actions/AlertLists.h"
 #include "app/actions/MainTableViewController.h"
 #include "app/actions/XoAlertDetail.h"
+#include "app/shell/DetailViewController.h"
 #include "app/shell/ThemeControls.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/qt/CardListWidget.h"
@@ -42,6 +43,9 @@ namespace {
 QRect frameOf(const ui::Rect& r) {
     return toQRect(r).toRect();
 }
+
+// The least room between a tab's badge and the page's right edge (the window's).
+constexpr int kBadgeEdge = 4;
 
 }  // namespace
 
@@ -138,9 +142,14 @@ void AlertTabsWidget::refresh() {
             auto* badge = new QLabel(toQString(*text), this);
             badge->setObjectName(QStringLiteral("tabBadge"));
             // A long count's font shrinks inside the circle; past its least size the circle grows into a pill.
+            // A badge lies on its tab's corner and takes no tap: a finger on it reaches the tab. The last tab's
+            // keeps inside the page, clear of the window's edge.
+            badge->setAttribute(Qt::WA_TransparentForMouseEvents);
             const auto f = *model.badgeFrame(ui::qt::qtTextMetrics());
-            badge->setGeometry(static_cast<int>(model.frame.origin.x + f.origin.x),
-                               static_cast<int>(model.frame.origin.y + f.origin.y), static_cast<int>(f.size.width),
+            const int w = static_cast<int>(f.size.width);
+            const int x = std::min(static_cast<int>(model.frame.origin.x + f.origin.x),
+                                   static_cast<int>(DetailViewController::kPageWidth) - w - kBadgeEdge);
+            badge->setGeometry(x, static_cast<int>(model.frame.origin.y + f.origin.y), w,
                                static_cast<int>(f.size.height));
             badge->setFont(toQFont(model.badgeFontFor(ui::qt::qtTextMetrics())));
             badge->setAlignment(Qt::AlignCenter);

@@ -2,6 +2,7 @@
 
 #include <QtCore/QRect>
 #include <QtCore/QString>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QLabel>
@@ -51,6 +52,20 @@ QString accionButtonStyle(bool highlighted) {
         .arg(static_cast<int>(c.red))
         .arg(static_cast<int>(c.green))
         .arg(static_cast<int>(c.blue));
+}
+
+// The room a button's title keeps from each side of its frame, and the least size it shrinks to for it.
+constexpr int kTitleInset = 8;
+constexpr int kLeastTitleSize = 12;
+
+// Shrinks the button's title, down to the least size, until it reads whole inside its room: a title that filled its
+// frame to the pixel ("Comentario de MAs") was cut in a window whose fonts run a little wider.
+void fitTitle(QPushButton* b) {
+    QFont f = b->font();
+    const int room = b->width() - 2 * kTitleInset;
+    while (f.pixelSize() > kLeastTitleSize && QFontMetrics(f).horizontalAdvance(b->text()) > room)
+        f.setPixelSize(f.pixelSize() - 1);
+    b->setFont(f);
 }
 
 QPushButton* accionFlatButton(const QString& title, QWidget* parent) {
@@ -246,6 +261,7 @@ AccionComentarioWidget::AccionComentarioWidget(ui::ScreenPtr screen, QWidget* pa
         auto* b = accionFlatButton(toQString(XoAComentario::buttonTitle(i)), this);
         b->setObjectName(QStringLiteral("commentButton%1").arg(i));
         b->setGeometry(accionRect(XoAComentario::kButtonFrames[i]));
+        fitTitle(b);
         QObject::connect(b, &QPushButton::clicked, this, [this, i] {
             if (auto* c = dynamic_cast<XoAComentario*>(this->screen().get()))
                 c->mostrarCom(i);

@@ -45,6 +45,8 @@ class DashboardView : public ui::qt::ScreenView {
     QLabel* emptyLabel() const { return empty_; }
     // The flip between the two tables of the switch.
     const ui::qt::FlipTransition& flip() const { return *flip_; }
+    // Where the rows are painted: over whatever the frame drew there.
+    QRect tableArea() const;
 
   protected:
     bool event(QEvent* event) override;
@@ -59,7 +61,6 @@ class DashboardView : public ui::qt::ScreenView {
     DashboardScreen* dashboard() const;
     std::optional<int> linkAt(QPointF point) const;
     int visibleRows() const;
-    QRect tableArea() const;
     // The switch's segment i chosen: the table flips when the shown one changes.
     void choose(int segment);
     void scrollTo(int row);

@@ -216,7 +216,7 @@ void XoCommTermsMainView::fillTabs() {
     // One tab: a row of framed cells per line, each text in the data font, shrunk to fit its cell's width.
     const auto fill = [&](QScrollArea* area, int rows, const std::vector<CTColumn>& columns,
                           const std::function<std::vector<std::u16string>(int)>& texts, Qt::Alignment align,
-                          bool lastIsTextView) {
+                          bool lastIsTextView, bool emptyText) {
         auto* content = new QWidget;
         content->resize(area->width(), std::max(1, rows * rowHeight + boxHeight - rowHeight));
         for (int r = 0; r < rows; ++r) {
@@ -256,16 +256,27 @@ void XoCommTermsMainView::fillTabs() {
                 label->setFont(ui::qt::fittedFont(fit));
             }
         }
+        // An empty table says so where its rows would be, as the other empty tables do.
+        if (rows == 0 && emptyText) {
+            auto* empty = new QLabel(toQString(dashboard_texts::kSinDatos), content);
+            empty->setObjectName(QStringLiteral("sinDatos"));
+            empty->setAlignment(Qt::AlignCenter);
+            empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+            empty->setStyleSheet(
+                QStringLiteral("QLabel { color: rgb(90, 90, 90); font-size: 20px; background: transparent; }"));
+            content->resize(area->width(), area->height());
+            empty->setGeometry(content->rect());
+        }
         area->setWidget(content);
     };
     const auto* aaee = t->tableAAEE();
     fill(
         tabAAEE_, aaee->numberOfRows(), XoCTMAAEE::columns(), [aaee](int r) { return aaee->row(r); }, Qt::AlignRight,
-        false);
+        false, false);
     const auto* coco = t->tableCoCo();
     fill(
         tabCoCo_, coco->numberOfRows(), XoCTMCoCo::columns(), [coco](int r) { return coco->row(r); }, Qt::AlignHCenter,
-        true);
+        true, true);
 }
 
 void XoCommTermsMainView::paintEvent(QPaintEvent*) {

@@ -84,7 +84,8 @@ constexpr int kActionFontSize = 20;
 constexpr int kRowDeleteWidth = 90;
 constexpr int kRowDeleteInset = 10;
 
-// The contact editor's bar: dark green, "Hecho" at the right and "Cancelar" at the left.
+// The contact editor's bar: dark green, "Hecho" at the right and "Cancelar" at the left (a saved contact's editor
+// too: as the other edit sheets, it is left without saving by "Cancelar").
 constexpr ui::Color kContactBarColour{32, 85, 39, 1.0};
 constexpr QRect kHechoFrame{400, 10, 60, 30};
 constexpr QRect kCancelarFrame{0, 10, 90, 30};
@@ -608,10 +609,6 @@ void PVContactDetailWidget::resizeEvent(QResizeEvent* event) {
 
 void PVContactDetailWidget::refresh() {
     ScreenView::refresh();
-    auto* s = as<PVContactDetail>(screen());
-    if (!s || !cancelar_)
-        return;
-    cancelar_->setVisible(s->isNew());
 }
 
 }  // namespace app::pdvqt

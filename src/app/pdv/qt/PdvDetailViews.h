@@ -2,7 +2,7 @@
 // then the section menu or the download button, and the waiting overlay over all) and the front-change sheet
 // (its title bar, the table of fronts or of the request, "Confirmar" and "Modificar Petición"); the contact list
 // (its "Añadir" and "Eliminar" row, and a delete button per contact in delete mode) and the contact editor (its
-// bar with "Hecho", and "Cancelar" for a new contact). They show what the controllers publish and forward the
+// bar with "Hecho" and "Cancelar"). They show what the controllers publish and forward the
 // taps to their intents.
 #pragma once
 
@@ -154,10 +154,10 @@ class PVGeneralInformationWidget : public ui::qt::OverlaidTableView {
     QPushButton* prefer_ = nullptr;
 };
 
-// The contact editor: the dark green bar with "Hecho" (and "Cancelar" for a new contact) over the six fields.
+// The contact editor: the dark green bar with "Hecho" and "Cancelar" over the six fields.
 class PVContactDetailWidget : public ui::qt::ScreenView {
   public:
-    static constexpr int kBarHeight = 50;
+    static constexpr int kBarHeight = static_cast<int>(PVContactDetail::kBarHeight);
 
     PVContactDetailWidget(ui::ScreenPtr screen, QWidget* parent);
     void refresh() override;

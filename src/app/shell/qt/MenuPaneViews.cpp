@@ -248,6 +248,8 @@ void RootViewControllerWidget::buildGrid() {
             continue;
         auto* caption = new QLabel(toQString(b.caption), this);
         caption->setObjectName(QStringLiteral("menuCaption%1").arg(b.slot));
+        // A caption reads under its tile and takes no tap: a finger on it reaches the tile it lies over.
+        caption->setAttribute(Qt::WA_TransparentForMouseEvents);
         caption->setGeometry(toQRect(b.captionFrame).toRect());
         // What the pane shows of the frame: the star's frame reaches past the pane's edge.
         const int room = std::min(caption->width(), static_cast<int>(ui::kMasterWidth) - caption->x());

@@ -109,10 +109,13 @@ void TableWidget::layoutRows() {
     const int full = std::max(1, width());
     canvas_->relayout(full);
     // The bar takes its width from the viewport once the rows are taller than the area; rows laid out at the full
-    // width would lose their right end under it.
-    if (canvas_->height() > scroll_->height()) {
+    // width would lose their right end under it. Rows that fit keep the bar away: a bar left shown from a longer
+    // list (its hiding is queued) covered the right end of rows laid out at the full width.
+    const bool scrolls = canvas_->height() > scroll_->height();
+    scroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (scrolls) {
         const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_->verticalScrollBar());
-        canvas_->relayout(std::max(1, full - bar));
+        canvas_->relayout(std::max(1, full - bar), bar);
     }
 }
 
@@ -172,8 +175,9 @@ const TableSource* TableCanvas::source() const {
     return screen ? screen->tableSource() : nullptr;
 }
 
-void TableCanvas::relayout(int width) {
+void TableCanvas::relayout(int width, int narrowedBy) {
     items_.clear();
+    narrowedBy_ = narrowedBy;
     const auto* src = source();
     double y = 0;
     if (src) {
@@ -449,10 +453,14 @@ void TableCanvas::syncFields(const QRectF& visible) {
             if (!field) {
                 continue;
             }
-            const Rect within = field->frame.width() > 0
-                                    ? field->frame
-                                    : Rect(CellTextLayout::kTextInset, 0,
-                                           item.rect.width() - 2 * CellTextLayout::kTextInset, item.rect.height());
+            Rect within = field->frame.width() > 0
+                              ? field->frame
+                              : Rect(CellTextLayout::kTextInset, 0, item.rect.width() - 2 * CellTextLayout::kTextInset,
+                                     item.rect.height());
+            // A frame placed for the table's full width that reaches past the row's end would run under the
+            // scroll bar that narrowed the rows: it gives up what the bar took, keeping its room from the end.
+            if (field->frame.width() > 0 && narrowedBy_ > 0 && within.maxX() > item.rect.width())
+                within.size.width = std::max(1.0, within.size.width - narrowedBy_);
             QPointer<TextFieldWidget> widget;
             if (auto it = fields_.find(field->id); it != fields_.end() && it->second) {
                 widget = it->second;

@@ -79,7 +79,8 @@ class TableCanvas : public QWidget {
     };
 
     TableCanvas(const ScreenPtr& screen, QWidget* parent);
-    void relayout(int width);
+    // Lays the rows out `width` wide; `narrowedBy` is what the scroll bar took of the table's full width.
+    void relayout(int width, int narrowedBy = 0);
     const std::vector<Item>& items() const { return items_; }
     // The items that meet `area` (canvas coordinates), in order.
     std::pair<std::size_t, std::size_t> itemsIn(const QRectF& area) const;
@@ -114,6 +115,7 @@ class TableCanvas : public QWidget {
 
     std::weak_ptr<Screen> screen_;
     std::vector<Item> items_;
+    int narrowedBy_ = 0;
     std::map<std::u16string, QPointer<TextFieldWidget>> fields_;
     std::map<std::pair<int, int>, QPointer<SwitchWidget>> switches_;
     // The drop shadow that blurred text shadows are drawn through (made on first use).

@@ -9,6 +9,7 @@
 #include <QtCore/QRectF>
 #include <QtCore/QSize>
 #include <QtCore/QString>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QPaintDevice>
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
@@ -292,6 +293,15 @@ TEST_F(AccionWidgetsTest, TheCommentCardsPageWithADrag) {
     EXPECT_EQ(comments->highlighted(), 2);
     EXPECT_EQ(view->card()->toPlainText(), QStringLiteral("Fotografiar la terraza."));
     window_->grab().save(QStringLiteral("actions-comments.png"));
+    // The three buttons read their titles whole, "Comentario de MAs" the longest, with room to spare at each side;
+    // the list beside them shows its rows' right ends.
+    EXPECT_EQ(view->button(2)->text(), QStringLiteral("Comentario de MAs"));
+    for (int i = 0; i < 3; ++i) {
+        auto* b = view->button(i);
+        EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()) + 2 * 6, b->width()) << b->text().toStdString();
+    }
+    for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoAComentario")))
+        ADD_FAILURE() << m.toStdString();
 }
 
 TEST_F(AccionWidgetsTest, TheToolbarsFilterButtonOpensTheFilterAndItsSearchFieldNarrowsTheRows) {
@@ -330,6 +340,32 @@ TEST_F(AccionWidgetsTest, TheToolbarsFilterButtonOpensTheFilterAndItsSearchField
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().popover() != nullptr; }));
     EXPECT_TRUE(std::dynamic_pointer_cast<XoFiltroAccion>(window_->navigator().popover()));
     window_->grab().save(QStringLiteral("actions-filter-open.png"));
+}
+
+// Five types, as the demo has: their picker, open under the types' row, ends above the statuses' row, so that the
+// last type ("Promoción") is not drawn over "Estatus".
+TEST_F(AccionWidgetsTest, TheTypesPickerEndsAboveTheStatusesRow) {
+    data_->typeRows.push_back({u"ZA04", u"Material de visibilidad"});
+    data_->typeRows.push_back({u"ZA05", u"Promoción"});
+    auto* list = viewOf<actionsqt::AccionPrincipalWidget>(list_);
+    ASSERT_TRUE(list);
+    QTest::mouseClick(buttonNamed(list, QStringLiteral("Filtros")), Qt::LeftButton);
+    auto filter = std::dynamic_pointer_cast<XoFiltroAccion>(window_->navigator().popover());
+    ASSERT_TRUE(filter);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return filter->listaTipos().size() == 5; }));
+    auto* view = viewOf<actionsqt::FiltroAccionWidget>(filter);
+    ASSERT_TRUE(view);
+    auto* table = view->table();
+    click(table, {XoFiltroAccion::kTipo, 0});
+    auto* picker = view->picker();
+    ASSERT_TRUE(picker && picker->isVisible());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
+        return table->rectFor({XoFiltroAccion::kEstatus, 0}).has_value();
+    }));
+    const auto statuses = table->rectFor({XoFiltroAccion::kEstatus, 0});
+    const int statusTop = table->canvas()->mapTo(view, QPoint(0, static_cast<int>(statuses->top()))).y();
+    EXPECT_LE(picker->geometry().bottom(), statusTop) << "the picker runs over «Estatus»";
+    window_->grab().save(QStringLiteral("actions-filter-five-types.png"));
 }
 
 TEST_F(AccionWidgetsTest, TheFilterPopoverHandsItsSearchToTheList) {

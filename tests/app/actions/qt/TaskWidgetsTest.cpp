@@ -116,6 +116,33 @@ class TaskWidgetsTest : public TaskTest {
     std::shared_ptr<AlertFrontPageTabs> tabs_;
 };
 
+// A badge lies on its tab's corner: a finger on it opens the tab, and the last tab's ("Avisos") keeps inside the
+// window, clear of its right edge.
+TEST_F(TaskWidgetsTest, ATapOnATabsBadgeOpensTheTabAndTheLastBadgeKeepsInsideTheWindow) {
+    auto* tabs = showFrontPage();
+    ASSERT_TRUE(tabs);
+    std::vector<QLabel*> badges;
+    for (auto* l : tabs->findChildren<QLabel*>(QStringLiteral("tabBadge"), Qt::FindDirectChildrenOnly))
+        if (!l->text().isEmpty())
+            badges.push_back(l);
+    ASSERT_EQ(badges.size(), 3u);
+    for (auto* b : badges) {
+        const QRect inWindow(b->mapTo(window_.get(), QPoint()), b->size());
+        EXPECT_LT(inWindow.right(), window_->width() - 2) << "badge «" << b->text().toStdString() << "» at "
+                                                          << inWindow.x() << "+" << inWindow.width();
+    }
+    // The tasks' badge, tapped where it lies over its tab.
+    QLabel* tasks = badges[1];
+    const QPoint at = tasks->mapTo(window_.get(), tasks->rect().center());
+    QWidget* hit = window_->childAt(at);
+    ASSERT_TRUE(hit);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window_.get(), at));
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] {
+        auto* list = dynamic_cast<ui::qt::TableWidget*>(tabs->overviewView());
+        return list && list->screen() == tabs_->taskList();
+    })) << "the tap on the badge opened no tab";
+}
+
 TEST_F(TaskWidgetsTest, TheThreeTabsSwitchTheirListsAndShowTheirBadges) {
     auto* tabs = showFrontPage();
     ASSERT_TRUE(tabs);

@@ -143,7 +143,8 @@ class DashboardWidgetsTest : public testing::ShellTest {
                 EXPECT_FALSE(ui::qt::toQRect(links[j].frame).toRect().intersects(text->ink))
                     << "under the next button";
         }
-        EXPECT_THAT(testsupport::textfit::misfits(view, name), ::testing::IsEmpty());
+        for (const auto& m : testsupport::textfit::misfits(view, name))
+            ADD_FAILURE() << m.toStdString();
     }
 
     std::shared_ptr<testing::TableDashboardData> data_;
@@ -378,6 +379,36 @@ TEST_F(DashboardWidgetsTest, TheDistributorsLinksReadTheirCaptionsWholeInTheVisi
     ASSERT_TRUE(view);
     expectCaptionsFit(view, *profit, QStringLiteral("Cuenta de Resultados"));
     saveGrab(view, "distributor-links.png");
+}
+
+// The distributor's purchase report as its dashboard shows it: its two-line column titles ("% Var Hls R s/AA")
+// read whole in their header band, above the rows, and its links read their captions.
+TEST_F(DashboardWidgetsTest, ThePurchaseReportsColumnTitlesReadWholeInItsDashboard) {
+    data_->resellers[u"D1"] = u"Bebidas del Sur S.A.";
+    for (const auto* brand : {u"A", u"B", u"-"}) {
+        BrandPurchaseRow r;
+        r.codMarca = brand;
+        r.codigMes = u"201405";
+        r.desMarca = std::u16string(u"Marca ") + brand;
+        r.vol = testing::dec("123.45");
+        r.varVol = testing::dec("-2.5");
+        r.porcPeso = testing::dec("40");
+        data_->purchases.push_back(r);
+    }
+    auto purchases = std::make_shared<DISTAgrupacionMarcaViewController>(u"D1");
+    auto* view = present(purchases);
+    ASSERT_TRUE(view);
+    expectCaptionsFit(view, *purchases, QStringLiteral("Informe Compra Distribuidor"));
+    saveGrab(view, "distributor-purchases.png");
+    // The rows are painted over what lies in their area: each column title ends above it.
+    const int firstRow = view->tableArea().top();
+    int titles = 0;
+    for (const auto& t : testsupport::textfit::shownTexts(view))
+        if (t.text == QStringLiteral("% Var Hls R s/AA")) {
+            ++titles;
+            EXPECT_LT(t.ink.bottom(), firstRow) << "its second line under the rows, down to " << t.ink.bottom();
+        }
+    EXPECT_EQ(titles, 2);
 }
 
 TEST_F(DashboardWidgetsTest, ThePointOfSalesDailyLinksReadTheirCaptionsWholeInTheirButtons) {

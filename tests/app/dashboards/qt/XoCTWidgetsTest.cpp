@@ -729,6 +729,27 @@ TEST_F(CTWidgetsTest, TheAgreementsDetalleShowsTheConditionLinesInASheetThatClos
     agreements->setCuadroDeMandoDelegate(nullptr);
 }
 
+// A point of sale without conditions: its conditions table says so where the rows would be, as the other empty
+// tables do, and the text reads whole.
+TEST_F(CTWidgetsTest, AnEmptyConditionsTableSaysThereIsNothingToShow) {
+    store_->lines = {};
+    CTContainer container(window_->navigator());
+    container.metodoDelegadoCommTermsMain();
+    auto* view = topView<dashboardsqt::XoCommTermsMainView>();
+    ASSERT_TRUE(view);
+    screen_ = topModal<XoCommTermsMain>();
+    QScrollArea* conditions = view->tab(1);
+    ASSERT_TRUE(conditions);
+    const auto said = ctLabels(conditions, QStringLiteral("No hay datos para mostrar"));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0]->isVisible());
+    const QRect at(said[0]->mapTo(conditions->viewport(), QPoint()), said[0]->size());
+    EXPECT_TRUE(conditions->viewport()->rect().intersects(at));
+    view->grab().save(QStringLiteral("commterms-empty-conditions.png"));
+    for (const auto& m : testsupport::textfit::misfits(view, QStringLiteral("XoCommTermsMain")))
+        ADD_FAILURE() << m.toStdString();
+}
+
 TEST_F(CTWidgetsTest, TheCommercialTermsScreenShowsItsTabsInColumnsAndLeadsByTapsAndBack) {
     store_->hierarchy = {{u"CT1", u"BAR", u"SG1", u"MK1", u"Barril", u"Lager", u"Marca Uno", u"Caña"}};
     auto live = agreement(u"0000012345", u"YFPE");

@@ -14,7 +14,8 @@
 // changes nothing on the screen, and when a screen that the view registry or docs/screens.md names is reached by
 // no path of clicks and kUnwalked does not say why. Controls that delete, restart, synchronise or log out are not
 // clicked, web pages are not entered, and the walk stops at a depth. It prints the screens reached with the
-// shortest path to each, and the texts that do not fit their boxes.
+// shortest path to each, and the texts that do not fit their boxes or that a widget drawn above them hides in part;
+// a clicked control that another widget covers in part fails it too.
 #include <gtest/gtest.h>
 
 #include <QtCore/QAbstractAnimation>
@@ -176,6 +177,7 @@ struct Control {
     enum class Kind { button, row, link, field, surface } kind = Kind::button;
     QPointer<QWidget> widget;  // the widget clicked
     QPoint at;                 // where, in its coordinates
+    QRect area;                // what a finger may tap, in its coordinates (the whole widget when empty)
     QString owner;             // the class of the screen it belongs to
     QString text;              // what a person reads on it
     bool required = false;     // a menu entry, section or link: it must lead to a screen
@@ -510,6 +512,7 @@ class Walk {
                     c.kind = Control::Kind::row;
                     c.widget = canvas;
                     c.at = inView ? shownPart.center() : item.rect.toRect().center();
+                    c.area = inView ? shownPart : item.rect.toRect();
                     if (!inView)
                         c.scroll = scroll;
                     c.owner = nameOf(table->screen());
@@ -545,6 +548,7 @@ class Walk {
                     c.kind = Control::Kind::link;
                     c.widget = view;
                     c.at = ui::qt::toQRect(link.frame).center().toPoint();
+                    c.area = ui::qt::toQRect(link.frame).toRect();
                     c.owner = nameOf(view->screen());
                     c.text = QStringLiteral("enlace ") + QString::fromStdU16String(link.image.name);
                     c.required = !standsForItself(c.owner, link.image.name);
@@ -568,6 +572,7 @@ class Walk {
                     c.kind = Control::Kind::surface;
                     c.widget = w;
                     c.at = r.center();
+                    c.area = r;
                     c.owner = ownerOf(w);
                     c.text = QStringLiteral("toque ") + target.text;
                     add(std::move(c));
@@ -624,12 +629,56 @@ class Walk {
         return std::nullopt;
     }
 
-    // Clicks the control; a field is typed `typed` after the click.
+    // The widget that lies over part of what a finger may tap on the control (its place on top, the rest under
+    // a sibling or an overlay drawn above it), if any; the part of the window it covers in `where`.
+    QWidget* coverOf(const Control& c, QRect& where) const {
+        if (!c.widget)
+            return nullptr;
+        QWidget* window = &app_.window();
+        // What of the control its parents leave in view, inside a small margin (a neighbour's edge may touch it).
+        constexpr int kEdge = 3;
+        QRect area = (c.area.isEmpty() ? c.widget->rect() : c.area).adjusted(kEdge, kEdge, -kEdge, -kEdge);
+        for (QWidget* p = c.widget; p && p != window; p = p->parentWidget()) {
+            const QRect parentRect = p == c.widget ? p->rect() : QRect(c.widget->mapFrom(p, QPoint()), p->size());
+            area &= parentRect;
+        }
+        if (area.isEmpty())
+            return nullptr;
+        constexpr int kAcross = 7, kDown = 3;
+        for (int i = 0; i < kAcross; ++i)
+            for (int j = 0; j < kDown; ++j) {
+                const QPoint at(area.left() + area.width() * i / (kAcross - 1),
+                                area.top() + area.height() * j / (kDown - 1));
+                const QPoint inWindow = c.widget->mapTo(window, at);
+                QWidget* hit = window->childAt(inWindow);
+                if (!hit || hit == c.widget || c.widget->isAncestorOf(hit) || hit->isAncestorOf(c.widget))
+                    continue;
+                where = QRect(hit->mapTo(window, QPoint()), hit->size());
+                return hit;
+            }
+        return nullptr;
+    }
+
+    // Clicks the control; a field is typed `typed` after the click. A control that another widget covers in part
+    // is a fault a finger meets: named once.
     void click(const Control& c, const QString& typed = QStringLiteral("Prueba")) {
         ++clicks_;
         if (trace_)
             std::cerr << "clic " << clicks_ << ": " << pathText(path_).toStdString() << std::endl;
         scrollTo(c);
+        QRect where;
+        if (QWidget* cover = coverOf(c, where); cover && coveredNamed_.insert(c.key()).second) {
+            const QString name =
+                QString::fromLatin1(cover->metaObject()->className()) +
+                (cover->objectName().isEmpty() ? QString()
+                                               : QStringLiteral(" \"") + cover->objectName() + QStringLiteral("\""));
+            fail(c.label() + QStringLiteral(": tapado en parte por ") + name +
+                 QString(QStringLiteral(" (%1,%2 %3x%4)"))
+                     .arg(where.x())
+                     .arg(where.y())
+                     .arg(where.width())
+                     .arg(where.height()));
+        }
         QTest::mouseClick(c.widget, Qt::LeftButton, {}, c.at);
         if (c.kind == Control::Kind::field && c.widget) {
             QTest::keyClicks(c.widget, typed);
@@ -1190,6 +1239,7 @@ class Walk {
     std::map<QString, std::vector<QString>> reached_;
     std::map<QString, std::vector<QString>> screens_;
     std::set<QString> unfit_;
+    std::set<QString> coveredNamed_;  // the controls already named as covered in part
     std::vector<QString> failures_;
     int clicks_ = 0;
     std::optional<ui::Pane> focus_;  // the pane that the click into the explored screen changed

@@ -342,16 +342,60 @@ TEST_F(PdvSectionWidgets, ContactListBarAddsCancelsAndDeletesInDeleteMode) {
     ASSERT_EQ(list->contactos().size(), 1u);
     EXPECT_EQ(list->contactos()[0].values.nombre, u"Andrés");
     EXPECT_EQ(view->deleteButtons().size(), 1u);
+}
 
-    // An existing contact's editor has no "Cancelar".
-    list->editing();
-    list->tapRow({PVContact::kContactSection, 0});
+// A saved contact's editor, as a person opens it from the list: "Hecho" and "Cancelar" in its bar, every field
+// whole inside the sheet without a scroll, and "Cancelar" leaves with nothing typed saved.
+TEST_F(PdvSectionWidgets, ASavedContactsEditorShowsEveryFieldAndCancelsWithoutSaving) {
+    std::shared_ptr<PVContact> list;
+    auto* view = openContacts(list);
+    ASSERT_NE(view, nullptr);
+    auto* table = view->table();
+    ASSERT_NE(table, nullptr);
+    const auto carmen =
+        std::find_if(table->canvas()->items().begin(), table->canvas()->items().end(), [](const auto& item) {
+            return item.kind == ui::qt::TableCanvas::Item::Kind::row &&
+                   item.path.section == PVContact::kContactSection && item.path.row == 0;
+        });
+    ASSERT_NE(carmen, table->canvas()->items().end());
+    QTest::mouseClick(table->canvas(), Qt::LeftButton, {}, carmen->rect.center().toPoint());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return editor() != nullptr; }, 10));
     const auto existing = editor();
-    ASSERT_TRUE(existing);
-    auto* existingSheet = viewOf<pdvqt::PVContactDetailWidget>(existing);
-    ASSERT_NE(existingSheet, nullptr);
-    EXPECT_FALSE(existingSheet->cancelar()->isVisible());
-    EXPECT_TRUE(existingSheet->hecho()->isVisible());
+    EXPECT_FALSE(existing->isNew());
+    auto* sheet = viewOf<pdvqt::PVContactDetailWidget>(existing);
+    ASSERT_NE(sheet, nullptr);
+    ui::qt::testing::processFor(0.3);
+    EXPECT_TRUE(sheet->hecho()->isVisible());
+    ASSERT_TRUE(sheet->cancelar()->isVisible());
+    EXPECT_EQ(sheet->cancelar()->text(), QStringLiteral("Cancelar"));
+    sheet->grab().save(QStringLiteral("pdv-contact-editor-saved.png"));
+
+    // What of the sheet the window shows: the sheet's frame, as its parents leave it in view.
+    QRect shown(sheet->mapTo(window_.get(), QPoint()), sheet->size());
+    for (QWidget* p = sheet->parentWidget(); p && p != window_.get(); p = p->parentWidget())
+        shown &= QRect(p->mapTo(window_.get(), QPoint()), p->size());
+    for (const char16_t* id : {PVContactDetail::kNombre, PVContactDetail::kApellido, PVContactDetail::kCargo,
+                               PVContactDetail::kEmail, PVContactDetail::kTelefono, PVContactDetail::kMovil}) {
+        SCOPED_TRACE(QString::fromUtf16(id).toStdString());
+        auto* f = field(id);
+        ASSERT_NE(f, nullptr);
+        const QRect at(f->mapTo(window_.get(), QPoint()), f->size());
+        EXPECT_TRUE(shown.contains(at)) << "field at " << at.y() << "+" << at.height() << ", sheet shows " << shown.y()
+                                        << "+" << shown.height();
+    }
+    for (const auto& m : testsupport::textfit::misfits(sheet, QStringLiteral("PVContactDetail")))
+        ADD_FAILURE() << m.toStdString();
+
+    auto* phone = field(PVContactDetail::kTelefono)->lineEdit();
+    ASSERT_NE(phone, nullptr);
+    QTest::mouseClick(phone, Qt::LeftButton);
+    QTest::keyClicks(phone, QStringLiteral("600111222"));
+    ui::qt::testing::processFor(0.05);
+    click(sheet->cancelar());
+    EXPECT_FALSE(editor());
+    EXPECT_TRUE(store_->ops.empty());
+    ASSERT_EQ(list->contactos().size(), 2u);
+    EXPECT_EQ(list->contactos()[0].values.telefono, u"");
 }
 
 TEST_F(PdvSectionWidgets, ContactEditorRefusesHechoWithoutAFirstName) {

@@ -21,6 +21,7 @@
 #include "platform/ui/qt/SwitchWidget.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/TextFieldWidget.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 
 namespace app {
 namespace {
@@ -172,6 +173,37 @@ TEST_F(PdvWidgetsTest, TheFilterPopoversBottleSwitchSetsTheBottleFilter) {
     ASSERT_TRUE(ui::qt::testing::processUntil([this] { return list_->lastFilter().has_value(); }, 5.0));
     ASSERT_TRUE(settled());
     EXPECT_EQ(list_->lastFilter()->botella, std::vector<std::u16string>{u"BO"});
+}
+
+// The name typed into the filter form reads whole: its field lies clear of the form's scroll bar, inside what the
+// popover shows, and the fit check finds nothing cut or covered.
+TEST_F(PdvWidgetsTest, TheNameTypedIntoTheFilterFormReadsWholeBesideItsScrollBar) {
+    store_->rows = someRows();
+    auto* view = show();
+    ASSERT_NE(view, nullptr);
+    const auto filter = openFilterForm(view);
+    const auto& [form, formView] = filter;
+    ASSERT_TRUE(form);
+    ASSERT_NE(formView, nullptr);
+    ASSERT_TRUE(formView->scrollArea());
+    auto* bar = formView->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible()) << "the form is taller than its popover";
+    auto* name = formView->canvas()->fieldFor(PVFilterContent::kFieldNombre);
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(name->lineEdit(), nullptr);
+    QTest::mouseClick(name->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(name->lineEdit(), QStringLiteral("sol"));
+    ui::qt::testing::processFor(0.05);
+    EXPECT_EQ(name->lineEdit()->text(), QStringLiteral("sol"));
+    QWidget* port = formView->scrollArea()->viewport();
+    const QRect field(name->mapTo(port, QPoint()), name->size());
+    EXPECT_TRUE(port->rect().contains(field))
+        << "field " << field.x() << "+" << field.width() << ", viewport " << port->width();
+    QWidget* popover = window_->navigator().popoverFrame();
+    ASSERT_NE(popover, nullptr);
+    popover->grab().save(QStringLiteral("pdv-filter-name.png"));
+    for (const auto& m : testsupport::textfit::misfits(popover, QStringLiteral("PVFilterContent")))
+        ADD_FAILURE() << m.toStdString();
 }
 
 TEST_F(PdvWidgetsTest, TheFilterPopoversBuscarFiltersTheList) {

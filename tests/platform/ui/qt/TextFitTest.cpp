@@ -255,5 +255,31 @@ TEST_F(TextFitTest, NamesTypedLinesOverALabelDrawnUnderAClearBox) {
     EXPECT_TRUE(m[0].contains(QStringLiteral("solapa «Pedido de dos barriles."))) << m[0].toStdString();
 }
 
+// A widget drawn above a text with a ground of its own (a header band laid over a button's caption) hides the part
+// it covers: named. One with a clear ground, or one drawn beneath the text, hides nothing; one that covers the
+// text whole leaves nothing of it shown.
+TEST_F(TextFitTest, NamesATextHiddenInPartByAWidgetDrawnAboveIt) {
+    const auto band = [&](QRect frame, const char* sheet) {
+        auto* w = new QWidget(window_.get());
+        w->setGeometry(frame);
+        w->setStyleSheet(QString::fromLatin1(sheet));
+        return w;
+    };
+    label(QStringLiteral("Volcado de datos"), {10, 10, 200, 30});
+    band({10, 25, 380, 30}, "background: rgb(32, 85, 39);");
+    label(QStringLiteral("Estatus"), {10, 100, 200, 30});
+    band({10, 115, 380, 30}, "background: transparent;");
+    auto* beneath = band({10, 160, 380, 30}, "background: white;");
+    label(QStringLiteral("Promoción"), {10, 150, 200, 30});
+    beneath->lower();
+    label(QStringLiteral("Material de visibilidad"), {10, 220, 200, 30});
+    band({0, 210, 400, 50}, "background: white;");
+    const QStringList m = found();
+    ASSERT_EQ(m.size(), 1) << m.join(u'\n').toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("«Volcado de datos»"))) << m[0].toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("tapado en"))) << m[0].toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("por QWidget (10,25 380x30)"))) << m[0].toStdString();
+}
+
 }  // namespace
 }  // namespace testsupport::textfit

@@ -14,6 +14,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOption>
 #include <QtWidgets/QTextEdit>
@@ -99,18 +100,22 @@ QString letters(QString text) {
     return text;
 }
 
+// A widget that paints its own ground over what lies under it. A style sheet with a clear ground (a comment box
+// over its row) lets what lies under it show.
+bool paintsGround(const QWidget* c) {
+    const QString sheet = c->styleSheet();
+    return c->autoFillBackground() || c->testAttribute(Qt::WA_OpaquePaintEvent) ||
+           (c->testAttribute(Qt::WA_StyledBackground) && sheet.contains(QStringLiteral("background")) &&
+            !sheet.contains(QStringLiteral("transparent")));
+}
+
 // A child that paints its own ground over what its parent drew there (a bar laid over a header).
 bool coveredByChild(const QWidget* w, const QRect& local) {
     for (auto* o : w->children()) {
         auto* c = qobject_cast<QWidget*>(o);
         if (!c || c->isHidden() || c->isWindow())
             continue;
-        // A style sheet with a clear ground (a comment box over its row) lets what lies under it show.
-        const QString sheet = c->styleSheet();
-        const bool opaque = c->autoFillBackground() || c->testAttribute(Qt::WA_OpaquePaintEvent) ||
-                            (c->testAttribute(Qt::WA_StyledBackground) && !sheet.isEmpty() &&
-                             !sheet.contains(QStringLiteral("transparent")));
-        if (opaque && c->geometry().contains(local))
+        if (paintsGround(c) && c->geometry().contains(local))
             return true;
     }
     return false;
@@ -386,6 +391,62 @@ struct Collector {
         }
     }
 
+    // The widgets of the scope that hide what lies under them (a ground of their own, a scroll bar), each with
+    // the part of it in view.
+    std::vector<std::pair<QWidget*, QRect>> covers() const {
+        std::vector<std::pair<QWidget*, QRect>> out;
+        for (auto* w : scope->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->isWindow() || !scope->isAncestorOf(w))
+                continue;
+            // A label's ground is checked as a box of its own ("fondo"); a scroll area's viewport lies under its
+            // content.
+            auto* l = qobject_cast<QLabel*>(w);
+            if (l && (l->autoFillBackground() || l->styleSheet().contains(QStringLiteral("background"))))
+                continue;
+            auto* area = w->parentWidget() ? qobject_cast<QAbstractScrollArea*>(w->parentWidget()) : nullptr;
+            if (area && area->viewport() == w)
+                continue;
+            if (!paintsGround(w) && !qobject_cast<QScrollBar*>(w))
+                continue;
+            const QRect shown = viewOf(w).scrolled;
+            if (!shown.isEmpty())
+                out.emplace_back(w, shown);
+        }
+        return out;
+    }
+
+    // Marks each text that a widget drawn above it hides in part, and drops those it hides whole (not shown).
+    void markCovered() {
+        const auto over = covers();
+        std::vector<ShownText> kept;
+        for (auto& t : out) {
+            const QRect seen = t.ink & t.box & t.visible & t.inView;
+            bool hidden = false;
+            if (t.widget && !seen.isEmpty()) {
+                for (const auto& [w, rect] : over) {
+                    if (w == t.widget || w->isAncestorOf(t.widget))
+                        continue;
+                    if (!t.widget->isAncestorOf(w) && !stackedAbove(w, t.widget))
+                        continue;
+                    const QRect common = seen & rect;
+                    if (common.width() <= kOverlap || common.height() <= kOverlap)
+                        continue;
+                    if (rect.contains(seen)) {
+                        hidden = true;
+                        break;
+                    }
+                    if (!t.coveredBy) {
+                        t.coveredBy = w;
+                        t.covered = common;
+                    }
+                }
+            }
+            if (!hidden)
+                kept.push_back(std::move(t));
+        }
+        out = std::move(kept);
+    }
+
     void collect() {
         std::vector<QWidget*> widgets{scope};
         for (auto* w : scope->findChildren<QWidget*>())
@@ -427,6 +488,7 @@ std::vector<ShownText> shownTexts(QWidget* scope) {
     scope->grab();
     Collector c{scope, {}};
     c.collect();
+    c.markCovered();
     return std::move(c.out);
 }
 
@@ -443,6 +505,11 @@ std::vector<QString> misfits(QWidget* scope, const QString& screen) {
                                      .arg(t.need.height()));
         if (t.cut)
             out.push_back(what + QStringLiteral(": cortado con «…»"));
+        if (t.coveredBy)
+            out.push_back(what + QStringLiteral(": tapado en ") + rectText(t.covered) + QStringLiteral(" por ") +
+                          className(t.coveredBy) + QStringLiteral(" (") +
+                          rectText(QRect(t.coveredBy->mapTo(scope, QPoint()), t.coveredBy->size())) +
+                          QStringLiteral(")"));
         const QRect ink = t.ink & t.box.adjusted(-kSlack, -kHeightSlack, kSlack, kHeightSlack);
         const QRect room = t.visible.adjusted(-kSlack, -kHeightSlack, kSlack, kHeightSlack);
         if (!ink.isEmpty() && !room.contains(ink))

@@ -1,7 +1,8 @@
 // The fit check of the widget tests: every text a person can read in a part of the window (the labels, buttons,
 // fields and the texts the kit draws itself) with the box it has, and the texts that do not fit it: too wide or
 // too tall for their box, cut with "…" where their box may not cut them, cut by an edge of a parent or of the
-// window, or overlapping another text or an icon.
+// window, overlapping another text or an icon, or hidden in part by a widget drawn above them (a sibling's or an
+// overlay's ground, a scroll bar). A text such a widget hides whole is not shown, and not listed.
 #pragma once
 
 #include <QtCore/QPointer>
@@ -26,6 +27,8 @@ struct ShownText {
     QRect inView;           // what is in view now, a scroll area's viewport included (a row scrolled under it is not)
     QSize need;             // the size the text needs in its font
     bool cut = false;       // drawn cut with "…" where its box may not cut it
+    QPointer<QWidget> coveredBy;  // a widget drawn above it that hides part of it (a sibling's ground, a bar)
+    QRect covered;                // the part it hides, in the scope's coordinates
 };
 
 // The texts shown in `scope` (a window, a sheet's or a popover's layer), the kit's drawn texts included (the scope
