@@ -56,6 +56,12 @@ class CallBackHandler : public objectlayer::ZYRDefaultCallbackHandler, public ob
   public:
     static constexpr char16_t kRegistrationError[] =
         u"No se ha podido registrar el dispositivo. Compruebe que los datos de conexión son correctos";
+    // What the rep is told when the back end refused a change that holds a new row, which stays on the device.
+    static constexpr char16_t kNewRowKeyTaken[] =
+        u"El servidor no ha aceptado el registro nuevo porque su clave ya era de otro registro; no se ha borrado "
+        u"nada y se enviará de nuevo con una clave propia en la próxima sincronización.";
+    static constexpr char16_t kNewRowRefused[] =
+        u"El servidor no ha aceptado el registro nuevo; no se ha borrado nada y queda pendiente en el dispositivo.";
 
     explicit CallBackHandler(SynchronizeDelegate* delegate);
 

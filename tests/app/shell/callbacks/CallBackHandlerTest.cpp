@@ -12,13 +12,18 @@
 #include "app/shell/SupportServices.h"
 #include "app/shell/XoActivityControl.h"
 #include "app/shell/XoSyncController.h"
+#include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/db/sync/ZYRReplayFinisher.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/PdvHead.h"
+#include "packages/kolva/PdvContactsComments.h"
 #include "packages/kolva/PdvLoadControl.h"
+#include "packages/kolva/PointsOfSale.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/notify/NotificationCenter.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/fake/FakeAlertPresenter.h"
 
 namespace kolva::testing {
@@ -260,12 +265,28 @@ TEST_F(CallBackHandlerTest, SalesFrontResultsOfHeads) {
 }
 
 TEST_F(CallBackHandlerTest, FailedHeadReplaysAreReportedAndTheirChangesCancelled) {
-    const auto named = newHead(u"0000100003", u"", u"Taberna Los Arcos");
-    const auto unnamed = newHead(u"0000100004", u"");
+    // Heads the back end has (downloaded rows), whose change of sales front it refused.
+    const auto changedFront = [](auto& head) {
+        head.createPending(false);
+        head.setFRENTE_COD(std::u16string(u"FB"));
+        head.update();
+        ASSERT_TRUE(head.isUpdated());
+    };
+    auto named = ZYR_KOLVAPDV_HEAD::getInstance();
+    named->setPDV_KEY(u"0000100003");
+    named->setFLAG_WF(u"");
+    named->setNAME(std::u16string(u"Taberna Los Arcos"));
+    named->setFRENTE_COD(std::u16string(u"FA"));
+    changedFront(*named);
+    auto unnamed = ZYR_KOLVAPDV_HEAD::getInstance();
+    unnamed->setPDV_KEY(u"0000100004");
+    unnamed->setFLAG_WF(u"");
+    changedFront(*unnamed);
     auto ext = ZYR_KOLVAPDV_HEAD_EXT::getInstance();
     ext->setPDV_KEY(u"0000100005");
     ext->setNAME(std::u16string(u"Pub La Luna"));
-    ext->create();
+    changedFront(*ext);
+    ASSERT_FALSE(HasFatalFailure());
     for (const auto& row : {std::static_pointer_cast<platform::Object>(named),
                             std::static_pointer_cast<platform::Object>(unnamed),
                             std::static_pointer_cast<platform::Object>(ext)})
@@ -276,22 +297,112 @@ TEST_F(CallBackHandlerTest, FailedHeadReplaysAreReportedAndTheirChangesCancelled
                   "Arcos.",
                   "PDVCHangeFrenteFailure No se ha podido completar la operación de cambio de frente para N/A.",
                   "PDVCHangeFrenteFailure No se ha podido completar la operación de cambio de frente para Pub La Luna."}));
-    // The device falls back to the server's data: the created rows are gone.
-    EXPECT_EQ(ZYR_KOLVAPDV_HEAD::findByPrimaryKey(u"0000100003"), nullptr);
-    EXPECT_EQ(ZYR_KOLVAPDV_HEAD_EXT::findByPDV_KEY(u"0000100005")->size(), 0);
+    // The device falls back to the server's data: the refused changes are gone, the rows stay as they were.
+    const auto head = ZYR_KOLVAPDV_HEAD::findByPrimaryKey(u"0000100003");
+    ASSERT_TRUE(head);
+    EXPECT_FALSE(head->isPending());
+    EXPECT_EQ(head->FRENTE_COD(), std::optional<std::u16string>(u"FA"));
+    const auto exts = ZYR_KOLVAPDV_HEAD_EXT::findByPDV_KEY(u"0000100005");
+    ASSERT_EQ(exts->size(), 1);
+    EXPECT_FALSE(std::dynamic_pointer_cast<ZYR_KOLVAPDV_HEAD_EXT>(exts->objectAtIndex(0))->isPending());
+    EXPECT_TRUE(alerts_.shown().empty()) << "a refused change of a row the back end has is no new row's";
 }
 
 TEST_F(CallBackHandlerTest, AFailedReplayOfAnotherEntityOnlyCancelsItsChange) {
+    // An activity the back end has, whose close it refused: the device falls back to the back end's activity.
     auto activity = ZYR_KOLVAACTVT_ACTIVE::getInstance();
     activity->setACTVT_ID(u"A-CLOSE");
-    activity->CREATE_ACTVT();
+    activity->setSTATUS(std::u16string(u"E0002"));
+    activity->createPending(false);
+    activity->CLOSE_ACTVT();
+    ASSERT_TRUE(activity->isPending());
     app::XoActivityControl::insertarPendienteCierre(u"A-CLOSE");
     app::XoActivityControl::insertarPendienteCierre(u"OTHER");
     handler_.onReplayFailure(activity);
     EXPECT_TRUE(delivered().empty());
     EXPECT_EQ(app::XoActivityControl::obtenerListaActividadesPendientesCierre(),
               (std::vector<std::u16string>{u"OTHER"}));
-    EXPECT_EQ(ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(u"A-CLOSE"), nullptr);
+    const auto stored = ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(u"A-CLOSE");
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->isPending());
+    EXPECT_EQ(stored->STATUS(), std::optional<std::u16string>(u"E0002"));
+    EXPECT_TRUE(alerts_.shown().empty());
+}
+
+// A new row that the back end refused is what the rep entered and exists nowhere else: it stays on the device,
+// pending, and the rep is told in one sentence what went wrong and that nothing was deleted. A refusal because its
+// key was another row's (the back end's log record says so) gives it a key of its own and sends it again; any
+// other keeps it pending with its failure marked. Through the package's own completion of the replay row.
+TEST_F(CallBackHandlerTest, ARefusedNewContactStaysOnTheDeviceAndTheRepIsTold) {
+    struct Case {
+        const char* name;
+        bool keyTaken;
+        const char16_t* says;  // what the sentence says is wrong
+    };
+    const Case cases[] = {
+        {"its key was another row's", true, u"su clave ya era de otro registro"},
+        {"refused for another reason", false, u"El servidor no ha aceptado el registro nuevo"},
+    };
+    const auto handler = std::make_shared<app::CallBackHandler>(&delegate_);
+    db_->registerCallbackHandler(handler);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts_.clear();
+        const std::u16string pointOfSale = u"000010010" + platform::u16(std::to_string(++n));
+        auto pdv = ZYR_KOLVAPDV::getInstance();
+        pdv->setPDV_KEY(pointOfSale);
+        pdv->createPending(false);
+        auto person = ZYR_KOLVAPDV_CONTACT_PERSON::getInstance();
+        person->setCP_NUMBER(u"K1");
+        person->setNAME_FIRST(std::u16string(u"Ana"));
+        person->setBP_NUMBER(pointOfSale);
+        person->setPDV1(ZYR_KOLVAPDV::findByPrimaryKey(pointOfSale));
+        person->CREATE_PDV_CONTACT_PERSON();
+        const int64_t key = person->surrogateKey();
+        ZYR_KOLVAPDV::findByPrimaryKey(pointOfSale)->submitPending();
+        // The replay row as the back end completes it.
+        const auto sent = column(u"select \"b\" from kolva_1_0_operationreplay");
+        ASSERT_EQ(sent.size(), 1u);
+        objectlayer::ZYRReplayRow row;
+        row.id = std::stoll(platform::u8(sent.front()));
+        row.component = column(u"select \"c\" from kolva_1_0_operationreplay").front();
+        row.parameters = column(u"select \"g\" from kolva_1_0_operationreplay").front();
+        row.exception = u"the back end could not apply the operation: the key " +
+                        platform::u16(std::to_string(key)) + u" of PDV_CONTACT_PERSON is another row's already";
+        if (c.keyTaken)
+            exec(u"insert into kolva_1_0_logrecordimpl (\"d\", \"e\", \"f\", \"h\", \"i\", \"j\", \"m\", "
+                 u"\"pending\") values (" +
+                 platform::u16(std::to_string(9000 + n)) + u", 5, 409, 'taken', 'PDV', '" +
+                 column(u"select \"d\" from kolva_1_0_operationreplay").front() + u"', '" + sent.front() + u"', 0)");
+        exec(u"update kolva_1_0_operationreplay set \"j\" = 1");
+        {
+            const auto connection = db_->getConnectionWrapper();
+            std::dynamic_pointer_cast<objectlayer::ZYRReplayFinisher>(db_->delegate()->getDelegate(u"PDV"))
+                ->finishRbsReplayInternal(*connection, row);
+            connection->releaseToPool();
+        }
+        platform::MainQueue::runUntilIdle();
+
+        const auto kept = ZYR_KOLVAPDV_CONTACT_PERSON::findByPrimaryKey(u"K1", pointOfSale);
+        ASSERT_TRUE(kept) << "the refused contact stays on the device";
+        EXPECT_TRUE(kept->isCreated());
+        EXPECT_EQ(kept->NAME_FIRST(), std::optional<std::u16string>(u"Ana"));
+        if (c.keyTaken) {
+            EXPECT_NE(kept->surrogateKey(), key) << "a key of its own";
+            EXPECT_EQ(column(u"select count(*) from kolva_1_0_operationreplay"), std::vector<std::u16string>{u"1"})
+                << "sent again";
+        } else {
+            EXPECT_EQ(kept->surrogateKey(), key);
+            EXPECT_NE(kept->replayFailure(), 0) << "marked as failed";
+            EXPECT_EQ(column(u"select count(*) from kolva_1_0_operationreplay"), std::vector<std::u16string>{u"0"});
+        }
+        ASSERT_EQ(alerts_.shown().size(), 1u);
+        const auto& said = alerts_.shown()[0].spec.message;
+        EXPECT_NE(said.find(c.says), std::u16string::npos) << platform::u8(said);
+        EXPECT_NE(said.find(u"no se ha borrado nada"), std::u16string::npos) << platform::u8(said);
+        exec(u"delete from kolva_1_0_operationreplay");
+    }
 }
 
 }  // namespace
