@@ -75,7 +75,8 @@ int64_t runStatement(ZYRConnectionWrapper& connection, const std::u16string& sql
     for (const int64_t value : values)
         statement->setLong(++n, u"key", value);
     if (!query) {
-        statement->executeUpdate(false);
+        // Inside the caller's transaction; a statement that meets no row (a row without children) is no failure.
+        statement->execute();
         return 0;
     }
     const auto rows = statement->executeQuery();
@@ -96,7 +97,7 @@ int64_t countOf(ZYRConnectionWrapper& connection, const std::u16string& sql, int
 
 // The new rows among the object and its pending cascading children.
 void collectNewRows(const std::shared_ptr<ZYRAbstractEntityRBS>& object, int depth,
-             std::vector<std::shared_ptr<ZYRAbstractEntityRBS>>& out) {
+                    std::vector<std::shared_ptr<ZYRAbstractEntityRBS>>& out) {
     const auto entity = object->entityMetaData();
     if (!entity)
         return;
@@ -122,8 +123,8 @@ std::vector<int64_t> takenKeyRecords(ZYRDatabaseDelegate& db, ZYRAbstractEntityR
     const auto logs = std::dynamic_pointer_cast<ZYRLocalEntityDelegate>(db.getDelegate(generated::kLogRecordEntity));
     if (!entity || !entity->name() || !logs)
         return ids;
-    const auto records = logs->findWithQuery(ZYRAbstractEntityRBS::getLogRecordQuery(*entity->name(),
-                                                                                      object.keyToString()));
+    const auto records =
+        logs->findWithQuery(ZYRAbstractEntityRBS::getLogRecordQuery(*entity->name(), object.keyToString()));
     for (int32_t i = 0; records && i < records->size(); ++i) {
         const auto record = std::dynamic_pointer_cast<ZYRAbstractStructure>(records->item(i));
         const auto metadata = record ? record->classMetaData() : nullptr;
@@ -148,23 +149,12 @@ void dropRecords(ZYRDatabaseDelegate& db, ZYRConnectionWrapper& connection, cons
     const auto key = keys && keys->size() == 1 ? keyAttributeAt(*keys, 0) : nullptr;
     if (!key || !logs->table())
         return;
-    for (const int64_t id : messageIds) {
-        const auto statement = connection.prepareStatement(
+    for (const int64_t id : messageIds)
+        runStatement(
+            connection,
             platform::format(u"delete from %@ where %@ = ?", ZYRDatabaseDelegate::quotedStringFor(*logs->table()),
-                             ZYRDatabaseDelegate::quotedStringFor(key->column().value_or(u""))));
-        struct Close {
-            std::shared_ptr<ZYRStatementWrapper> statement;
-            ~Close() {
-                try {
-                    statement->close();
-                } catch (...) {
-                    // A close after a failure must neither throw nor replace the failure being reported.
-                }
-            }
-        } close{statement};
-        statement->setLong(1, u"messageId", id);
-        statement->executeDelete(false);
-    }
+                             ZYRDatabaseDelegate::quotedStringFor(key->column().value_or(u""))),
+            {id});
 }
 
 int32_t rekeyNewRows(ZYRDatabaseDelegate& db, ZYRConnectionWrapper& connection,
@@ -198,8 +188,8 @@ int32_t rekeyNewRows(ZYRDatabaseDelegate& db, ZYRConnectionWrapper& connection,
                     platform::format(u"select count(*) from %@ where %@ = ? and %@ = 0", quoted(entity->table()),
                                      quoted(key->column()), quoted(pending->column())),
                     from) > 0)
-            runStatement(connection,
-                         platform::format(u"delete from %@ where %@ = ?", shadow, quoted(key->column())), {from});
+            runStatement(connection, platform::format(u"delete from %@ where %@ = ?", shadow, quoted(key->column())),
+                         {from});
         // The rows that refer to it (its children, new like it) follow it.
         const auto& relations = entity->relationList();
         for (int32_t i = 0; package && relations && i < relations->size(); ++i) {
@@ -216,11 +206,11 @@ int32_t rekeyNewRows(ZYRDatabaseDelegate& db, ZYRConnectionWrapper& connection,
             const auto childPending = child ? child->tryGetAttribute(persistence_shared::kPending) : nullptr;
             if (!foreign || !foreign->column() || !child->table() || !childPending || !childPending->column())
                 continue;
-            runKeyUpdate(connection,
-                         platform::format(u"update %@ set %@ = ? where %@ = ? and %@ = 1", quoted(child->table()),
-                                          quoted(foreign->column()), quoted(foreign->column()),
-                                          quoted(childPending->column())),
-                         to, from);
+            runKeyUpdate(
+                connection,
+                platform::format(u"update %@ set %@ = ? where %@ = ? and %@ = 1", quoted(child->table()),
+                                 quoted(foreign->column()), quoted(foreign->column()), quoted(childPending->column())),
+                to, from);
         }
         const bool dirty = row->isDirty();
         row->setAttributeValue(platform::NumberBox::fromInt64(to), *key);

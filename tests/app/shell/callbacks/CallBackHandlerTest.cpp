@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "KolvaTestPackage.h"
 #include "app/shell/AppContext.h"
@@ -336,12 +337,14 @@ TEST_F(CallBackHandlerTest, AFailedReplayOfAnotherEntityOnlyCancelsItsChange) {
 TEST_F(CallBackHandlerTest, ARefusedNewContactStaysOnTheDeviceAndTheRepIsTold) {
     struct Case {
         const char* name;
+        bool activity;  // a new activity (the refused row is the replayed one), else a new contact of a point of sale
         bool keyTaken;
         const char16_t* says;  // what the sentence says is wrong
     };
     const Case cases[] = {
-        {"its key was another row's", true, u"su clave ya era de otro registro"},
-        {"refused for another reason", false, u"El servidor no ha aceptado el registro nuevo"},
+        {"a contact whose key was another row's", false, true, u"su clave ya era de otro registro"},
+        {"a contact refused for another reason", false, false, u"El servidor no ha aceptado el registro nuevo"},
+        {"an activity whose key was another row's", true, true, u"su clave ya era de otro registro"},
     };
     const auto handler = std::make_shared<app::CallBackHandler>(&delegate_);
     db_->registerCallbackHandler(handler);
@@ -349,18 +352,32 @@ TEST_F(CallBackHandlerTest, ARefusedNewContactStaysOnTheDeviceAndTheRepIsTold) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         alerts_.clear();
-        const std::u16string pointOfSale = u"000010010" + platform::u16(std::to_string(++n));
-        auto pdv = ZYR_KOLVAPDV::getInstance();
-        pdv->setPDV_KEY(pointOfSale);
-        pdv->createPending(false);
-        auto person = ZYR_KOLVAPDV_CONTACT_PERSON::getInstance();
-        person->setCP_NUMBER(u"K1");
-        person->setNAME_FIRST(std::u16string(u"Ana"));
-        person->setBP_NUMBER(pointOfSale);
-        person->setPDV1(ZYR_KOLVAPDV::findByPrimaryKey(pointOfSale));
-        person->CREATE_PDV_CONTACT_PERSON();
-        const int64_t key = person->surrogateKey();
-        ZYR_KOLVAPDV::findByPrimaryKey(pointOfSale)->submitPending();
+        const std::u16string id = u"000010010" + platform::u16(std::to_string(++n));
+        // The new row, created offline, and the change submitted.
+        std::function<std::shared_ptr<objectlayer::ZYRAbstractEntityRBS>()> kept;
+        int64_t key = 0;
+        if (c.activity) {
+            auto activity = ZYR_KOLVAACTVT_ACTIVE::getInstance();
+            activity->setACTVT_ID(id);
+            activity->setSTATUS(std::u16string(u"E0002"));
+            activity->CREATE_ACTVT();
+            activity->submitPending();
+            key = activity->surrogateKey();
+            kept = [id] { return ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(id); };
+        } else {
+            auto pdv = ZYR_KOLVAPDV::getInstance();
+            pdv->setPDV_KEY(id);
+            pdv->createPending(false);
+            auto person = ZYR_KOLVAPDV_CONTACT_PERSON::getInstance();
+            person->setCP_NUMBER(u"K1");
+            person->setNAME_FIRST(std::u16string(u"Ana"));
+            person->setBP_NUMBER(id);
+            person->setPDV1(ZYR_KOLVAPDV::findByPrimaryKey(id));
+            person->CREATE_PDV_CONTACT_PERSON();
+            key = person->surrogateKey();
+            ZYR_KOLVAPDV::findByPrimaryKey(id)->submitPending();
+            kept = [id] { return ZYR_KOLVAPDV_CONTACT_PERSON::findByPrimaryKey(u"K1", id); };
+        }
         // The replay row as the back end completes it.
         const auto sent = column(u"select \"b\" from kolva_1_0_operationreplay");
         ASSERT_EQ(sent.size(), 1u);
@@ -369,32 +386,39 @@ TEST_F(CallBackHandlerTest, ARefusedNewContactStaysOnTheDeviceAndTheRepIsTold) {
         row.component = column(u"select \"c\" from kolva_1_0_operationreplay").front();
         row.parameters = column(u"select \"g\" from kolva_1_0_operationreplay").front();
         row.exception = u"the back end could not apply the operation: the key " +
-                        platform::u16(std::to_string(key)) + u" of PDV_CONTACT_PERSON is another row's already";
+                        platform::u16(std::to_string(key)) + u" is another row's already";
+        const std::u16string entity = c.activity ? u"ACTVT_ACTIVE" : u"PDV";
         if (c.keyTaken)
             exec(u"insert into kolva_1_0_logrecordimpl (\"d\", \"e\", \"f\", \"h\", \"i\", \"j\", \"m\", "
                  u"\"pending\") values (" +
-                 platform::u16(std::to_string(9000 + n)) + u", 5, 409, 'taken', 'PDV', '" +
+                 platform::u16(std::to_string(9000 + n)) + u", 5, 409, 'taken', '" + entity + u"', '" +
                  column(u"select \"d\" from kolva_1_0_operationreplay").front() + u"', '" + sent.front() + u"', 0)");
         exec(u"update kolva_1_0_operationreplay set \"j\" = 1");
         {
             const auto connection = db_->getConnectionWrapper();
-            std::dynamic_pointer_cast<objectlayer::ZYRReplayFinisher>(db_->delegate()->getDelegate(u"PDV"))
+            std::dynamic_pointer_cast<objectlayer::ZYRReplayFinisher>(db_->delegate()->getDelegate(entity))
                 ->finishRbsReplayInternal(*connection, row);
             connection->releaseToPool();
         }
         platform::MainQueue::runUntilIdle();
 
-        const auto kept = ZYR_KOLVAPDV_CONTACT_PERSON::findByPrimaryKey(u"K1", pointOfSale);
-        ASSERT_TRUE(kept) << "the refused contact stays on the device";
-        EXPECT_TRUE(kept->isCreated());
-        EXPECT_EQ(kept->NAME_FIRST(), std::optional<std::u16string>(u"Ana"));
+        const auto stays = kept();
+        ASSERT_TRUE(stays) << "the refused row stays on the device";
+        EXPECT_TRUE(stays->isCreated());
+        if (!c.activity) {
+            EXPECT_EQ(std::dynamic_pointer_cast<ZYR_KOLVAPDV_CONTACT_PERSON>(stays)->NAME_FIRST(),
+                      std::optional<std::u16string>(u"Ana"));
+        }
         if (c.keyTaken) {
-            EXPECT_NE(kept->surrogateKey(), key) << "a key of its own";
+            const int64_t now = c.activity
+                                    ? std::dynamic_pointer_cast<ZYR_KOLVAACTVT_ACTIVE>(stays)->surrogateKey()
+                                    : std::dynamic_pointer_cast<ZYR_KOLVAPDV_CONTACT_PERSON>(stays)->surrogateKey();
+            EXPECT_NE(now, key) << "a key of its own";
             EXPECT_EQ(column(u"select count(*) from kolva_1_0_operationreplay"), std::vector<std::u16string>{u"1"})
                 << "sent again";
         } else {
-            EXPECT_EQ(kept->surrogateKey(), key);
-            EXPECT_NE(kept->replayFailure(), 0) << "marked as failed";
+            EXPECT_EQ(std::dynamic_pointer_cast<ZYR_KOLVAPDV_CONTACT_PERSON>(stays)->surrogateKey(), key);
+            EXPECT_NE(stays->replayFailure(), 0) << "marked as failed";
             EXPECT_EQ(column(u"select count(*) from kolva_1_0_operationreplay"), std::vector<std::u16string>{u"0"});
         }
         ASSERT_EQ(alerts_.shown().size(), 1u);
