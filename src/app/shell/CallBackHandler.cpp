@@ -140,7 +140,14 @@ bool carriesNewRow(objectlayer::ZYRAbstractEntityRBS& row, int depth = 0) {
 // (the records of a refusal of that kind are dropped once the device has given the rows keys of their own).
 bool refusedForTakenKey(const platform::ObjectPtr& entity) {
     const auto generated = std::dynamic_pointer_cast<objectlayer::ZYRGeneratedEntityRBS>(entity);
-    const auto logs = generated ? generated->getLogRecords() : nullptr;
+    std::shared_ptr<objectlayer::ZYRObjectList> logs;
+    try {
+        logs = generated ? generated->getLogRecords() : nullptr;
+    } catch (const std::exception& e) {
+        // Unreadable records: the rep hears the general sentence, and the row stays all the same.
+        MBO_LOG(2, u"No se han podido leer los registros del servidor: %@", platform::u16(e.what()));
+        return false;
+    }
     for (int32_t i = 0; logs && i < logs->size(); ++i) {
         const auto log = std::dynamic_pointer_cast<objectlayer::ZYRAbstractStructure>(logs->objectAtIndex(i));
         const auto metadata = log ? log->classMetaData() : nullptr;
