@@ -14,6 +14,10 @@
 #include "objectlayer/db/sync/ZYRSynchronizationGroupImpl.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/persistence/ZYRGeneratedEntity.h"
+#include "objectlayer/persistence/ZYRTakenKeys.h"
+#include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
+#include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
+#include "objectlayer/util/ZYRNumberUtil.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "packages/cmkt/ActionLdCtrl.h"
 #include "packages/cmkt/ActionQuotas.h"
@@ -106,6 +110,54 @@ std::u16string packageKeyOf(const platform::ObjectPtr& group) {
     if (db && db == cmkt::ZYR_CMKTCMKTDB::instance())
         return XoSyncController::kCmktDbKey;
     return u"";
+}
+
+// Cascading children deeper than this are not looked at (the packages' deepest composite has three levels).
+constexpr int kDeepestChild = 16;
+
+// Whether the refused change holds a new row: the row itself, or a pending cascading child at any depth. Such a
+// row exists nowhere but on the device, so cancelling the change would delete what the rep entered.
+bool carriesNewRow(objectlayer::ZYRAbstractEntityRBS& row, int depth = 0) {
+    if (row.isCreated())
+        return true;
+    const auto entity = row.entityMetaData();
+    const auto& relations = entity ? entity->relationList() : nullptr;
+    for (int32_t i = 0; depth < kDeepestChild && relations && i < relations->size(); ++i) {
+        const auto relationship = std::dynamic_pointer_cast<objectlayer::ZYRRelationshipMetaData>(relations->item(i));
+        if (!relationship || !relationship->isAssociation() || !relationship->isCascade() || !relationship->isList())
+            continue;
+        const auto children = row.getChildrenWithFilter(*relationship, true, false, false);
+        for (int32_t j = 0; children && j < children->size(); ++j) {
+            const auto child = std::dynamic_pointer_cast<objectlayer::ZYRAbstractEntityRBS>(children->item(j));
+            if (child && carriesNewRow(*child, depth + 1))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether the back end's log records of the row say that a new row of the change took a key that another row holds
+// (the records of a refusal of that kind are dropped once the device has given the rows keys of their own).
+bool refusedForTakenKey(const platform::ObjectPtr& entity) {
+    const auto generated = std::dynamic_pointer_cast<objectlayer::ZYRGeneratedEntityRBS>(entity);
+    std::shared_ptr<objectlayer::ZYRObjectList> logs;
+    try {
+        logs = generated ? generated->getLogRecords() : nullptr;
+    } catch (const std::exception& e) {
+        // Unreadable records: the rep hears the general sentence, and the row stays all the same.
+        MBO_LOG(2, u"No se han podido leer los registros del servidor: %@", platform::u16(e.what()));
+        return false;
+    }
+    for (int32_t i = 0; logs && i < logs->size(); ++i) {
+        const auto log = std::dynamic_pointer_cast<objectlayer::ZYRAbstractStructure>(logs->objectAtIndex(i));
+        const auto metadata = log ? log->classMetaData() : nullptr;
+        const auto code = metadata ? metadata->tryGetAttribute(u"code") : nullptr;
+        const auto value = code ? log->getAttributeValue(*code) : nullptr;
+        if (value && !platform::NullBox::isNull(value) &&
+            objectlayer::ZYRNumberUtil::getLong_n(value) == objectlayer::taken_keys::kKeyTakenCode)
+            return true;
+    }
+    return false;
 }
 
 // The generated class's name ("ZYR_CMKTLEAD_LDCTRL"), empty for any other object.
@@ -360,8 +412,21 @@ void CallBackHandler::onReplayFailure(const platform::ObjectPtr& entity) {
             XoActivityControl::eliminarPendienteCierre(id);
         forgetClosePending(id);
     }
-    if (const auto row = std::dynamic_pointer_cast<objectlayer::ZYRAbstractEntityRBS>(entity))
+    const auto row = std::dynamic_pointer_cast<objectlayer::ZYRAbstractEntityRBS>(entity);
+    if (!row)
+        return;
+    if (!carriesNewRow(*row)) {
+        // A refused change of rows the back end has: the device falls back to the back end's data.
         row->cancelPending();
+        return;
+    }
+    // A refused new row stays pending, its failure marked, and the rep hears of it.
+    const std::u16string text = refusedForTakenKey(entity) ? std::u16string(kNewRowKeyTaken) : kNewRowRefused;
+    MBO_LOG(4, u"Replay Failure de un registro nuevo, se conserva: %@", text);
+    platform::MainQueue::async([text] {
+        if (auto* alerts = AppContext::current().alerts)
+            alerts->show(ui::AlertSpec{u"Error", text, {u"Aceptar"}, 0}, nullptr);
+    });
 }
 
 void CallBackHandler::createLoadControls() {

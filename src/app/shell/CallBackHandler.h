@@ -3,7 +3,9 @@
 // replayed change. It turns the reports into the named notifications the screens observe (posted on the main
 // queue, not waiting; only "ZYRMODELERRORVERSION" and the registration alert wait for the main thread) and keeps a
 // little bookkeeping: the created activities that still need an activity load-control row, and the point of sale
-// whose sales-front change was confirmed last.
+// whose sales-front change was confirmed last. A refused change of rows the back end has is cancelled, so the device
+// falls back to the back end's data; a refused change that holds a new row stays pending (it exists nowhere else)
+// and the rep is told in an alert, not waited for.
 //
 // Threads: callbacks arrive on middleware threads; the list of created activities is guarded by its own lock and
 // the end-of-synchronisation walk works on a copy.
@@ -56,6 +58,12 @@ class CallBackHandler : public objectlayer::ZYRDefaultCallbackHandler, public ob
   public:
     static constexpr char16_t kRegistrationError[] =
         u"No se ha podido registrar el dispositivo. Compruebe que los datos de conexión son correctos";
+    // What the rep is told when the back end refused a change that holds a new row, which stays on the device.
+    static constexpr char16_t kNewRowKeyTaken[] =
+        u"El servidor no ha aceptado el registro nuevo porque su clave ya era de otro registro; no se ha borrado "
+        u"nada y se enviará de nuevo con una clave propia en la próxima sincronización.";
+    static constexpr char16_t kNewRowRefused[] =
+        u"El servidor no ha aceptado el registro nuevo; no se ha borrado nada y queda pendiente en el dispositivo.";
 
     explicit CallBackHandler(SynchronizeDelegate* delegate);
 

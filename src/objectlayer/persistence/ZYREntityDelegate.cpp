@@ -16,6 +16,7 @@
 #include "objectlayer/persistence/ZYRAbstractEntityRBS.h"
 #include "objectlayer/persistence/ZYRPersistenceFrames.h"
 #include "objectlayer/persistence/ZYRPersistenceShared.h"
+#include "objectlayer/persistence/ZYRTakenKeys.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
@@ -508,6 +509,15 @@ void ZYREntityDelegate::updatePendingForReplay(const ZYRReplayRow& row, const ZY
                 stored->updatePending(true);
             }
             tell(u"onReplayFailure", false);
+            // A new row under another row's key: the change's new rows take keys of the device's own range, which
+            // this exchange gave back, and the change goes again under those with the next synchronisation.
+            if (const auto db = dbDelegate(); db && stored && stored->pending()) {
+                if (const auto taken = taken_keys::takenKeyRecords(*db, *stored, row.id); !taken.empty()) {
+                    if (taken_keys::rekeyNewRows(*db, frame.connection(), stored) > 0)
+                        stored->submitPending();
+                    taken_keys::dropRecords(*db, frame.connection(), taken);
+                }
+            }
         }
         deleteReplayRow(frame.connection(), row);
         frame.commit();

@@ -1,5 +1,6 @@
 #include "objectlayer/persistence/ZYRKeyGenerator.h"
 
+#include <atomic>
 #include <map>
 
 #include "objectlayer/db/ZYRAbstractDBRBS.h"
@@ -45,6 +46,9 @@ std::recursive_mutex& keyGenConnectionLock() {
     static std::recursive_mutex lock;
     return lock;
 }
+
+// How often forgetDrawnBlocks ran: a block drawn before the last run is not handed out.
+std::atomic<uint64_t> drawnBlocksForgotten{0};
 
 ZYRPackageInstances<ZYRKeyGenerator>& registry() {
     static ZYRPackageInstances<ZYRKeyGenerator> one;
@@ -353,7 +357,8 @@ void ZYRKeyGenerator::recordFloor(const ZYRKeyGenerator& row, int64_t next, cons
 
 int64_t ZYRKeyGenerator::generateId() {
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    if (inMemoryNext_ <= inMemoryLast_)
+    const uint64_t epoch = drawnBlocksForgotten.load();
+    if (inMemoryNext_ <= inMemoryLast_ && blockEpoch_ == epoch)
         return inMemoryNext_++;
     const auto floors = drawnFloors();
     for (const auto& row : findAll()) {
@@ -375,10 +380,15 @@ int64_t ZYRKeyGenerator::generateId() {
         // Taken only after the row is written, so a failed write hands out nothing.
         inMemoryNext_ = next + 1;
         inMemoryLast_ = blockLast;
+        blockEpoch_ = epoch;
         return next;
     }
     throw ZYRSynchronizeRequiredException(notPopulatedCode(),
                                           u"Illegal key generator status: the key generator must be populated first.");
+}
+
+void ZYRKeyGenerator::forgetDrawnBlocks() {
+    drawnBlocksForgotten.fetch_add(1);
 }
 
 bool ZYRKeyGenerator::initSync() {

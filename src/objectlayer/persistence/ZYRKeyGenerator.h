@@ -213,6 +213,10 @@ class ZYRKeyGenerator : public ZYRKeyGeneratorRow {
     int64_t generateId();
     // Whether the table still has to be filled by the server (see the .cpp for the placeholder rows).
     bool initSync();
+    // Every generator of the process drops the rest of the block it holds in memory and draws its next id from the
+    // table: after a download took a range back (the server found it to be another device's), no id of it is
+    // handed out. The ids dropped are never handed out either. Thread-safe.
+    static void forgetDrawnBlocks();
 
     Ptr find(const ZYRKeyGeneratorPK& key) { return std::static_pointer_cast<ZYRKeyGenerator>(findRow(key)); }
     Ptr load(const ZYRKeyGeneratorPK& key) { return find(key); }
@@ -260,6 +264,7 @@ class ZYRKeyGenerator : public ZYRKeyGeneratorRow {
     std::u16string floorTable_;
     int64_t inMemoryLast_ = -1;  // guarded by lock_
     int64_t inMemoryNext_ = 0;   // guarded by lock_
+    uint64_t blockEpoch_ = 0;    // guarded by lock_: the forgetDrawnBlocks count when the block was drawn
     std::shared_ptr<ZYRCallbackHandler> callbackHandler_;  // guarded by lock_
 };
 

@@ -38,6 +38,13 @@ namespace {
 
 constexpr const char* kReplayEntity = "OperationReplay";
 constexpr const char* kKeyGeneratorEntity = "KeyGenerator";
+constexpr const char* kLogRecordEntity = "LogRecordImpl";
+// The log record that goes with a replay refused because a new row took a key that another row holds: its code
+// tells the device to give the change's new rows keys of its own range, its level is an error's (the package log's
+// scale, 1 trace to 6 fatal), and its message ids lie above every range the back end hands out.
+constexpr int64_t kKeyTakenCode = 409;
+constexpr int64_t kLogLevelError = 5;
+constexpr int64_t kFirstLogRecordId = 9000000000000000000;
 // The alerts that "alerta" adds: keys above those the data set's loader numbers, on this point of sale.
 constexpr const char* kAlertEntity = "ALERT_ACTIVE";
 constexpr int64_t kFirstAlertKey = 900000001;
@@ -260,6 +267,11 @@ bool sentChange(const ModelEntity& entity, const json& child, const char* change
     }
     return makes;
 }
+
+// A new row under a surrogate key that another row holds: the replay is refused before anything is applied.
+struct KeyTaken : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 }  // namespace
 
@@ -889,6 +901,10 @@ void DemoBackend::keyRangeRows(const ModelEntity& entity, const std::string& dev
     // devices shared under "." is drawn from no more.
     for (const int64_t batch : kPlaceholderBatches)
         out.push_back({SyncDownloadOp::remove, rangeRow(kSharedRemoteId, batch, 0, -1, 0), 0, {}, 0});
+    // So do the ranges of other devices that a copied or damaged key table holds: their keys are theirs.
+    for (const auto& [other, taken] : ranges_)
+        if (other.first == entity.package && other.second != device && other.second != kSharedRemoteId)
+            out.push_back({SyncDownloadOp::remove, rangeRow(other.second, kRangeBatch, 0, -1, 0), 0, {}, 0});
 }
 
 std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
@@ -1043,6 +1059,27 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
                 if (source)
                     applyChildren(*entity, *source, "replay " + id, result);
             }
+        } catch (const KeyTaken& e) {
+            answer.exception = std::string("the back end could not apply the operation: ") + e.what();
+            result.clear();
+            // The log record of the replayed object says why, so that the device tells this refusal from others.
+            if (const ModelEntity* log = model_.entity(kLogRecordEntity, entity->package); log && model_.served(*log))
+                result.push_back({log->table,
+                                  {SyncDownloadOp::upsert,
+                                   downloadedRow(*log,
+                                                 json{{"messageId", kFirstLogRecordId + static_cast<int64_t>(
+                                                                                            answered_.size())},
+                                                      {"level", kLogLevelError},
+                                                      {"code", kKeyTakenCode},
+                                                      {"message", answer.exception},
+                                                      {"component", entity->name},
+                                                      {"entityKey", value("entityKey")},
+                                                      {"operation", handler},
+                                                      {"requestId", value("requestId")}},
+                                                 "log record of replay " + id),
+                                   0,
+                                   {},
+                                   0}});
         } catch (const std::exception& e) {
             answer.exception = std::string("the back end could not apply the operation: ") + e.what();
             result.clear();
@@ -1142,8 +1179,8 @@ void DemoBackend::newKeysOf(const ModelEntity& entity, const SyncRow& row, bool 
         // The device's own row sent again (a second submission in one upload) is no other row.
         const auto owner = keyOwners_.find(key);
         if (holdsKey(key.first, key.second) && (owner == keyOwners_.end() || owner->second != device))
-            throw std::runtime_error("the key " + valueText(row[static_cast<size_t>(surrogate->columnNumber)]) +
-                                     " of " + entity.name + " is another row's already; nothing was applied");
+            throw KeyTaken("the key " + valueText(row[static_cast<size_t>(surrogate->columnNumber)]) + " of " +
+                           entity.name + " is another row's already; nothing was applied");
         claimed.push_back(std::move(key));
     }
     if (!source || !source->is_object())

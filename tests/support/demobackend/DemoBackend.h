@@ -27,7 +27,9 @@
 // pending rows of its cascading relationships: a point of sale's other data, comments, contact persons ...) are
 // applied with it, each by its own change (a deletion, "_op" "D" or an operation of kind "delete", removes the row;
 // any other keeps it as sent), and come back with it. A new row or child under a surrogate key that another row
-// holds (a key that another device drew) fails the replay, and nothing of it is applied.
+// holds (a key that another device drew) fails the replay, and nothing of it is applied; a log record of the
+// replayed object with code 409 says why. The key generator's rows of a download also take the ranges of other
+// devices out of the device's table (a table copied from another device holds them).
 // A scripted failure completes the replay with an exception text.
 // Each replay (package, component, entity key, remote id, request id) is answered once: a replay sent again gets the first answer again,
 // also after a restart with a state file, which keeps each answer's rows with its id. An answer goes again in each

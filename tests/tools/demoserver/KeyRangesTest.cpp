@@ -395,17 +395,41 @@ TEST_F(KeyRanges, EachDeviceGetsItsOwnRemoteIdAndRangeAlsoOneStillOnTheSharedRem
 }
 
 // A device whose key table is another's (a home copied from another device, a damaged table) draws the keys that
-// the other drew: the back end refuses the new row that would take another device's key, keeps that device's row,
-// and the refused row stays pending on its device with the failure marked.
-TEST_F(KeyRanges, ANewRowUnderAKeyThatAnotherRowHoldsIsRefusedAndStaysPending) {
+// the other drew. The back end refuses the new row that would take another device's key, keeps that device's row,
+// and says why in a log record; the exchange takes the other device's range out of the key table. The refused row
+// stays on its device, gets a key of the device's own range and goes again, once, with the next synchronisation,
+// whatever comes in between.
+enum class Between {
+    nothing,           // the device synchronises again
+    restart,           // the application ends and starts again (its start-up synchronisations) first
+    killAfterAKey,     // a new process draws a key and is killed, then the application starts again
+    restartBackend,    // the back end ends and starts again from its state file
+    firstDrawsAgain,   // the device whose key it was creates another contact and synchronises first
+};
+
+struct CollisionCase {
+    const char* name;
+    Between between;
+};
+
+class KeyCollisions : public KeyRanges, public ::testing::WithParamInterface<CollisionCase> {
+  protected:
+    // The copy's range and remote id: the device's key table, one row "remote,first,last".
+    std::vector<std::u16string> rangeOf(Device& d) {
+        return column(d, u"select \"remote_id\" || ',' || \"first_id\" || ',' || \"last_id\" from "
+                         u"kolva_1_0_keygenerator");
+    }
+};
+
+TEST_P(KeyCollisions, TheRefusedRowStaysGetsAKeyOfItsOwnAndReachesTheBackEndOnce) {
     run({{0, Step::start}, {0, Step::synchronise}, {1, Step::start}, {1, Step::synchronise}});
     ASSERT_FALSE(HasFatalFailure());
     Device& first = device(0);
     Device& copy = device(1);
-    const auto range = column(first,
-                              u"select \"remote_id\" || ',' || \"first_id\" || ',' || \"last_id\" from "
-                              u"kolva_1_0_keygenerator");
+    const auto range = rangeOf(first);
     ASSERT_EQ(range.size(), 1u) << "the device's own range alone";
+    const auto own = rangeOf(copy);
+    ASSERT_EQ(own.size(), 1u);
     const int64_t taken = newContact(first);
     synchronise(first);
     ASSERT_EQ(served().count("K1"), 1u);
@@ -423,24 +447,100 @@ TEST_F(KeyRanges, ANewRowUnderAKeyThatAnotherRowHoldsIsRefusedAndStaysPending) {
     const size_t before = backend_->replays().size();
     synchronise(copy);
 
-    const auto replays = backend_->replays();
+    auto replays = backend_->replays();
     ASSERT_EQ(replays.size(), before + 1);
     EXPECT_NE(replays.back().exception.find("the key " + std::to_string(taken) + " of PDV_CONTACT_PERSON"),
               std::string::npos)
         << replays.back().exception;
-    const auto rows = served();
-    EXPECT_EQ(rows.count("K2"), 0u) << "the refused contact is not on the back end";
-    ASSERT_EQ(rows.count("K1"), 1u);
-    EXPECT_EQ(rows.find("K1")->second, std::to_string(taken)) << "the first device's contact keeps its key";
+    {
+        const auto rows = served();
+        EXPECT_EQ(rows.count("K2"), 0u) << "the refused contact is not on the back end";
+        ASSERT_EQ(rows.count("K1"), 1u);
+        EXPECT_EQ(rows.find("K1")->second, std::to_string(taken)) << "the first device's contact keeps its key";
+    }
+    EXPECT_EQ(rangeOf(copy), own) << "the copy draws from its own range again, and from nothing else";
+    const auto ownParts = platform::split(own.front(), u",");
+    ASSERT_EQ(ownParts.size(), 3u);
+    const int64_t ownFirst = std::stoll(platform::u8(ownParts[1]));
+    const int64_t ownLast = std::stoll(platform::u8(ownParts[2]));
+    int64_t rekeyed = 0;
+    {
+        open(copy);
+        const auto refused = ZYR_KOLVAPDV_CONTACT_PERSON::findByPrimaryKey(u"K2", std::u16string(kPointOfSale));
+        ASSERT_TRUE(refused) << "the refused contact stays on its device";
+        EXPECT_TRUE(refused->isCreated()) << "still to be sent";
+        rekeyed = refused->surrogateKey();
+        EXPECT_GE(rekeyed, ownFirst) << "a key of the device's own range";
+        EXPECT_LE(rekeyed, ownLast);
+        EXPECT_EQ(column(copy, u"select count(*) from kolva_1_0_logrecordimpl where \"f\" = 409"),
+                  std::vector<std::u16string>{u"0"})
+            << "the refusal's log record, acted on, is gone";
+    }
+
+    switch (GetParam().between) {
+        case Between::nothing:
+            break;
+        case Between::restart:
+            start(copy);
+            break;
+        case Between::killAfterAKey:
+            killAfterKey(copy);
+            ASSERT_FALSE(HasFatalFailure());
+            start(copy);
+            break;
+        case Between::restartBackend:
+            restartBackend();
+            break;
+        case Between::firstDrawsAgain:
+            newContact(first);
+            synchronise(first);
+            break;
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    // No submission of its own: the refused change was sent again when its keys were given.
     open(copy);
-    const auto refused = ZYR_KOLVAPDV_CONTACT_PERSON::findByPrimaryKey(u"K2", std::u16string(kPointOfSale));
-    ASSERT_TRUE(refused) << "the refused contact stays on its device";
-    EXPECT_TRUE(refused->isPending());
-    EXPECT_NE(refused->replayFailure(), 0) << "marked as failed";
+    copy.db->synchronize(std::u16string(kGroup));
+    ASSERT_TRUE(backend_->syncServer().refusals().empty()) << backend_->syncServer().refusals().front();
+    replays = backend_->replays();
+    for (size_t i = before + 1; i < replays.size(); ++i)
+        EXPECT_EQ(replays[i].exception, "") << replays[i].operation;
+
+    // A new contact of each device after it, and one more synchronisation of both.
+    newContact(copy);
+    synchronise(copy);
+    newContact(first);
     synchronise(first);
-    const auto onFirst = held(first);
-    EXPECT_TRUE(onFirst.count("K1"));
-    EXPECT_FALSE(onFirst.count("K2"));
+    synchronise(copy);
+    std::set<std::string> numbers;
+    std::set<std::string> keys;
+    for (const auto& [number, key] : served()) {
+        if (!created_.count(number))
+            continue;
+        EXPECT_TRUE(numbers.insert(number).second) << number << " is held twice";
+        EXPECT_TRUE(keys.insert(key).second) << "two contacts under the key " << key;
+    }
+    EXPECT_EQ(numbers, created_) << "the back end holds every contact once";
+    const auto rows = served();
+    ASSERT_EQ(rows.count("K2"), 1u);
+    EXPECT_EQ(rows.find("K2")->second, std::to_string(rekeyed)) << "under the key it was given";
+    for (Device* d : {&first, &copy}) {
+        std::set<std::string> mine;
+        for (const auto& n : held(*d))
+            if (created_.count(n))
+                mine.insert(n);
+        EXPECT_EQ(mine, created_) << "on " << d->home;
+    }
 }
+
+const CollisionCase kCollisionCases[] = {
+    {"TheNextSynchronisation", Between::nothing},
+    {"ARestartWithItsStartUpSynchronisations", Between::restart},
+    {"AKillRightAfterAKeyThenARestart", Between::killAfterAKey},
+    {"ABackEndRestart", Between::restartBackend},
+    {"TheOtherDeviceCreatingAndSynchronisingFirst", Between::firstDrawsAgain},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyCollisions, ::testing::ValuesIn(kCollisionCases),
+                         [](const ::testing::TestParamInfo<CollisionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

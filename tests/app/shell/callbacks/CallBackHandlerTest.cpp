@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "KolvaTestPackage.h"
 #include "app/shell/AppContext.h"
@@ -12,13 +13,18 @@
 #include "app/shell/SupportServices.h"
 #include "app/shell/XoActivityControl.h"
 #include "app/shell/XoSyncController.h"
+#include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/db/sync/ZYRReplayFinisher.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/PdvHead.h"
+#include "packages/kolva/PdvContactsComments.h"
 #include "packages/kolva/PdvLoadControl.h"
+#include "packages/kolva/PointsOfSale.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/notify/NotificationCenter.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/fake/FakeAlertPresenter.h"
 
 namespace kolva::testing {
@@ -260,12 +266,28 @@ TEST_F(CallBackHandlerTest, SalesFrontResultsOfHeads) {
 }
 
 TEST_F(CallBackHandlerTest, FailedHeadReplaysAreReportedAndTheirChangesCancelled) {
-    const auto named = newHead(u"0000100003", u"", u"Taberna Los Arcos");
-    const auto unnamed = newHead(u"0000100004", u"");
+    // Heads the back end has (downloaded rows), whose change of sales front it refused.
+    const auto changedFront = [](auto& head) {
+        head.createPending(false);
+        head.setFRENTE_COD(std::u16string(u"FB"));
+        head.update();
+        ASSERT_TRUE(head.isUpdated());
+    };
+    auto named = ZYR_KOLVAPDV_HEAD::getInstance();
+    named->setPDV_KEY(u"0000100003");
+    named->setFLAG_WF(u"");
+    named->setNAME(std::u16string(u"Taberna Los Arcos"));
+    named->setFRENTE_COD(std::u16string(u"FA"));
+    changedFront(*named);
+    auto unnamed = ZYR_KOLVAPDV_HEAD::getInstance();
+    unnamed->setPDV_KEY(u"0000100004");
+    unnamed->setFLAG_WF(u"");
+    changedFront(*unnamed);
     auto ext = ZYR_KOLVAPDV_HEAD_EXT::getInstance();
     ext->setPDV_KEY(u"0000100005");
     ext->setNAME(std::u16string(u"Pub La Luna"));
-    ext->create();
+    changedFront(*ext);
+    ASSERT_FALSE(HasFatalFailure());
     for (const auto& row : {std::static_pointer_cast<platform::Object>(named),
                             std::static_pointer_cast<platform::Object>(unnamed),
                             std::static_pointer_cast<platform::Object>(ext)})
@@ -276,22 +298,135 @@ TEST_F(CallBackHandlerTest, FailedHeadReplaysAreReportedAndTheirChangesCancelled
                   "Arcos.",
                   "PDVCHangeFrenteFailure No se ha podido completar la operación de cambio de frente para N/A.",
                   "PDVCHangeFrenteFailure No se ha podido completar la operación de cambio de frente para Pub La Luna."}));
-    // The device falls back to the server's data: the created rows are gone.
-    EXPECT_EQ(ZYR_KOLVAPDV_HEAD::findByPrimaryKey(u"0000100003"), nullptr);
-    EXPECT_EQ(ZYR_KOLVAPDV_HEAD_EXT::findByPDV_KEY(u"0000100005")->size(), 0);
+    // The device falls back to the server's data: the refused changes are gone, the rows stay as they were.
+    const auto head = ZYR_KOLVAPDV_HEAD::findByPrimaryKey(u"0000100003");
+    ASSERT_TRUE(head);
+    EXPECT_FALSE(head->isPending());
+    EXPECT_EQ(head->FRENTE_COD(), std::optional<std::u16string>(u"FA"));
+    const auto exts = ZYR_KOLVAPDV_HEAD_EXT::findByPDV_KEY(u"0000100005");
+    ASSERT_EQ(exts->size(), 1);
+    EXPECT_FALSE(std::dynamic_pointer_cast<ZYR_KOLVAPDV_HEAD_EXT>(exts->objectAtIndex(0))->isPending());
+    EXPECT_TRUE(alerts_.shown().empty()) << "a refused change of a row the back end has is no new row's";
 }
 
 TEST_F(CallBackHandlerTest, AFailedReplayOfAnotherEntityOnlyCancelsItsChange) {
+    // An activity the back end has, whose close it refused: the device falls back to the back end's activity.
     auto activity = ZYR_KOLVAACTVT_ACTIVE::getInstance();
     activity->setACTVT_ID(u"A-CLOSE");
-    activity->CREATE_ACTVT();
+    activity->setSTATUS(std::u16string(u"E0002"));
+    activity->createPending(false);
+    activity->CLOSE_ACTVT();
+    ASSERT_TRUE(activity->isPending());
     app::XoActivityControl::insertarPendienteCierre(u"A-CLOSE");
     app::XoActivityControl::insertarPendienteCierre(u"OTHER");
     handler_.onReplayFailure(activity);
     EXPECT_TRUE(delivered().empty());
     EXPECT_EQ(app::XoActivityControl::obtenerListaActividadesPendientesCierre(),
               (std::vector<std::u16string>{u"OTHER"}));
-    EXPECT_EQ(ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(u"A-CLOSE"), nullptr);
+    const auto stored = ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(u"A-CLOSE");
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->isPending());
+    EXPECT_EQ(stored->STATUS(), std::optional<std::u16string>(u"E0002"));
+    EXPECT_TRUE(alerts_.shown().empty());
+}
+
+// A new row that the back end refused is what the rep entered and exists nowhere else: it stays on the device,
+// pending, and the rep is told in one sentence what went wrong and that nothing was deleted. A refusal because its
+// key was another row's (the back end's log record says so) gives it a key of its own and sends it again; any
+// other keeps it pending with its failure marked. Through the package's own completion of the replay row.
+TEST_F(CallBackHandlerTest, ARefusedNewContactStaysOnTheDeviceAndTheRepIsTold) {
+    struct Case {
+        const char* name;
+        bool activity;  // a new activity (the refused row is the replayed one), else a new contact of a point of sale
+        bool keyTaken;
+        const char16_t* says;  // what the sentence says is wrong
+    };
+    const Case cases[] = {
+        {"a contact whose key was another row's", false, true, u"su clave ya era de otro registro"},
+        {"a contact refused for another reason", false, false, u"El servidor no ha aceptado el registro nuevo"},
+        {"an activity whose key was another row's", true, true, u"su clave ya era de otro registro"},
+    };
+    const auto handler = std::make_shared<app::CallBackHandler>(&delegate_);
+    db_->registerCallbackHandler(handler);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts_.clear();
+        const std::u16string id = u"000010010" + platform::u16(std::to_string(++n));
+        // The new row, created offline, and the change submitted.
+        std::function<std::shared_ptr<objectlayer::ZYRAbstractEntityRBS>()> kept;
+        int64_t key = 0;
+        if (c.activity) {
+            auto activity = ZYR_KOLVAACTVT_ACTIVE::getInstance();
+            activity->setACTVT_ID(id);
+            activity->setSTATUS(std::u16string(u"E0002"));
+            activity->CREATE_ACTVT();
+            activity->submitPending();
+            key = activity->surrogateKey();
+            kept = [id] { return ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(id); };
+        } else {
+            auto pdv = ZYR_KOLVAPDV::getInstance();
+            pdv->setPDV_KEY(id);
+            pdv->createPending(false);
+            auto person = ZYR_KOLVAPDV_CONTACT_PERSON::getInstance();
+            person->setCP_NUMBER(u"K1");
+            person->setNAME_FIRST(std::u16string(u"Ana"));
+            person->setBP_NUMBER(id);
+            person->setPDV1(ZYR_KOLVAPDV::findByPrimaryKey(id));
+            person->CREATE_PDV_CONTACT_PERSON();
+            key = person->surrogateKey();
+            ZYR_KOLVAPDV::findByPrimaryKey(id)->submitPending();
+            kept = [id] { return ZYR_KOLVAPDV_CONTACT_PERSON::findByPrimaryKey(u"K1", id); };
+        }
+        // The replay row as the back end completes it.
+        const auto sent = column(u"select \"b\" from kolva_1_0_operationreplay");
+        ASSERT_EQ(sent.size(), 1u);
+        objectlayer::ZYRReplayRow row;
+        row.id = std::stoll(platform::u8(sent.front()));
+        row.component = column(u"select \"c\" from kolva_1_0_operationreplay").front();
+        row.parameters = column(u"select \"g\" from kolva_1_0_operationreplay").front();
+        row.exception = u"the back end could not apply the operation: the key " +
+                        platform::u16(std::to_string(key)) + u" is another row's already";
+        const std::u16string entity = c.activity ? u"ACTVT_ACTIVE" : u"PDV";
+        if (c.keyTaken)
+            exec(u"insert into kolva_1_0_logrecordimpl (\"d\", \"e\", \"f\", \"h\", \"i\", \"j\", \"m\", "
+                 u"\"pending\") values (" +
+                 platform::u16(std::to_string(9000 + n)) + u", 5, 409, 'taken', '" + entity + u"', '" +
+                 column(u"select \"d\" from kolva_1_0_operationreplay").front() + u"', '" + sent.front() + u"', 0)");
+        exec(u"update kolva_1_0_operationreplay set \"j\" = 1");
+        {
+            const auto connection = db_->getConnectionWrapper();
+            std::dynamic_pointer_cast<objectlayer::ZYRReplayFinisher>(db_->delegate()->getDelegate(entity))
+                ->finishRbsReplayInternal(*connection, row);
+            connection->releaseToPool();
+        }
+        platform::MainQueue::runUntilIdle();
+
+        const auto stays = kept();
+        ASSERT_TRUE(stays) << "the refused row stays on the device";
+        EXPECT_TRUE(stays->isCreated());
+        if (!c.activity) {
+            EXPECT_EQ(std::dynamic_pointer_cast<ZYR_KOLVAPDV_CONTACT_PERSON>(stays)->NAME_FIRST(),
+                      std::optional<std::u16string>(u"Ana"));
+        }
+        if (c.keyTaken) {
+            const int64_t now = c.activity
+                                    ? std::dynamic_pointer_cast<ZYR_KOLVAACTVT_ACTIVE>(stays)->surrogateKey()
+                                    : std::dynamic_pointer_cast<ZYR_KOLVAPDV_CONTACT_PERSON>(stays)->surrogateKey();
+            EXPECT_NE(now, key) << "a key of its own";
+            EXPECT_EQ(column(u"select count(*) from kolva_1_0_operationreplay"), std::vector<std::u16string>{u"1"})
+                << "sent again";
+        } else {
+            EXPECT_EQ(std::dynamic_pointer_cast<ZYR_KOLVAPDV_CONTACT_PERSON>(stays)->surrogateKey(), key);
+            EXPECT_NE(stays->replayFailure(), 0) << "marked as failed";
+            EXPECT_EQ(column(u"select count(*) from kolva_1_0_operationreplay"), std::vector<std::u16string>{u"0"});
+        }
+        ASSERT_EQ(alerts_.shown().size(), 1u);
+        const auto& said = alerts_.shown()[0].spec.message;
+        EXPECT_NE(said.find(c.says), std::u16string::npos) << platform::u8(said);
+        EXPECT_NE(said.find(u"no se ha borrado nada"), std::u16string::npos) << platform::u8(said);
+        exec(u"delete from kolva_1_0_operationreplay");
+    }
 }
 
 }  // namespace
