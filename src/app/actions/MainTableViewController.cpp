@@ -20,8 +20,13 @@ using alerts::Priority;
 // MultipleListViewController ---------------------------------------------------------------------------------------
 
 MultipleListViewController::MultipleListViewController(std::vector<AlertRow> list, ui::Color pColor, int section,
-                                                       std::shared_ptr<AlertData> data)
-    : list_(std::move(list)), pColor_(pColor), section_(section), data_(std::move(data)) {}
+                                                       std::shared_ptr<AlertData> data,
+                                                       std::shared_ptr<const ReadCards> readAhead)
+    : list_(std::move(list)),
+      pColor_(pColor),
+      section_(section),
+      data_(std::move(data)),
+      readAhead_(std::move(readAhead)) {}
 
 MultipleListViewController::CardFrames MultipleListViewController::framesFor(ui::Size size) {
     CardFrames f;
@@ -42,12 +47,21 @@ std::optional<MultipleListViewController::Card> MultipleListViewController::card
     if (index < 0 || index >= static_cast<int>(list_.size()))
         return std::nullopt;
     const AlertRow& a = list_[static_cast<size_t>(index)];
+    if (readAhead_)
+        for (const auto& [id, card] : *readAhead_)
+            if (id == a.alertId)
+                return card;
+    return readCard(*data_, a, pColor_);
+}
+
+MultipleListViewController::Card MultipleListViewController::readCard(AlertData& data, const AlertRow& a,
+                                                                       ui::Color pColor) {
     Card c;
-    c.name = alerts::cardPartnerName(*data_, a);
-    c.category = alerts::categoryText(*data_, a).value_or(u"");
+    c.name = alerts::cardPartnerName(data, a);
+    c.category = alerts::categoryText(data, a).value_or(u"");
     c.date = alerts::dayOf(a.expiryDate);
-    c.stripe = pColor_;
-    if (alerts::isExpiry(a) && !alerts::liveResults(*data_, a.alertId).empty())
+    c.stripe = pColor;
+    if (alerts::isExpiry(a) && !alerts::liveResults(data, a.alertId).empty())
         c.stripe = ui::Color::clear();
     else if (const auto colour = alerts::priorityColor(a.priority))
         c.stripe = *colour;
@@ -117,10 +131,30 @@ std::optional<MainTableViewController::Groups> MainTableViewController::readGrou
     return g;
 }
 
-void MainTableViewController::install(std::optional<Groups> groups) {
+MainTableViewController::ReadCards MainTableViewController::readFirstCards(AlertData& data, const Groups& groups) {
+    ReadCards cards;
+    try {
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            auto read = std::make_shared<MultipleListViewController::ReadCards>();
+            const auto colour = alerts::priorityColor(static_cast<Priority>(i));
+            for (std::size_t k = 0; k < groups[i].size() && k < kCardsReadAhead; ++k)
+                read->emplace_back(groups[i][k].alertId,
+                                   MultipleListViewController::readCard(data, groups[i][k], colour));
+            cards[i] = std::move(read);
+        }
+    } catch (const std::exception& e) {
+        // The cards are read again as they are drawn.
+        MBO_LOG(4, u"No se pueden leer las alertas: %@", platform::u16(e.what()));
+        return {};
+    }
+    return cards;
+}
+
+void MainTableViewController::install(std::optional<Groups> groups, ReadCards cards) {
     if (!groups)
         return;  // not readable yet: what is shown stays, and an overview that knew nothing still says so
     groups_ = std::move(*groups);
+    cards_ = std::move(cards);
     known_ = true;
     rebuildSections();
     notifyChanged();
@@ -132,10 +166,11 @@ void MainTableViewController::updateAlertList() {
     platform::performInBackground(
         [weak, data = data_] {
             auto groups = readGroups(*data, true);
-            platform::MainQueue::async([weak, groups = std::move(groups)]() mutable {
+            auto cards = groups ? readFirstCards(*data, *groups) : ReadCards{};
+            platform::MainQueue::async([weak, groups = std::move(groups), cards = std::move(cards)]() mutable {
                 if (const auto self = std::static_pointer_cast<MainTableViewController>(weak.lock())) {
                     const bool read = groups.has_value();
-                    self->install(std::move(groups));
+                    self->install(std::move(groups), std::move(cards));
                     --self->reloads_;
                     if (read && self->delegate_)
                         self->delegate_->overviewReloaded();
@@ -166,8 +201,8 @@ void MainTableViewController::rebuildSections() {
         if (g.empty())
             continue;
         existence_.push_back(alerts::kSectionKeys[static_cast<size_t>(i)]);
-        auto list =
-            std::make_shared<MultipleListViewController>(g, alerts::priorityColor(static_cast<Priority>(i)), i, data_);
+        auto list = std::make_shared<MultipleListViewController>(
+            g, alerts::priorityColor(static_cast<Priority>(i)), i, data_, cards_[static_cast<size_t>(i)]);
         list->setDelegate(this);
         controllers_.push_back(std::move(list));
     }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/actions/AlertData.h"
@@ -72,8 +73,14 @@ class MultipleListViewController : public ui::CardListSource {
     static constexpr double kNameFont = 17;
     static constexpr double kOtherFont = 15;
 
+    // The cards of the first alerts read ahead, by alert id.
+    using ReadCards = std::vector<std::pair<std::u16string, Card>>;
+
+    // `readAhead`: cards already read (off the main thread), taken in place of reading them when drawn.
     MultipleListViewController(std::vector<AlertRow> list, ui::Color pColor, int section,
-                               std::shared_ptr<AlertData> data);
+                               std::shared_ptr<AlertData> data, std::shared_ptr<const ReadCards> readAhead = nullptr);
+    // What the card of the alert shows, read from the package (a query or two).
+    static Card readCard(AlertData& data, const AlertRow& a, ui::Color pColor);
 
     int numberOfCards() const override { return static_cast<int>(list_.size()); }
     double cardWidth() const override { return kColumnWidth; }
@@ -91,6 +98,7 @@ class MultipleListViewController : public ui::CardListSource {
     ui::Color pColor_;
     int section_;
     std::shared_ptr<AlertData> data_;
+    std::shared_ptr<const ReadCards> readAhead_;
     selectionDelegate* delegate_ = nullptr;
 };
 
@@ -148,15 +156,23 @@ class MainTableViewController : public ui::Screen,
     void updateForFinalize() override;
     void updateList() override { updateForFinalize(); }
 
+    // The cards a background reload reads ahead for each priority: more than a row shows.
+    static constexpr std::size_t kCardsReadAhead = 8;
+
   private:
     using Groups = std::array<std::vector<AlertRow>, alerts::kPriorityCount>;
+    using ReadCards = std::array<std::shared_ptr<const MultipleListViewController::ReadCards>, alerts::kPriorityCount>;
     // None when the package cannot be read yet.
     static std::optional<Groups> readGroups(AlertData& data, bool dropClosed);
-    void install(std::optional<Groups> groups);
+    // The first cards of each group: a row's first drawing would read each one's facts on the main thread, a
+    // table scan each at field size.
+    static ReadCards readFirstCards(AlertData& data, const Groups& groups);
+    void install(std::optional<Groups> groups, ReadCards cards = {});
     void rebuildSections();
 
     std::shared_ptr<AlertData> data_;
     Groups groups_;
+    ReadCards cards_;
     bool known_ = false;  // the groups were read
     std::vector<char16_t> existence_;
     std::vector<std::shared_ptr<MultipleListViewController>> controllers_;

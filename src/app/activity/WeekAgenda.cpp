@@ -14,7 +14,6 @@ WeekAgenda::WeekAgenda(const platform::TimeZone& zone, Date now, platform::UserD
 }
 
 std::optional<Date> WeekAgenda::savedDate() const {
-    (void)defaults_.synchronize();
     if (auto box = std::dynamic_pointer_cast<platform::DateBox>(defaults_.objectForKey(kSavedDateKey)))
         return box->date();
     return std::nullopt;
@@ -94,8 +93,9 @@ void WeekAgenda::saveWeekForActivity(std::optional<Date> activityStart) {
 }
 
 void WeekAgenda::resetSavedWeek() {
+    // Written by the store's own queue: a write at once syncs the disk, which a loaded one makes the agenda's
+    // "Terminado" wait half a second for.
     defaults_.setString(std::u16string(kNoSavedDate), kSavedDateKey);
-    (void)defaults_.synchronize();
 }
 
 std::u16string WeekAgenda::accompanimentText(const BuildVariant& variant) {

@@ -70,10 +70,12 @@ void XoWeekCalendar::build(WeekWindow window, std::optional<AgendaLoadingOverlay
     std::weak_ptr<Screen> weak = weak_from_this();
     const std::uint64_t generation = ++generation_;
     ++inFlight_;
-    platform::MainQueue::async([weak, window, generation, listRead] {
-        if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()))
-            self->read(window, generation, listRead);
-    });
+    platform::MainQueue::async(
+        [weak, window, generation, listRead] {
+            if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()))
+                self->read(window, generation, listRead);
+        },
+        "the agenda's week read started");
 }
 
 void XoWeekCalendar::read(WeekWindow window, std::uint64_t generation, std::optional<std::uint64_t> listRead) {
@@ -88,27 +90,33 @@ void XoWeekCalendar::read(WeekWindow window, std::uint64_t generation, std::opti
             auto week = std::make_shared<AgendaWeekSource::Week>();
             if (source)
                 *week = source->week(window.first, window.last);
-            platform::MainQueue::async([weak, window, week, generation] {
-                if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()))
-                    self->install(window, std::move(*week), generation);
-            });
+            platform::MainQueue::async(
+                [weak, window, week, generation] {
+                    if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()))
+                        self->install(window, std::move(*week), generation);
+                },
+                "the agenda's week installed");
             if (!listRead)
                 return;
             // Its first screenful first: the whole list of tens of thousands takes a while longer.
             auto first = std::make_shared<std::vector<SourceRow>>();
             if (source)
                 *first = source->firstUnplanned(kFirstListRows);
-            platform::MainQueue::async([weak, first, read = *listRead] {
-                if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()); self && !self->closed_)
-                    self->planner_->firstSourceRowsRead(read, std::move(*first));
-            });
+            platform::MainQueue::async(
+                [weak, first, read = *listRead] {
+                    if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()); self && !self->closed_)
+                        self->planner_->firstSourceRowsRead(read, std::move(*first));
+                },
+                "the agenda's first unplanned rows installed");
             auto rows = std::make_shared<std::vector<SourceRow>>();
             if (source)
                 *rows = source->unplanned();
-            platform::MainQueue::async([weak, rows, read = *listRead] {
-                if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()))
-                    self->installList(read, std::move(*rows));
-            });
+            platform::MainQueue::async(
+                [weak, rows, read = *listRead] {
+                    if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()))
+                        self->installList(read, std::move(*rows));
+                },
+                "the agenda's unplanned list installed");
         },
         "XoWeekCalendarRead");
 }

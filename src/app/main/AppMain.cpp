@@ -677,7 +677,7 @@ int runKolvaetApp(int argc, char** argv, const std::function<void(KolvaetApp&)>&
     const auto claim = claimHome(std::cerr, &heldBy);
     if (!claim)
         return heldBy ? showHomeInUse(argc, argv, options, *heldBy) : 1;
-    QApplication qtApp(argc, argv);
+    ui::qt::TimedApplication qtApp(argc, argv);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(14);
     QApplication::setFont(font);

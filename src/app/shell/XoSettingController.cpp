@@ -460,9 +460,11 @@ void XoSettingController::removeLastController() {
 
 void XoSettingController::removeNoRootControllers() {
     auto list = readBread();
-    if (list.size() > 1) {
-        list.resize(1);
+    // Nothing to take away, nothing written: each write syncs the disk, and the agenda's "Terminado" waits for it.
+    if (list.size() <= 1) {
+        return;
     }
+    list.resize(1);
     writeBread(list);
 }
 

@@ -97,7 +97,11 @@ class TableAlertData : public AlertData {
         lastListSize = alerts.size();
         return AlertData::listFacts(alerts);
     }
+    // The reads of an alert's results made on the main thread (a card drawn reads them unless they were read ahead).
+    std::atomic<int> mainThreadResultReads{0};
     std::vector<AlertResult> results(const std::u16string& id) override {
+        if (platform::MainQueue::isMainThread())
+            ++mainThreadResultReads;
         auto* e = find(id);
         return e ? e->results : std::vector<AlertResult>{};
     }

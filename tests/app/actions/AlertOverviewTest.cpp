@@ -164,6 +164,31 @@ TEST_F(AlertOverviewTest, AnExpiryAlertWithAResultHasAClearStripe) {
     EXPECT_EQ(list->cardAt(2)->stripe, kRed);
 }
 
+// A row's first drawing would read each card's results and texts on the main thread, a table scan each at field
+// size: the background reload reads the first cards with the groups, and only a card past them reads its own.
+TEST_F(AlertOverviewTest, TheBackgroundReloadReadsTheFirstCardsSoThatDrawingThemReadsNothing) {
+    for (char16_t i = u'0'; i <= u'9'; ++i)
+        data_->add(alert(std::u16string(u"A") + i, u"1", u"ZT22", u"Z81"));
+    data_->addResult(u"A2", u"R10");
+    auto o = std::make_shared<MainTableViewController>(data_, false);
+    o->updateAlertList();
+    waitFor([&] { return !o->busy(); });
+    auto list = o->cardList(0);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->numberOfCards(), 10);
+    const int before = data_->mainThreadResultReads;
+    for (int k = 0; k < static_cast<int>(MainTableViewController::kCardsReadAhead); ++k) {
+        const auto card = list->cardAt(k);
+        ASSERT_TRUE(card) << k;
+        EXPECT_EQ(card->category, u"Caducidad") << k;
+        EXPECT_EQ(card->stripe, k == 2 ? ui::Color::clear() : kRed) << k;
+        (void)list->card(k, {MultipleListViewController::kColumnWidth, MainTableViewController::kRowHeight});
+    }
+    EXPECT_EQ(data_->mainThreadResultReads, before);
+    EXPECT_EQ(list->cardAt(9)->stripe, kRed);
+    EXPECT_GT(data_->mainThreadResultReads, before);
+}
+
 TEST_F(AlertOverviewTest, AClosedAlertLeavesWithTheBackgroundReloadAndTheBadgeButStaysAfterRefrescarDatos) {
     data_->add(alert(u"A1", u"1"));
     data_->add(alert(u"A2", u"1"));

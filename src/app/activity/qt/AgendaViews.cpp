@@ -117,10 +117,12 @@ double fittedCaptionSize(const std::u16string& caption, const QRectF& room, doub
     return font.size;
 }
 
+// The block filled black, then its colour inside a point's edge: two fills, where a stroked edge cost a week of
+// 25,000 narrow blocks 30 ms on each frame of its fade-in.
 void paintBlockFrame(QPainter& p, const QRectF& r, const ui::Color& colour) {
-    p.fillRect(r, ui::qt::toQColor(colour));
-    p.setPen(QPen(Qt::black, 0.5));
-    p.drawRect(r);
+    p.fillRect(r, Qt::black);
+    if (const QRectF inside = r.adjusted(1, 1, -1, -1); inside.isValid())
+        p.fillRect(inside, ui::qt::toQColor(colour));
 }
 
 void paintCaption(QPainter& p, const QRectF& room, const std::u16string& caption, double size) {
@@ -319,7 +321,8 @@ void DayGridWidget::paintEvent(QPaintEvent* event) {
         const QRectF r = toQRectF(b.frame);
         if (!r.intersects(exposed))
             continue;
-        p.setOpacity(blockOpacity(b.activityId));
+        if (const double opacity = blockOpacity(b.activityId); opacity != p.opacity())
+            p.setOpacity(opacity);
         paintBlockFrame(p, r, b.colour);
         if (const QRectF room = captionRoom(r, b.locked); least.heldBy(room))
             paintCaption(p, room, b.caption, captionSize(b, room, start));

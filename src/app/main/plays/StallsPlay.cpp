@@ -1,21 +1,27 @@
-// The "stalls" sequence: the screens that read the most rows opened by clicks, each followed by the longest stall
-// of the main thread while it opened (StallWatch.h; the play starts the watch when --stall-log did not): "Mi
-// Agenda" (its week and its unplanned list, then its "Terminado"), "Mis Clientes", a keystroke in its search field,
-// the first point of sale's detail, then "Mis Acciones" and "Mis Distribuidores" from the menu, and each way back
-// to the menu ("Atrás"). Meant to run over a home synchronised from a scaled demo back end (kolvaet-demo-server
-// --scale 250), in a variant whose menu has both lists (ZOLT/GA; another variant passes over the entry its menu
-// lacks). Each step says "STEP: longest stall N ms: WHAT", "STEP: no stall over 100 ms" or "STEP: not in this
-// variant's menu".
+// The "stalls" sequence: once the front page's picture of an offscreen run is written, the screens that read the
+// most rows opened by clicks, each followed by the longest stall of the main thread while it opened (StallWatch.h;
+// the play starts the watch when --stall-log did not): "Mi Agenda" (its week and its unplanned list, the next week
+// by its arrow and back by the other, then its "Terminado"), the front page's list of the critical alerts (a tap on
+// their header, then its "Atrás"), "Mis Clientes", a keystroke in its search field, the first point of sale's
+// detail, then "Mis Acciones" and "Mis Distribuidores" from the menu, and each way back to the menu ("Atrás").
+// Meant to run over a home synchronised from a scaled demo back end (kolvaet-demo-server --scale 250 or 999), in a
+// variant whose menu has both lists (ZOLT/GA; another variant passes over the entry its menu lacks). Each step
+// says "STEP: longest stall N ms: WHAT", "STEP: no stall over 100 ms" or "STEP: not in this variant's menu".
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLineEdit>
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "app/actions/AlertFrontPageTabs.h"
+#include "app/actions/AlertLists.h"
+#include "app/actions/AlertTexts.h"
 #include "app/actions/XoAccionPrincipal.h"
+#include "app/actions/qt/AlertViews.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
 #include "app/dashboards/DSTBRootView.h"
@@ -25,6 +31,8 @@
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/qt/PdvViews.h"
+#include "app/shell/DetailViewController.h"
+#include "app/shell/qt/FrontPageViews.h"
 #include "app/shell/qt/MenuPaneViews.h"
 #include "platform/dispatch/StallWatch.h"
 #include "platform/text/Utf.h"
@@ -43,6 +51,8 @@ using play::widgetOf;
 // What the steps share: the screens found so far.
 struct StallsPlayState {
     std::shared_ptr<XoWeekCalendar> agenda;
+    std::u16string firstWeek;  // the agenda's title as it opened
+    std::shared_ptr<XoAlertExpandList> alerts;
     std::shared_ptr<PVRootView> list;
 };
 
@@ -72,9 +82,9 @@ bool menuOffers(PlayRun& run, const std::u16string& caption) {
     return false;
 }
 
-// One screen measured: `act` does what a finger does (it fails when the control is missing), then the step waits
-// until `shown` holds and the window has settled, and says the longest stall since the act. A screen whose menu
-// entry the variant's menu lacks (`offered` false) says so and is passed over.
+// One screen measured: `act` does what a finger does (it fails when the control is missing, or waits while it is
+// not shown yet), then the step waits until `shown` holds and the window has settled, and says the longest stall
+// since the act. A screen whose menu entry the variant's menu lacks (`offered` false) says so and is passed over.
 PlayStep measured(std::string screen, std::function<PlayResult(PlayRun&)> act, std::function<bool(PlayRun&)> shown,
                   std::function<bool(PlayRun&)> offered = {}) {
     struct Progress {
@@ -96,8 +106,8 @@ PlayStep measured(std::string screen, std::function<PlayResult(PlayRun&)> act, s
             if (!StallWatch::watching())
                 run.app().bridge().watchStalls({});
             (void)StallWatch::takeLongest();  // what came before is another screen's
-            if (auto r = act(run); r.status == PlayResult::Status::failed)
-                return r;
+            if (auto r = act(run); r.status != PlayResult::Status::done)
+                return r;  // failed, or waiting for the control to show
             progress->acted = true;
             progress->since = secondsNow();
             return PlayResult::wait();
@@ -160,11 +170,50 @@ PlayStep backToTheMenu(std::string from) {
         });
 }
 
+// A week turned by the agenda's arrow, as a finger taps it, until the week it moved to is built and shown; the way
+// back must show the week the agenda opened on.
+PlayStep weekTurned(std::shared_ptr<StallsPlayState> state, bool forward) {
+    return measured(
+        forward ? "the next week (its arrow)" : "back to the first week (its arrow)",
+        [state, forward](PlayRun& run) {
+            auto* view = widgetOf<activityqt::WeekCalendarWidget>(run, state->agenda);
+            if (!view)
+                return PlayResult::failed("the agenda has no widget");
+            if (forward)
+                state->firstWeek = state->agenda->header().title;
+            if (!play::tapButton(forward ? view->nextButton() : view->backButton()))
+                return PlayResult::failed("the week's arrow cannot be tapped");
+            return PlayResult::done();
+        },
+        [state, forward](PlayRun&) {
+            return !state->agenda->building() && (state->agenda->header().title == state->firstWeek) != forward;
+        });
+}
+
+// The front page's alert overview as the detail pane shows it, null while it shows none.
+std::shared_ptr<AlertFrontPageTabs> alertTabs(PlayRun& run) {
+    const auto stack = navigatorOf(run).stack(ui::Pane::detail);
+    const auto page = stack.empty() ? nullptr : std::dynamic_pointer_cast<DetailViewController>(stack.front());
+    return page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
+}
+
 }  // namespace
 
 std::vector<PlayStep> stallsPlay() {
     auto state = std::make_shared<StallsPlayState>();
     std::vector<PlayStep> steps;
+
+    // Without a display the start writes the front page's picture a moment after the page appears (a grab and a
+    // PNG of the whole window on the main thread, which no device with a screen does): the first screen is
+    // measured after it.
+    const auto started = std::filesystem::file_time_type::clock::now();
+    steps.push_back({"the front page's picture", [started](PlayRun&) {
+                         if (!shellqt::runsOffscreen())
+                             return PlayResult::done();
+                         std::error_code ec;
+                         const auto written = std::filesystem::last_write_time(shellqt::frontPageScreenshotPath(), ec);
+                         return !ec && written >= started ? PlayResult::done() : PlayResult::wait();
+                     }});
 
     // The unplanned list follows the week on its own read: the step lasts until its rows are shown too.
     steps.push_back(
@@ -174,6 +223,8 @@ std::vector<PlayStep> stallsPlay() {
                     state->agenda = a;
             return state->agenda && !state->agenda->building() && state->agenda->planner().sourceKnown();
         }));
+    steps.push_back(weekTurned(state, true));
+    steps.push_back(weekTurned(state, false));
     steps.push_back(measured(
         "closing the agenda (\"Terminado\")",
         [state](PlayRun& run) {
@@ -183,6 +234,40 @@ std::vector<PlayStep> stallsPlay() {
             if (!play::tapButton(view->closeButton()))  // "Terminado"
                 return PlayResult::failed("the agenda's \"Terminado\" cannot be tapped");
             state->agenda.reset();
+            return PlayResult::done();
+        },
+        [](PlayRun& run) { return navigatorOf(run).modals().empty(); }));
+
+    // The header of the first priority opens its whole list, which shows its first screenful and reads the rest
+    // behind it: the step lasts until the rest is in too.
+    steps.push_back(measured(
+        "the critical alerts (their header)",
+        [state](PlayRun& run) {
+            const auto tabs = alertTabs(run);
+            auto* overview = tabs ? play::shownView<actionsqt::AlertOverviewWidget>(run, tabs->overview()) : nullptr;
+            if (!overview || tabs->reading())
+                return PlayResult::wait();  // the overview reads its rows off the main thread
+            const auto& headers = overview->headers();
+            const auto title = tabs->overview()->titleForSection(0);
+            if (headers.empty() || !play::tapTarget(headers[0], QString::fromStdU16String(title)))
+                return PlayResult::failed("the overview shows no header \"" + platform::u8(title) + "\"");
+            const auto modals = navigatorOf(run).modals();
+            state->alerts = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoAlertExpandList>(modals.back());
+            if (!state->alerts)
+                return PlayResult::failed("the header opened no list");
+            return PlayResult::done();
+        },
+        [state](PlayRun& run) {
+            return widgetOf<actionsqt::AlertExpandListWidget>(run, state->alerts) && !state->alerts->loading() &&
+                   !state->alerts->readingRest();
+        }));
+    steps.push_back(measured(
+        "closing the alerts (\"Atrás\")",
+        [state](PlayRun& run) {
+            auto* view = widgetOf<actionsqt::AlertExpandListWidget>(run, state->alerts);
+            if (!view || !play::tapButton(view, QString::fromStdU16String(alert_texts::kAtras)))
+                return PlayResult::failed("the alert list shows no \"Atrás\"");
+            state->alerts.reset();
             return PlayResult::done();
         },
         [](PlayRun& run) { return navigatorOf(run).modals().empty(); }));

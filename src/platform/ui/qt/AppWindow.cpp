@@ -7,6 +7,7 @@
 
 #include "platform/ui/Navigator.h"
 #include "platform/ui/qt/DrawnTexts.h"
+#include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/ScreenView.h"
 
 namespace ui::qt {
@@ -77,7 +78,7 @@ void ensureApplication(int& argc, char** argv) {
     if (QCoreApplication::instance()) {
         return;
     }
-    new QApplication(argc, argv);  // lives until the process ends; QCoreApplication::instance() reaches it
+    new TimedApplication(argc, argv);  // lives until the process ends; QCoreApplication::instance() reaches it
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(14);
     QApplication::setFont(font);

@@ -4,6 +4,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtCore/QEventLoop>
+#include <QtCore/QMetaEnum>
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -21,6 +22,39 @@
 
 namespace ui::qt {
 
+namespace {
+
+// The driver's own objects (its wake events and timers): their drain is timed as "main-queue tasks" already.
+std::atomic<const QObject*> gDriverObjects[3] = {nullptr, nullptr, nullptr};
+
+bool isDriverObject(const QObject* o) {
+    for (const auto& d : gDriverObjects)
+        if (d.load(std::memory_order_relaxed) == o)
+            return true;
+    return false;
+}
+
+// "QPushButton \"Mis Clientes\"": the class and what a person reads on the control (or its accessible name).
+std::string describe(QObject* receiver) {
+    std::string text = receiver->metaObject()->className();
+    QString label;
+    if (auto* button = qobject_cast<QAbstractButton*>(receiver))
+        label = button->text();
+    else if (auto* shown = qobject_cast<QLabel*>(receiver))
+        label = shown->text();
+    else if (auto* edit = qobject_cast<QLineEdit*>(receiver))
+        label = edit->placeholderText();
+    if (auto* widget = qobject_cast<QWidget*>(receiver); widget && label.isEmpty())
+        label = widget->accessibleName();
+    if (label.isEmpty())
+        label = receiver->objectName();
+    if (!label.isEmpty())
+        text += " \"" + label.toStdString() + "\"";
+    return text;
+}
+
+}  // namespace
+
 class MainLoopBridge::Driver final : public QObject, public platform::MainLoopDriver {
   public:
     static QEvent::Type wakeType() {
@@ -35,6 +69,13 @@ class MainLoopBridge::Driver final : public QObject, public platform::MainLoopDr
         sliceTimer_.setSingleShot(true);
         sliceTimer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&sliceTimer_, &QTimer::timeout, this, [] {});
+        gDriverObjects[0] = this;
+        gDriverObjects[1] = &timer_;
+        gDriverObjects[2] = &sliceTimer_;
+    }
+    ~Driver() override {
+        for (auto& d : gDriverObjects)
+            d = nullptr;
     }
 
     void wake() override {
@@ -119,25 +160,6 @@ class MainLoopBridge::EventNamer final : public QObject {
                 return nullptr;
         }
     }
-
-    // "QPushButton \"Mis Clientes\"": the class and what a person reads on the control (or its accessible name).
-    static std::string describe(QObject* receiver) {
-        std::string text = receiver->metaObject()->className();
-        QString label;
-        if (auto* button = qobject_cast<QAbstractButton*>(receiver))
-            label = button->text();
-        else if (auto* shown = qobject_cast<QLabel*>(receiver))
-            label = shown->text();
-        else if (auto* edit = qobject_cast<QLineEdit*>(receiver))
-            label = edit->placeholderText();
-        if (auto* widget = qobject_cast<QWidget*>(receiver); widget && label.isEmpty())
-            label = widget->accessibleName();
-        if (label.isEmpty())
-            label = receiver->objectName();
-        if (!label.isEmpty())
-            text += " \"" + label.toStdString() + "\"";
-        return text;
-    }
 };
 
 MainLoopBridge::MainLoopBridge() : driver_(std::make_shared<Driver>()) {
@@ -156,6 +178,19 @@ void MainLoopBridge::watchStalls(platform::StallWatch::Sink sink, platform::Inte
     if (!namer_)
         namer_ = std::make_unique<EventNamer>();
     platform::StallWatch::start(std::move(sink), threshold);
+}
+
+bool TimedApplication::notify(QObject* receiver, QEvent* event) {
+    if (!platform::StallWatch::watching() || !receiver || !event || !platform::MainQueue::isMainThread() ||
+        isDriverObject(receiver))
+        return QApplication::notify(receiver, event);
+    // Named before the delivery: a deletion ends the receiver.
+    static const QMetaEnum types = QMetaEnum::fromType<QEvent::Type>();
+    const char* type = types.valueToKey(event->type());
+    std::string name = type ? type : "event " + std::to_string(static_cast<int>(event->type()));
+    name += " on " + describe(receiver);
+    const platform::StallWatch::Scope scope(name);
+    return QApplication::notify(receiver, event);
 }
 
 }  // namespace ui::qt

@@ -5,6 +5,8 @@
 // On request it also watches the main thread for stalls.
 #pragma once
 
+#include <QtWidgets/QApplication>
+
 #include <memory>
 
 #include "platform/dispatch/StallWatch.h"
@@ -21,7 +23,8 @@ class MainLoopBridge {
 
     // Starts the main thread's stall watch (StallWatch.h) until the bridge goes: the queue's drains are timed as
     // "main-queue tasks", and the input events Qt delivers (a click, a key, a wheel) name the stretch they begin,
-    // with the receiving control's text or accessible name.
+    // with the receiving control's text or accessible name. Under a TimedApplication every event Qt delivers on
+    // the main thread is timed too (a paint, a layout, a deletion the loop runs), by its type and receiver.
     void watchStalls(platform::StallWatch::Sink sink, platform::Interval threshold = platform::StallWatch::kThreshold);
 
     class Driver;
@@ -30,6 +33,15 @@ class MainLoopBridge {
   private:
     std::shared_ptr<Driver> driver_;
     std::unique_ptr<EventNamer> namer_;
+};
+
+// The program's QApplication: while the stall watch is on, each event it delivers on the main thread is a timed
+// piece of work ("Paint on app::DayGridWidget \"dayGrid\""), so that a stall outside the main queue's tasks (a
+// widget's paint or layout, the deletion of a closed view's widgets) is named by what took its time.
+class TimedApplication final : public QApplication {
+  public:
+    TimedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* event) override;
 };
 
 }  // namespace ui::qt

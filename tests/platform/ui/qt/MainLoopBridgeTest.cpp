@@ -7,7 +7,9 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -114,6 +116,57 @@ TEST_F(MainLoopBridgeTest, AClickThatBlocksTheMainThreadIsReportedWithTheControl
     ASSERT_TRUE(testing::processUntil([&] { return !stalls.empty(); }));
     EXPECT_NE(stalls.front().what.find("main-queue tasks ("), std::string::npos) << stalls.front().what;
     EXPECT_NE(stalls.front().what.find("week layout ("), std::string::npos) << stalls.front().what;
+}
+
+// A widget whose drawing takes 300 ms, as a grid of thousands of blocks may.
+class SlowPaint : public QWidget {
+  protected:
+    void paintEvent(QPaintEvent*) override { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+};
+
+// An object whose end takes 300 ms, as a closed view's many widgets may.
+class SlowEnd : public QObject {
+  public:
+    ~SlowEnd() override { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+};
+
+// Work that Qt runs outside the main queue's tasks and outside any input (a paint, a deletion the loop runs) is
+// named by the event and the object that took the time, never left as unnamed work.
+TEST_F(MainLoopBridgeTest, AStallOutsideTheQueuesTasksIsNamedByTheEventThatTookItsTime) {
+    std::vector<platform::StallWatch::Stall> stalls;
+    MainLoopBridge bridge;
+    bridge.watchStalls([&](const platform::StallWatch::Stall& s) { stalls.push_back(s); });
+    const auto named = [&](const std::string& what) {
+        return std::any_of(stalls.begin(), stalls.end(), [&](const platform::StallWatch::Stall& s) {
+            return s.what.find(what) != std::string::npos && s.length.count() >= 0.3 - platform::StallWatch::kBeat.count();
+        });
+    };
+    const auto said = [&] {
+        std::string all;
+        for (const auto& s : stalls)
+            all += s.what + "; ";
+        return all;
+    };
+
+    SlowPaint grid;
+    grid.setObjectName(QStringLiteral("dayGrid"));
+    grid.resize(200, 200);
+    grid.show();
+    EXPECT_TRUE(testing::processUntil([&] { return named("Paint on QWidget \"dayGrid\" ("); })) << said();
+    grid.hide();
+
+    // Deleted by the loop it was handed to, as a closed view's widgets are.
+    auto* closed = new SlowEnd;  // Qt's deletion owns it from deleteLater on
+    closed->setObjectName(QStringLiteral("closedView"));
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [closed] { closed->deleteLater(); });
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (named("DeferredDelete on QObject \"closedView\" ("))
+            loop.quit();
+    });
+    look.start(5);
+    EXPECT_TRUE(runQtLoop(loop)) << said();
 }
 
 }  // namespace
