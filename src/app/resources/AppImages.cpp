@@ -131,8 +131,8 @@ ImageRecipe linkButton(const char* path, std::u16string_view label, ui::Size siz
     const double w = size.width, h = size.height;
     const double iconScale = (h - 22) / 24;
     const double textX = 12 + 24 * iconScale + 8;
-    std::string text = open(w, h) + gradientDefs(p) + "<rect x=\"1\" y=\"1\" width=\"" + num(w - 2) +
-                       "\" height=\"" + num(h - 2) + "\" rx=\"7\" fill=\"url(#g)\" stroke=\"#123516\"/>" +
+    std::string text = open(w, h) + gradientDefs(p) + "<rect x=\"1\" y=\"1\" width=\"" + num(w - 2) + "\" height=\"" +
+                       num(h - 2) + "\" rx=\"7\" fill=\"url(#g)\" stroke=\"#123516\"/>" +
                        glyphAt(path, 12, 11, iconScale) + "</svg>";
     ImageRecipe r = svg(std::move(text), size);
     if (!label.empty()) {

@@ -68,11 +68,10 @@ QPushButton* barButton(const BarButton& b, QWidget* bar, const QString& objectNa
     } else {
         button->setText(text);
     }
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; background: rgba(255, 255, 255, 40); border: 1px "
-                       "solid rgba(255, 255, 255, 140); border-radius: 5px; padding: 0 8px; }"
-                       "QPushButton:pressed { background: rgba(0, 0, 0, 60); }")
-            .arg(textColour.name()));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: rgba(255, 255, 255, 40); border: 1px "
+                                         "solid rgba(255, 255, 255, 140); border-radius: 5px; padding: 0 8px; }"
+                                         "QPushButton:pressed { background: rgba(0, 0, 0, 60); }")
+                              .arg(textColour.name()));
     button->resize(std::min(width, 200), kBarButtonHeight);
     button->show();
     return button;

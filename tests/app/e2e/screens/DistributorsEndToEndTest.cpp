@@ -325,8 +325,8 @@ TEST_F(DistributorPurchases, EveryDemoDistributorsReportEndsWithItsTotalOfTheMon
     auto& navigator = app.window().navigator();
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
 
-    for (const char16_t* key : {u"0000200001", u"0000200002", u"0000200003", u"0000200004", u"0000200005",
-                                u"0000200006"}) {
+    for (const char16_t* key :
+         {u"0000200001", u"0000200002", u"0000200003", u"0000200004", u"0000200005", u"0000200006"}) {
         SCOPED_TRACE(platform::u8(key));
         ASSERT_TRUE(pressMenuEntry(app, u"Mis Distribuidores"));
         std::shared_ptr<DSTBRootView> list;

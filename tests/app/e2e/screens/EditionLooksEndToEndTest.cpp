@@ -243,7 +243,9 @@ class EditionLooks : public testing::DemoAppTest {
         ASSERT_TRUE(pressMenuEntry(app, u"Mis Acciones"));
         std::shared_ptr<XoAccionPrincipal> actions;
         ASSERT_TRUE(ui::qt::testing::processUntil(
-            [&] { return (actions = top<XoAccionPrincipal>(navigator, ui::Pane::master)) && viewShowing(app, actions); },
+            [&] {
+                return (actions = top<XoAccionPrincipal>(navigator, ui::Pane::master)) && viewShowing(app, actions);
+            },
             30));
         testing::settle();
         expectEditionLook("the actions' toolbar", viewShowing(app, actions), true,
@@ -257,8 +259,12 @@ class EditionLooks : public testing::DemoAppTest {
 class EditionLooksZolt : public EditionLooks {};
 class EditionLooksVoq : public EditionLooks {};
 
-TEST_F(EditionLooksZolt, TheViewsTakeTheFirstEditionsColours) { run(u"ZOLT"); }
-TEST_F(EditionLooksVoq, TheViewsTakeTheSecondEditionsColoursAndTheirTextsRead) { run(u"VOQ"); }
+TEST_F(EditionLooksZolt, TheViewsTakeTheFirstEditionsColours) {
+    run(u"ZOLT");
+}
+TEST_F(EditionLooksVoq, TheViewsTakeTheSecondEditionsColoursAndTheirTextsRead) {
+    run(u"VOQ");
+}
 
 }  // namespace
 }  // namespace edition_looks_end_to_end

@@ -26,10 +26,12 @@ namespace app {
 namespace visit_breadcrumb_end_to_end {
 namespace {
 
-constexpr char16_t kSolVisit[] = u"0004000001";            // ZP10 at Bar Sol, Monday of the demo week
+constexpr char16_t kSolVisit[] = u"0004000001";     // ZP10 at Bar Sol, Monday of the demo week
 constexpr testsupport::SyncDate kDay{2026, 7, 15};  // a Wednesday of that week
 
-std::vector<BreadEntry> breadcrumb() { return XoSettingController::navViewControllers().value_or(std::vector<BreadEntry>{}); }
+std::vector<BreadEntry> breadcrumb() {
+    return XoSettingController::navViewControllers().value_or(std::vector<BreadEntry>{});
+}
 
 std::string text(const std::vector<BreadEntry>& list) {
     std::string out;
@@ -67,10 +69,12 @@ TEST_F(VisitBreadcrumbEndToEnd, SalirAndTheDetailPanesAtrasBothDropTheVisitsEntr
         std::function<bool(const std::shared_ptr<XoActivityRoot>&)> leave;
     };
     const Way ways[] = {
-        {"Salir", [&](const std::shared_ptr<XoActivityRoot>& root) {
+        {"Salir",
+         [&](const std::shared_ptr<XoActivityRoot>& root) {
              return tap(app, viewShowing(app, root), QStringLiteral("Salir"));
          }},
-        {"Atrás of the detail pane", [&](const std::shared_ptr<XoActivityRoot>&) {
+        {"Atrás of the detail pane",
+         [&](const std::shared_ptr<XoActivityRoot>&) {
              QAbstractButton* back = detailBackButton(app);
              return back && back->text() == QStringLiteral("Atrás") && click(app, back);
          }},

@@ -2,8 +2,9 @@
 // through its widget tree as a finger would. Every visible, enabled button, bar button, tab, segment, table row
 // (scrolled into view), dashboard link, text field and place of a drawn surface (the blocks, cards, pins and
 // painted rows that views name through ui::qt::TapTargets) of the screens in front is clicked, the first row of
-// each table is also held down until the table takes it as a long press, and where it leads is recorded: a screen pushed or presented, a popover, an alert, a visible change. First each control once in the
-// whole walk, then, while a budget of clicks lasts, the controls that led to a screen again on each new path (the
+// each table is also held down until the table takes it as a long press, and where it leads is recorded: a screen
+// pushed or presented, a popover, an alert, a visible change. First each control once in the whole walk, then,
+// while a budget of clicks lasts, the controls that led to a screen again on each new path (the
 // same section of another point of sale, the links of each dashboard), and last the guided ways: taps by the
 // controls' texts to the screens that lie under one point of sale or task of many (kGuides), explored from there.
 // After each click the walk looks only once the application has settled (Settled.h) and a second look agrees,
@@ -663,9 +664,8 @@ class Walk {
         if (!canvas)
             return;
         QTest::mousePress(canvas, Qt::LeftButton, {}, c.at);
-        if (!ui::qt::testing::processUntil(
-                [&] { return !widget || !widget->isVisible() || canvas->longPressFired(); },
-                ui::qt::testing::kHangSeconds))
+        if (!ui::qt::testing::processUntil([&] { return !widget || !widget->isVisible() || canvas->longPressFired(); },
+                                           ui::qt::testing::kHangSeconds))
             fail(QStringLiteral("la fila mantenida no llega a pulsación larga: ") + c.label());
         if (widget)
             QTest::mouseRelease(widget, Qt::LeftButton, {}, c.at);
