@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
+#include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/actions/AlertLists.h"
 #include "app/actions/XoAccionPrincipal.h"
 #include "app/dashboards/DSTBRootView.h"
 #include "app/dashboards/DSTRBDetail.h"
@@ -168,6 +170,24 @@ class EditionLooks : public testing::DemoAppTest {
                 tabs.push_back(w);
         expectEditionLook("the front page's priority bars", priorities, true);
         expectEditionLook("the front page's tabs", tabs, true);
+        // An alert list's header: the list that a tap on the first priority bar opens.
+        ASSERT_FALSE(priorities.empty());
+        QTest::mouseClick(priorities.front(), Qt::LeftButton);
+        std::shared_ptr<XoAlertExpandList> alerts;
+        ASSERT_TRUE(ui::qt::testing::processUntil(
+            [&] {
+                for (const auto& m : navigator.modals())
+                    if (auto l = std::dynamic_pointer_cast<XoAlertExpandList>(m))
+                        alerts = l;
+                return alerts && viewShowing(app, alerts);
+            },
+            30))
+            << "the priority bar opens its alert list";
+        testing::settle();
+        expectEditionLook("an alert list's header", viewShowing(app, alerts), true, QRect(0, 0, 700, 45));
+        ASSERT_TRUE(closeSheet(app, alerts));
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10));
+
         for (const char16_t* caption : {u"Mis Distribuidores", u"Mis Acciones"}) {
             QWidget* tile = nullptr;
             for (auto* b : app.window().findChildren<QAbstractButton*>())
