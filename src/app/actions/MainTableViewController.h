@@ -113,7 +113,6 @@ class MainTableViewController : public ui::Screen,
     static constexpr double kRowHeight = 100;
     static constexpr double kHeaderHeight = 30;
     static constexpr ui::Size kExpandListSize{700, 720};
-    static ui::Color headerTint() { return ui::Color::rgb(32, 85, 39); }
 
     // Reads the four groups at once, on the calling thread. Before the start-up has opened the package the read
     // fails: the overview then does not know its alerts (known() false) and shows "Cargando ..." in place of "No

@@ -37,7 +37,6 @@ class XoAccionPrincipal : public ui::Screen,
     static constexpr ui::Rect kToolbar{0, 0, 320, 50};
     static constexpr ui::Rect kFilterButton{5, 5, 140, 40};
     static constexpr ui::Rect kSearchFrame{150, 0, 170, 50};
-    static constexpr ui::Color kToolbarColor = ui::Color::rgb(32, 85, 39);
     static constexpr ui::Size kChannelPickerSize{320, 700};
     // The name label of a row, whose font shrinks from 20 until the description fits.
     static constexpr ui::Rect kNameFrame{10, 5, 300, 30};

@@ -135,6 +135,8 @@ void XoActivityRoot::detailLeft() {
     if (stack.empty() || stack.back().get() != this)
         return;  // the menu is leaving already (Salir, Finalizar)
     left_ = true;
+    // The detail pane's way back leaves the visit as "Salir" does, breadcrumb included.
+    XoSettingController::removeLastController();
     if (menu_)
         menu_->exit();
     navigateBack();

@@ -228,9 +228,9 @@ std::optional<ui::HeaderModel> DSTBRootView::header(int section) const {
     ui::HeaderModel h;
     h.title = sections_[static_cast<std::size_t>(section)].title;
     ui::DisplayList d;
-    d.fillRect({0, 0, ui::kMasterWidth, h.height}, kSectionTint);
+    d.fillRect({0, 0, ui::kMasterWidth, h.height}, XoColorSelector::colorForTitles());
     d.text({15, 0, ui::kMasterWidth - 30, h.height}, h.title, XoColorSelector::fontForTextWithSize(18),
-           ui::Color::white());
+           XoColorSelector::colorForTextOnTitles());
     h.drawing = std::move(d);
     return h;
 }

@@ -39,7 +39,6 @@ class DSTBRootView : public ui::Screen,
     static constexpr char16_t kSearchField[] = u"sb";
     static constexpr double kRowHeight = 100;
     static constexpr ui::Rect kFilterButtonRect{0, 0, 145, 50};
-    static constexpr ui::Color kSectionTint = ui::Color::rgb(32, 85, 39);
 
     DSTBRootView(MenuScreenRequest request, std::shared_ptr<DstrbStore> store);
     ~DSTBRootView() override;

@@ -365,7 +365,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     context_ = std::make_unique<ScopedAppContext>(std::move(context));
     // The panes' bars in the edition's corporate colour; the detail pane's bar offers the breadcrumb whenever a
     // screen lies over the front page (the sections hide their back buttons).
-    window_->navigator().setBarTint(XoColorSelector::colorForTitles());
+    window_->navigator().setBarTint(XoColorSelector::colorForTitles(), XoColorSelector::colorForTextOnTitles());
     auto showCrumbs = [crumbs = breadcrumb_.get()] { crumbs->showNavController(); };
     window_->navigator().setPaneBarButton(ui::Pane::detail, ui::BarButton{texts::kNavegacion, {}, showCrumbs});
     taskCloses_ = std::make_shared<TaskCloseFollowUp>();

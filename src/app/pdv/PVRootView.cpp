@@ -357,9 +357,9 @@ std::optional<ui::HeaderModel> PVRootView::header(int section) const {
     ui::HeaderModel h;
     h.title = sections_[static_cast<std::size_t>(section)].title;
     ui::DisplayList d;
-    d.fillRect({0, 0, ui::kMasterWidth, h.height}, kSectionTint);
+    d.fillRect({0, 0, ui::kMasterWidth, h.height}, XoColorSelector::colorForTitles());
     d.text({15, 0, ui::kMasterWidth - 30, h.height}, h.title, XoColorSelector::fontForTextWithSize(18),
-           ui::Color::white());
+           XoColorSelector::colorForTextOnTitles());
     h.drawing = std::move(d);
     return h;
 }
@@ -400,7 +400,8 @@ ui::CellModel PVRootView::cell(ui::IndexPath path) const {
     const ui::Color textColor = XoColorSelector::colorForText();
     ui::DisplayList d;
     if (row->full && !searchOn_)
-        d.stroke(ui::Path().addRect({0.5, 0.5, ui::kMasterWidth - 1, kRowHeight - 1}), kSectionTint, kBorderWidth);
+        d.stroke(ui::Path().addRect({0.5, 0.5, ui::kMasterWidth - 1, kRowHeight - 1}),
+                 XoColorSelector::colorForTitles(), kBorderWidth);
     d.text({5, 5, 270, 35}, c.texts[0], XoColorSelector::fontForTextWithSize(22), textColor);
     d.text({15, 25, 250, 35}, c.texts[1], XoColorSelector::fontForTextWithSize(15), textColor);
     d.text({15, 45, 250, 35}, c.texts[2], XoColorSelector::fontForTextWithSize(15), textColor);

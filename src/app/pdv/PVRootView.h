@@ -71,7 +71,6 @@ class PVRootView : public ui::Screen,
     static constexpr ui::Size kHorecaSheetSize{320, 700};
     // Where the filter button sits in the list's view (the popover points at it).
     static constexpr ui::Rect kFilterButtonRect{0, 65, 145, 40};
-    static constexpr ui::Color kSectionTint = ui::Color::rgb(32, 85, 39);
     // Notifications of the multi-selection (user info "idPdV": the key).
     static constexpr char16_t kAddPdV[] = u"addPdV";
     static constexpr char16_t kRemovePdV[] = u"removePdV";

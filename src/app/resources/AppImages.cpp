@@ -89,9 +89,10 @@ constexpr const char* kNext = "M9 5l7 7-7 7";
 struct Palette {
     const char* light;
     const char* dark;
+    Color text;  // a caption on the gradient: white does not read on the second edition's light green
 };
-constexpr Palette kZolt{"#3f8f4a", "#205527"};
-constexpr Palette kVoq{"#9bd12a", "#5f8f00"};
+constexpr Palette kZolt{"#3f8f4a", "#205527", Color::white()};
+constexpr Palette kVoq{"#9bd12a", "#5f8f00", Color::black()};
 
 std::string gradientDefs(const Palette& p, const char* id = "g") {
     return std::string("<defs><linearGradient id=\"") + id +
@@ -126,12 +127,12 @@ ImageRecipe menuTile(const char* path, const Palette& p) {
 constexpr double kLinkCaptionSize = 15;
 constexpr double kLinkCaptionLeastSize = 11;
 
-ImageRecipe linkButton(const char* path, std::u16string_view label, ui::Size size) {
+ImageRecipe linkButton(const char* path, std::u16string_view label, ui::Size size, const Palette& p = kZolt) {
     const double w = size.width, h = size.height;
     const double iconScale = (h - 22) / 24;
     const double textX = 12 + 24 * iconScale + 8;
-    std::string text = open(w, h) + gradientDefs(kZolt) + "<rect x=\"1\" y=\"1\" width=\"" + num(w - 2) +
-                       "\" height=\"" + num(h - 2) + "\" rx=\"7\" fill=\"url(#g)\" stroke=\"#123516\"/>" +
+    std::string text = open(w, h) + gradientDefs(p) + "<rect x=\"1\" y=\"1\" width=\"" + num(w - 2) + "\" height=\"" +
+                       num(h - 2) + "\" rx=\"7\" fill=\"url(#g)\" stroke=\"#123516\"/>" +
                        glyphAt(path, 12, 11, iconScale) + "</svg>";
     ImageRecipe r = svg(std::move(text), size);
     if (!label.empty()) {
@@ -139,7 +140,7 @@ ImageRecipe linkButton(const char* path, std::u16string_view label, ui::Size siz
         caption.rect = ui::Rect(textX, 3, w - textX - 8, h - 6);
         caption.text = std::u16string(label);
         caption.font = ui::FontSpec::boldSystem(kLinkCaptionSize);
-        caption.color = Color::white();
+        caption.color = p.text;
         caption.lines = 2;
         caption.minimumFontSize = kLinkCaptionLeastSize;
         r.caption = std::move(caption);
@@ -212,6 +213,8 @@ const std::pair<const char16_t*, const char16_t*> kPressedPairs[] = {
     {u"B_Mi_Cartera_Upon.png", u"B_MI_Cartera.png"},
     {u"B_Mi_Cartera_Upon_VOQ.png", u"B_MI_Cartera_VOQ.png"},
     {u"B_Mis_Actividades_Upon_VOQ.png", u"B_Mis_Actividades_VOQ.png"},
+    {u"B_Mis_Dist_Upon_VOQ.png", u"B_Mis_Dist_VOQ.png"},
+    {u"B_Planificador_Upon_VOQ.png", u"B_Planificador_VOQ.png"},
     {u"workflow_1_pulsado.png", u"workflow_1_normal.png"},
     {u"button_editar_black_hit.png", u"button_editar_black_Normal.png"},
     {u"button_mas_info_black_hit.png", u"button_mas_info_black_Normal.png"},
@@ -250,13 +253,22 @@ void registerAll() {
     ImageTable::add(u"B_Mis_Actividades.png", menuTile(glyph::kCalendar, kZolt));
     ImageTable::add(u"B_Mis_Actividades_VOQ.png", menuTile(glyph::kCalendar, kVoq));
     ImageTable::add(u"B_Mis_Dist.png", menuTile(glyph::kTruck, kZolt));
+    ImageTable::add(u"B_Mis_Dist_VOQ.png", menuTile(glyph::kTruck, kVoq));
     ImageTable::add(u"B_Planificador.png", menuTile(glyph::kTarget, kZolt));
+    ImageTable::add(u"B_Planificador_VOQ.png", menuTile(glyph::kTarget, kVoq));
     ImageTable::add(u"kolvaet_online.png", menuTile(glyph::kGlobe, kVoq));
     ImageTable::add(u"kolvet_online.png", menuTile(glyph::kGlobe, kZolt));
     ImageTable::add(u"workflow_1_normal.png", menuTile(glyph::kFlow, kZolt));
 
+    // The links in each edition's green: the second edition's under the name with "_VOQ" before the extension,
+    // their pressed states ("_press", "_Upon") likewise.
     for (const auto& b : kLinkButtons) {
         ImageTable::add(b.name, linkButton(b.path, b.label, b.size));
+        const std::u16string name(b.name);
+        const std::u16string stem = name.substr(0, name.rfind(u'.')), extension = name.substr(name.rfind(u'.'));
+        ImageTable::add(stem + u"_VOQ" + extension, linkButton(b.path, b.label, b.size, kVoq));
+        for (const char16_t* pressed : {u"_press", u"_Upon"})
+            ImageTable::addPressed(stem + pressed + u"_VOQ" + extension, stem + u"_VOQ" + extension);
     }
     ImageTable::add(u"BPdv_Localizador.png", linkButton(glyph::kPin, u"", {150, 35}));
 
@@ -329,8 +341,12 @@ const std::vector<std::u16string>& appImageNames() {
         u"B_Mis_Actividades_VOQ.png",
         u"B_Mis_Dist.png",
         u"B_Mis_Dist_Upon.png",
+        u"B_Mis_Dist_Upon_VOQ.png",
+        u"B_Mis_Dist_VOQ.png",
         u"B_Planificador.png",
         u"B_Planificador_Upon.png",
+        u"B_Planificador_Upon_VOQ.png",
+        u"B_Planificador_VOQ.png",
         u"B_SALIR.png",
         u"Back_Button.png",
         u"Back_Button_Upon.png",

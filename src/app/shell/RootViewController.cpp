@@ -229,11 +229,13 @@ std::vector<MenuButton> RootViewController::menuButtons() const {
                                menu_tags::kAgenda, MenuAction::navigate, {200, 200}));
     out.push_back(voq && gc ? entry(menu_texts::kKolvaEtOnline, u"kolvaet_online.png", u"kolvaet_online_Upon.png",
                                     menu_tags::kWeb, MenuAction::mostrarAltaPDV, {24, 360})
-                            : entry(menu_texts::kMisDistribuidores, u"B_Mis_Dist.png", u"B_Mis_Dist_Upon.png",
+                            : entry(menu_texts::kMisDistribuidores, zolt ? u"B_Mis_Dist.png" : u"B_Mis_Dist_VOQ.png",
+                                    zolt ? u"B_Mis_Dist_Upon.png" : u"B_Mis_Dist_Upon_VOQ.png",
                                     menu_tags::kDistribuidores, MenuAction::navigate, {24, 360}));
     out.push_back(zolt && gc ? entry(menu_texts::kOnLine, u"kolvet_online.png", u"kolvet_online_Upon.png",
                                      menu_tags::kWeb, MenuAction::mostrarAltaPDV, {210, 360})
-                             : entry(menu_texts::kMisAcciones, u"B_Planificador.png", u"B_Planificador_Upon.png",
+                             : entry(menu_texts::kMisAcciones, zolt ? u"B_Planificador.png" : u"B_Planificador_VOQ.png",
+                                     zolt ? u"B_Planificador_Upon.png" : u"B_Planificador_Upon_VOQ.png",
                                      menu_tags::kAcciones, MenuAction::navigate, {188, 360}));
     if (slotCount() > 4) {
         out.push_back(zolt && gc ? entry(menu_texts::kWorkFlow, u"workflow_1_normal.png", u"workflow_1_pulsado.png",

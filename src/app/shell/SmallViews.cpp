@@ -98,8 +98,13 @@ ui::Rect CustomFlatHeader::titleFrame() const {
 ui::DisplayList CustomFlatHeader::draw() const {
     ui::DisplayList list;
     list.fillRect({0, 0, bounds_.width(), bounds_.height()}, background());
-    list.text(titleFrame(), title_, ui::FontSpec::boldSystem(21), ui::Color::white(), ui::TextAlignment::center);
+    list.text(titleFrame(), title_, ui::FontSpec::boldSystem(21), XoColorSelector::colorForTextOnTitles(),
+              ui::TextAlignment::center);
     return list;
+}
+
+ui::Color CustomFlatHeader::background() {
+    return XoColorSelector::colorForTitles();
 }
 
 ui::DisplayList CustomFooter::draw(ui::Rect b) {
@@ -133,11 +138,12 @@ ui::DisplayList CustomFooter::draw(ui::Rect b) {
 }
 
 ui::Color CustomCellBackground::topColor() const {
-    return style_ == 3 ? ui::Color::rgb(150, 150, 150) : ui::Color::white();
+    // Style 3 (a total row) carries white text: greys dark enough for it to read.
+    return style_ == 3 ? ui::Color::rgb(85, 85, 85) : ui::Color::white();
 }
 
 ui::Color CustomCellBackground::lowerColor() const {
-    return style_ == 3 ? ui::Color::rgb(200, 200, 200) : ui::Color::rgb(230, 230, 230);
+    return style_ == 3 ? ui::Color::rgb(115, 115, 115) : ui::Color::rgb(230, 230, 230);
 }
 
 ui::DisplayList CustomCellBackground::draw(ui::Rect b) const {

@@ -73,7 +73,8 @@ class CustomFlatHeader {
     // The title label's frame: margin 25 when the bounds are wider than 320, else 10.
     ui::Rect titleFrame() const;
     ui::DisplayList draw() const;
-    static ui::Color background() { return ui::Color::rgb(32, 85, 39); }
+    // The edition's title colour, its title in the edition's text on it.
+    static ui::Color background();
 
   private:
     ui::Rect bounds_;

@@ -30,6 +30,14 @@ ui::DisplayList XoLabel::draw() const {
     return list;
 }
 
+ui::Color XoUIButton::titleColor() const {
+    return XoColorSelector::colorForTextOnTitles();
+}
+
+ui::Color XoUIButton::defaultNormalColor() {
+    return XoColorSelector::colorForTitles().withAlpha(1.0);
+}
+
 void XoUIButton::setHighlighted(bool highlighted) {
     highlighted_ = highlighted;
     if (highlighted) {

@@ -1,6 +1,6 @@
 // The themed controls as models: what the Qt widgets (and tests) read to render them.
 //   XoLabel     a label in the theme font and colour, optionally with a soft shadow;
-//   XoUIButton  the flat button: corner radius 4, white title, its state colours filled on first use;
+//   XoUIButton  the flat button: corner radius 4, the edition's colours, its state colours filled on first use;
 //   CoolButton  the glossy button: hue, saturation and brightness, drawn as a display list.
 #pragma once
 
@@ -70,10 +70,12 @@ class XoUIButton {
     const ui::Rect& frame() const { return frame_; }
     const std::u16string& title() const { return title_; }
     const ui::FontSpec& titleFont() const { return titleFont_; }
-    ui::Color titleColor() const { return ui::Color::white(); }
+    // The edition's text on its title colour (white on the first edition's green).
+    ui::Color titleColor() const;
     double cornerRadius() const { return kCornerRadius; }
 
-    static ui::Color defaultNormalColor() { return ui::Color::rgb(32, 85, 39); }
+    // The edition's title colour, opaque (the first edition's dark green).
+    static ui::Color defaultNormalColor();
     static ui::Color defaultHighlightedColor() { return ui::Color::rgb(121, 153, 125); }
 
   private:

@@ -19,9 +19,15 @@ class XoColorSelector {
   public:
     static ui::Color colorForTitles();
     static ui::Color colorForText();
+    // The text drawn on colorForTitles() (bars, section headers, tiles, toolbars): white on the first edition's dark
+    // green, black on the second's light green, where white would not read.
+    static ui::Color colorForTextOnTitles();
     static PatternColor backgroundColorImage();
     static PatternColor backgroundDetailColorImage();
     static ui::FontSpec fontForTextWithSize(int size);
+    // The image as the edition shows it: in the second edition its "_VOQ" variant (the name with "_VOQ" before
+    // the extension) where one is drawn, else the image itself.
+    static ui::ImageName imageForEdition(const ui::ImageName& image);
     // A new flat button: not highlighted, white title in the theme font of 18 points.
     static class XoUIButton createFlatButton();
 };

@@ -282,8 +282,8 @@ TEST_F(BackendHandlers, ThePointsOfSaleAndTheAlertsOfTheDataSetReachTheDevice) {
     EXPECT_TRUE(kolva::ZYR_KOLVAALERT_CAT_CUST::findByAlertTypeAndAlertCat(u"ZT22", u"Z82"));
 }
 
-// The distributors' figures come from the seeded generator: seventeen profit-and-loss concepts and four brands for
-// each of the six distributors, over the thirteen months up to this one, monthly and year to date.
+// The distributors' figures come from the seeded generator: seventeen profit-and-loss concepts and four brands and
+// their total for each of the six distributors, over the thirteen months up to this one, monthly and year to date.
 TEST_F(BackendHandlers, TheDistributorsFiguresCoverThirteenMonthsOfEachConceptAndBrand) {
     synchronise(u"SyncGrpPdvDistrDW");
     for (const char16_t* table : {u"kolva_1_0_dist_cr_dw", u"kolva_1_0_dist_accum_agno_cr_dw"}) {
@@ -296,9 +296,9 @@ TEST_F(BackendHandlers, TheDistributorsFiguresCoverThirteenMonthsOfEachConceptAn
     EXPECT_EQ(column(u"select \"d\" from kolva_1_0_dist_cr_dw where \"a\" = '0000200006' and \"b\" = '17' and "
                      u"\"c\" = '201503'"),
               std::vector<std::u16string>{u"Resultado neto"});
-    // The month rows also hold the first distributor's total of this month (brand "-").
-    EXPECT_EQ(count(u"select count(*) from kolva_1_0_dist_marca_dw"), 6u * 4u * 13u + 1u);
-    EXPECT_EQ(count(u"select count(*) from kolva_1_0_dist_accum_agno_marca_dw"), 6u * 4u * 13u);
+    // Each distributor's month, monthly and year to date, also has its total (brand "-").
+    EXPECT_EQ(count(u"select count(*) from kolva_1_0_dist_marca_dw"), 6u * (4u + 1u) * 13u);
+    EXPECT_EQ(count(u"select count(*) from kolva_1_0_dist_accum_agno_marca_dw"), 6u * (4u + 1u) * 13u);
     EXPECT_EQ(column(u"select distinct \"d\" from kolva_1_0_dist_marca_dw order by \"d\""),
               (std::vector<std::u16string>{u"Aurora", u"Brisa", u"Marea", u"Roble", u"Total distribuidor"}));
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,37 @@ TEST_P(FigureArithmetic, EveryYearToDateIsTheSumOfItsMonthsFromJanuary) {
                     EXPECT_GE(accum.number(c.amounts.front()) + kCent, m.number(c.amounts.front())) << c.accum << key;
         }
         EXPECT_GT(exact, 0u) << c.accum;
+    }
+}
+
+// What a month shows, its year to date shows too: every row of a month has its year-to-date row (an article sold
+// only this month as well), and every point of sale's and distributor's month, monthly and year to date, has its
+// total row ("-") beside its brands.
+TEST_P(FigureArithmetic, EveryMonthsRowHasItsYearToDateRowAndEveryMonthItsTotal) {
+    for (const YearCase& c : kYears) {
+        if (c.days)
+            continue;
+        std::set<std::string> accum;
+        for (const Row& r : rowsOf(set(), c.accum))
+            accum.insert(keyOf(r, c.by) + r["CODIGMES"]);
+        for (const Row& r : rowsOf(set(), c.months))
+            EXPECT_TRUE(accum.count(keyOf(r, c.by) + r["CODIGMES"]))
+                << c.accum << " has no row for " << c.months << " " << keyOf(r, c.by) << r["CODIGMES"];
+    }
+    const struct {
+        const char* entity;
+        const char* owner;
+    } totals[] = {{"PDV_VTAS_MARCA_DW", "ID_PDV"},
+                  {"PDV_VTAS_ACCUM_AGNO_MARCA_DW", "ID_PDV"},
+                  {"DIST_MARCA_DW", "CODDISTRIB"},
+                  {"DIST_ACCUM_AGNO_MARCA_DW", "CODDISTRIB"}};
+    for (const auto& t : totals) {
+        std::set<std::string> months, withTotal;
+        for (const Row& r : rowsOf(set(), t.entity))
+            (r["CODMARCA"] == "-" ? withTotal : months).insert(r[t.owner] + " " + r["CODIGMES"]);
+        ASSERT_FALSE(months.empty()) << t.entity;
+        for (const auto& month : months)
+            EXPECT_TRUE(withTotal.count(month)) << t.entity << " has no total row for " << month;
     }
 }
 

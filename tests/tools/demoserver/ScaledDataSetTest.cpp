@@ -338,7 +338,7 @@ TEST_F(ScaledDataSet, ACopysRowsAreWhatAGenerationOfEveryCopyAtOnceMade) {
     const std::vector<Case> cases = {
         {"kolva_1_0_pdv_head",
          "0020100001|Bar Sol 3|Madrid|28013|03|RC|Calle del Sol 12||Bar|Recuperación "
-         "Cliente|OR|Oro|0|N|0|0|||100015547|0|0||"},
+         "Cliente|OR|Oro|0|N|0|0|||100015711|0|0||"},
         {"kolva_1_0_actvt_active",
          "Bar Sol 3|0024000001|ZP10|001|Visita|3|||||0020100001|ZCRPDV|E0002|||||||||JGARCIA|Calle del Sol "
          "12|28013|0|N|0|0|||100000387|0|0||"},

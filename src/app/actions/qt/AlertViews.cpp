@@ -52,11 +52,12 @@ constexpr int kBadgeEdge = 4;
 QString flatButtonStyle(bool highlighted) {
     const ui::Color c = highlighted ? XoUIButton::defaultHighlightedColor() : XoUIButton::defaultNormalColor();
     return QStringLiteral(
-               "QPushButton { background: rgb(%1, %2, %3); color: white; border-radius: 4px; "
+               "QPushButton { background: rgb(%1, %2, %3); color: %4; border-radius: 4px; "
                "border: 1px solid black; }")
         .arg(static_cast<int>(c.red))
         .arg(static_cast<int>(c.green))
-        .arg(static_cast<int>(c.blue));
+        .arg(static_cast<int>(c.blue))
+        .arg(toQColor(XoUIButton().titleColor()).name());
 }
 
 namespace {
@@ -74,8 +75,8 @@ class AlertSectionHeader : public QWidget, public ui::qt::TapTargets {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), toQColor(MainTableViewController::headerTint()));
-        p.setPen(Qt::white);
+        p.fillRect(rect(), toQColor(XoColorSelector::colorForTitles()));
+        p.setPen(toQColor(XoColorSelector::colorForTextOnTitles()));
         p.setFont(toQFont(XoColorSelector::fontForTextWithSize(17)));
         p.drawText(rect(), Qt::AlignCenter, title_);
     }
@@ -306,7 +307,8 @@ AlertDetailWidget::AlertDetailWidget(ui::ScreenPtr screen, QWidget* parent) : Sc
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("alertTitle"));
     title_->setAlignment(Qt::AlignCenter);
-    title_->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
+    title_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }")
+                              .arg(toQColor(XoColorSelector::colorForTextOnTitles()).name()));
     title_->setFont(toQFont(XoColorSelector::fontForTextWithSize(17)));
     title_->setGeometry(110, 5, 500, 45);
     back_ = new QPushButton(QStringLiteral("Atrás"), this);
@@ -507,7 +509,8 @@ AlertExpandListWidget::AlertExpandListWidget(ui::ScreenPtr screen, QWidget* pare
     setObjectName(QStringLiteral("alertExpandList"));
     title_ = new QLabel(this);
     title_->setAlignment(Qt::AlignCenter);
-    title_->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
+    title_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }")
+                              .arg(toQColor(XoColorSelector::colorForTextOnTitles()).name()));
     title_->setFont(toQFont(XoColorSelector::fontForTextWithSize(17)));
     title_->setGeometry(150, 0, 400, 45);
     back_ = new QPushButton(QStringLiteral("Atrás"), this);

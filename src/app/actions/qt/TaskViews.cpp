@@ -58,7 +58,9 @@ void paintSheet(QWidget& w, const ui::Rect& bar) {
 QLabel* commentTitle(QWidget* parent, const ui::Rect& frame) {
     auto* l = new QLabel(QStringLiteral("Comentario"), parent);
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgb(32, 85, 39); }"));
+    l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; }")
+                         .arg(ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name(),
+                              ui::qt::toQColor(XoColorSelector::colorForTitles()).name(QColor::HexArgb)));
     l->setFont(ui::qt::toQFont(XoColorSelector::fontForTextWithSize(17)));
     l->setGeometry(taskFrameOf(frame));
     return l;

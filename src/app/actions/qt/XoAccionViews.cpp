@@ -47,11 +47,12 @@ QRect accionRect(const ui::Rect& r) {
 QString accionButtonStyle(bool highlighted) {
     const ui::Color c = highlighted ? XoUIButton::defaultHighlightedColor() : XoUIButton::defaultNormalColor();
     return QStringLiteral(
-               "QPushButton { background: rgb(%1, %2, %3); color: white; border-radius: 4px; "
+               "QPushButton { background: rgb(%1, %2, %3); color: %4; border-radius: 4px; "
                "border: 1px solid black; } QPushButton:disabled { background: rgb(190, 190, 190); }")
         .arg(static_cast<int>(c.red))
         .arg(static_cast<int>(c.green))
-        .arg(static_cast<int>(c.blue));
+        .arg(static_cast<int>(c.blue))
+        .arg(ui::qt::toQColor(XoUIButton().titleColor()).name());
 }
 
 // The room a button's title keeps from each side of its frame, and the least size it shrinks to for it.
@@ -161,9 +162,11 @@ AccionPrincipalWidget::AccionPrincipalWidget(ui::ScreenPtr screen, QWidget* pare
     filter_ = new QPushButton(toQString(at::kFiltros), this);
     filter_->setObjectName(QStringLiteral("filterButton"));
     filter_->setAccessibleName(filter_->text().trimmed());
+    // On the toolbar's band, in the edition's text colour for it.
     filter_->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid white; "
-                       "border-radius: 4px; } QPushButton:pressed { background: rgba(255, 255, 255, 60); }"));
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1; "
+                       "border-radius: 4px; } QPushButton:pressed { background: rgba(255, 255, 255, 60); }")
+            .arg(ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name()));
     QObject::connect(filter_, &QPushButton::clicked, this, [this] {
         if (auto* list = dynamic_cast<XoAccionPrincipal*>(this->screen().get()))
             list->mostrarFiltros();
@@ -189,7 +192,7 @@ void AccionPrincipalWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect bar = accionRect(XoAccionPrincipal::kToolbar);
     p.fillRect(QRect(bar.x(), bar.y(), std::max(bar.width(), width()), bar.height()),
-               ui::qt::toQColor(XoAccionPrincipal::kToolbarColor));
+               ui::qt::toQColor(XoColorSelector::colorForTitles()));
 }
 
 // Detail -----------------------------------------------------------------------------------------------------------

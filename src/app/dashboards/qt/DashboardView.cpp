@@ -196,7 +196,7 @@ void DashboardView::paintEvent(QPaintEvent*) {
     p.setFont(bold);
     p.setPen(QColor(0, 0, 0, 128));
     p.drawText(titleRect, Qt::AlignCenter, title);
-    p.setPen(Qt::white);
+    p.setPen(toQColor(XoColorSelector::colorForTextOnTitles()));
     p.drawText(titleRect.translated(0, -1), Qt::AlignCenter, title);
 
     const double origin = d->contentOrigin();
@@ -232,7 +232,8 @@ void DashboardView::paintEvent(QPaintEvent*) {
                 room.setLeft(std::max(room.left(), over.right() + kCaptionGap));
         }
         const bool pressed = pressedLink_ && *pressedLink_ == link.tag;
-        ui::qt::ImageCatalogue::draw(p, pressed ? link.highlighted : link.image, frame, ui::ImageFill::stretch, room);
+        ui::qt::ImageCatalogue::draw(p, XoColorSelector::imageForEdition(pressed ? link.highlighted : link.image),
+                                     frame, ui::ImageFill::stretch, room);
     }
     flip_->paint(p);
 }

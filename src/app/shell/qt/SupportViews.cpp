@@ -52,7 +52,7 @@ QString supportFlatButtonStyle(double borderWidth, double radius) {
     const QColor normal = toQColor(XoUIButton::defaultNormalColor());
     const QColor pressed = toQColor(XoUIButton::defaultHighlightedColor());
     return QStringLiteral(
-               "QPushButton { color: white; background: %1; border: %2px solid black; border-radius: %3px; }"
+               "QPushButton { color: %6; background: %1; border: %2px solid black; border-radius: %3px; }"
                "QPushButton:pressed { background: %4; }"
                // A button that takes no press says so: its title greys out (the status panel's "Sincronizar"
                // while offline keeps its full opacity).
@@ -61,7 +61,8 @@ QString supportFlatButtonStyle(double borderWidth, double radius) {
         .arg(borderWidth)
         .arg(radius)
         .arg(pressed.name())
-        .arg(QColor(160, 160, 160).name());
+        .arg(QColor(160, 160, 160).name())
+        .arg(toQColor(XoUIButton().titleColor()).name());
 }
 
 // The navigation bar of the two sheets: title centred on the corporate green, "Cerrar" on the right.

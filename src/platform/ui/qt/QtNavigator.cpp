@@ -49,8 +49,8 @@ class NavigationBar final : public QWidget {
     QColor tint_;
 };
 
-// A bar button: white text (or the named image) on the tint, its text as its accessible name.
-QPushButton* barButton(const BarButton& b, QWidget* bar, const QString& objectName) {
+// A bar button: the bar's text colour (or the named image) on the tint, its text as its accessible name.
+QPushButton* barButton(const BarButton& b, QWidget* bar, const QString& objectName, const QColor& textColour) {
     auto* button = new QPushButton(bar);
     const QString text = toQString(b.title);
     button->setObjectName(objectName);
@@ -68,10 +68,10 @@ QPushButton* barButton(const BarButton& b, QWidget* bar, const QString& objectNa
     } else {
         button->setText(text);
     }
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: rgba(255, 255, 255, 40); border: 1px "
-                       "solid rgba(255, 255, 255, 140); border-radius: 5px; padding: 0 8px; }"
-                       "QPushButton:pressed { background: rgba(0, 0, 0, 60); }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: rgba(255, 255, 255, 40); border: 1px "
+                                         "solid rgba(255, 255, 255, 140); border-radius: 5px; padding: 0 8px; }"
+                                         "QPushButton:pressed { background: rgba(0, 0, 0, 60); }")
+                              .arg(textColour.name()));
     button->resize(std::min(width, 200), kBarButtonHeight);
     button->show();
     return button;
@@ -335,8 +335,9 @@ void QtNavigator::detachBar(const Entry& e) {
     e.screen->setBarObserver(nullptr);
 }
 
-void QtNavigator::setBarTint(Color tint) {
+void QtNavigator::setBarTint(Color tint, Color text) {
     tint_ = tint;
+    barText_ = text;
     for (auto* s : {&master_, &detail_}) {
         if (auto* bar = static_cast<NavigationBar*>(s->bar.data())) {
             bar->setTint(toQColor(tint_));
@@ -400,12 +401,12 @@ void QtNavigator::refreshBar(Pane pane) {
         }
     };
     if (bar.backTitle) {
-        auto* back = barButton({*bar.backTitle, {}, {}}, s.bar, QStringLiteral("backButton"));
+        auto* back = barButton({*bar.backTitle, {}, {}}, s.bar, QStringLiteral("backButton"), toQColor(barText_));
         QObject::connect(back, &QPushButton::clicked, s.bar, [this, pane] { goBack(pane); });
         place(back, true);
     }
     if (paneButton) {
-        auto* button = barButton(*s.paneButton, s.bar, QStringLiteral("paneBarButton"));
+        auto* button = barButton(*s.paneButton, s.bar, QStringLiteral("paneBarButton"), toQColor(barText_));
         QObject::connect(button, &QPushButton::clicked, s.bar, [this, pane] {
             if (auto b = state(pane).paneButton; b && b->action) {
                 b->action();
@@ -429,12 +430,14 @@ void QtNavigator::refreshBar(Pane pane) {
         };
     };
     for (std::size_t i = 0; i < bar.leftButtons.size(); ++i) {
-        auto* button = barButton(bar.leftButtons[i], s.bar, QStringLiteral("leftBarButton%1").arg(i));
+        auto* button =
+            barButton(bar.leftButtons[i], s.bar, QStringLiteral("leftBarButton%1").arg(i), toQColor(barText_));
         QObject::connect(button, &QPushButton::clicked, s.bar, offer(true, i));
         place(button, true);
     }
     for (std::size_t i = bar.rightButtons.size(); i-- > 0;) {
-        auto* button = barButton(bar.rightButtons[i], s.bar, QStringLiteral("rightBarButton%1").arg(i));
+        auto* button =
+            barButton(bar.rightButtons[i], s.bar, QStringLiteral("rightBarButton%1").arg(i), toQColor(barText_));
         QObject::connect(button, &QPushButton::clicked, s.bar, offer(false, i));
         place(button, false);
     }
@@ -446,7 +449,7 @@ void QtNavigator::refreshBar(Pane pane) {
     f.setPixelSize(18);
     f.setBold(true);
     title->setFont(f);
-    title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(toQColor(barText_).name()));
     // Centred on the bar when it fits there; else centred in the room the buttons leave, shortened when needed.
     const int textWidth = QFontMetrics(f).horizontalAdvance(title->text()) + 8;
     const int half = std::max(0, std::min(w / 2 - left, right - w / 2));

@@ -62,8 +62,9 @@ class QtNavigator : public Navigator {
     // The pane's navigation bar widget (nullptr before showSplitView; hidden while the top screen hides it).
     QWidget* navigationBar(Pane pane) const;
 
-    // The bars' colour (the edition's corporate colour).
-    void setBarTint(Color tint);
+    // The bars' colour (the edition's corporate colour) and that of their titles and buttons' texts on it, for
+    // the bars made from then on.
+    void setBarTint(Color tint, Color text = Color::white());
     // A button of the application's own at the left of the pane's bar, after the back button, shown while a
     // screen lies beneath the top one (the way to the breadcrumb); none when empty.
     void setPaneBarButton(Pane pane, std::optional<BarButton> button);
@@ -131,6 +132,7 @@ class QtNavigator : public Navigator {
     std::vector<Modal> modals_;
     std::optional<Popover> popover_;
     Color tint_{70, 70, 70};
+    Color barText_ = Color::white();
     struct EdgeDrag {
         QPointF start;
         std::optional<Pane> pane;  // none: the top sheet's edge

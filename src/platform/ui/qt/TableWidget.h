@@ -86,6 +86,8 @@ class TableCanvas : public QWidget {
     std::pair<std::size_t, std::size_t> itemsIn(const QRectF& area) const;
     // The rows the last paint drew (tests).
     int lastPaintedRows() const { return lastPaintedRows_; }
+    // Whether the row pressed last was held long enough to be a long press (a finger lifts once it was).
+    bool longPressFired() const { return longPressFired_; }
     // The drop shadow the last blurred text shadow was drawn with; none before one was drawn (tests).
     const QGraphicsEffect* blurredShadow() const;
     // Text fields over the editable rows in `visible`, switches over the rows with one; those of rows gone or out

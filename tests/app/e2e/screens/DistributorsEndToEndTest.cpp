@@ -311,6 +311,59 @@ TEST_F(DistributorsEndToEnd, TheListFilterDetailAndItsSectionsOverTheDemoData) {
     EXPECT_EQ(again->shownText(), u"Sirve los lunes; pedido mínimo 10 cajas.");  // the rows joined as typed
 }
 
+// Each demo distributor's purchase report, opened by taps from the list through its profit and loss's link, ends
+// with its "Total distribuidor" row, which draws this month's figures and the year to date's.
+class DistributorPurchases : public DistributorsEndToEnd {};
+
+TEST_F(DistributorPurchases, EveryDemoDistributorsReportEndsWithItsTotalOfTheMonthAndTheYear) {
+    auto backend = startBackend(testsupport::SyncDate{2015, 3, 10});
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    KolvaetApp app(AppOptions{});
+    platform::ManualClock clock(platform::Calendar::gmt().date(2015, 3, 10, 11, 0).value());
+    AppContext::current().clock = &clock;
+    app.start();
+    auto& navigator = app.window().navigator();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+
+    for (const char16_t* key :
+         {u"0000200001", u"0000200002", u"0000200003", u"0000200004", u"0000200005", u"0000200006"}) {
+        SCOPED_TRACE(platform::u8(key));
+        ASSERT_TRUE(pressMenuEntry(app, u"Mis Distribuidores"));
+        std::shared_ptr<DSTBRootView> list;
+        ASSERT_TRUE(ui::qt::testing::processUntil(
+            [&] { return (list = top<DSTBRootView>(navigator, ui::Pane::master)) != nullptr; }, 10));
+        ASSERT_TRUE(settled(list));
+        const auto row = rowOf(*list, key);
+        ASSERT_TRUE(row) << "the list shows the distributor";
+        ASSERT_TRUE(tapRow(app, list, *row));
+        std::shared_ptr<DSTRBDetail> detail;
+        ASSERT_TRUE(ui::qt::testing::processUntil(
+            [&] {
+                detail = top<DSTRBDetail>(navigator, ui::Pane::detail);
+                return detail && detail->key() == key && detail->agrup();
+            },
+            30));
+        ASSERT_TRUE(tapRow(app, detail->agrup(), {DSTRBDAgrup::kCuentaResultados, 0}));
+        auto profit = shownDashboard<ProfitLossDashboard>(navigator);
+        ASSERT_TRUE(profit) << "the profit and loss did not open";
+        ASSERT_TRUE(tapLink(app, profit, ProfitLossDashboard::kInformeVenta));
+        auto purchases = shownDashboard<DISTAgrupacionMarcaViewController>(navigator);
+        ASSERT_TRUE(purchases) << "the purchase report did not open from the link";
+        ASSERT_EQ(purchases->numberOfRows(), 5) << "four brands and the total";
+        // What the report draws on its last row: the total's name, then five figures of the month and five of the
+        // year to date, none left blank.
+        std::vector<std::u16string> drawn;
+        for (const auto& t : purchases->rowDrawing(4).all<ui::DrawText>())
+            drawn.push_back(t.text);
+        ASSERT_EQ(drawn.size(), 11u);
+        EXPECT_EQ(drawn[0], u"Total distribuidor");
+        for (std::size_t i = 1; i < drawn.size(); ++i)
+            EXPECT_FALSE(drawn[i].empty()) << "column " << i << " of the total is blank";
+        ASSERT_TRUE(closeSheet(app, purchases)) << "the report's \"Atrás\" left it open";
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10));
+    }
+}
+
 }  // namespace
 }  // namespace distributors_end_to_end
 }  // namespace app

@@ -1,9 +1,10 @@
 // The walk by clicks: the program started on a synchronised demo home in each edition and role, and walked only
 // through its widget tree as a finger would. Every visible, enabled button, bar button, tab, segment, table row
 // (scrolled into view), dashboard link, text field and place of a drawn surface (the blocks, cards, pins and
-// painted rows that views name through ui::qt::TapTargets) of the screens in front is clicked, and where it leads
-// is recorded: a screen pushed or presented, a popover, an alert, a visible change. First each control once in the
-// whole walk, then, while a budget of clicks lasts, the controls that led to a screen again on each new path (the
+// painted rows that views name through ui::qt::TapTargets) of the screens in front is clicked, the first row of
+// each table is also held down until the table takes it as a long press, and where it leads is recorded: a screen
+// pushed or presented, a popover, an alert, a visible change. First each control once in the whole walk, then,
+// while a budget of clicks lasts, the controls that led to a screen again on each new path (the
 // same section of another point of sale, the links of each dashboard), and last the guided ways: taps by the
 // controls' texts to the screens that lie under one point of sale or task of many (kGuides), explored from there.
 // After each click the walk looks only once the application has settled (Settled.h) and a second look agrees,
@@ -174,7 +175,7 @@ struct NavState {
 };
 
 struct Control {
-    enum class Kind { button, row, link, field, surface } kind = Kind::button;
+    enum class Kind { button, row, hold, link, field, surface } kind = Kind::button;
     QPointer<QWidget> widget;  // the widget clicked
     QPoint at;                 // where, in its coordinates
     QRect area;                // what a finger may tap, in its coordinates (the whole widget when empty)
@@ -499,6 +500,7 @@ class Walk {
                 const QRect visible = canvas->visibleRegion().boundingRect();
                 const auto* source = table->screen()->tableSource();
                 int rows = 0;
+                bool held = false;
                 for (const auto& item : canvas->items()) {
                     if (item.kind != ui::qt::TableCanvas::Item::Kind::row || rows >= kRowsPerTable)
                         continue;
@@ -536,7 +538,20 @@ class Walk {
                                                                   .arg(item.path.row)
                                                             : text);
                     c.required = c.owner == QStringLiteral("PVController");
+                    // The first row that reads as a control is also held down, once per screen: a long press
+                    // that does nothing is no fault (few lists take one), so it is never called dead.
+                    std::optional<Control> hold;
+                    if (!held && cell && c.looksTappable) {
+                        held = true;
+                        hold = c;
+                        hold->kind = Control::Kind::hold;
+                        hold->text = QStringLiteral("mantener fila");
+                        hold->required = false;
+                        hold->looksTappable = false;
+                    }
                     add(std::move(c));
+                    if (hold)
+                        add(std::move(*hold));
                 }
             }
             for (auto* view : childrenOf<dashboardsqt::DashboardView>(scope)) {
@@ -659,7 +674,8 @@ class Walk {
         return nullptr;
     }
 
-    // Clicks the control; a field is typed `typed` after the click. A control that another widget covers in part
+    // Clicks the control (a held row: presses it, holds it until the table takes the press as a long one, and
+    // lifts the finger); a field is typed `typed` after the click. A control that another widget covers in part
     // is a fault a finger meets: named once.
     void click(const Control& c, const QString& typed = QStringLiteral("Prueba")) {
         ++clicks_;
@@ -679,10 +695,29 @@ class Walk {
                      .arg(where.width())
                      .arg(where.height()));
         }
+        if (c.kind == Control::Kind::hold) {
+            hold(c);
+            return;
+        }
         QTest::mouseClick(c.widget, Qt::LeftButton, {}, c.at);
         if (c.kind == Control::Kind::field && c.widget) {
             QTest::keyClicks(c.widget, typed);
         }
+    }
+
+    // A finger on the row, held past the long-press time: lifted once the table took the press as a long one (or
+    // the screen it led to replaced the table), so that the hold is the same at any speed.
+    void hold(const Control& c) {
+        const QPointer<QWidget> widget = c.widget;
+        auto* canvas = dynamic_cast<ui::qt::TableCanvas*>(c.widget.data());
+        if (!canvas)
+            return;
+        QTest::mousePress(canvas, Qt::LeftButton, {}, c.at);
+        if (!ui::qt::testing::processUntil([&] { return !widget || !widget->isVisible() || canvas->longPressFired(); },
+                                           ui::qt::testing::kHangSeconds))
+            fail(QStringLiteral("la fila mantenida no llega a pulsación larga: ") + c.label());
+        if (widget)
+            QTest::mouseRelease(widget, Qt::LeftButton, {}, c.at);
     }
 
     // Answers the alerts that came: the first or the last button a walk may press. The alerts' titles.
@@ -1274,7 +1309,6 @@ const Unwalked kUnwalked[] = {
     {u"XoRestartCover", {}, "the restart's cover: the walk presses nothing that restarts"},
     {u"XoSincronizacion", {}, "the manual synchronisation: the walk presses nothing that synchronises"},
     {u"YxWebViewViewController", {}, "opened from inside a back end's web page, which the walk does not enter"},
-    {u"PVControllerMultiSelect", {}, "offered only for a point of sale in deduplication; the demo home has none"},
     {u"XoContenedorAcciones", {}, "the action picker of an activity's closing, which the walk does not start"},
     {u"XoCTUmbralComment", {}, "a threshold's comment: the demo's thresholds carry none"},
     // Only in the other edition or role.
@@ -1297,6 +1331,7 @@ const Unwalked kUnwalked[] = {
     {u"DISTCuentaResultadoViewController", {u"VOQ/GC"}, "in \"Mis Distribuidores\""},
     {u"DISTAgrupacionMarcaViewController", {u"VOQ/GC"}, "in \"Mis Distribuidores\""},
     {u"PdvExtendedSearch", {u"ZOLT/GA", u"VOQ/GA"}, "\"Otros PdV\" is the GC role's"},
+    {u"PVControllerMultiSelect", {u"ZOLT/GA", u"VOQ/GA"}, "the GA role's list of points of sale takes no long press"},
     // Not offered to this edition or role.
     {u"RappelViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "in the second edition's commercial conditions"},
     {u"RappelDetailViewController", {u"ZOLT/GC", u"ZOLT/GA"}, "in the second edition's commercial conditions"},
@@ -1333,6 +1368,12 @@ const Guide kGuides[] = {
      {{u"Mis Clientes"}, {u"Ver todos los PdV"}, {u"campo", u"Hotel Mirador"},
       {u"fila Hotel Mirador del Puerto"}, {u"fila Condiciones Comerciales"}},
      {u"RappelViewController", u"RappelDetailViewController"}},
+    // "Cambio de Frente" is offered on the point of sale of one front: "Bar La Tasca", in the list of every front.
+    // The walk's own way there (that list's rows) may be spent on the rows a long press selects.
+    {{u"ZOLT/GC", u"VOQ/GC"},
+     {{u"Mis Clientes"}, {u"Ver todos los PdV"}, {u"campo", u"Bar La Tasca"}, {u"fila Bar La Tasca"},
+      {u"Cambio de Frente"}},
+     {u"XoCambioFrente"}},
     // The questionnaire task lies in the front page's tasks, under the tasks the walk opens first; where the walk
     // reached it, it may have sent its survey, and the task is no longer listed.
     {{},
