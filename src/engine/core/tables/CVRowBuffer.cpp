@@ -160,9 +160,20 @@ uint32_t CVRowBuffer::StoreImage() const {
 }
 
 size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageLength, uint16_t n, uint64_t skip) {
+    partialRecord_ = 0;
+    clearNullBytes(block_, table_->nullBytes);
+    CVUnpackPlace place;
+    const size_t used = DecodeFrom(image, imageLength, n, skip, &place);
+    if (used != 0 && consumed) {
+        *consumed = used;
+    }
+    return used;
+}
+
+size_t CVRowBuffer::DecodeFrom(const uint8_t* image, size_t imageLength, uint16_t n, uint64_t skip,
+                               CVUnpackPlace* place) {
     const CVTableDescriptor* t = table_;
     const uint16_t count = n > t->ColumnCount() ? t->ColumnCount() : n;
-    clearNullBytes(block_, t->nullBytes);
     // Without long columns there is no slot list to leave out: no call to find it.
     const size_t dataLength = t->longColumns ? cvRowDataLength(t, image, imageLength) : imageLength;
     if (t->longColumns && dataLength == 0) {
@@ -170,15 +181,14 @@ size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageL
         return 0;
     }
     assert(t->storageSlots.size() == t->ColumnCount());
-    size_t used = 0;
-    if (!cvUnpackRow(t, image, dataLength, count, block_, &used, skip)) {
+    if (!cvUnpackRowFrom(t, image, dataLength, count, block_, place, skip)) {
         cvReportStorageError(kCVStorageRowImage);
         return 0;
     }
-    if (consumed) {
-        *consumed = used;
-    }
+    const size_t used = place->offset;
     if (t->longColumns) {
+        // Every position up to count, those an earlier walk read included: a long column's entry is the next
+        // one of the list after those of the long columns before it that are not NULL.
         CVSlotList list;
         list.AttachRow(image, imageLength);
         for (uint16_t p = 0; p < count; ++p) {
@@ -197,6 +207,7 @@ size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageL
 }
 
 bool CVRowBuffer::DecodeRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
+    partialRecord_ = 0;
     // Without long columns the decode keeps no address into the record: a cached page is read in its frame,
     // with no record slot taken (and another's page evicted) for one read. So is a decode of fewer positions
     // than the row has that holds no long column (none of the slot list's references is taken).
@@ -204,7 +215,14 @@ bool CVRowBuffer::DecodeRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
         CVRecordView view;
         switch (cvPagePeekRecord(rows_->store, recordId, &recordFrame_, &view)) {
             case CVRecordPeek::kRead: {
-                const bool ok = Decode(view.data, nullptr, view.length, n, skip) != 0 || view.length == 0;
+                clearNullBytes(block_, table_->nullBytes);
+                CVUnpackPlace place;
+                const bool ok = DecodeFrom(view.data, view.length, n, skip, &place) != 0 || view.length == 0;
+                // The first positions read whole: the rest can be read on from where this read stopped.
+                if (ok && skip == 0 && view.length != 0 && place.position < table_->storageSlots.size()) {
+                    partialRecord_ = recordId;
+                    partialPlace_ = place;
+                }
                 return ok && cvCurrentSqlCode() >= 0;
             }
             case CVRecordPeek::kFailed:
@@ -219,6 +237,41 @@ bool CVRowBuffer::DecodeRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
         return false;
     }
     const bool ok = Decode(data, nullptr, record.length, n, skip) != 0 || record.length == 0;
+    cvPageRelease(rows_->store, &record);
+    return ok && cvCurrentSqlCode() >= 0;
+}
+
+bool CVRowBuffer::ContinueRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
+    if (recordId == 0 || partialRecord_ != recordId) {
+        return false;
+    }
+    partialRecord_ = 0;
+    CVUnpackPlace place = partialPlace_;
+    // The positions the earlier read stopped before keep what it read; skip's bit 0 is the first one read now.
+    skip = place.position < 64 ? skip >> place.position : 0;
+    if (!table_->longColumns || !longColumnAmong(*table_, n)) {
+        CVRecordView view;
+        switch (cvPagePeekRecord(rows_->store, recordId, &recordFrame_, &view)) {
+            case CVRecordPeek::kRead: {
+                const bool ok = DecodeFrom(view.data, view.length, n, skip, &place) != 0;
+                if (ok && skip == 0 && place.position < table_->storageSlots.size()) {
+                    partialRecord_ = recordId;  // still not the whole row: a later read goes on from here
+                    partialPlace_ = place;
+                }
+                return ok && cvCurrentSqlCode() >= 0;
+            }
+            case CVRecordPeek::kFailed:
+                return false;
+            case CVRecordPeek::kNotCached:
+                break;
+        }
+    }
+    CVRecordHandle record;
+    const uint8_t* data = cvPagePinRead(rows_->store, recordId, &record);
+    if (!data) {
+        return false;
+    }
+    const bool ok = DecodeFrom(data, record.length, n, skip, &place) != 0;
     cvPageRelease(rows_->store, &record);
     return ok && cvCurrentSqlCode() >= 0;
 }
