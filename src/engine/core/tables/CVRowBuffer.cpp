@@ -16,13 +16,13 @@ bool isLong(unsigned type) {
     return type == kCVLongVarchar || type == kCVLongBinary;
 }
 
-// Whether a long column is among the first n storage positions (all of them from the column count on).
-bool longColumnAmong(const CVTableDescriptor& table, uint16_t n) {
-    if (n >= table.storageSlots.size()) {
-        return true;
-    }
-    for (uint16_t p = 0; p < n; ++p) {
-        if (isLong(table.storageSlots[p].type)) {
+// Whether a decode of positions from..n (all of them from the column count on) reads a long column's value: one
+// that skip (bit 0 for position from) does not pass over.
+bool longColumnRead(const CVTableDescriptor& table, uint16_t from, uint16_t n, uint64_t skip) {
+    const size_t end = std::min<size_t>(n, table.storageSlots.size());
+    for (size_t p = from; p < end; ++p) {
+        const size_t bit = p - from;
+        if (isLong(table.storageSlots[p].type) && (bit >= 64 || ((skip >> bit) & 1) == 0)) {
             return true;
         }
     }
@@ -209,9 +209,10 @@ size_t CVRowBuffer::DecodeFrom(const uint8_t* image, size_t imageLength, uint16_
 bool CVRowBuffer::DecodeRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
     partialRecord_ = 0;
     // Without long columns the decode keeps no address into the record: a cached page is read in its frame,
-    // with no record slot taken (and another's page evicted) for one read. So is a decode of fewer positions
-    // than the row has that holds no long column (none of the slot list's references is taken).
-    if (!table_->longColumns || !longColumnAmong(*table_, n)) {
+    // with no record slot taken (and another's page evicted) for one read. So is a decode that reads no long
+    // column (fewer positions than the row has, or the long ones walked past): none of the slot list's
+    // references is used.
+    if (!table_->longColumns || !longColumnRead(*table_, 0, n, skip)) {
         CVRecordView view;
         switch (cvPagePeekRecord(rows_->store, recordId, &recordFrame_, &view)) {
             case CVRecordPeek::kRead: {
@@ -249,7 +250,7 @@ bool CVRowBuffer::ContinueRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
     CVUnpackPlace place = partialPlace_;
     // The positions the earlier read stopped before keep what it read; skip's bit 0 is the first one read now.
     skip = place.position < 64 ? skip >> place.position : 0;
-    if (!table_->longColumns || !longColumnAmong(*table_, n)) {
+    if (!table_->longColumns || !longColumnRead(*table_, place.position, n, skip)) {
         CVRecordView view;
         switch (cvPagePeekRecord(rows_->store, recordId, &recordFrame_, &view)) {
             case CVRecordPeek::kRead: {
