@@ -22,6 +22,7 @@
 #include "engine/core/values/CVDateText.h"
 #include "engine/core/values/CVNumericMath.h"
 #include "engine/core/values/CVValue.h"
+#include "engine/core/values/CVValueOptions.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVPlanInternal.h"
 #include "engine/sql/CVPlanText.h"
@@ -957,6 +958,7 @@ void learnRowColumns(CVStatement* st, CVStmtRowColumns* columns) {
     for (CVListItem* listed = cvStatementSelectList(st); listed != nullptr; listed = listed->Next())
         columns->nodes.push_back(listed->first);
     columns->cells.assign(columns->nodes.size(), CVStmtRowColumns::Cell{});
+    columns->dateTexts.clear();
     columns->rows = 0;
     columns->copied = 0;
     columns->statement = st;
@@ -1034,9 +1036,18 @@ void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
     if (columns->copied != entries) {
         if (++columns->rows == 0)
             ++columns->rows;  // 0 marks a cell never copied
-        columns->texts.clear();
         columns->copied = entries;
         columns->served = 0;
+        // Read here, under the engine's lock: the copy's dates are written in the formats of this moment.
+        const CVValueOptions& options = cvValueOptions();
+        if (columns->formatsSeen == 0 || columns->dateFormat != options.dateFormat ||
+            columns->timeFormat != options.timeFormat || columns->timestampFormat != options.timestampFormat) {
+            columns->dateFormat = options.dateFormat;
+            columns->timeFormat = options.timeFormat;
+            columns->timestampFormat = options.timestampFormat;
+            if (++columns->formatsSeen == 0)
+                ++columns->formatsSeen;
+        }
     }
     const uint32_t row = columns->rows;
     const size_t end = std::min(columns->nodes.size(), first + kCopiedRun);
@@ -1063,9 +1074,9 @@ void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
         cell.form = CVStmtRowColumns::kOtherValue;
         // Texts first: most columns of a screen's rows are.
         if (type == kCVVarchar) {
-            cell.offset = static_cast<uint32_t>(columns->texts.size());
+            // Where the row holds them: the row stays as it is while the copy is valid (no request since).
+            cell.text = reinterpret_cast<const char*>(cvCountedBytes(data));
             cell.length = cvCountedLength(data);
-            columns->texts.append(reinterpret_cast<const char*>(cvCountedBytes(data)), cell.length);
             cell.form = CVStmtRowColumns::kText;
         } else if (type == kCVNumeric && cvNumericSizePrecision(node->length) != 0) {
             // CVValue::GetDouble's exact step, or the request's conversion.
@@ -1115,19 +1126,36 @@ void textToHost(const char* text, size_t length, CVHostItem* item) {
 }
 
 // A copied date, time or timestamp read as text: the text valueToHost's conversion to a varchar of the type's
-// text length gives, made in a buffer of its own rather than a value's heap holder.
-void dateTimeTextToHost(const CVStmtRowColumns::Cell& cell, CVHostItem* item) {
+// text length gives, made in a buffer of its own rather than a value's heap holder, in the formats of the copy.
+// The column's last text is kept for the next row that holds the same value.
+void dateTimeTextToHost(CVStmtRowColumns& columns, size_t column, CVHostItem* item) {
+    const CVStmtRowColumns::Cell& cell = columns.cells[column];
+    if (columns.dateTexts.size() != columns.cells.size())
+        columns.dateTexts.assign(columns.cells.size(), CVStmtRowColumns::DateText{});
+    CVStmtRowColumns::DateText& last = columns.dateTexts[column];
+    if (last.seen == columns.formatsSeen && last.type == cell.dateType &&
+        std::memcmp(last.stamp, cell.stamp, sizeof cell.stamp) == 0) {
+        textToHost(last.text, last.length, item);
+        return;
+    }
     CVTimestamp stamp;
     std::memcpy(&stamp, cell.stamp, sizeof stamp);
     uint8_t counted[2 + kDateTextRoom];
     const uint16_t room = std::min<uint16_t>(cvTypeTextLength(cell.dateType), kDateTextRoom);
-    if (cell.dateType == kCVDate)
-        cvDateToText(room, counted, stamp);
-    else if (cell.dateType == kCVTime)
-        cvTimeToText(room, counted, stamp);
-    else
-        cvTimestampValueToText(room, counted, stamp);
-    textToHost(reinterpret_cast<const char*>(cvCountedBytes(counted)), cvCountedLength(counted), item);
+    const std::string& format = cell.dateType == kCVDate   ? columns.dateFormat
+                                : cell.dateType == kCVTime ? columns.timeFormat
+                                                           : columns.timestampFormat;
+    cvTimestampToText(room, counted, stamp, format.c_str(), 0);
+    const auto* text = reinterpret_cast<const char*>(cvCountedBytes(counted));
+    const uint16_t length = cvCountedLength(counted);
+    if (length <= sizeof last.text) {
+        std::memcpy(last.text, text, length);
+        last.length = static_cast<uint8_t>(length);
+        std::memcpy(last.stamp, cell.stamp, sizeof cell.stamp);
+        last.type = cell.dateType;
+        last.seen = columns.formatsSeen;
+    }
+    textToHost(text, length, item);
 }
 
 }  // namespace
@@ -1167,7 +1195,7 @@ bool cvStmtRowDataFromCopy(CVContext* ctx, CVStmtRowColumns* columns, uint16_t c
             if (host == kCVHostNone) {
                 setIndicator(item, 0);
             } else if (host == kCVHostText) {
-                textToHost(columns->texts.data() + cell.offset, cell.length, item);
+                textToHost(cell.text, cell.length, item);
             } else {
                 return false;
             }
@@ -1176,7 +1204,7 @@ bool cvStmtRowDataFromCopy(CVContext* ctx, CVStmtRowColumns* columns, uint16_t c
             if (host == kCVHostNone) {
                 setIndicator(item, 0);
             } else if (host == kCVHostText) {
-                dateTimeTextToHost(cell, item);
+                dateTimeTextToHost(*columns, column - 1u, item);
             } else {
                 return false;
             }

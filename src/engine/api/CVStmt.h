@@ -157,7 +157,8 @@ void cvStmtGetData(CVContext* ctx, uint16_t number, uint16_t column, CVHostItem*
 // From a row's second read on (its first when the copy of the row before answered a read), a read also copies
 // the values of a run of columns from the one it reads, those of columns read in place from a table's row: a
 // null, a NUMERIC that one exact step makes a double (with its integer when it has no places), a double, an
-// integer, a short text, a date or time as its stored value (made its text only where it is read as text). While
+// integer, a short text (where the row holds it), a date or time as its stored value (made its text only where it
+// is read as text). While
 // no thread has entered the engine since, the copy is the row the engine holds: a null test, a double, an integer
 // in the host type's range or a text of a copied column is answered from it without a request.
 struct CVStmtRowColumns {
@@ -170,15 +171,28 @@ struct CVStmtRowColumns {
         double number = 0;      // kNumber; kInteger: the integer's double where it is exact
         int64_t integer = 0;    // kInteger; kNumber: where integral
         bool integral = false;  // kNumber: integer holds its value; kInteger: number holds it
-        uint32_t offset = 0;    // a text's bytes in texts
+        const char* text = nullptr;  // kText: its bytes in the row the engine holds (valid with the copy)
         uint32_t length = 0;
         uint32_t row = 0;  // the copy it belongs to: not copied unless rows
         Form form = kNotCopied;
         uint8_t dateType = 0;    // kDateTime: the column's type (date, time or timestamp)
         uint8_t stamp[12] = {};  // kDateTime: the stored value
     };
+    // The text a column's last date or time read as text was given (rows of a screen share their days): for that
+    // value and type, in the formats of formatsSeen. Beside the cells, which a row's reads walk.
+    struct DateText {
+        uint32_t seen = 0;  // formatsSeen when it was made; 0 none
+        uint8_t type = 0;
+        uint8_t length = 0;
+        uint8_t stamp[12] = {};
+        char text[40] = {};
+    };
+    std::vector<DateText> dateTexts;  // one a column, made at the first date read as text
     std::vector<Cell> cells;  // one a column, from the learning on
-    std::string texts;
+    // The date, time and timestamp formats of the database when the copy was made (what a date read as text from
+    // it is written in), and a count of the times they were seen to change.
+    std::string dateFormat, timeFormat, timestampFormat;
+    uint32_t formatsSeen = 0;
     uint32_t rows = 0;    // copies begun
     uint64_t copied = 0;  // the engine's entry count the copy is valid at (0: none)
     uint64_t seen = 0;    // the entry count of the row's first read

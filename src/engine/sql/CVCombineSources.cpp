@@ -17,6 +17,66 @@ int predicateOf(CVCursor* cursor, CVExprNode* condition) {
     return cvErrorPending() ? kCVFetchError : p;
 }
 
+// What dateColumnTerm gives where the general evaluation decides.
+constexpr int kGeneralTest = 2;
+
+// A comparison of a date, time or timestamp column of a table's row with a constant of the same type, or a
+// parameter bound to one (a plan interval's bounds): the value layer compares the column's slot with the constant
+// in place, and the flags are left as the general evaluation (compare in CVEvaluate.cpp) leaves them. 1 TRUE,
+// -1 FALSE, 0 UNKNOWN, kGeneralTest for any other term.
+int dateColumnTerm(CVStatement* statement, CVExprNode* term) {
+    if (term->kind != kCVNodeOperator || term->op < kCVOpGreater || term->op > kCVOpNotEqual)
+        return kGeneralTest;
+    auto* op = static_cast<CVOperator*>(term);
+    CVExprNode* const column = op->first;
+    CVExprNode* const value = op->second;
+    if (column == nullptr || value == nullptr || column->kind != kCVNodeColumnRef)
+        return kGeneralTest;
+    const unsigned type = column->type & kCVTypeMask;
+    if (type != kCVDate && type != kCVTime && type != kCVTimestampType)
+        return kGeneralTest;
+    const CVExprNode* constant = value->kind == kCVNodeHostVariable ? static_cast<CVHostVariable*>(value)->bound : value;
+    if (constant == nullptr || constant->kind != kCVNodeConstant || (constant->type & kCVTypeMask) != type ||
+        (value->type & kCVTypeMask) != type || static_cast<const CVConstant*>(constant)->value == nullptr ||
+        !cvIsRowColumn(statement, column))
+        return kGeneralTest;
+    auto* ref = static_cast<CVColumnRef*>(column);
+    const CVRowBuffer* row = cvLiveLeafRow(statement, static_cast<const CVTableSourceBase*>(ref->source));
+    if (row == nullptr || row->Table() == nullptr || ref->column >= row->Table()->ColumnCount())
+        return kGeneralTest;
+    constexpr uint8_t kResultFlags = kCVNodeNull | kCVNodeTrue;
+    const bool columnNull = row->NullBit(ref->column);
+    column->flags = static_cast<uint8_t>((column->flags & ~kResultFlags) | (columnNull ? kCVNodeNull : 0));
+    if (value != constant)
+        cvCopyNullAndTrue(value, constant);
+    int truth = 0;
+    if (!columnNull && (value->flags & kCVNodeNull) == 0) {
+        const int c = cvCompareStoredValues(column->type, row->ColumnData(ref->column),
+                                            static_cast<const CVConstant*>(constant)->value);
+        truth = cvComparisonHolds(op->op, c) ? 1 : -1;
+    }
+    op->flags = static_cast<uint8_t>(op->flags & ~kResultFlags);
+    if (truth > 0)
+        op->flags |= kCVNodeTrue;
+    else if (truth == 0)
+        op->flags |= kCVNodeNull;
+    return truth;
+}
+
+// The truth of the terms of a conjunction, taken in the order its test takes them, where each is decided without
+// the row (cvTruthWithoutRow) up to the first FALSE: then the test evaluates none of them. 0 where one needs the
+// row.
+int conjunctionTruthWithoutRow(CVStatement* statement, CVExprNode* node) {
+    while (cvIsConjunctionLink(node)) {
+        auto* op = static_cast<CVOperator*>(node);
+        const int first = conjunctionTruthWithoutRow(statement, op->first);
+        if (first <= 0)
+            return first;
+        node = op->second;
+    }
+    return cvTruthWithoutRow(statement, node);
+}
+
 CVListItem* itemAt(CVListItem* list, uint16_t column) {
     CVListItem* item = list;
     for (uint16_t i = 0; item != nullptr && i < column; ++i)
@@ -90,6 +150,7 @@ int CVFilterSource::Open(CVCursor* cursor, int direction) {
 
 bool CVFilterSource::WorkOutEarlyTest() const {
     earlyTermCount_ = 0;
+    restTerms_ = nullptr;
     const uint8_t inputKind = cvRowSourceKind(input->kind);
     if (condition == nullptr || (inputKind != kCVRsScan && inputKind != kCVRsLikeScan))
         return false;
@@ -100,6 +161,24 @@ bool CVFilterSource::WorkOutEarlyTest() const {
     // ends where the whole condition's test would end, with nothing else tested. Only terms of the scan's own
     // columns: one that reads an outer row is mostly the join's key, which the index the scan walks holds to
     // already, so that every row would pass and be read twice.
+    // A term that is itself a conjunction is taken apart into its own terms, in the order they are tested, where
+    // they fit: each is then tested as the conjunction's walk tests it.
+    const auto addTerm = [this](CVExprNode* term) {
+        CVExprNode* parts[kMaxEarlyTerms];
+        uint8_t count = 0;
+        CVExprNode* at = term;
+        while (count + 1 < kMaxEarlyTerms && cvIsConjunctionLink(at)) {
+            parts[count++] = static_cast<CVOperator*>(at)->first;
+            at = static_cast<CVOperator*>(at)->second;
+        }
+        parts[count++] = at;
+        if (at == nullptr || cvIsConjunctionLink(at) || earlyTermCount_ + count > kMaxEarlyTerms) {
+            earlyTerms_[earlyTermCount_++] = term;
+            return;
+        }
+        for (uint8_t i = 0; i < count; ++i)
+            earlyTerms_[earlyTermCount_++] = parts[i];
+    };
     uint64_t all = 0;
     CVExprNode* node = condition;
     while (earlyTermCount_ < kMaxEarlyTerms && cvIsConjunctionLink(node)) {
@@ -107,23 +186,44 @@ bool CVFilterSource::WorkOutEarlyTest() const {
         uint64_t columns = 0;
         if (!earlyTestColumns(op->first, input, &columns, true))
             break;
-        earlyTerms_[earlyTermCount_++] = op->first;
+        addTerm(op->first);
         all |= columns;
         node = op->second;
     }
     earlyColumns_ = all;
+    restTerms_ = node;
     return earlyTermCount_ > 0;
 }
 
 int CVFilterSource::EarlyTerms(CVCursor* cursor) const {
     if (earlyTermCount_ == 0)
         return predicateOf(cursor, condition);
+    earlyDecided_ = false;
+    bool unknown = false;
+    CVStatement* statement = cvStatementOf(cursor);
     for (uint8_t i = 0; i < earlyTermCount_; ++i) {
         // FALSE (or an error: the caller tells them apart) ends the test. UNKNOWN does not: the terms after
-        // it are still tested, on the whole row.
-        const int p = predicateOf(cursor, earlyTerms_[i]);
+        // it are still tested, on the whole row, unless they are decided without it.
+        int p = dateColumnTerm(statement, earlyTerms_[i]);
+        if (p == kGeneralTest)
+            p = predicateOf(cursor, earlyTerms_[i]);
+        else if (cvErrorPending())
+            p = kCVFetchError;
         if (p < 0)
             return p;
+        unknown = unknown || p == 0;
+    }
+    // The whole condition's test would find these terms as they are now (they read only the row's columns) and
+    // then decide the rest as below. The rest's truth is worked out once a fetch: nothing changes the tables it
+    // looks at while one runs.
+    if (!restTruthKnown_) {
+        restTruth_ = static_cast<int8_t>(conjunctionTruthWithoutRow(statement, restTerms_));
+        restTruthKnown_ = true;
+    }
+    if (const int rest = restTruth_; rest != 0) {
+        if (unknown || rest < 0)
+            return unknown ? 0 : -1;
+        earlyDecided_ = true;
     }
     return 1;
 }
@@ -141,6 +241,13 @@ void CVFilterSource::PrepareEarlyTest(CVCursor* cursor) {
         earlyRead_ = CVLeafReadSet{};
         return;
     }
+    // Where the scan reads a passing row's rest from where the narrow read stopped, the narrow read copies the
+    // positions it walks past too: the rest's read then starts after them.
+    const bool onward = scan->ReadsRestOnward(cursor);
+    if (onward)
+        earlyRead_.skip = 0;
+    earlyRate_.onward = onward;
+    leadRate_.onward = onward;
     // The term the conjunction tests first: where it is FALSE, so is the whole condition, and nothing after it is
     // tested.
     const CVExprNode* leading = condition;
@@ -161,6 +268,8 @@ void CVFilterSource::PrepareEarlyTest(CVCursor* cursor) {
         leadRead_ = CVLeafReadSet{};
         return;
     }
+    if (onward)
+        leadRead_.skip = 0;
     leadTerm_ = first;
 }
 
@@ -196,7 +305,7 @@ void CVFilterSource::PassRate::Rest() {
 }
 
 bool CVFilterSource::PassRate::Wanted() const {
-    return rows < kTrialRows || passed <= rows / 4;
+    return rows < kTrialRows || passed <= (onward ? rows / 4 * 3 : rows / 4);
 }
 
 bool CVFilterSource::LeadTestWanted() const { return leadRead_.table != nullptr && leadRate_.Wanted(); }
@@ -206,8 +315,9 @@ bool CVFilterSource::EarlyTestWanted() const { return earlyRead_.table != nullpt
 bool CVFilterSource::TestWholeRow(CVTableSourceBase* scan, CVCursor* cursor, int* p) const {
     if (!scan->ReadRestOfRow(cursor))
         return false;
-    // Only some terms were tested: the whole condition decides on the whole row.
-    if (earlyTermCount_ != 0)
+    // Only some terms were tested: the whole condition decides on the whole row, unless the rest was decided
+    // without it.
+    if (earlyTermCount_ != 0 && !earlyDecided_)
         *p = predicateOf(cursor, condition);
     return true;
 }
@@ -273,6 +383,7 @@ const CVRowTest* CVFilterSource::InWalkTest(CVTableSourceBase* scan, CVCursor* c
 }
 
 int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
+    restTruthKnown_ = false;
     if (LeadTestWanted()) {
         auto* scan = static_cast<CVTableSourceBase*>(input);
         // On a walk of the row directory the lead term is tested inside the walk: a row it finds FALSE is passed

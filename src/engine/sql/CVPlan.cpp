@@ -665,6 +665,12 @@ int truthWithoutRow(CVStatement* statement, CVExprNode* node, int depth = 0) {
 
 }  // namespace
 
+int cvTruthWithoutRow(CVStatement* statement, CVExprNode* node) {
+    if (node == nullptr || !(statement->flags & kCVStmtFlagSubqueries) || !mayBeKnownWithoutRow(node))
+        return 0;
+    return truthWithoutRow(statement, node);
+}
+
 int cvEvalPredicate(CVStatement* statement, CVExprNode* list) {
     if (list == nullptr)
         return 1;

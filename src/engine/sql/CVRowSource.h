@@ -304,6 +304,9 @@ class CVTableSourceBase : public CVRowSource {
     // False with the error posted.
     // With reading (of this scan's table), only the positions it names.
     bool ReadRestOfRow(CVCursor* cursor, const CVLeafReadSet* reading = nullptr);
+    // Whether ReadRestOfRow after a fetch of a narrow read set without skipped positions reads only the positions
+    // after those (CVTableScan::ContinuesReads), rather than the row again.
+    bool ReadsRestOnward(CVCursor* cursor) const;
 
   private:
     uint16_t UsedReadCount(CVCursor* cursor, const CVTableDescriptor* table, uint64_t* skip) const;
@@ -508,7 +511,8 @@ class CVFilterSource final : public CVSingleInputSource {
     // input opens; the counts are a guide only.
     static constexpr uint8_t kMaxEarlyTerms = 8;
     // Rows a narrow test tried and how many passed: it stays on after a trial while at most a quarter pass (a row
-    // that passes is read twice). Once off it is tried again after some rows read without it: a table's rows
+    // that passes is read twice), or three quarters where the scan reads a passing row's rest from where the
+    // narrow read stopped (onward). Once off it is tried again after some rows read without it: a table's rows
     // often lie in the order of the column tested, so that the rows of one trial pass far more often (or far
     // less) than the rest of the table's. Each trial that turns it off again doubles the rows until the next.
     struct PassRate {
@@ -518,6 +522,7 @@ class CVFilterSource final : public CVSingleInputSource {
         uint32_t resting = 0;      // rows read since the test went off
         uint32_t restRows = 0;     // rows read without it before the next trial (0: the first rest's)
         bool tryingAgain = false;  // the trial under way follows a rest
+        bool onward = false;
         void Count(bool pass);
         void Rest();
         bool Wanted() const;
@@ -532,6 +537,13 @@ class CVFilterSource final : public CVSingleInputSource {
     mutable int8_t earlyTest_ = 0;       // 0 not worked out, 1 the condition reads plain columns of the scan, -1 not
     mutable uint8_t earlyTermCount_ = 0;  // 0: the whole condition is plain; else its plain terms in earlyTerms_
     mutable CVExprNode* earlyTerms_[kMaxEarlyTerms] = {};
+    // The conjunction's terms after them. Where an early term is UNKNOWN the whole can only be FALSE or UNKNOWN:
+    // a row is refused at once where these terms are decided without the row (cvTruthWithoutRow), so that no
+    // error of theirs is passed over.
+    mutable CVExprNode* restTerms_ = nullptr;
+    mutable bool earlyDecided_ = false;  // the early terms were TRUE and the rest decided TRUE for this row
+    mutable bool restTruthKnown_ = false;  // restTruth_ is the rest's cvTruthWithoutRow in the fetch under way
+    mutable int8_t restTruth_ = 0;
     mutable uint64_t earlyColumns_ = 0;  // those columns (bit c for column c)
     mutable CVLeafReadSet earlyRead_;    // their positions, for the table the scan read at its last opening
     mutable PassRate earlyRate_;         // rows tested on those positions
@@ -865,6 +877,10 @@ void cvPlanLayout(CVStatement* statement, CVRowSource* root);
 uint32_t cvRowSourceStateSize(uint8_t kind);
 // The three-valued conjunction of a chain of AND nodes: 1 TRUE, 0 UNKNOWN, -1 FALSE (null list: TRUE).
 int cvEvalPredicate(CVStatement* statement, CVExprNode* list);
+// The truth of a condition that EXISTS tests over tables without rows decide with no column of the row read and
+// nothing evaluated that could fail (the pending filter while nothing is pending): 1 TRUE, -1 FALSE, 0 when it
+// needs the row.
+int cvTruthWithoutRow(CVStatement* statement, CVExprNode* node);
 // Whether term is a comparison or a LIKE of a VARCHAR column of source with a text constant or a parameter, as
 // the evaluation decides in place on the column's slot: the column it reads.
 bool cvTextColumnTerm(const CVExprNode* term, const CVRowSource* source, uint16_t* column);

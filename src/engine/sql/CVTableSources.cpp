@@ -496,6 +496,11 @@ bool CVTableSourceBase::ReadRestOfRow(CVCursor* cursor, const CVLeafReadSet* rea
     return false;
 }
 
+bool CVTableSourceBase::ReadsRestOnward(CVCursor* cursor) const {
+    Leaf leaf{cvStateOf(cursor, this)};
+    return leaf.Live() && cvRowSourceKind(kind) == kCVRsScan && leaf.Scan()->ContinuesReads();
+}
+
 int CVTableSourceBase::Reset(CVCursor* cursor, int direction) {
     Leaf leaf{cvStateOf(cursor, this)};
     if (!leaf.Live())

@@ -397,4 +397,100 @@ TEST_F(RowCopyReadTest, EveryHostTypeReadFromTheCopyGivesTheStatementLayersRead)
     c->Close(nullptr);
 }
 
+// Rows of a screen share their days and times: a date, time or timestamp column read as text from the copy keeps
+// its last text for the next row that holds the same value. Each read gives the text the statement layer gives
+// for the row, over runs of equal values, NULLs between them and values that come back, whatever else of the
+// row is read between (the same column as a number and as text, a column never read), in the default formats
+// and in a database created with formats of its own.
+TEST_F(RowCopyReadTest, DatesSharedByRowsReadAsTextGiveEachRowsOwnText) {
+    const char* const creations[] = {
+        nullptr, "date_format=DD/MM/YYYY;time_format=HH:NN;timestamp_format=DD.MM.YYYY HH:NN:SS.SSSSSS"};
+    for (const char* creation : creations) {
+        SCOPED_TRACE(creation == nullptr ? "default formats" : creation);
+        CVError error;
+        const std::string connection = dbf(creation == nullptr ? "days.db" : "days-formats.db");
+        CVConnection* c = CVDatabaseManager::CreateDatabase(connection.c_str(), creation, &error);
+        ASSERT_NE(c, nullptr) << error.sqlcode;
+        ASSERT_TRUE(c->ExecuteStatement("CREATE TABLE days (id INTEGER PRIMARY KEY, d DATE NULL, tm TIME NULL, "
+                                        "ts TIMESTAMP NULL, n INTEGER NULL, v VARCHAR(20) NULL)"))
+            << code(c);
+        // Runs of one day, a NULL inside and between them, and days that come back after others.
+        const char* const days[] = {"2015-03-02", "2015-03-02", "2015-03-02", nullptr,      "2015-03-02",
+                                    "2015-03-09", "2015-03-09", "2015-03-02", nullptr,      nullptr,
+                                    "2000-02-29", "2015-03-09", "2015-03-09", "1999-12-31", "2015-03-02"};
+        const char* const times[] = {"09:30:00", "09:30:00", "16:45:30.5", "09:30:00", nullptr};
+        for (int id = 1; id <= 30; ++id) {
+            const char* day = days[id % std::size(days)];
+            const char* time = times[id % std::size(times)];
+            const std::string d = day ? sqlQuoted(day) : "NULL";
+            const std::string tm = time ? sqlQuoted(time) : "NULL";
+            const std::string ts = day && time ? sqlQuoted(std::string(day) + " " + time) : "NULL";
+            const std::string sql = "INSERT INTO days VALUES (" + std::to_string(id) + ", " + d + ", " + tm + ", " +
+                                    ts + ", " + std::to_string(id % 4) + ", " + sqlQuoted("v" + std::to_string(id)) +
+                                    ")";
+            ASSERT_TRUE(c->ExecuteStatement(sql.c_str())) << code(c);
+        }
+        ASSERT_TRUE(c->Commit());
+        CVContext* ctx = c->GetEngineConnection();
+        uint16_t n = 0;
+        cvStmtPrepare(ctx, &n, "SELECT id, d, tm, ts, n, v FROM days ORDER BY id", kCVStmtCompilePrepared);
+        ASSERT_EQ(ctx->sqlcode, 0);
+        cvStmtOpen(ctx, n);
+        CVStmtRowColumns columns;
+        int served = 0;
+        for (int row = 1; row <= 30; ++row) {
+            SCOPED_TRACE("row " + std::to_string(row));
+            cvStmtFetchRow(ctx, n, 2, 1, &columns);
+            ASSERT_EQ(ctx->sqlcode, 0);
+            // The columns in an order that changes with the row; the integer n read as a number and as text, v
+            // only on some rows.
+            std::vector<uint16_t> order = {2, 3, 4, 5, 1};
+            if (row % 3 == 0)
+                order = {4, 5, 2, 6, 3, 5};
+            else if (row % 3 == 1)
+                order = {3, 2, 2, 4, 4};
+            // Every read through the copy first, then each again as the statement layer reads it (a request in
+            // between would leave the copy).
+            struct Read {
+                uint8_t bytes[64] = {};
+                int16_t indicator = 7;
+                int32_t code = 0;
+            };
+            std::vector<Read> viaCopy, direct;
+            for (const bool copy : {true, false}) {
+                for (const uint16_t column : order) {
+                    for (const int16_t host : {kCVHostText, kCVHostDouble}) {
+                        if (host == kCVHostDouble && column != 5 && column != 1)
+                            continue;
+                        Read r;
+                        CVHostItem item{host, sizeof r.bytes, r.bytes, &r.indicator};
+                        if (!copy)
+                            cvStmtGetData(ctx, n, column, &item);
+                        else if (cvStmtRowDataFromCopy(ctx, &columns, column, &item))
+                            ++served;
+                        else
+                            cvStmtGetRowData(ctx, n, &columns, column, &item);
+                        r.code = ctx->sqlcode;
+                        (copy ? viaCopy : direct).push_back(r);
+                    }
+                }
+            }
+            ASSERT_EQ(viaCopy.size(), direct.size());
+            for (size_t k = 0; k < direct.size(); ++k) {
+                SCOPED_TRACE("read " + std::to_string(k));
+                EXPECT_EQ(viaCopy[k].code, direct[k].code);
+                EXPECT_EQ(viaCopy[k].indicator, direct[k].indicator);
+                EXPECT_EQ(std::memcmp(viaCopy[k].bytes, direct[k].bytes, sizeof direct[k].bytes), 0)
+                    << reinterpret_cast<const char*>(viaCopy[k].bytes) << " | "
+                    << reinterpret_cast<const char*>(direct[k].bytes);
+            }
+        }
+        // Most reads were the copy's: the dates' texts among them.
+        EXPECT_GT(served, 60);
+        cvStmtClose(ctx, n);
+        cvStmtDrop(ctx, &n);
+        c->Close(nullptr);
+    }
+}
+
 }  // namespace

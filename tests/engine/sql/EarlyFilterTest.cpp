@@ -348,6 +348,76 @@ TEST_F(EarlyFilterTest, RowsInTheOrderOfTheTestedKeyPassAsTheyDo) {
     }
 }
 
+// The agenda's week: a finder's pending filter and a plan interval over two dates, the second NULL in about half
+// the rows (the interval UNKNOWN there), over a table whose rows are wider than the dates and hold a long text.
+// While the "_os" table has no rows the pending filter is TRUE without the row, a row the interval finds UNKNOWN is
+// refused at its test and a row it passes is read on from where its test stopped; once the table has rows, the
+// sub-query runs for each row. The rows are those of the whole-row evaluation (the condition in a CASE) and of
+// SQLite, each way the rows are read.
+TEST_F(EarlyFilterTest, PlanIntervalWithUnknownDatesGivesTheRowsOfTheGeneralEvaluation) {
+    for (const char* sql : {"CREATE TABLE w (z INTEGER NOT NULL, pending INTEGER NOT NULL, a VARCHAR(40), "
+                            "b VARCHAR(12), g DATE, h DATE, i TIME, n VARCHAR(10), note LONG VARCHAR, "
+                            "x VARCHAR(60), q DATE, PRIMARY KEY (z, pending))",
+                            "CREATE TABLE w_os (z INTEGER NOT NULL PRIMARY KEY)"})
+        Both(sql);
+    Lcg g(20150302);
+    std::vector<std::string> inserts;
+    const auto day = [](int d) {
+        return "'2015-" + std::string(d < 31 ? "03-" : "04-") + (d % 31 + (d < 31 ? 1 : 1) < 10 ? "0" : "") +
+               std::to_string(d % 31 + 1) + "'";
+    };
+    for (int z = 1; z <= 2400; ++z) {
+        const int first = static_cast<int>(g.Below(56));  // eight weeks of days
+        const std::string gDay = g.Below(20) == 0 ? "NULL" : day(first);
+        const std::string hDay = g.Below(2) == 0 ? "NULL" : day(std::min(first + static_cast<int>(g.Below(3)), 57));
+        const std::string time = g.Below(5) == 0 ? "NULL"
+                                                 : "'" + std::string(g.Below(2) ? "09" : "16") + ":" +
+                                                       std::to_string(10 + g.Below(50)) + ":00'";
+        inserts.push_back("INSERT INTO w VALUES (" + std::to_string(z) + ", " + (g.Below(15) == 0 ? "1" : "0") +
+                          ", 'Visita " + std::to_string(z) + "', 'E000" + std::to_string(1 + g.Below(3)) + "', " +
+                          gDay + ", " + hDay + ", " + time + ", " + (g.Below(4) == 0 ? "NULL" : "'T1'") + ", " +
+                          (g.Below(3) == 0 ? "NULL" : "'nota " + std::to_string(z) + "'") + ", 'calle " +
+                          std::to_string(g.Below(90)) + "', " + (g.Below(3) == 0 ? "NULL" : day(first + 1)) + ")");
+    }
+    BothInOneRequest(inserts);
+    const std::string pending = "(x.pending = 1 OR NOT EXISTS (SELECT y.z FROM w_os y WHERE y.z = x.z))";
+    const std::vector<std::string> conditions = {
+        // The finder's own order, and the interval first.
+        pending + " AND (x.g >= '2015-03-09' AND x.h <= '2015-03-15')",
+        "x.g >= '2015-03-09' AND x.h <= '2015-03-15' AND " + pending,
+        pending + " AND (x.g >= CAST('2015-03-02' AS DATE) AND x.h <= CAST('2015-03-08' AS DATE))",
+        // A time and a date of the row, a NULL in either; an interval that no row's end meets.
+        pending + " AND (x.i >= '10:00:00' AND x.g = '2015-03-20')",
+        pending + " AND (x.g > '2015-03-01' AND x.h < '2015-03-01')",
+        pending + " AND (x.h <= '2015-03-15' OR x.h IS NULL) AND x.g >= '2015-03-28'",
+        // An EXISTS over the empty table: FALSE without the row, whatever the interval finds.
+        "x.g >= '2015-03-09' AND x.h <= '2015-04-15' AND (x.pending = 1 OR EXISTS (SELECT y.z FROM w_os y "
+        "WHERE y.z = x.z))",
+    };
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const bool cached : {false, true, true}) {
+            EmptyRowCache(cached);
+            for (const std::string& cond : conditions) {
+                SCOPED_TRACE(cond);
+                // SQLite's times have no fraction, and its CAST to DATE makes a number: those are compared with the
+                // engine's own rows below only.
+                if (cond.find("CAST(") == std::string::npos)
+                    Same("SELECT x.z, x.a, x.b, x.g, x.h, x.n, x.note, x.x, x.q FROM w x WHERE " + cond);
+                const std::string whole = "SELECT * FROM w x WHERE CASE WHEN " + cond + " THEN 1 ELSE 0 END = 1";
+                EXPECT_EQ(Sorted(Query("SELECT * FROM w x WHERE " + cond)), Sorted(Query(whole)));
+                EXPECT_GE(kit_->lastCode(), 0) << kit_->errorText();
+            }
+        }
+    };
+    check("nothing pending");
+    std::vector<std::string> os;
+    for (int z = 3; z <= 2400; z += 7)
+        os.push_back("INSERT INTO w_os VALUES (" + std::to_string(z) + ")");
+    BothInOneRequest(os);
+    check("some rows pending");
+}
+
 // Terms tested on their columns end a row's test only where they find it FALSE, as the whole condition's test
 // would: a row they find UNKNOWN still runs the sub-query after them, here one that divides by zero.
 TEST_F(EarlyFilterTest, UnknownTermLeavesTheLaterSubqueryToRun) {

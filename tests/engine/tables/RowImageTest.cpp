@@ -693,6 +693,92 @@ TEST_F(RowImageTest, ABitVectorLongerThanAWordDecodesEveryColumn) {
     }
 }
 
+// A row read in two walks, the second going on from where the first stopped (a filter's narrow read of a row's
+// first positions and then the rest of a row it passes), is the row one walk reads: over a bit vector longer than
+// a word, NULLs and texts among the values, whatever position the first walk stops before; the second walk with
+// positions to walk past leaves their slots as they were but their NULL flags set. A place that is not one of the
+// image's is refused.
+TEST_F(RowImageTest, ARowReadOnFromWhereAWalkStoppedIsTheRowReadWhole) {
+    // Integers own a sign bit beside their NULL bit: the vector runs past its first word.
+    auto* t = makeTable("wide", {{"c0", kCVVarchar, 12, true}, {"c1", kCVInteger, 0, true},
+                                 {"c2", kCVDate, 0, true},     {"c3", kCVVarchar, 12, true},
+                                 {"c4", kCVInteger, 0, true},  {"c5", kCVDate},
+                                 {"c6", kCVVarchar, 12},       {"c7", kCVInteger, 0, true},
+                                 {"c8", kCVDate, 0, true},     {"c9", kCVVarchar, 12, true},
+                                 {"c10", kCVInteger, 0, true}, {"c11", kCVDate, 0, true},
+                                 {"c12", kCVVarchar, 12, true}, {"c13", kCVInteger, 0, true},
+                                 {"c14", kCVDate, 0, true},    {"c15", kCVVarchar, 12, true},
+                                 {"c16", kCVInteger, 0, true}, {"c17", kCVDate, 0, true},
+                                 {"c18", kCVVarchar, 12, true}, {"c19", kCVInteger, 0, true},
+                                 {"c20", kCVDate, 0, true},    {"c21", kCVVarchar, 12, true},
+                                 {"c22", kCVInteger, 0, true}, {"c23", kCVDate, 0, true},
+                                 {"c24", kCVVarchar, 12, true}, {"c25", kCVInteger, 0, true},
+                                 {"c26", kCVDate, 0, true},    {"c27", kCVVarchar, 12, true},
+                                 {"c28", kCVInteger, 0, true}, {"c29", kCVDate, 0, true},
+                                 {"c30", kCVVarchar, 12, true}, {"c31", kCVInteger, 0, true},
+                                 {"c32", kCVDate, 0, true},    {"c33", kCVVarchar, 12, true},
+                                 {"c34", kCVInteger, 0, true}, {"c35", kCVDate, 0, true},
+                                 {"c36", kCVVarchar, 12, true}, {"c37", kCVInteger, 0, true},
+                                 {"c38", kCVDate, 0, true},    {"c39", kCVVarchar, 12, true},
+                                 {"c40", kCVInteger, 0, true}, {"c41", kCVDate, 0, true},
+                                 {"c42", kCVVarchar, 12, true}, {"c43", kCVInteger, 0, true},
+                                 {"c44", kCVDate, 0, true},    {"c45", kCVVarchar, 12, true},
+                                 {"c46", kCVInteger, 0, true}, {"c47", kCVDate, 0, true},
+                                 {"c48", kCVInteger, 0, true}, {"c49", kCVInteger, 0, true},
+                                 {"c50", kCVInteger, 0, true}, {"c51", kCVInteger, 0, true},
+                                 {"c52", kCVInteger, 0, true}, {"c53", kCVInteger, 0, true}});
+    ASSERT_GT(t->bitVectorBytes, 8);
+    std::mt19937_64 random(17);
+    for (int r = 0; r < 120; ++r) {
+        SCOPED_TRACE(r);
+        CVRowBuffer row(t);
+        for (uint16_t c = 0; c < t->ColumnCount(); ++c) {
+            if (c % 3 == 0 && c < 48)
+                putText(row, c, std::string(random() % 13, static_cast<char>('a' + c % 26)));
+            else if (c % 3 == 1 || c >= 48)
+                put<int32_t>(row, c, static_cast<int32_t>(random()));
+            else
+                put<uint32_t>(row, c, static_cast<uint32_t>(random() % 3000000));
+            row.SetNull(c, t->columns[c].Nullable() && random() % 3 == 0);
+        }
+        const Bytes image = encode(row);
+        const auto stop = static_cast<uint16_t>(random() % t->ColumnCount());
+        CVRowBuffer twice(t);
+        std::memset(twice.Block() + 4, 0, t->nullBytes);
+        CVUnpackPlace place;
+        ASSERT_TRUE(cvUnpackRowFrom(t, image.data(), image.size(), stop, twice.Block(), &place));
+        EXPECT_EQ(stop, place.position);
+        ASSERT_TRUE(cvUnpackRowFrom(t, image.data(), image.size(), kCVAllColumns, twice.Block(), &place));
+        EXPECT_EQ(t->ColumnCount(), place.position);
+        EXPECT_EQ(image.size(), place.offset);
+        EXPECT_EQ(image, encode(twice)) << "stopped before " << stop;
+        // The second walk passing over some of its positions.
+        const uint64_t skip = random();
+        CVRowBuffer skipped(t);
+        std::memset(skipped.Block() + 4, 0, t->nullBytes);
+        CVUnpackPlace at;
+        ASSERT_TRUE(cvUnpackRowFrom(t, image.data(), image.size(), stop, skipped.Block(), &at));
+        ASSERT_TRUE(cvUnpackRowFrom(t, image.data(), image.size(), kCVAllColumns, skipped.Block(), &at, skip));
+        for (uint16_t c = 0; c < t->ColumnCount(); ++c) {
+            const uint16_t p = t->columns[c].storagePosition;
+            SCOPED_TRACE(t->columns[c].name);
+            EXPECT_EQ(row.IsNull(c), skipped.IsNull(c));
+            const bool passedOver = p >= stop && p - stop < 64 && ((skip >> (p - stop)) & 1) != 0;
+            if (!row.IsNull(c) && !passedOver) {
+                const size_t bytes = t->columns[c].DataType() == kCVVarchar
+                                         ? size_t{2} + cvGet16(row.ColumnData(c))
+                                         : cvTypeStorageSize(t->columns[c].DataType(), t->columns[c].size);
+                EXPECT_EQ(0, std::memcmp(row.ColumnData(c), skipped.ColumnData(c), bytes));
+            }
+        }
+        // A place past the image, or inside its bit vector, is no place of it.
+        CVUnpackPlace wrong{1, static_cast<uint32_t>(image.size() + 1), 1};
+        EXPECT_FALSE(cvUnpackRowFrom(t, image.data(), image.size(), kCVAllColumns, skipped.Block(), &wrong));
+        CVUnpackPlace inVector{1, 1, 1};
+        EXPECT_FALSE(cvUnpackRowFrom(t, image.data(), image.size(), kCVAllColumns, skipped.Block(), &inVector));
+    }
+}
+
 // A varint whose bytes all carry the continuation bit ends after the longest form of its type (five bytes
 // for 32 bits), as the packer never writes it; the next value is read after it.
 TEST_F(RowImageTest, AnOverlongVarintEndsAtItsLongestForm) {

@@ -179,6 +179,7 @@ void CVTableScan::Rewind(int direction) {
 }
 
 bool CVTableScan::Load(uint32_t rowId, uint16_t columns) {
+    continuable_ = false;
     if (!cvRowFetch(row_, rowId, columns)) {
         currentRow_ = 0;
         return false;
@@ -195,10 +196,12 @@ bool CVTableScan::LoadAt(uint32_t rowId, uint16_t columns, uint32_t address, uin
     // is read from its record straight away: the walk has the entry's address and state.
     const CVRowCache* cache = table_->rows->rowCache.get();
     bool read = false;
+    continuable_ = false;
     if (cache && !cache->Serves(table_->handle)) {
         read = row_->DecodeRecord(address, columns, skip);
         if (read) {
             row_->SetStatus(owner, flags);
+            continuable_ = skip == 0;
         }
     } else {
         read = cvRowFetchAt(row_, rowId, columns, address, owner, flags, skip);
@@ -295,12 +298,29 @@ bool CVTableScan::Fetch(int direction, uint16_t columns, uint64_t skip, const CV
     }
 }
 
+bool CVTableScan::ContinuesReads() const {
+    const CVRowCache* cache = table_ != nullptr ? table_->rows->rowCache.get() : nullptr;
+    return open_ && kind_ == kCVScanDirectory && cache != nullptr && !cache->Serves(table_->handle);
+}
+
 bool CVTableScan::ReloadCurrent(uint16_t columns, uint64_t skip) {
     if (!open_ || errorSet() || currentRow_ == 0 || isSystemKind(kind_)) {
         return false;
     }
     const uint32_t rowId = currentRow_;
     if (kind_ != kCVScanIndex && rowId == loadedRow_ && loadedAddress_ != 0) {
+        // The row's first positions were read from its record just now: the rest is read on from there.
+        if (continuable_) {
+            continuable_ = false;
+            if (row_->ContinueRecord(loadedAddress_, columns, skip)) {
+                continuable_ = skip == 0;
+                return true;
+            }
+            if (errorSet()) {
+                currentRow_ = 0;
+                return false;
+            }
+        }
         return LoadAt(rowId, columns, loadedAddress_, loadedState_, skip);
     }
     return Load(rowId, columns);

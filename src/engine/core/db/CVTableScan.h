@@ -100,6 +100,10 @@ class CVTableScan {
     // from the row directory its entry is not looked up again. False (the row buffer then undefined) when the
     // row cannot be read.
     bool ReloadCurrent(uint16_t columns, uint64_t skip);
+    // Whether a ReloadCurrent after a step that read the row's first positions without skipping any reads only
+    // the positions after them (a walk of the row directory over a table the row cache does not serve); a guide
+    // only, ReloadCurrent reads the row whole where it cannot.
+    bool ContinuesReads() const;
     // Whether ReloadCurrent can load the scan's rows: a stored or temporary table's, not a system table's.
     bool CanReload() const { return kind_ < kCVScanSystemFirst || kind_ > kCVScanSystemLast; }
     // Whether the scan walks an index (kind 0), which SeekKey positions in.
@@ -176,6 +180,9 @@ class CVTableScan {
     uint32_t loadedRow_ = 0;
     uint32_t loadedAddress_ = 0;
     uint16_t loadedState_ = 0;
+    // The last LoadAt read the row's first positions from its record without skipping any (ReloadCurrent reads
+    // the rest from where it stopped); false after any other load.
+    bool continuable_ = false;
     // Row-directory walks run one way; a change of direction starts a new walk from the far end that passes
     // over the rows up to skipThrough_ (the row the old walk last met, dirRow_; 0 after the end: nothing to
     // pass).

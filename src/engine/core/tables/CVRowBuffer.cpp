@@ -16,13 +16,13 @@ bool isLong(unsigned type) {
     return type == kCVLongVarchar || type == kCVLongBinary;
 }
 
-// Whether a long column is among the first n storage positions (all of them from the column count on).
-bool longColumnAmong(const CVTableDescriptor& table, uint16_t n) {
-    if (n >= table.storageSlots.size()) {
-        return true;
-    }
-    for (uint16_t p = 0; p < n; ++p) {
-        if (isLong(table.storageSlots[p].type)) {
+// Whether a decode of positions from..n (all of them from the column count on) reads a long column's value: one
+// that skip (bit 0 for position from) does not pass over.
+bool longColumnRead(const CVTableDescriptor& table, uint16_t from, uint16_t n, uint64_t skip) {
+    const size_t end = std::min<size_t>(n, table.storageSlots.size());
+    for (size_t p = from; p < end; ++p) {
+        const size_t bit = p - from;
+        if (isLong(table.storageSlots[p].type) && (bit >= 64 || ((skip >> bit) & 1) == 0)) {
             return true;
         }
     }
@@ -160,9 +160,20 @@ uint32_t CVRowBuffer::StoreImage() const {
 }
 
 size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageLength, uint16_t n, uint64_t skip) {
+    partialRecord_ = 0;
+    clearNullBytes(block_, table_->nullBytes);
+    CVUnpackPlace place;
+    const size_t used = DecodeFrom(image, imageLength, n, skip, &place);
+    if (used != 0 && consumed) {
+        *consumed = used;
+    }
+    return used;
+}
+
+size_t CVRowBuffer::DecodeFrom(const uint8_t* image, size_t imageLength, uint16_t n, uint64_t skip,
+                               CVUnpackPlace* place) {
     const CVTableDescriptor* t = table_;
     const uint16_t count = n > t->ColumnCount() ? t->ColumnCount() : n;
-    clearNullBytes(block_, t->nullBytes);
     // Without long columns there is no slot list to leave out: no call to find it.
     const size_t dataLength = t->longColumns ? cvRowDataLength(t, image, imageLength) : imageLength;
     if (t->longColumns && dataLength == 0) {
@@ -170,15 +181,14 @@ size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageL
         return 0;
     }
     assert(t->storageSlots.size() == t->ColumnCount());
-    size_t used = 0;
-    if (!cvUnpackRow(t, image, dataLength, count, block_, &used, skip)) {
+    if (!cvUnpackRowFrom(t, image, dataLength, count, block_, place, skip)) {
         cvReportStorageError(kCVStorageRowImage);
         return 0;
     }
-    if (consumed) {
-        *consumed = used;
-    }
+    const size_t used = place->offset;
     if (t->longColumns) {
+        // Every position up to count, those an earlier walk read included: a long column's entry is the next
+        // one of the list after those of the long columns before it that are not NULL.
         CVSlotList list;
         list.AttachRow(image, imageLength);
         for (uint16_t p = 0; p < count; ++p) {
@@ -197,14 +207,23 @@ size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageL
 }
 
 bool CVRowBuffer::DecodeRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
+    partialRecord_ = 0;
     // Without long columns the decode keeps no address into the record: a cached page is read in its frame,
-    // with no record slot taken (and another's page evicted) for one read. So is a decode of fewer positions
-    // than the row has that holds no long column (none of the slot list's references is taken).
-    if (!table_->longColumns || !longColumnAmong(*table_, n)) {
+    // with no record slot taken (and another's page evicted) for one read. So is a decode that reads no long
+    // column (fewer positions than the row has, or the long ones walked past): none of the slot list's
+    // references is used.
+    if (!table_->longColumns || !longColumnRead(*table_, 0, n, skip)) {
         CVRecordView view;
         switch (cvPagePeekRecord(rows_->store, recordId, &recordFrame_, &view)) {
             case CVRecordPeek::kRead: {
-                const bool ok = Decode(view.data, nullptr, view.length, n, skip) != 0 || view.length == 0;
+                clearNullBytes(block_, table_->nullBytes);
+                CVUnpackPlace place;
+                const bool ok = DecodeFrom(view.data, view.length, n, skip, &place) != 0 || view.length == 0;
+                // The first positions read whole: the rest can be read on from where this read stopped.
+                if (ok && skip == 0 && view.length != 0 && place.position < table_->storageSlots.size()) {
+                    partialRecord_ = recordId;
+                    partialPlace_ = place;
+                }
                 return ok && cvCurrentSqlCode() >= 0;
             }
             case CVRecordPeek::kFailed:
@@ -219,6 +238,41 @@ bool CVRowBuffer::DecodeRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
         return false;
     }
     const bool ok = Decode(data, nullptr, record.length, n, skip) != 0 || record.length == 0;
+    cvPageRelease(rows_->store, &record);
+    return ok && cvCurrentSqlCode() >= 0;
+}
+
+bool CVRowBuffer::ContinueRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
+    if (recordId == 0 || partialRecord_ != recordId) {
+        return false;
+    }
+    partialRecord_ = 0;
+    CVUnpackPlace place = partialPlace_;
+    // The positions the earlier read stopped before keep what it read; skip's bit 0 is the first one read now.
+    skip = place.position < 64 ? skip >> place.position : 0;
+    if (!table_->longColumns || !longColumnRead(*table_, place.position, n, skip)) {
+        CVRecordView view;
+        switch (cvPagePeekRecord(rows_->store, recordId, &recordFrame_, &view)) {
+            case CVRecordPeek::kRead: {
+                const bool ok = DecodeFrom(view.data, view.length, n, skip, &place) != 0;
+                if (ok && skip == 0 && place.position < table_->storageSlots.size()) {
+                    partialRecord_ = recordId;  // still not the whole row: a later read goes on from here
+                    partialPlace_ = place;
+                }
+                return ok && cvCurrentSqlCode() >= 0;
+            }
+            case CVRecordPeek::kFailed:
+                return false;
+            case CVRecordPeek::kNotCached:
+                break;
+        }
+    }
+    CVRecordHandle record;
+    const uint8_t* data = cvPagePinRead(rows_->store, recordId, &record);
+    if (!data) {
+        return false;
+    }
+    const bool ok = DecodeFrom(data, record.length, n, skip, &place) != 0;
     cvPageRelease(rows_->store, &record);
     return ok && cvCurrentSqlCode() >= 0;
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/tables/CVRowImage.h"
 #include "engine/core/tables/CVTableDescriptor.h"
 
 class CVRowBuffer {
@@ -67,6 +68,12 @@ class CVRowBuffer {
     // Reads the record (in its cached page, or pinned and released), decodes it; false when it cannot be read
     // or is damaged.
     bool DecodeRecord(uint32_t recordId, uint16_t n, uint64_t skip = 0);
+    // Where the last decode was DecodeRecord's read of the record's first positions from its cached page,
+    // without skip: reads the positions after them up to n (skip as Decode takes it, bit p for position p) from
+    // where that read stopped, the others kept as it read them. False, with nothing read, for any other record
+    // or after any other decode: the caller then decodes the record as usual. Only for a reader whose row block
+    // nothing else has written since (a scan's narrow read and its rest).
+    bool ContinueRecord(uint32_t recordId, uint16_t n, uint64_t skip = 0);
     // The bytes of the VARCHAR at storage position `position` in the record, where they lie in its cached
     // page (cvRowImageText), to be read before the next call into the store; false where they cannot be had
     // so (a NULL, a page not cached, a record it cannot read that way): the record is then decoded as usual.
@@ -87,10 +94,16 @@ class CVRowBuffer {
     bool CompleteForInsert(uint8_t* missing, int mode);
 
   private:
+    // Decode's walk from *place (the NULL bytes cleared before a walk from the start), leaving *place where it
+    // stopped.
+    size_t DecodeFrom(const uint8_t* image, size_t imageLength, uint16_t n, uint64_t skip, CVUnpackPlace* place);
+
     CVTableDescriptor* table_ = nullptr;
     CVRowStore* rows_ = nullptr;
     uint8_t* block_ = nullptr;
     uint16_t recordFrame_ = 0;  // the cache frame that held the last record read: tried first
+    uint32_t partialRecord_ = 0;  // ContinueRecord's record (0: none) and where its read stopped
+    CVUnpackPlace partialPlace_;
 };
 
 // Loads row id's first n storage positions through the row cache, with its owner state and row flags in the

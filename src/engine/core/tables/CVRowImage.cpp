@@ -662,18 +662,29 @@ template <bool Store, bool MarkNull = true>
     }
 }
 
-// The row walk, with or without positions to walk past: the plain one keeps its loop as lean as before.
+// The row walk, with or without positions to walk past: the plain one keeps its loop as lean as before. It starts
+// at *place (the row's first position, or where an earlier walk of the same image stopped) and leaves there
+// where it stopped.
 template <bool Skipping>
 bool unpackRowWith(const CVTableDescriptor* table, const uint8_t* image, size_t dataLength, uint16_t count,
-                   uint8_t* block, size_t* consumed, uint64_t skip) {
+                   uint8_t* block, CVUnpackPlace* place, uint64_t skip) {
     CVReadCursor c;
     c.Start(image, dataLength, table->bitVectorBytes);
+    if (place->position != 0 && !c.bad) {
+        // A place another image's walk left is refused, not followed.
+        if (place->offset < table->bitVectorBytes || place->offset > dataLength || place->bit > 8u * c.bitBytes) {
+            return false;
+        }
+        c.pos = image + place->offset;
+        c.bit = place->bit;
+    }
     const CVStorageSlot* const slots = table->storageSlots.data();
     const size_t n = std::min<size_t>(count, table->storageSlots.size());
     // Only the bits the word holds are read directly; a longer vector's later bits come through the cursor.
-    RowWalk w{c.pos, c.end, c.word, c.wordBits, 0};
+    RowWalk w{c.pos, c.end, c.word, c.wordBits, c.bit};
     const CVStorageSlot* const stop = c.bad ? slots : slots + n;
-    for (const CVStorageSlot* s = slots; s != stop; ++s) {
+    const CVStorageSlot* s = slots + std::min<size_t>(place->position, n);
+    for (; s < stop; ++s) {
         const RowWalk before = w;
         if constexpr (Skipping) {
             // Bit 0 of skip stands for the position at hand; the positions from 64 on are all stored.
@@ -702,16 +713,26 @@ bool unpackRowWith(const CVTableDescriptor* table, const uint8_t* image, size_t 
         }
     }
     c.pos = w.pos;
-    *consumed = c.Consumed(image);
+    place->position = static_cast<uint16_t>(s - slots);
+    place->offset = static_cast<uint32_t>(c.Consumed(image));
+    place->bit = w.bit;
     return !c.bad;
 }
 
 }  // namespace
 
+bool cvUnpackRowFrom(const CVTableDescriptor* table, const uint8_t* image, size_t dataLength, uint16_t count,
+                     uint8_t* block, CVUnpackPlace* place, uint64_t skip) {
+    return skip == 0 ? unpackRowWith<false>(table, image, dataLength, count, block, place, 0)
+                     : unpackRowWith<true>(table, image, dataLength, count, block, place, skip);
+}
+
 bool cvUnpackRow(const CVTableDescriptor* table, const uint8_t* image, size_t dataLength, uint16_t count,
                  uint8_t* block, size_t* consumed, uint64_t skip) {
-    return skip == 0 ? unpackRowWith<false>(table, image, dataLength, count, block, consumed, 0)
-                     : unpackRowWith<true>(table, image, dataLength, count, block, consumed, skip);
+    CVUnpackPlace place;
+    const bool ok = cvUnpackRowFrom(table, image, dataLength, count, block, &place, skip);
+    *consumed = place.offset;
+    return ok;
 }
 
 bool cvRowImageText(const CVTableDescriptor* table, const uint8_t* image, size_t length, uint16_t position,
