@@ -66,7 +66,7 @@ TEST_F(TempResultTwinTest, OrderByOverTiesAndNullsMatchesThePeer) {
 // well past the point where the rows kept move to the table (by their count, and by their size where a row is
 // wide, and at a key that the memory cannot order, a NULL or a text), through ties, descending and computed
 // keys, TOP and START AT, a sort under a grouping, one filled again for each outer row and one a join reads
-// again, each read forward and then backward.
+// again, each read forward, then backward, then backward again from after the last row.
 TEST_F(TempResultTwinTest, SortsOfEverySizeMatchThePeer) {
     // k: few values, never NULL or 0; n: NULL or 0 now and then; w's rows are some 2 KB each.
     Table("v", {{"id", kCVInteger}, {"k", kCVInteger}, {"n", kCVInteger, 0, true}, {"s", kCVVarchar, 12, true}},
@@ -117,6 +117,12 @@ TEST_F(TempResultTwinTest, SortsOfEverySizeMatchThePeer) {
                     forward->push_back(row());
                 while (cvCursorFetch(cursor, false, -1) != nullptr)
                     backward->insert(backward->begin(), row());
+                // And once more from after the last row, where the plan starts again backward.
+                SqlKit::Rows fromEnd;
+                if (cvStatementAfterLast(&st))
+                    while (cvCursorFetch(cursor, false, -1) != nullptr)
+                        fromEnd.insert(fromEnd.begin(), row());
+                EXPECT_EQ(fromEnd, *backward) << sql << ": read backward from after the last row";
                 cvStatementCloseCursor(&st);
             }
             cvStatementDrop(&st);
