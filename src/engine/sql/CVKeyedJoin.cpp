@@ -531,8 +531,10 @@ class KeyedChooser {
                      : !LeafAllowed(plan.leaf))
             return;
         // Whether keyed or not, the join reads the temporary table's rows again for each outer row.
-        if (tempLeaf)
+        if (tempLeaf) {
             join->keptInner = static_cast<CVTempTableSource*>(plan.leaf);
+            join->keptInner->tempFlags |= kCVTempRowIdsRead;
+        }
         // The chain must read nothing but itself: its rows are then the same for every outer row. (What a
         // temporary table computes was checked whole above: it reads nothing outside the chain either.)
         for (uint16_t i = 0; i < chain.count && !tempLeaf; ++i) {

@@ -691,8 +691,11 @@ class CVTempTableSource final : public CVTableSourceBase {
     CVListItem* columnValues;  // evaluated over the input row: column k receives item k
     uint32_t compilerWord;
     uint16_t compilerValue;
-    uint8_t tempFlags = 0;
+    uint8_t tempFlags = 0;  // kCVTempRowIdsRead
     CVTempTableSource* nextTemp = nullptr;  // the statement's temporary results (released at drop)
+    // A sort of few rows keeps them in memory instead of the table (cvTempRowInsert, none restored): where its
+    // state lies in the result area (0: none).
+    uint32_t smallSortOffset = 0;
     // A grouping accumulated in the table (cvTempRowAccumulate): its first aggregateColumns columns hold
     // the running aggregates of a group, the others its key. Each row read back is copied into the nodes
     // of restoreInto (item k for column k: the aggregate calls and the group keys' value references), which
@@ -720,6 +723,10 @@ class CVTempTableSource final : public CVTableSourceBase {
             input = newInput;
     }
 };
+
+// tempFlags: something reads the table's rows back by their row ids (a keyed copy of a join's inner side),
+// so they are stored in the table however few they are.
+constexpr uint8_t kCVTempRowIdsRead = 0x01;
 
 // Every row of the input, in key order (duplicates kept).
 bool cvTempRowInsert(CVTempTableSource* temp, CVCursor* cursor);

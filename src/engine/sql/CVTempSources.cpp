@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -132,6 +133,138 @@ bool appendRow(CVTempTableSource* temp, CVCursor* cursor, CVTempRowAppend* appen
     if (scan == nullptr || !fillRow(temp, cursor))
         return false;
     return append->Add(scan) && !cvErrorPending();
+}
+
+// A sort of few rows: their blocks kept in input order with their key prefixes, read back in the order of
+// (prefix, input position), which is the order of the table's index over them (rows stored in input order
+// take increasing row ids). Only rows whose prefix holds the whole key, all of one prefix length, are kept;
+// past a count or a size, or at any other row, the rows kept go into the table in input order and the fill
+// goes on there. Lives in the result area from the first fill to Close.
+class SmallSort {
+  public:
+    static constexpr size_t kMaxRows = 256;
+    static constexpr size_t kMaxBytes = size_t{64} << 10;
+
+    void Clear() {
+        blocks_.clear();
+        prefixes_.clear();
+        order_.clear();
+        count_ = 0;
+        position = 0;
+        active_ = false;
+    }
+    bool Active() const { return active_; }
+    void Start(size_t blockSize, size_t prefixWidth) {
+        Clear();
+        blockSize_ = blockSize;
+        prefixWidth_ = prefixWidth;
+        active_ = true;
+    }
+    // Keeps the row; false when it cannot be kept (the caller then stores what was kept and this row).
+    bool Keep(const CVRowBuffer& row) {
+        uint8_t prefix[kCVMaxHashSize] = {};
+        bool exact = false;
+        const CVIndexDescriptor& x = row.Table()->indexes[0];
+        const size_t length = cvBuildKeyPrefix(x, row, x.KeyCount(), prefix, &exact);
+        if (!exact || length > prefixWidth_ || (count_ > 0 && length != prefixLength_) || count_ >= kMaxRows ||
+            (count_ + 1) * blockSize_ > kMaxBytes)
+            return false;
+        prefixLength_ = length;
+        try {
+            blocks_.insert(blocks_.end(), row.Block(), row.Block() + blockSize_);
+            prefixes_.insert(prefixes_.end(), prefix, prefix + prefixWidth_);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        ++count_;
+        return true;
+    }
+    // Puts the rows in key order for reading.
+    bool Sort() {
+        try {
+            order_.resize(count_);
+        } catch (const std::bad_alloc&) {
+            cvSetError(kCVErrOutOfMemory);
+            return false;
+        }
+        for (size_t i = 0; i < count_; ++i)
+            order_[i] = static_cast<uint32_t>(i);
+        const uint8_t* p = prefixes_.data();
+        std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+            return std::memcmp(p + a * prefixWidth_, p + b * prefixWidth_, prefixLength_) < 0;
+        });
+        return true;
+    }
+    size_t Count() const { return count_; }
+    const uint8_t* Block(size_t i) const { return blocks_.data() + i * blockSize_; }
+    size_t BlockSize() const { return blockSize_; }
+    // Where reading stands: 0 before the first row, Count() + 1 after the last.
+    size_t position = 0;
+    const uint8_t* SortedBlock(size_t k) const { return Block(order_[k]); }
+
+  private:
+    std::vector<uint8_t> blocks_;
+    std::vector<uint8_t> prefixes_;
+    std::vector<uint32_t> order_;
+    size_t blockSize_ = 0;
+    size_t prefixWidth_ = 0;
+    size_t prefixLength_ = 0;
+    size_t count_ = 0;
+    bool active_ = false;
+};
+
+// The small sort's place in the result area: a byte that tells whether it is constructed, then the object.
+constexpr uint32_t kSmallSortAt = 8;
+static_assert(alignof(SmallSort) <= 8);
+
+SmallSort* smallSortOf(CVCursor* cursor, const CVTempTableSource* temp, bool make) {
+    if (temp->smallSortOffset == 0)
+        return nullptr;
+    uint8_t* at = cursor->state.data() + temp->smallSortOffset;
+    if (*at == 0) {
+        if (!make)
+            return nullptr;
+        ::new (at + kSmallSortAt) SmallSort();
+        *at = 1;
+    }
+    return std::launder(reinterpret_cast<SmallSort*>(at + kSmallSortAt));
+}
+
+// A fetch of a sort whose rows are kept in memory: the next row in the direction copied into the row buffer,
+// where column references read it as they read a row of the table.
+int fetchKept(CVTempTableSource* temp, CVCursor* cursor, int direction, SmallSort* small) {
+    uint8_t* stateByte = leafByte(cursor, temp, kCVLeafState);
+    const int state = cvLoadState(stateByte);
+    if (state == kCVClosed || state == kCVFetchError || state == 0) {
+        if (!cvErrorPending())
+            cvSetError(kCVErrInternal);
+        return kCVFetchError;
+    }
+    if (cvAtFarEnd(state, direction))
+        return state;
+    uint8_t* rewind = leafByte(cursor, temp, kCVLeafRewindPending);
+    if (*rewind) {
+        small->position = direction < 0 ? small->Count() + 1 : 0;
+        *rewind = 0;
+    }
+    const size_t count = small->Count();
+    if (direction < 0 ? small->position <= 1 : small->position >= count) {
+        small->position = direction < 0 ? 0 : count + 1;
+        cvStoreState(stateByte, cvEndState(direction));
+        return cvEndState(direction);
+    }
+    small->position = direction < 0 ? small->position - 1 : small->position + 1;
+    CVRowBuffer* row = tempRow(temp, cursor);
+    std::memcpy(row->Block(), small->SortedBlock(small->position - 1), small->BlockSize());
+    cvStoreState(stateByte, kCVOnRow);
+    return temp->CountRow(kCVOnRow);
+}
+
+void dropSmallSort(CVCursor* cursor, const CVTempTableSource* temp) {
+    if (SmallSort* sort = smallSortOf(cursor, temp, false)) {
+        sort->~SmallSort();
+        cursor->state[temp->smallSortOffset] = 0;
+    }
 }
 
 // Gives an accumulated grouping's fill, and a duplicate removal's, its row ids while it runs (where its index
@@ -614,6 +747,8 @@ int CVTempTableSource::Open(CVCursor* cursor, int direction) {
     const int result = CVTableSourceBase::Open(cursor, direction);
     *leafByte(cursor, this, kFilled) = 0;
     *leafByte(cursor, this, kCVLeafKeepRows) = 0;
+    if (SmallSort* small = smallSortOf(cursor, this, false))
+        small->Clear();
     return result;
 }
 
@@ -625,24 +760,61 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
         // Rows stored in any order are read only after the fill: their index entries are gathered and put
         // into the tree sorted at its end.
         std::optional<CVIndexEntryBatch> batch;
-        if (fill == cvTempRowInsert && scan->Table() != nullptr && CVIndexEntryBatch::Suits(*scan->Table()))
-            batch.emplace(scan->Table());
         // Such rows are stored in runs (the batch outlives the runs that feed it). The run's state is some
         // kilobytes: made only for a fill that uses it, not for every fill of a statement executed again.
         std::unique_ptr<CVTempRowAppend> append;
-        if (batch && CVTempRowAppend::Suits(*scan->Table()))
-            append = std::make_unique<CVTempRowAppend>(scan->Table(), &*batch);
+        const auto startTable = [&] {
+            if (fill == cvTempRowInsert && scan->Table() != nullptr && CVIndexEntryBatch::Suits(*scan->Table()))
+                batch.emplace(scan->Table());
+            if (batch && CVTempRowAppend::Suits(*scan->Table()))
+                append = std::make_unique<CVTempRowAppend>(scan->Table(), &*batch);
+        };
         // An accumulated grouping remembers its groups' row ids for the fill (a fill started inside this one,
         // by a subquery, keeps its own).
         std::optional<CVGroupRowIds> groupRowIds;
         const GroupRowIdsScope scope(this, &groupRowIds, scan);
+        // A sort's rows are kept in memory while they are few (nothing reads them back by row id); the table
+        // is written only past that.
+        SmallSort* small = nullptr;
+        const CVTableDescriptor* t = scan->Table();
+        if (fill == cvTempRowInsert && restoreInto == nullptr && !(tempFlags & kCVTempRowIdsRead) &&
+            cvStatementOf(cursor)->updatable == nullptr && t != nullptr && t->IndexCount() == 1 &&
+            t->rowBlockSize != 0 && (small = smallSortOf(cursor, this, true)) != nullptr)
+            small->Start(t->rowBlockSize, t->indexes[0].hashSize);
+        else
+            startTable();
+        // The row in the row buffer, computed already, into the table.
+        const auto storeFilled = [&] {
+            return (append ? append->Add(scan) : scan->InsertRow(batch ? &*batch : nullptr)) && !cvErrorPending();
+        };
+        // The rows kept in memory, and then the one in the row buffer, into the table: the fill goes on there.
+        const auto spill = [&] {
+            startTable();
+            CVRowBuffer* row = tempRow(this, cursor);
+            std::vector<uint8_t> current(row->Block(), row->Block() + small->BlockSize());
+            bool ok = true;
+            for (size_t i = 0; ok && i < small->Count(); ++i) {
+                std::memcpy(row->Block(), small->Block(i), small->BlockSize());
+                ok = storeFilled();
+            }
+            small->Clear();
+            std::memcpy(row->Block(), current.data(), current.size());
+            return ok && storeFilled();
+        };
         bool stored = true;
         for (;;) {
             const int r = input->Fetch(cursor, 1);
             if (r == kCVAfterLast) {
-                stored = (!append || append->Finish()) && (!batch || batch->Flush()) &&
+                stored = (small == nullptr || !small->Active() || small->Sort()) && (!append || append->Finish()) &&
+                         (!batch || batch->Flush()) &&
                          (groupRowIds == std::nullopt || writeBackGroups(&*groupRowIds, scan, tempRow(this, cursor)));
                 break;
+            }
+            if (r == kCVOnRow && small != nullptr && small->Active() && !cvInterruptPosted()) {
+                stored = fillRow(this, cursor) && (small->Keep(*tempRow(this, cursor)) || spill());
+                if (!stored)
+                    break;
+                continue;
             }
             stored = r == kCVOnRow && !cvInterruptPosted() && (append  ? appendRow(this, cursor, append.get())
                                        : batch ? insertRow(this, cursor, &*batch)
@@ -651,6 +823,8 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
                 break;
         }
         if (!stored) {
+            if (small != nullptr)
+                small->Clear();
             if (!cvErrorPending())
                 cvSetError(kCVErrInternal);
             cvStoreState(leafByte(cursor, this, kCVLeafState), kCVFetchError);
@@ -661,11 +835,12 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
         // Rows without duplicates whose every column is a key column: read back from the index entries where
         // their prefixes hold them (integers), not from the records, which matters most where a join reads
         // them again for each of its outer rows.
-        const CVTableDescriptor* t = scan->Table();
         if (fill == cvTempRowFind && restoreInto == nullptr && t != nullptr && indexNumber < t->IndexCount() &&
             t->indexes[indexNumber].KeyCount() == t->ColumnCount())
             scan->ReadKeysFromIndex(true);
     }
+    if (SmallSort* small = smallSortOf(cursor, this, false); small != nullptr && small->Active())
+        return fetchKept(this, cursor, direction, small);
     const int result = CVTableSourceBase::Fetch(cursor, direction);
     if (result == kCVOnRow && restoreInto != nullptr && !restoreGroup(this, cursor)) {
         if (!cvErrorPending())
@@ -688,16 +863,21 @@ int CVTempTableSource::Reset(CVCursor* cursor, int direction) {
     CVTableSourceBase::Close(cursor);
     const int result = CVTableSourceBase::Open(cursor, direction);
     *leafByte(cursor, this, kFilled) = 0;
+    if (SmallSort* small = smallSortOf(cursor, this, false))
+        small->Clear();
     return result;
 }
 
 int CVTempTableSource::Close(CVCursor* cursor) {
+    dropSmallSort(cursor, this);
     input->Close(cursor);
     return CVTableSourceBase::Close(cursor);
 }
 
 void CVTempTableSource::Layout(CVStatement* statement) {
     CVTableSourceBase::Layout(statement);
+    if (fill == cvTempRowInsert)
+        smallSortOffset = cvAllocResultBytes(statement, kSmallSortAt + sizeof(SmallSort), 8);
     for (CVListItem* item = columnValues; item != nullptr; item = item->Next())
         cvTreeAssignSlots(statement, &item->first);
     for (CVListItem* item = restoreInto; item != nullptr; item = item->Next())

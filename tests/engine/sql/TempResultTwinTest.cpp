@@ -1,6 +1,6 @@
 // Sorting, grouping and DISTINCT through temporary result tables, compared with SQLite over the same rows:
-// ties, NULL keys, descending and mixed orders, integer widths, and a sort large enough that its temporary
-// table outgrows the page cache.
+// ties, NULL keys, descending and mixed orders, integer widths, sorts on either side of the size that keeps
+// their rows in memory, and a sort large enough that its temporary table outgrows the page cache.
 #include "SqlTwinFixture.h"
 
 #ifdef KOLVAET_HAVE_SQLKIT
@@ -8,6 +8,10 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "engine/core/values/CVValue.h"
+#include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVStatementApi.h"
 
 namespace {
 
@@ -56,6 +60,118 @@ TEST_F(TempResultTwinTest, OrderByOverTiesAndNullsMatchesThePeer) {
              "SELECT id, b FROM u WHERE a > 2 ORDER BY b, id",
          })
         Same(sql, true);
+}
+
+// A sort of few rows is kept in memory and one of more goes through its temporary table: inputs from none to
+// well past the point where the rows kept move to the table (by their count, and by their size where a row is
+// wide, and at a key that the memory cannot order, a NULL or a text), through ties, descending and computed
+// keys, TOP and START AT, a sort under a grouping, one filled again for each outer row and one a join reads
+// again, each read forward, then backward, then backward again from after the last row.
+TEST_F(TempResultTwinTest, SortsOfEverySizeMatchThePeer) {
+    // k: few values, never NULL or 0; n: NULL or 0 now and then; w's rows are some 2 KB each.
+    Table("v", {{"id", kCVInteger}, {"k", kCVInteger}, {"n", kCVInteger, 0, true}, {"s", kCVVarchar, 12, true}},
+          {KitIndex{{0}, kCVIndexUniqueKey, 8, "vpk"}});
+    Lite("CREATE TABLE v (id INTEGER PRIMARY KEY, k INTEGER NOT NULL, n INTEGER, s VARCHAR(12))");
+    Table("w", {{"id", kCVInteger}, {"k", kCVInteger}, {"pad", kCVVarchar, 2000, true}},
+          {KitIndex{{0}, kCVIndexUniqueKey, 8, "wpk"}});
+    Lite("CREATE TABLE w (id INTEGER PRIMARY KEY, k INTEGER NOT NULL, pad VARCHAR(2000))");
+    static const char* const words[] = {"'ab'", "'b'", "'abc'", "'zz'", "'c'", "NULL"};
+    std::vector<std::string> inserts;
+    Lcg g(23);
+    for (int id = 1; id <= 700; ++id) {
+        const int n = g.Below(40);
+        inserts.push_back("INSERT INTO v VALUES (" + std::to_string(id) + ", " + std::to_string(g.Below(6) * 3 - 7) +
+                          ", " + (n == 0 ? std::string("NULL") : std::to_string(n - 1)) + ", " + words[g.Below(6)] + ")");
+    }
+    for (int id = 1; id <= 200; ++id)
+        inserts.push_back("INSERT INTO w VALUES (" + std::to_string(id) + ", " + std::to_string(1 + g.Below(6)) +
+                          ", 'p" + std::to_string(g.Below(1000)) + "')");
+    BothInOneRequest(inserts);
+    // Rows forward, and the same rows backward from after the last (reversed to compare).
+    const auto walk = [&](const std::string& sql, SqlKit::Rows* forward, SqlKit::Rows* backward) {
+        const int32_t code = kit_->run([&] {
+            CVStatement st;
+            if (!cvStatementCompile(&st, kit_->context(), sql.c_str(), kCVCompileNormal))
+                return;
+            if (CVCursor* cursor = cvStatementOpenCursor(&st); cursor != nullptr) {
+                const uint16_t columns = cvStatementSelectItemCount(&st);
+                const auto row = [&] {
+                    std::vector<std::string> values;
+                    for (uint16_t c = 1; c <= columns; ++c) {
+                        CVExprNode* node = cvStatementSelectItem(&st, c);
+                        uint8_t* address = (node->flags & kCVNodeNull) ? nullptr : node->ValueAddress(&st);
+                        std::string text = "NULL";
+                        if (address != nullptr) {
+                            CVValue value;
+                            value.Set(st.tempTableId, address, node->type, node->length);
+                            char buffer[512];
+                            size_t length = 0;
+                            value.ToText(buffer, sizeof buffer, &length, true);
+                            text.assign(buffer, length);
+                        }
+                        values.push_back(text);
+                    }
+                    return values;
+                };
+                while (cvCursorFetch(cursor, false, 1) != nullptr)
+                    forward->push_back(row());
+                while (cvCursorFetch(cursor, false, -1) != nullptr)
+                    backward->insert(backward->begin(), row());
+                // And once more from after the last row, where the plan starts again backward.
+                SqlKit::Rows fromEnd;
+                if (cvStatementAfterLast(&st))
+                    while (cvCursorFetch(cursor, false, -1) != nullptr)
+                        fromEnd.insert(fromEnd.begin(), row());
+                EXPECT_EQ(fromEnd, *backward) << sql << ": read backward from after the last row";
+                cvStatementCloseCursor(&st);
+            }
+            cvStatementDrop(&st);
+        });
+        EXPECT_GE(code, 0) << sql << ": " << kit_->errorText();
+    };
+    const auto same = [&](const std::string& ours, const std::string& theirs) {
+        SqlKit::Rows forward, backward;
+        walk(ours, &forward, &backward);
+        EXPECT_EQ(forward, LiteQuery(theirs)) << ours;
+        EXPECT_EQ(backward, forward) << ours << ": read backward";
+    };
+    const auto sameSet = [&](const std::string& ours, const std::string& theirs) {
+        EXPECT_EQ(Sorted(Query(ours)), Sorted(LiteQuery(theirs))) << ours << ": " << kit_->errorText();
+    };
+    for (const int count : {0, 1, 2, 7, 40, 255, 256, 257, 300, 700}) {
+        const std::string in = " FROM v WHERE id <= " + std::to_string(count);
+        for (const std::string& sql : {
+                 "SELECT id, k" + in + " ORDER BY k, id",
+                 "SELECT id, k, n" + in + " ORDER BY k DESC, id DESC",
+                 "SELECT k * 2 + 1, id" + in + " ORDER BY k * 2 + 1 DESC, id",
+                 "SELECT id, n" + in + " ORDER BY n, id",
+                 "SELECT id, k, n" + in + " ORDER BY n DESC, k, id",
+                 "SELECT id, s" + in + " ORDER BY s DESC, id",
+             })
+            same(sql, sql);
+        // Rows of equal keys come in the order the input gives them (the id order of the range here).
+        same("SELECT id, k" + in + " ORDER BY k", "SELECT id, k" + in + " ORDER BY k, id");
+        same("SELECT id, k, s" + in + " ORDER BY k DESC", "SELECT id, k, s" + in + " ORDER BY k DESC, id");
+        same("SELECT TOP 5 START AT 4 id, k" + in + " ORDER BY k DESC, id",
+             "SELECT id, k" + in + " ORDER BY k DESC, id LIMIT 5 OFFSET 3");
+        same("SELECT TOP 300 id, k" + in + " ORDER BY k", "SELECT id, k" + in + " ORDER BY k, id LIMIT 300");
+        const std::string upTo = std::to_string(count);
+        sameSet("SELECT k, COUNT(*), SUM(n)" + in + " GROUP BY k", "SELECT k, COUNT(*), SUM(n)" + in + " GROUP BY k");
+        sameSet("SELECT x.id, (SELECT TOP 1 y.id FROM v y WHERE y.s = x.s AND y.id <= " + upTo +
+                    " ORDER BY y.k DESC, y.id) FROM v x WHERE x.id <= 60",
+                "SELECT x.id, (SELECT y.id FROM v y WHERE y.s = x.s AND y.id <= " + upTo +
+                    " ORDER BY y.k DESC, y.id LIMIT 1) FROM v x WHERE x.id <= 60");
+        sameSet("SELECT x.id, y.id FROM v x JOIN (SELECT TOP 400 id, k FROM v WHERE id <= " + upTo +
+                    " ORDER BY k, id) AS y(id, k) ON y.k = x.k WHERE x.id <= 30",
+                "SELECT x.id, y.id FROM v x JOIN (SELECT id, k FROM v WHERE id <= " + upTo +
+                    " ORDER BY k, id LIMIT 400) AS y ON y.k = x.k WHERE x.id <= 30");
+    }
+    // Wide rows: their size, not their count, sends them to the table.
+    for (const int count : {0, 1, 20, 31, 32, 33, 40, 64, 65, 200}) {
+        const std::string in = " FROM w WHERE id <= " + std::to_string(count);
+        same("SELECT id, k, pad" + in + " ORDER BY k, id", "SELECT id, k, pad" + in + " ORDER BY k, id");
+        same("SELECT k, pad, id" + in + " ORDER BY k DESC", "SELECT k, pad, id" + in + " ORDER BY k DESC, id");
+    }
 }
 
 TEST_F(TempResultTwinTest, GroupByWithoutIndexMatchesThePeer) {
