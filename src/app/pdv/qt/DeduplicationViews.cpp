@@ -1,6 +1,10 @@
 #include "app/pdv/qt/DeduplicationViews.h"
 
+#include <algorithm>
+
 #include <QtGui/QResizeEvent>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
 
 #include "app/pdv/PVControllerMultiSelect.h"
 #include "app/pdv/qt/PdvDetailViews.h"
@@ -85,8 +89,14 @@ void PVControllerMultiSelectWidget::resizeEvent(QResizeEvent* event) {
     dedup_->setGeometry(width() - 118, 7, 110, 30);
     back_->setGeometry(width() - 218, 7, 90, 30);
     scroll_->setGeometry(0, kDedupBar, width(), height() - kDedupBar);
-    const int w = scroll_->viewport()->width();
-    column_->resize(w, kDedupCard * static_cast<int>(cards_.size()));
+    // The cards give up the scroll bar's width when they need one: the bar is drawn over the viewport's right
+    // end, and a card laid out before it showed would keep its locator under it.
+    const int cardsHeight = kDedupCard * static_cast<int>(cards_.size());
+    int w = scroll_->width();
+    if (cardsHeight > scroll_->height())
+        w -= scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_->verticalScrollBar());
+    w = std::max(1, w);
+    column_->resize(w, cardsHeight);
     for (std::size_t i = 0; i < cards_.size(); ++i)
         cards_[i]->setGeometry(0, kDedupCard * static_cast<int>(i), w, kDedupCard);
     waiting_->setGeometry(width() / 2 - 225, height() / 2 - 50, 450, 100);

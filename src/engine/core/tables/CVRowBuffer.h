@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/tables/CVRowImage.h"
+#include "engine/core/tables/CVUnpackPlace.h"
 #include "engine/core/tables/CVTableDescriptor.h"
 
 class CVRowBuffer {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "engine/core/storage/CVStore.h"
+#include "engine/core/tables/CVUnpackPlace.h"
 
 struct CVTableDescriptor;
 
@@ -236,13 +237,6 @@ void cvUnpackValue(CVReadCursor* cursor, unsigned type, uint16_t declaredSize, u
 // reads only some of the columns need not copy the others.
 bool cvUnpackRow(const CVTableDescriptor* table, const uint8_t* image, size_t dataLength, uint16_t count,
                  uint8_t* block, size_t* consumed, uint64_t skip = 0);
-// Where a walk of a row image stopped: the next storage position, the image offset of its value and the index of
-// its bit in the bit vector. Position 0 is the row's start.
-struct CVUnpackPlace {
-    uint16_t position = 0;
-    uint32_t offset = 0;
-    uint32_t bit = 0;
-};
 // cvUnpackRow from *place (a place an earlier walk of the same image left, or the start), leaving in *place where
 // it stopped; bit 0 of skip stands for the place's position. Where the image is damaged, or *place is not one of
 // this image, false.
