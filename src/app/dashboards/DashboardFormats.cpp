@@ -120,6 +120,11 @@ ui::Color variationColor(const std::optional<platform::Decimal>& value, ui::Colo
     return value && !value->isNaN() && value->isNegative() && !value->isZero() ? kNegativeRed : otherwise;
 }
 
+ui::Color totalVariationColor(const std::optional<platform::Decimal>& value) {
+    const bool negative = variationColor(value, ui::Color::black()) == kNegativeRed;
+    return negative ? kNegativeRedOnTotal : ui::Color::white();
+}
+
 std::u16string leadingInteger(std::u16string_view text) {
     std::size_t i = 0;
     bool negative = false;

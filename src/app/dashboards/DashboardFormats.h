@@ -31,10 +31,14 @@ std::u16string formatFigure(const std::optional<std::u16string>& text, int decim
 // A figure text as a percentage ("-3,5 %"), or "" when it does not read.
 std::u16string formatFigurePercent(const std::optional<std::u16string>& text, int decimals);
 
-// The colour of a percentage-change cell: red for a negative number; `otherwise` (black on a data row, white on
-// a total row) for zero, positive and absent.
+// The colour of a percentage-change cell on a data row: red for a negative number; `otherwise` (black) for zero,
+// positive and absent.
 ui::Color variationColor(const std::optional<platform::Decimal>& value, ui::Color otherwise);
 inline constexpr ui::Color kNegativeRed = ui::Color::rgb(255, 0, 0);
+// The same cell on a total row's dark grey, where neither that red nor black reads: a light red for a negative
+// number, the row's white otherwise.
+ui::Color totalVariationColor(const std::optional<platform::Decimal>& value);
+inline constexpr ui::Color kNegativeRedOnTotal = ui::Color::rgb(255, 150, 150);
 
 // A text read as a whole number from its leading digits (an optional sign first), 0 when there are none, written
 // as a plain integer: the product code column ("0012" shows 12, "AB1" shows 0).

@@ -27,9 +27,10 @@ const std::vector<ReportColumn>& reportColumns() {
     return c;
 }
 
-// The figures of one row in the report's columns: volumes, then the variation (coloured) and the two shares.
+// The figures of one row in the report's columns: volumes, then the variation (coloured, in the total row's
+// colours on a total) and the two shares.
 void addReportFigures(std::vector<std::u16string>& texts, std::vector<std::optional<ui::Color>>& colours,
-                const BrandPurchaseRow* row) {
+                const BrandPurchaseRow* row, bool total) {
     if (!row) {
         for (int i = 0; i < 5; ++i) {
             texts.emplace_back();
@@ -44,7 +45,8 @@ void addReportFigures(std::vector<std::u16string>& texts, std::vector<std::optio
     texts.push_back(formatPercent(row->porcPesoAa, kReportDecimals));
     colours.emplace_back();
     colours.emplace_back();
-    colours.push_back(variationColor(row->varVol, ui::Color::black()));
+    colours.push_back(total ? totalVariationColor(row->varVol)
+                            : variationColor(row->varVol, ui::Color::black()));
     colours.emplace_back();
     colours.emplace_back();
 }
@@ -89,8 +91,9 @@ std::vector<CellText> PurchaseReport::cells(int row) const {
         }
     std::vector<std::u16string> texts{m.desMarca.value_or(u"")};
     std::vector<std::optional<ui::Color>> colours{std::nullopt};
-    addReportFigures(texts, colours, &m);
-    addReportFigures(texts, colours, ytd);
+    const bool total = isTotalBrand(m.codMarca);
+    addReportFigures(texts, colours, &m, total);
+    addReportFigures(texts, colours, ytd, total);
     std::vector<CellText> out;
     const auto& cols = reportColumns();
     for (std::size_t i = 0; i < cols.size(); ++i)

@@ -294,9 +294,10 @@ std::vector<CellText> SalesTable::cells(int row) const {
         } else {
             const auto& f = figures[i - identity.size()];
             cell.text = salesFigureText(f, total);
-            if (f.red)
-                cell.color = variationColor(*f.field ? numberFromString(**f.field) : std::nullopt,
-                                            ui::Color::black());
+            if (f.red) {
+                const auto value = *f.field ? numberFromString(**f.field) : std::nullopt;
+                cell.color = total ? totalVariationColor(value) : variationColor(value, ui::Color::black());
+            }
         }
         out.push_back(std::move(cell));
     }

@@ -138,12 +138,12 @@ ui::DisplayList CustomFooter::draw(ui::Rect b) {
 }
 
 ui::Color CustomCellBackground::topColor() const {
-    // Style 3 (a total row) carries white text: greys dark enough for it to read.
-    return style_ == 3 ? ui::Color::rgb(85, 85, 85) : ui::Color::white();
+    // Style 3 (a total row) carries white text and light-red variations: greys dark enough for both to read.
+    return style_ == 3 ? ui::Color::rgb(48, 48, 48) : ui::Color::white();
 }
 
 ui::Color CustomCellBackground::lowerColor() const {
-    return style_ == 3 ? ui::Color::rgb(115, 115, 115) : ui::Color::rgb(230, 230, 230);
+    return style_ == 3 ? ui::Color::rgb(68, 68, 68) : ui::Color::rgb(230, 230, 230);
 }
 
 ui::DisplayList CustomCellBackground::draw(ui::Rect b) const {

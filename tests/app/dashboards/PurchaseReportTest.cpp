@@ -4,6 +4,7 @@
 #include "app/dashboards/DashboardTestData.h"
 #include "app/dashboards/PurchaseDashboard.h"
 #include "app/dashboards/PurchaseReport.h"
+#include "app/dashboards/TotalRowContrast.h"
 #include "app/shell/ShellFixture.h"
 #include "platform/text/Utf.h"
 
@@ -76,6 +77,24 @@ TEST(PurchaseReportTest, RowsShowMonthAndYearToDateFiguresAndTotalsAreEmphasised
     EXPECT_FALSE(report.isEmphasised(0));
     EXPECT_TRUE(report.isEmphasised(2));
     EXPECT_EQ(report.drawRow(2).all<ui::DrawText>()[0].color, ui::Color::white());
+}
+
+// The total row's variations, a negative one of the month and a positive one of the year, read on its grey and the
+// negative one stays red.
+TEST(PurchaseReportTest, VariationsOfTheTotalRowReadOnItsGreyAndANegativeOneKeepsItsRed) {
+    PurchaseReport report;
+    auto ytd = purchase(u"-", "99", u"201405");
+    ytd.varVol = dec("2");
+    report.setLists({purchase(u"A", "12"), purchase(u"-", "99")}, {ytd});
+    ASSERT_TRUE(report.isEmphasised(1));
+    testing::expectTextsReadOnTheirGround(report.drawRow(1), "the total row");
+    const auto cells = report.cells(1);
+    ASSERT_EQ(cells[3].text, u"-2,5 %");
+    ASSERT_EQ(cells[8].text, u"2,0 %");
+    ASSERT_TRUE(cells[3].color && cells[8].color);
+    EXPECT_NE(*cells[3].color, *cells[8].color);
+    EXPECT_GT(cells[3].color->red, cells[3].color->green + 80) << "a negative variation is red";
+    EXPECT_GT(cells[3].color->red, cells[3].color->blue + 80) << "a negative variation is red";
 }
 
 TEST(PurchaseReportTest, TitlesOfTheMonthAndTheYear) {

@@ -3,6 +3,7 @@
 #include "app/dashboards/DashboardFormats.h"
 #include "app/dashboards/DashboardTestData.h"
 #include "app/dashboards/SalesTables.h"
+#include "app/dashboards/TotalRowContrast.h"
 #include "app/shell/ShellFixture.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Calendar.h"
@@ -105,8 +106,44 @@ TEST_F(SalesTablesTest, FiguresAreFormattedByColumnAndNegativeVariationsAreRed) 
     const auto totalRow = table.cells(1);
     EXPECT_EQ(totalRow[6].text, u"12,35 %") << "dcto on a total: two decimals";
     EXPECT_EQ(totalRow[4].text, u"1.234.568");
-    EXPECT_EQ(totalRow[5].color, std::optional<ui::Color>(ui::Color::black()))
-        << "a red-marked cell of a total is black, not white, when not negative";
+    EXPECT_EQ(totalRow[5].color, std::optional<ui::Color>(ui::Color::white()))
+        << "a red-marked cell of a total keeps the row's white when not negative: black would not read on its grey";
+}
+
+// On a total row's grey a negative variation still stands out by its colour, and every figure reads.
+TEST_F(SalesTablesTest, VariationsOnATotalRowReadOnItsGreyAndANegativeOneKeepsItsRed) {
+    auto beer = total(u"A");
+    beer.variacion = u"-3.5";
+    beer.variacionAA = u"2";
+    beer.variacionDCTOAA = u"0";
+    InfoCatNoCerveza nonBeer;
+    nonBeer.categoria = u"AGU";
+    nonBeer.variacion = u"-3.5";
+    nonBeer.variacionAA = u"2";
+    const struct {
+        SalesTableKind kind;
+        SalesLine line;
+        const char* what;
+    } cases[] = {
+        {SalesTableKind::monthlyBeer, beer, "a beer total"},
+        {SalesTableKind::monthlyNonBeer, nonBeer, "a non-beer total"},
+    };
+    for (const auto& c : cases) {
+        SalesTable t(c.kind, {c.line});
+        ASSERT_TRUE(t.isTotal(0)) << c.what;
+        testing::expectTextsReadOnTheirGround(t.drawRow(0), c.what);
+        std::optional<ui::Color> negative, positive;
+        for (const auto& cell : t.cells(0)) {
+            if (cell.text == u"-3,5 %")
+                negative = cell.color;
+            if (cell.text == u"2,0 %")
+                positive = cell.color;
+        }
+        ASSERT_TRUE(negative && positive) << c.what << ": its variations are coloured";
+        EXPECT_NE(*negative, *positive) << c.what;
+        EXPECT_GT(negative->red, negative->green + 80) << c.what << ": a negative variation is red";
+        EXPECT_GT(negative->red, negative->blue + 80) << c.what << ": a negative variation is red";
+    }
 }
 
 TEST_F(SalesTablesTest, ContributionOfAYearToDateTotalHasOneDecimal) {

@@ -55,7 +55,7 @@ TEST(SmallViewsTest, CellBackgroundEdgesOfLastAndOtherCells) {
     CustomCellBackground dark(3);
     dark.setSelected(true);
     const auto fill = dark.draw(bounds).all<ui::DrawGradient>().front();
-    EXPECT_EQ(fill.start, Color::rgb(115, 115, 115));
+    EXPECT_EQ(fill.start, Color::rgb(68, 68, 68));
     EXPECT_EQ(fill.end, Color::rgb(208, 208, 208));
 }
 

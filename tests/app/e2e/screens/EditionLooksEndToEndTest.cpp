@@ -4,7 +4,7 @@
 // distributors, the header of an alert list, the actions' toolbar and a dashboard's links bar show no pixel of the
 // first edition's dark green in the second edition (and show it in the first, so that the look sees it); in the
 // second edition the strongest ink on each bar or header against its ground reads (a contrast of 4.5:1), and in
-// both the white text of a dashboard's total row reads on its grey (its variations keep their own colours).
+// both the texts of a dashboard's total row, white and its variations' own colours, read on its grey.
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
@@ -245,11 +245,11 @@ class EditionLooks : public testing::DemoAppTest {
         const auto totalRow = purchases->rowDrawing(purchases->numberOfRows() - 1);
         const auto grounds = totalRow.all<ui::DrawGradient>();
         ASSERT_FALSE(grounds.empty()) << "the total row draws its ground";
+        // Every text, a variation's own colour too (red when negative).
         int whiteTexts = 0;
         for (const auto& text : totalRow.all<ui::DrawText>()) {
-            if (text.color != ui::Color::white())
-                continue;  // a variation's own colour
-            ++whiteTexts;
+            if (text.color == ui::Color::white())
+                ++whiteTexts;
             for (const auto& g : grounds)
                 for (const auto& ground : {g.start, g.end})
                     EXPECT_GE(contrast(ui::qt::toQColor(text.color), ui::qt::toQColor(ground)), kReadable)
