@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Date.h"
@@ -69,6 +70,26 @@ class ZYRStatementWrapper {
     // Large values are bound null and written afterwards through the result set.
     virtual void setBigString(int32_t n, std::u16string_view name) = 0;
     virtual void setBigBinary(int32_t n, std::u16string_view name) = 0;
+};
+
+// Closes a statement when it goes out of scope. A close in a destructor, or after a failure, must neither throw nor
+// replace the failure being reported, so what the close throws is dropped.
+class ZYRStatementCloser {
+  public:
+    explicit ZYRStatementCloser(std::shared_ptr<ZYRStatementWrapper> statement) : statement_(std::move(statement)) {}
+    ZYRStatementCloser(const ZYRStatementCloser&) = delete;
+    ZYRStatementCloser& operator=(const ZYRStatementCloser&) = delete;
+    ~ZYRStatementCloser() {
+        try {
+            if (statement_)
+                statement_->close();
+        } catch (...) {
+            // dropped: see above
+        }
+    }
+
+  private:
+    std::shared_ptr<ZYRStatementWrapper> statement_;
 };
 
 }  // namespace objectlayer

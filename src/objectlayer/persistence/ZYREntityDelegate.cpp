@@ -429,16 +429,7 @@ void ZYREntityDelegate::deleteReplayRow(ZYRConnectionWrapper& connection, const 
     const auto statement = connection.prepareStatement(
         platform::format(u"delete from %@ where %@ = ?", ZYRDatabaseDelegate::quotedStringFor(replay->table().value_or(u"")),
                          quoted(*attributeAt(*keys, 0))));
-    struct Close {
-        std::shared_ptr<ZYRStatementWrapper> statement;
-        ~Close() {
-            try {
-                statement->close();
-            } catch (...) {
-                // A close in a destructor or after a failure must neither throw nor replace the failure being reported.
-            }
-        }
-    } close{statement};
+    const ZYRStatementCloser close{statement};
     statement->setLong(1, u"requestId", row.id);
     statement->executeDelete(false);
 }

@@ -61,16 +61,7 @@ std::optional<int64_t> requestNumber(const std::optional<std::u16string>& text) 
 int64_t runStatement(ZYRConnectionWrapper& connection, const std::u16string& sql, std::initializer_list<int64_t> values,
                      bool query = false) {
     const auto statement = connection.prepareStatement(sql);
-    struct Close {
-        std::shared_ptr<ZYRStatementWrapper> statement;
-        ~Close() {
-            try {
-                statement->close();
-            } catch (...) {
-                // A close after a failure must neither throw nor replace the failure being reported.
-            }
-        }
-    } close{statement};
+    const ZYRStatementCloser close{statement};
     int32_t n = 0;
     for (const int64_t value : values)
         statement->setLong(++n, u"key", value);

@@ -8,6 +8,7 @@
 #include <QtGui/QPixmap>
 #include <QtGui/QResizeEvent>
 #include <QtGui/QShowEvent>
+#include <QtWidgets/QStyle>
 
 #include "app/pdv/DetailTexts.h"
 #include "app/pdv/SectionTexts.h"
@@ -208,7 +209,13 @@ void PVHeaderWidget::rebuild() {
     locator_->setVisible(!headerButtons.empty());
     if (!headerButtons.empty()) {
         locator_->setText(toQString(headerButtons[0].title));
-        locator_->setGeometry(toQRectI(headerButtons[0].frame));
+        // Placed for the detail pane's width. A card that gave up a scroll bar's width keeps it inside; a header
+        // in a narrow pane has no room for it beside the name, and there it stays where the pane cuts it off.
+        QRect frame = toQRectI(headerButtons[0].frame);
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        if (frame.right() >= width() && frame.right() < width() + bar)
+            frame.moveRight(width() - 1);
+        locator_->setGeometry(frame);
         locator_->setEnabled(headerButtons[0].enabled);
         locator_->raise();
     }

@@ -208,18 +208,34 @@ size_t CVRowBuffer::DecodeFrom(const uint8_t* image, size_t imageLength, uint16_
 
 bool CVRowBuffer::DecodeRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
     partialRecord_ = 0;
+    return ReadRecord(recordId, n, skip, CVUnpackPlace{}, true);
+}
+
+bool CVRowBuffer::ContinueRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
+    if (recordId == 0 || partialRecord_ != recordId) {
+        return false;
+    }
+    partialRecord_ = 0;
+    const CVUnpackPlace place = partialPlace_;
+    // The positions the earlier read stopped before keep what it read; skip's bit 0 is the first one read now.
+    return ReadRecord(recordId, n, place.position < 64 ? skip >> place.position : 0, place, false);
+}
+
+bool CVRowBuffer::ReadRecord(uint32_t recordId, uint16_t n, uint64_t skip, CVUnpackPlace place, bool fresh) {
     // Without long columns the decode keeps no address into the record: a cached page is read in its frame,
     // with no record slot taken (and another's page evicted) for one read. So is a decode that reads no long
     // column (fewer positions than the row has, or the long ones walked past): none of the slot list's
     // references is used.
-    if (!table_->longColumns || !longColumnRead(*table_, 0, n, skip)) {
+    if (!table_->longColumns || !longColumnRead(*table_, place.position, n, skip)) {
         CVRecordView view;
         switch (cvPagePeekRecord(rows_->store, recordId, &recordFrame_, &view)) {
             case CVRecordPeek::kRead: {
-                clearNullBytes(block_, table_->nullBytes);
-                CVUnpackPlace place;
-                const bool ok = DecodeFrom(view.data, view.length, n, skip, &place) != 0 || view.length == 0;
-                // The first positions read whole: the rest can be read on from where this read stopped.
+                if (fresh) {
+                    clearNullBytes(block_, table_->nullBytes);
+                }
+                const bool ok =
+                    DecodeFrom(view.data, view.length, n, skip, &place) != 0 || (fresh && view.length == 0);
+                // The positions read so far read whole: the rest can be read on from where this read stopped.
                 if (ok && skip == 0 && view.length != 0 && place.position < table_->storageSlots.size()) {
                     partialRecord_ = recordId;
                     partialPlace_ = place;
@@ -237,42 +253,8 @@ bool CVRowBuffer::DecodeRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
     if (!data) {
         return false;
     }
-    const bool ok = Decode(data, nullptr, record.length, n, skip) != 0 || record.length == 0;
-    cvPageRelease(rows_->store, &record);
-    return ok && cvCurrentSqlCode() >= 0;
-}
-
-bool CVRowBuffer::ContinueRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
-    if (recordId == 0 || partialRecord_ != recordId) {
-        return false;
-    }
-    partialRecord_ = 0;
-    CVUnpackPlace place = partialPlace_;
-    // The positions the earlier read stopped before keep what it read; skip's bit 0 is the first one read now.
-    skip = place.position < 64 ? skip >> place.position : 0;
-    if (!table_->longColumns || !longColumnRead(*table_, place.position, n, skip)) {
-        CVRecordView view;
-        switch (cvPagePeekRecord(rows_->store, recordId, &recordFrame_, &view)) {
-            case CVRecordPeek::kRead: {
-                const bool ok = DecodeFrom(view.data, view.length, n, skip, &place) != 0;
-                if (ok && skip == 0 && place.position < table_->storageSlots.size()) {
-                    partialRecord_ = recordId;  // still not the whole row: a later read goes on from here
-                    partialPlace_ = place;
-                }
-                return ok && cvCurrentSqlCode() >= 0;
-            }
-            case CVRecordPeek::kFailed:
-                return false;
-            case CVRecordPeek::kNotCached:
-                break;
-        }
-    }
-    CVRecordHandle record;
-    const uint8_t* data = cvPagePinRead(rows_->store, recordId, &record);
-    if (!data) {
-        return false;
-    }
-    const bool ok = DecodeFrom(data, record.length, n, skip, &place) != 0;
+    const bool ok = fresh ? Decode(data, nullptr, record.length, n, skip) != 0 || record.length == 0
+                          : DecodeFrom(data, record.length, n, skip, &place) != 0;
     cvPageRelease(rows_->store, &record);
     return ok && cvCurrentSqlCode() >= 0;
 }
