@@ -703,6 +703,8 @@ void WeekCalendarWidget::resizeEvent(QResizeEvent* event) {
     // A bordered bar button as wide as its title needs.
     const int filtersWidth = std::max(58, filtersButton_->sizeHint().width());
     filtersButton_->setGeometry(kSourceWidth - filtersWidth - 6, 8, filtersWidth, kSourceTitleHeight - 16);
+    // The title centres in what the button leaves of the bar: centred on the whole bar, its end ran under it.
+    sourceTitle_->setContentsMargins(0, 0, filtersWidth + 6, 0);
     // The list ends above the "Nueva Actividad" button, which would cover its last row.
     if (source_)
         source_->setGeometry(kSourceX, kSourceTitleY + kSourceTitleHeight, kSourceWidth,

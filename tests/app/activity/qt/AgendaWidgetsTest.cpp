@@ -265,6 +265,20 @@ TEST_F(AgendaWidgetsTest, EveryTextOfTheAgendaFitsItsBox) {
     for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoWeekCalendar")))
         unfit << m;
     EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
+    // "Filtros" lies on the list bar, over its title: the title's letters keep off the button's frame, which the
+    // check above passes as a button laid on a bar.
+    const QRect filters(view->filtersButton()->mapTo(window_.get(), QPoint(0, 0)), view->filtersButton()->size());
+    bool title = false;
+    for (const auto& t : testsupport::textfit::shownTexts(window_.get())) {
+        if (t.text != QStringLiteral("Actividades") || t.kind != QStringLiteral("etiqueta"))
+            continue;
+        title = true;
+        EXPECT_FALSE(t.ink.intersects(filters)) << "«Actividades» at " << t.ink.x() << "," << t.ink.y() << " "
+                                                << t.ink.width() << "x" << t.ink.height() << ", «Filtros» at "
+                                                << filters.x() << "," << filters.y() << " " << filters.width() << "x"
+                                                << filters.height();
+    }
+    EXPECT_TRUE(title);
     // The filter popover under "Filtros": its captions and fields inside its edge.
     QTest::mouseClick(view->filtersButton(), Qt::LeftButton);
     ui::qt::testing::processFor(0.3);
