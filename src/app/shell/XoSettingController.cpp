@@ -36,8 +36,8 @@ platform::UserDefaults& defaults() {
     return AppContext::current().userDefaults();
 }
 
-// Each read or write is bracketed by a synchronisation of the store, as every caller expects the file to hold
-// what it just wrote.
+// Each write of a setting is followed by a synchronisation of the store, as its callers expect the file to hold
+// what they just wrote; the breadcrumb's are not (see writeBread).
 void sync() {
     (void)defaults().synchronize();
 }
@@ -141,8 +141,9 @@ void writeBread(const std::vector<BreadEntry>& entries) {
         dict->set(kBreadKey, std::make_shared<platform::StringBox>(e.key));
         array->push_back(dict);
     }
+    // Left to the store's own queue, which replaces the file atomically: every screen opened or closed changes the
+    // breadcrumb, and a write at once syncs the disk on the tapping thread (hundreds of ms on a loaded one).
     defaults().setObject(array, kBread);
-    sync();
 }
 
 bool isKind(const std::u16string& cls, std::u16string_view base) {
@@ -460,7 +461,7 @@ void XoSettingController::removeLastController() {
 
 void XoSettingController::removeNoRootControllers() {
     auto list = readBread();
-    // Nothing to take away, nothing written: each write syncs the disk, and the agenda's "Terminado" waits for it.
+    // Nothing to take away, nothing written.
     if (list.size() <= 1) {
         return;
     }

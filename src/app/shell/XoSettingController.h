@@ -8,7 +8,8 @@
 // for the credentials and activation values). The password is read from the keychain only.
 //
 // The breadcrumb ("bread") keeps class names and keys of the screens passed through, never live objects; the
-// first entry is the home screen's navigation stack.
+// first entry is the home screen's navigation stack. Its changes reach the file by the user defaults' background
+// write (whole, by an atomic replace), never by a disk sync on the calling thread.
 #pragma once
 
 #include <optional>

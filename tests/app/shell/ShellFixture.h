@@ -16,6 +16,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/files/ApplicationHome.h"
+#include "platform/files/FileSystem.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/fake/FakeAlertPresenter.h"
 #include "platform/ui/fake/FakeNavigator.h"
@@ -55,7 +56,8 @@ class ShellTest : public ::testing::Test {
             ::setenv("KOLVAET_HOME", (dir_ / "home").c_str(), 1);
             platform::ApplicationHome::reset();
         }
-        defaults_ = std::make_unique<platform::UserDefaults>(dir_ / "defaults.json", dir_ / "settings.json");
+        defaults_ = std::make_unique<platform::UserDefaults>(dir_ / "defaults.json", dir_ / "settings.json",
+                                                             files_ != nullptr ? *files_ : platform::FileSystem::real());
         AppContext c;
         c.variant = std::move(variant);
         c.defaults = defaults_.get();
@@ -88,6 +90,8 @@ class ShellTest : public ::testing::Test {
     fs::path dir_;
     std::string bundle_;
     bool bundleMissing_ = false;
+    // The file system the user defaults write through (the real one when null); set before SetUp.
+    platform::FileSystem* files_ = nullptr;
     std::unique_ptr<platform::UserDefaults> defaults_;
     ui::fake::FakeNavigator navigator_;
     ui::fake::FakeAlertPresenter alerts_;

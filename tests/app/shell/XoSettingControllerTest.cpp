@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "app/shell/SettingsStore.h"
 #include "app/shell/ShellFixture.h"
 #include "messaging/common/DataVaultBridge.h"
 #include "objectlayer/vault/DataVault.h"
+#include "platform/files/FileSystem.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/Screen.h"
 
@@ -227,6 +232,76 @@ TEST_F(BreadcrumbListTest, AbsentListAndForeignArchiveEntries) {
     array->push_back(entry);
     defaults().setObject(array, u"bread");
     EXPECT_EQ(classes(), (V{u"PVController"}));
+}
+
+// The breadcrumb changes as each screen opens or closes, on the main thread: its writes are the store's
+// background writer's (a disk sync on a loaded disk takes hundreds of ms), and the file gets each list whole.
+class WritesByThread : public platform::FileSystemWrapper {
+  public:
+    WritesByThread() : FileSystemWrapper(platform::FileSystem::real()) {}
+    std::error_code writeAtomically(const fs::path& path, std::string_view bytes,
+                                    const platform::AtomicWriteOptions& options) override {
+        if (std::this_thread::get_id() == caller)
+            ++onCaller;
+        return FileSystemWrapper::writeAtomically(path, bytes, options);
+    }
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> onCaller{0};
+};
+
+class BreadcrumbWriteTest : public BreadcrumbListTest {
+  protected:
+    BreadcrumbWriteTest() { files_ = &writes_; }
+    // The classes the file holds, as another start would read them.
+    V onDisk() {
+        V out;
+        auto array = platform::UserDefaults(dir_ / "defaults.json").arrayForKey(u"bread");
+        for (const auto& item : array ? array->items() : std::vector<platform::ObjectPtr>{}) {
+            auto dict = std::dynamic_pointer_cast<platform::DictionaryBox>(item);
+            auto cls = dict ? std::dynamic_pointer_cast<platform::StringBox>(dict->get(u"class")) : nullptr;
+            out.push_back(cls ? cls->value() : u"?");
+        }
+        return out;
+    }
+    bool reachesTheDisk(const V& expected) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (onDisk() != expected) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    WritesByThread writes_;
+};
+
+TEST_F(BreadcrumbWriteTest, EachChangeReachesTheFileWithoutAWriteOnTheCallingThread) {
+    struct Step {
+        const char* what;
+        void (*change)();
+        V expected;
+    };
+    const Step steps[] = {
+        {"the home entry", [] { S::addController(BreadEntry{u"UINavigationController", u""}); },
+         V{u"UINavigationController"}},
+        {"a screen opened", [] { S::addController(BreadEntry{u"XoWeekCalendar", u""}); },
+         V{u"UINavigationController", u"XoWeekCalendar"}},
+        {"a detail opened", [] { S::addController(BreadEntry{u"PVController", u"0000100001"}); },
+         V{u"UINavigationController", u"XoWeekCalendar", u"PVController"}},
+        {"its way back", [] { S::removeLastController(); }, V{u"UINavigationController", u"XoWeekCalendar"}},
+        {"back to a listed class", [] { S::removeToController(u"UINavigationController"); },
+         V{u"UINavigationController"}},
+        {"a screen opened again", [] { S::addController(BreadEntry{u"PVController", u""}); },
+         V{u"UINavigationController", u"PVController"}},
+        {"back to the home", [] { S::removeNoRootControllers(); }, V{u"UINavigationController"}},
+        {"all taken away", [] { S::removeAllObjects(); }, V{}},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(classes(), step.expected) << step.what << ": read back at once";
+        EXPECT_TRUE(reachesTheDisk(step.expected)) << step.what << ": the file still holds " << onDisk().size();
+    }
+    EXPECT_EQ(writes_.onCaller.load(), 0) << "the breadcrumb was written on the calling thread";
 }
 
 // The user's settings store: the password only in the keychain.
