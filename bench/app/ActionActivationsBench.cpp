@@ -41,12 +41,7 @@ class FieldScaleActions {
         options.scale = kBenchScale;
         backend_ = std::make_unique<demobackend::DemoBackend>(options);
         const app::PackageLinks links = app::realPackageLinks();
-        app::SyncProfileValues sync;
-        sync.user = u"JGARCIA";
-        sync.password = u"demo-clave";
-        sync.serverName = u"127.0.0.1";
-        sync.port = backend_->syncPort();
-        sync.protocol = u"http";
+        const auto sync = demobackend::demoSyncValues<app::SyncProfileValues>(*backend_);
         for (app::PackageLink* link : {links.kolva, links.cmkt}) {
             link->configureConnection();
             link->createDatabase();

@@ -76,12 +76,7 @@ void SynchronisedHome::fill() {
     options.e2ee = false;
     options.scale = scale_;
     demobackend::DemoBackend backend(options);
-    app::SyncProfileValues sync;
-    sync.user = u"JGARCIA";
-    sync.password = u"demo-clave";
-    sync.serverName = u"127.0.0.1";
-    sync.port = backend.syncPort();
-    sync.protocol = u"http";
+    const auto sync = demobackend::demoSyncValues<app::SyncProfileValues>(backend);
     for (app::PackageLink* link : {links.kolva, links.cmkt}) {
         if (link->databaseExists())
             link->deleteDatabase();  // one a run cut short left

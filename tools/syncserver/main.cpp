@@ -480,9 +480,8 @@ int main(int argc, char** argv) {
                 transport = SyncTestServer::Transport::http;
                 break;
             case kPort: {
-                char* end = nullptr;
-                long n = std::strtol(optarg, &end, 10);
-                if (*optarg == '\0' || *end != '\0' || n < 0 || n > 65535) {
+                long n = 0;
+                if (!parseNumber(optarg, 0, 65535, &n)) {
                     std::fprintf(stderr, "syncserver: bad port \"%s\"\n", optarg);
                     return kUsageStatus;
                 }
@@ -511,9 +510,8 @@ int main(int argc, char** argv) {
                 }
                 break;
             case kFaultSessions: {
-                char* end = nullptr;
-                const long n = std::strtol(optarg, &end, 10);
-                if (*optarg == '\0' || *end != '\0' || n < 0 || n > 1000000) {
+                long n = 0;
+                if (!parseNumber(optarg, 0, 1000000, &n)) {
                     std::fprintf(stderr, "syncserver: bad --fault-sessions \"%s\"\n", optarg);
                     return kUsageStatus;
                 }
@@ -521,9 +519,8 @@ int main(int argc, char** argv) {
                 break;
             }
             case kIdleTimeout: {
-                char* end = nullptr;
-                const long n = std::strtol(optarg, &end, 10);
-                if (*optarg == '\0' || *end != '\0' || n < 1 || n > 86400) {
+                long n = 0;
+                if (!parseNumber(optarg, 1, 86400, &n)) {
                     std::fprintf(stderr, "syncserver: bad --idle-timeout \"%s\"\n", optarg);
                     return kUsageStatus;
                 }

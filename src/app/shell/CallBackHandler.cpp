@@ -15,9 +15,6 @@
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/persistence/ZYRGeneratedEntity.h"
 #include "objectlayer/persistence/ZYRTakenKeys.h"
-#include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
-#include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
-#include "objectlayer/util/ZYRNumberUtil.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "packages/cmkt/ActionLdCtrl.h"
 #include "packages/cmkt/ActionQuotas.h"
@@ -112,30 +109,6 @@ std::u16string packageKeyOf(const platform::ObjectPtr& group) {
     return u"";
 }
 
-// Cascading children deeper than this are not looked at (the packages' deepest composite has three levels).
-constexpr int kDeepestChild = 16;
-
-// Whether the refused change holds a new row: the row itself, or a pending cascading child at any depth. Such a
-// row exists nowhere but on the device, so cancelling the change would delete what the rep entered.
-bool carriesNewRow(objectlayer::ZYRAbstractEntityRBS& row, int depth = 0) {
-    if (row.isCreated())
-        return true;
-    const auto entity = row.entityMetaData();
-    const auto& relations = entity ? entity->relationList() : nullptr;
-    for (int32_t i = 0; depth < kDeepestChild && relations && i < relations->size(); ++i) {
-        const auto relationship = std::dynamic_pointer_cast<objectlayer::ZYRRelationshipMetaData>(relations->item(i));
-        if (!relationship || !relationship->isAssociation() || !relationship->isCascade() || !relationship->isList())
-            continue;
-        const auto children = row.getChildrenWithFilter(*relationship, true, false, false);
-        for (int32_t j = 0; children && j < children->size(); ++j) {
-            const auto child = std::dynamic_pointer_cast<objectlayer::ZYRAbstractEntityRBS>(children->item(j));
-            if (child && carriesNewRow(*child, depth + 1))
-                return true;
-        }
-    }
-    return false;
-}
-
 // Whether the back end's log records of the row say that a new row of the change took a key that another row holds
 // (the records of a refusal of that kind are dropped once the device has given the rows keys of their own).
 bool refusedForTakenKey(const platform::ObjectPtr& entity) {
@@ -150,11 +123,7 @@ bool refusedForTakenKey(const platform::ObjectPtr& entity) {
     }
     for (int32_t i = 0; logs && i < logs->size(); ++i) {
         const auto log = std::dynamic_pointer_cast<objectlayer::ZYRAbstractStructure>(logs->objectAtIndex(i));
-        const auto metadata = log ? log->classMetaData() : nullptr;
-        const auto code = metadata ? metadata->tryGetAttribute(u"code") : nullptr;
-        const auto value = code ? log->getAttributeValue(*code) : nullptr;
-        if (value && !platform::NullBox::isNull(value) &&
-            objectlayer::ZYRNumberUtil::getLong_n(value) == objectlayer::taken_keys::kKeyTakenCode)
+        if (log && objectlayer::taken_keys::saysKeyTaken(*log))
             return true;
     }
     return false;
@@ -415,7 +384,8 @@ void CallBackHandler::onReplayFailure(const platform::ObjectPtr& entity) {
     const auto row = std::dynamic_pointer_cast<objectlayer::ZYRAbstractEntityRBS>(entity);
     if (!row)
         return;
-    if (!carriesNewRow(*row)) {
+    // A change that holds a new row exists nowhere but on the device: cancelling it would delete what the rep entered.
+    if (!objectlayer::taken_keys::holdsNewRow(row)) {
         // A refused change of rows the back end has: the device falls back to the back end's data.
         row->cancelPending();
         return;

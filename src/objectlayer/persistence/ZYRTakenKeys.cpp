@@ -1,6 +1,7 @@
 #include "objectlayer/persistence/ZYRTakenKeys.h"
 
 #include <charconv>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -86,15 +87,14 @@ int64_t countOf(ZYRConnectionWrapper& connection, const std::u16string& sql, int
     return runStatement(connection, sql, {key}, true);
 }
 
-// The new rows among the object and its pending cascading children.
-void collectNewRows(const std::shared_ptr<ZYRAbstractEntityRBS>& object, int depth,
-                    std::vector<std::shared_ptr<ZYRAbstractEntityRBS>>& out) {
+// Calls `found` with each new row among the object and its pending cascading children (at any depth), until it
+// returns true; true then.
+bool findNewRows(const std::shared_ptr<ZYRAbstractEntityRBS>& object, int depth,
+                 const std::function<bool(const std::shared_ptr<ZYRAbstractEntityRBS>&)>& found) {
+    if (object->isCreated() && found(object))
+        return true;
     const auto entity = object->entityMetaData();
-    if (!entity)
-        return;
-    if (object->isCreated() && rangeKeyOf(*entity))
-        out.push_back(object);
-    const auto& relations = entity->relationList();
+    const auto& relations = entity ? entity->relationList() : nullptr;
     for (int32_t i = 0; depth < kDeepestNewChild && relations && i < relations->size(); ++i) {
         const auto relationship = std::dynamic_pointer_cast<ZYRRelationshipMetaData>(relations->item(i));
         if (!relationship || !relationship->isAssociation() || !relationship->isCascade() || !relationship->isList())
@@ -102,11 +102,24 @@ void collectNewRows(const std::shared_ptr<ZYRAbstractEntityRBS>& object, int dep
         const auto children = object->getChildrenWithFilter(*relationship, true, false, false);
         for (int32_t j = 0; children && j < children->size(); ++j)
             if (auto child = std::dynamic_pointer_cast<ZYRAbstractEntityRBS>(children->item(j)))
-                collectNewRows(child, depth + 1, out);
+                if (findNewRows(child, depth + 1, found))
+                    return true;
     }
+    return false;
 }
 
 }  // namespace
+
+bool saysKeyTaken(ZYRAbstractStructure& record) {
+    const auto metadata = record.classMetaData();
+    const auto code = metadata ? metadata->tryGetAttribute(u"code") : nullptr;
+    const auto value = code ? record.getAttributeValue(*code) : nullptr;
+    return value && !platform::NullBox::isNull(value) && ZYRNumberUtil::getLong_n(value) == kKeyTakenCode;
+}
+
+bool holdsNewRow(const std::shared_ptr<ZYRAbstractEntityRBS>& root) {
+    return findNewRows(root, 0, [](const std::shared_ptr<ZYRAbstractEntityRBS>&) { return true; });
+}
 
 std::vector<int64_t> takenKeyRecords(ZYRDatabaseDelegate& db, ZYRAbstractEntityRBS& object, int64_t requestId) {
     std::vector<int64_t> ids;
@@ -119,15 +132,12 @@ std::vector<int64_t> takenKeyRecords(ZYRDatabaseDelegate& db, ZYRAbstractEntityR
     for (int32_t i = 0; records && i < records->size(); ++i) {
         const auto record = std::dynamic_pointer_cast<ZYRAbstractStructure>(records->item(i));
         const auto metadata = record ? record->classMetaData() : nullptr;
-        const auto code = metadata ? metadata->tryGetAttribute(u"code") : nullptr;
         const auto request = metadata ? metadata->tryGetAttribute(u"requestId") : nullptr;
         const auto message = metadata ? metadata->tryGetAttribute(u"messageId") : nullptr;
-        if (!code || !request || !message)
+        if (!request || !message)
             continue;
-        const auto value = record->getAttributeValue(*code);
         const auto id = record->getAttributeValue(*message);
-        if (value && !platform::NullBox::isNull(value) && ZYRNumberUtil::getLong_n(value) == kKeyTakenCode &&
-            requestNumber(record->getAttributeValueToString(*request)) == requestId && id &&
+        if (saysKeyTaken(*record) && requestNumber(record->getAttributeValueToString(*request)) == requestId && id &&
             !platform::NullBox::isNull(id))
             ids.push_back(ZYRNumberUtil::getLong_n(id));
     }
@@ -151,7 +161,11 @@ void dropRecords(ZYRDatabaseDelegate& db, ZYRConnectionWrapper& connection, cons
 int32_t rekeyNewRows(ZYRDatabaseDelegate& db, ZYRConnectionWrapper& connection,
                      const std::shared_ptr<ZYRAbstractEntityRBS>& root) {
     std::vector<std::shared_ptr<ZYRAbstractEntityRBS>> rows;
-    collectNewRows(root, 0, rows);
+    findNewRows(root, 0, [&rows](const std::shared_ptr<ZYRAbstractEntityRBS>& row) {
+        if (const auto entity = row->entityMetaData(); entity && rangeKeyOf(*entity))
+            rows.push_back(row);
+        return false;
+    });
     if (rows.empty())
         return 0;
     ZYRKeyGenerator::forgetDrawnBlocks();

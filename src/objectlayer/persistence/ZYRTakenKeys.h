@@ -14,6 +14,7 @@
 namespace objectlayer {
 
 class ZYRAbstractEntityRBS;
+class ZYRAbstractStructure;
 class ZYRConnectionWrapper;
 class ZYRDatabaseDelegate;
 
@@ -21,6 +22,13 @@ namespace taken_keys {
 
 // The code of the server's log record for such a refusal.
 inline constexpr int32_t kKeyTakenCode = 409;
+
+// Whether the server's log record says that a replay was refused so.
+bool saysKeyTaken(ZYRAbstractStructure& record);
+
+// Whether `root` is a new row or has one among its pending cascading children (at any depth): a change that exists
+// nowhere but on the device.
+bool holdsNewRow(const std::shared_ptr<ZYRAbstractEntityRBS>& root);
 
 // The message ids of the package's log records of `object` that say that the server refused its replay
 // `requestId` so; empty for none.

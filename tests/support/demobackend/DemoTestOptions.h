@@ -38,20 +38,43 @@ struct KeptTestInputs {
     }
 };
 
-// A demo back end without end-to-end encryption for a package database of the test, whose synchronisation profile
-// it points at the back end's plain HTTP port with the demo user and no compression.
+// The demo user, as the back end's data set has it.
+inline constexpr char16_t kDemoUser[] = u"JGARCIA";
+inline constexpr char16_t kDemoPassword[] = u"demo-clave";
+
+// Points a package database's synchronisation profile at the back end's plain HTTP port, as the demo user, without
+// compression.
+template <typename SyncProfile>
+void pointAtBackend(SyncProfile& sync, const DemoBackend& backend) {
+    sync.setServerName(u"127.0.0.1");
+    sync.setPortNumber(backend.syncPort());
+    sync.setNetworkProtocol(u"http");
+    sync.setUser(kDemoUser);
+    sync.setPassword(kDemoPassword);
+    sync.setZlibCompression(false);
+}
+
+// The application's synchronisation settings (app::SyncProfileValues) for the demo user against the back end's
+// plain HTTP port.
+template <typename SyncProfileValues>
+SyncProfileValues demoSyncValues(const DemoBackend& backend) {
+    SyncProfileValues sync;
+    sync.user = kDemoUser;
+    sync.password = kDemoPassword;
+    sync.serverName = u"127.0.0.1";
+    sync.port = backend.syncPort();
+    sync.protocol = u"http";
+    return sync;
+}
+
+// A demo back end without end-to-end encryption for a package database of the test, its synchronisation profile
+// pointed at the back end (pointAtBackend).
 template <typename Database>
 std::unique_ptr<DemoBackend> startPlainBackendFor(Database& db, std::filesystem::path folder) {
     auto options = demoTestOptions(std::move(folder));
     options.e2ee = false;
     auto backend = std::make_unique<DemoBackend>(options);
-    const auto sync = db.getSynchronizationProfile();
-    sync->setServerName(u"127.0.0.1");
-    sync->setPortNumber(backend->syncPort());
-    sync->setNetworkProtocol(u"http");
-    sync->setUser(u"JGARCIA");
-    sync->setPassword(u"demo-clave");
-    sync->setZlibCompression(false);
+    pointAtBackend(*db.getSynchronizationProfile(), *backend);
     return backend;
 }
 

@@ -14,16 +14,7 @@
 
 namespace demobackend::testing {
 
-// Points a database's synchronisation at the back end's port, as the demo user, plain HTTP without compression.
-template <typename SyncProfile>
-void pointAtBackend(SyncProfile& sync, const DemoBackend& backend) {
-    sync.setServerName(u"127.0.0.1");
-    sync.setPortNumber(backend.syncPort());
-    sync.setNetworkProtocol(u"http");
-    sync.setUser(u"JGARCIA");
-    sync.setPassword(u"demo-clave");
-    sync.setZlibCompression(false);
-}
+using demobackend::pointAtBackend;
 
 class DemoBackedKolva : public kolva::testing::KolvaFixture {
   protected:

@@ -46,12 +46,7 @@ TEST(SyncedHomeSchemaTest, EachPackageDatabasesSchemaRebuildsAsItself) {
         auto options = demobackend::demoTestOptions(home.path() / "backend");
         options.e2ee = false;
         demobackend::DemoBackend backend(options);
-        app::SyncProfileValues sync;
-        sync.user = u"JGARCIA";
-        sync.password = u"demo-clave";
-        sync.serverName = u"127.0.0.1";
-        sync.port = backend.syncPort();
-        sync.protocol = u"http";
+        const auto sync = demobackend::demoSyncValues<app::SyncProfileValues>(backend);
         for (app::PackageLink* link : {links.kolva, links.cmkt}) {
             link->configureConnection();
             link->createDatabase();
