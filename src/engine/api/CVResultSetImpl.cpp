@@ -572,8 +572,11 @@ bool ResultSetImpl::GetString(uint16_t column, char* buffer, uint32_t size) {
     if (const CVStmtRowColumns::Cell* cell = copiedCell(column)) {
         // A text or a NULL from the copy at once; a date's text is made by the copy's own read.
         if (cell->form == CVStmtRowColumns::kText || cell->form == CVStmtRowColumns::kNull) {
-            const size_t n = cell->form == CVStmtRowColumns::kNull ? 0 : std::min<size_t>(cell->length, size - 1);
-            std::memcpy(buffer, cell->text, n);
+            size_t n = 0;
+            if (cell->form == CVStmtRowColumns::kText) {
+                n = std::min<size_t>(cell->length, size - 1);  // cut as a request cuts it
+                std::memcpy(buffer, cell->text, n);
+            }
             buffer[n] = '\0';
             servedFromCopy();
             return true;
