@@ -358,7 +358,8 @@ bool ResultSetImpl::read(uint16_t column, int16_t hostType, int16_t length, void
     return ctx()->sqlcode >= 0 && indicator >= 0;
 }
 
-const CVStmtRowColumns::Cell* ResultSetImpl::copiedCell(uint16_t column) const {
+// Inline: every read of every row of a result set asks it first.
+inline const CVStmtRowColumns::Cell* ResultSetImpl::copiedCell(uint16_t column) const {
     const CVStmtRowColumns& copy = rowColumns_;
     if (table_ || copy.copied != cvEngineEntries() || column < 1 || column > copy.cells.size())
         return nullptr;
@@ -366,7 +367,7 @@ const CVStmtRowColumns::Cell* ResultSetImpl::copiedCell(uint16_t column) const {
     return cell.row == copy.rows && cell.form != CVStmtRowColumns::kNotCopied ? &cell : nullptr;
 }
 
-void ResultSetImpl::servedFromCopy() {
+inline void ResultSetImpl::servedFromCopy() {
     ctx()->ClearError();  // what the request's entry would have left
     ++rowColumns_.served;
 }
