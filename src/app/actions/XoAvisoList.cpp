@@ -204,71 +204,38 @@ void XoAvisoDetail::viewDidDisappear() {
 
 // List -------------------------------------------------------------------------------------------------------------
 
-XoAvisoList::XoAvisoList(std::shared_ptr<TaskNoticeData> data) : data_(std::move(data)) {}
+XoAvisoList::XoAvisoList(std::shared_ptr<TaskNoticeData> data) : TaskNoticeList(std::move(data)) {}
 
 void XoAvisoList::viewDidLoad() {
     if (loaded_)
         return;
     loaded_ = true;
-    install(leerPendientes(*data_));
+    install(readPending(*data_));
 }
 
-std::optional<std::vector<NoticeRow>> XoAvisoList::leerPendientes(TaskNoticeData& data) {
+std::vector<NoticeRow> XoAvisoList::readItems(TaskNoticeData& data) {
     std::vector<NoticeRow> out;
-    try {
-        for (auto& n : data.notices())
-            if (n.status != std::u16string_view(tasks::kCancelled))
-                out.push_back(std::move(n));
-    } catch (const std::exception& e) {
-        // No package to read (the front page shown before the start-up has opened it): not known yet.
-        MBO_LOG(4, u"No se pueden leer los avisos: %@", platform::u16(e.what()));
-        return std::nullopt;
-    }
+    for (auto& n : data.notices())
+        if (n.status != std::u16string_view(tasks::kCancelled))
+            out.push_back(std::move(n));
     return out;
 }
 
-std::vector<NoticeRow> XoAvisoList::obtenerPendientes() {
-    return leerPendientes(*data_).value_or(std::vector<NoticeRow>{});
-}
-
-void XoAvisoList::install(std::optional<std::vector<NoticeRow>> rows) {
-    if (!rows)
-        return;
-    avisos_ = std::move(*rows);
-    known_ = true;
-}
-
 int XoAvisoList::contadorElementos() const {
-    return static_cast<int>(std::count_if(avisos_.begin(), avisos_.end(), isUnread));
+    return static_cast<int>(std::count_if(items_.begin(), items_.end(), isUnread));
 }
 
 void XoAvisoList::refrescarDatos() {
-    install(leerPendientes(*data_));
-    notifyChanged();
+    reload();
     if (rowsRead_)
         rowsRead_();
 }
 
 void XoAvisoList::refrescarEnSegundoPlano() {
-    ++reads_;
-    std::weak_ptr<ui::Screen> weak = weak_from_this();
-    platform::performInBackground(
-        [weak, data = data_] {
-            auto rows = leerPendientes(*data);
-            platform::MainQueue::async([weak, rows = std::move(rows)]() mutable {
-                const auto self = std::static_pointer_cast<XoAvisoList>(weak.lock());
-                if (!self)
-                    return;
-                --self->reads_;
-                if (!rows)
-                    return;
-                self->install(std::move(rows));
-                self->notifyChanged();
-                if (self->rowsRead_)
-                    self->rowsRead_();
-            });
-        },
-        "notice-list");
+    reloadInBackground([](XoAvisoList& self) {
+        if (self.rowsRead_)
+            self.rowsRead_();
+    });
 }
 
 XoAvisoList::Row XoAvisoList::row(const NoticeRow& n) const {
@@ -283,38 +250,6 @@ XoAvisoList::Row XoAvisoList::row(const NoticeRow& n) const {
     if (!r.unread)
         r.decision = decisionText(n.decision);
     return r;
-}
-
-int XoAvisoList::numberOfRows(int) const {
-    return static_cast<int>(avisos_.size());
-}
-
-ui::CellModel XoAvisoList::cell(ui::IndexPath path) const {
-    ui::CellModel c;
-    c.height = kRowHeight;
-    c.selectable = false;
-    if (path.row < 0 || path.row >= static_cast<int>(avisos_.size()))
-        return c;
-    const Row r = row(avisos_[static_cast<size_t>(path.row)]);
-    c.texts = {r.text, r.decision.empty() ? r.detail : r.detail + u"    " + r.decision};
-    c.font = XoColorSelector::fontForTextWithSize(18);
-    c.textColor = XoColorSelector::colorForText();
-    return c;
-}
-
-std::optional<ui::HeaderModel> XoAvisoList::header(int) const {
-    const char16_t* title = !known_ ? ttx::kCargando : avisos_.empty() ? ttx::kNoExistenAvisos : ttx::kAvisos;
-    return ui::HeaderModel{title, kHeaderHeight, std::nullopt};
-}
-
-void XoAvisoList::tapRow(ui::IndexPath path) {
-    if (path.row < 0 || path.row >= static_cast<int>(avisos_.size()))
-        return;
-    auto detail = std::make_shared<XoAvisoDetail>(avisos_[static_cast<size_t>(path.row)], data_);
-    detail->setDelegate(std::static_pointer_cast<XoAvisoList>(shared_from_this()));
-    opened_ = detail;
-    if (auto* nav = AppContext::current().navigator)
-        nav->present(detail, XoAvisoDetail::presentation());
 }
 
 }  // namespace app

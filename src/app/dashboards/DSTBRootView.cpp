@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/dashboards/DstrbTexts.h"
-#include "app/pdv/ListNameSearch.h"
+#include "app/shell/ListNameSearch.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/MenuNavigation.h"
@@ -386,7 +386,7 @@ void DSTBRootView::popLastObject() {
         n->pop(ui::Pane::master, true);
 }
 
-ui::ScreenPtr DSTBRootView::getViewForPopOver() {
+ui::ScreenPtr DSTBRootView::viewForPopOver() {
     inPopController_ = true;
     MenuScreenRequest request;
     request.fromRoot = true;

@@ -4,7 +4,7 @@
 #include "app/dashboards/DstrbTexts.h"
 #include "app/dashboards/ProfitLossDashboards.h"
 #include "app/dashboards/PurchaseDashboard.h"
-#include "app/pdv/ContainerCells.h"
+#include "app/shell/ContainerCells.h"
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PdvScreens.h"
@@ -100,9 +100,9 @@ ui::Navigator* DSTRBDetail::nav() const {
     return navigator() ? navigator() : AppContext::current().navigator;
 }
 
-DSTRBDetailDelegate* DSTRBDetail::listDelegate(ui::ScreenPtr& hold) const {
+DetailListDelegate* DSTRBDetail::listDelegate(ui::ScreenPtr& hold) const {
     hold = delegate_.lock();
-    return dynamic_cast<DSTRBDetailDelegate*>(hold.get());
+    return dynamic_cast<DetailListDelegate*>(hold.get());
 }
 
 void DSTRBDetail::setSelectedPath(std::optional<ui::IndexPath> p) {
@@ -483,7 +483,7 @@ void DSTRBDetail::showPopOver() {
     menu_.show(nav(), shared_from_this(), kPopoverListSize, [this]() -> ui::ScreenPtr {
         ui::ScreenPtr hold;
         auto* list = listDelegate(hold);
-        return list ? list->getViewForPopOver() : nullptr;
+        return list ? list->viewForPopOver() : nullptr;
     });
 }
 

@@ -1,6 +1,6 @@
 #include "app/pdv/PVController.h"
 
-#include "app/pdv/ContainerCells.h"
+#include "app/shell/ContainerCells.h"
 #include "app/pdv/DetailTexts.h"
 #include "app/pdv/PdvRows.h"
 #include "app/shell/AppContext.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/pdv/ListNameSearch.h"
+#include "app/shell/ListNameSearch.h"
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PdvDownload.h"

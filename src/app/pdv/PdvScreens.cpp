@@ -24,7 +24,7 @@ Factories& factories() {
     return f;
 }
 
-class ListLink final : public PVControllerDelegate {
+class ListLink final : public DetailListDelegate {
   public:
     void viewEnd() override {
         if (const auto l = list())
@@ -123,7 +123,7 @@ void PdvScreens::showInDetail(ui::Navigator& navigator, const std::u16string& ke
             target->addDataToDetail(key, headType);
 }
 
-PVControllerDelegate& PdvScreens::listLink() {
+DetailListDelegate& PdvScreens::listLink() {
     static ListLink link;
     return link;
 }

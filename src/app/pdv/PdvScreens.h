@@ -14,7 +14,7 @@
 
 namespace app {
 
-class PVControllerDelegate;
+class DetailListDelegate;
 class PVRootView;
 class XoNavViewController;
 class XoNavViewControllerDelegate;
@@ -54,7 +54,7 @@ class PdvScreens {
 
     // The list as the detail containers see it: it forwards to the point-of-sale list of the master pane when
     // there is one, so that a container never holds a list that has gone.
-    static PVControllerDelegate& listLink();
+    static DetailListDelegate& listLink();
 
     // The detail container on top of the detail pane, or nullptr.
     static PdvDetailTarget* detailTop(ui::Navigator& navigator);
