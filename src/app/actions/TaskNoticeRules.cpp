@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/actions/SurveyAnswers.h"
-#include "app/pdv/PdvActivityData.h"
+#include "app/shell/DayText.h"
 #include "platform/core/Format.h"
 #include "platform/text/TextOps.h"
 #include "platform/time/DateFormatter.h"

@@ -10,7 +10,7 @@
 #include "app/actions/XoAEstado.h"
 #include "app/actions/XoAccionTexts.h"
 #include "app/actions/XoCabeceraAccion.h"
-#include "app/pdv/PdvActivityData.h"
+#include "app/shell/DayText.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/XoColorSelector.h"
 #include "app/shell/XoSettingController.h"

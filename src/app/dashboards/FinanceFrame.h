@@ -21,6 +21,7 @@
 
 #include "app/shell/BackgroundThreads.h"
 #include "app/shell/SectionNavigation.h"
+#include "app/shell/SectionScreens.h"
 #include "platform/core/Date.h"
 #include "platform/decimal/Decimal.h"
 #include "platform/dispatch/MainQueue.h"
@@ -289,6 +290,6 @@ void FinanceFrameScreen::loadInBackground(std::function<Result(FinanceFrameData&
 namespace app {
 
 // Registers the finance screens with the point-of-sale container's section screens.
-void registerFinanceScreens();
+void registerFinanceScreens(SectionScreenFactories& screens);
 
 }  // namespace app

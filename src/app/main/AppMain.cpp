@@ -24,6 +24,7 @@
 
 #include "app/main/plays/PlaySequences.h"
 #include "app/resources/AppImages.h"
+#include "app/shell/BreadcrumbLink.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/BackendSession.h"
 #include "app/shell/Breadcrumb.h"
@@ -287,7 +288,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     registerPointOfSaleDetail();
     registerPointOfSaleExtendedSearch();
     registerPointOfSaleSections();
-    registerDashboardScreens();
+    registerDashboardScreens(PdvDetailServices::current().screens);
     dashboardsqt::registerDashboardViews();
     registerDistributorScreens();
     dashboardsqt::registerDistributorViews();
@@ -330,7 +331,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     // alternative view.
     actionsqt::registerTaskViews();
     breadcrumb_ = std::make_unique<BreadcrumbPresenter>();
-    PdvScreens::registerBreadcrumb(breadcrumb_->navViewController());
+    BreadcrumbLink::registerBreadcrumb(breadcrumb_->navViewController());
 #ifdef KOLVAET_APP_WEB_VIEWS
     shellqt::registerWebViews();
 #endif

@@ -5,6 +5,7 @@
 #include "app/shell/SmallViews.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoSettingController.h"
+#include "app/shell/DayText.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
 #include "platform/dispatch/MainQueue.h"

@@ -4,6 +4,7 @@
 #include "app/pdv/PVRootView.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/Breadcrumb.h"
+#include "app/shell/BreadcrumbLink.h"
 #include "app/shell/RootViewController.h"
 #include "platform/ui/Navigator.h"
 
@@ -15,8 +16,6 @@ struct Factories {
     PdvScreens::DetailFactory detail;
     PdvScreens::MultiSelectFactory multiSelect;
     PdvScreens::ExtendedSearchFactory extendedSearch;
-    std::weak_ptr<XoNavViewController> breadcrumb;
-    XoNavViewControllerDelegate* breadcrumbDelegate = nullptr;  // what this module made the delegate
 };
 
 Factories& factories() {
@@ -83,25 +82,7 @@ void PdvScreens::registerExtendedSearch(ExtendedSearchFactory f) {
 }
 void PdvScreens::clear() {
     factories() = Factories{};
-}
-void PdvScreens::registerBreadcrumb(std::weak_ptr<XoNavViewController> breadcrumb) {
-    factories().breadcrumb = std::move(breadcrumb);
-    factories().breadcrumbDelegate = nullptr;
-}
-void PdvScreens::catchBreadcrumb(XoNavViewControllerDelegate* delegate) {
-    auto& f = factories();
-    if (const auto crumbs = f.breadcrumb.lock()) {
-        crumbs->setDelegate(delegate);
-        f.breadcrumbDelegate = delegate;
-    }
-}
-void PdvScreens::releaseBreadcrumb(XoNavViewControllerDelegate* delegate) {
-    auto& f = factories();
-    if (!delegate || f.breadcrumbDelegate != delegate)
-        return;
-    f.breadcrumbDelegate = nullptr;
-    if (const auto crumbs = f.breadcrumb.lock())
-        crumbs->setDelegate(nullptr);
+    BreadcrumbLink::clear();
 }
 PdvDetailTarget* PdvScreens::detailTop(ui::Navigator& navigator) {
     const auto detail = navigator.stack(ui::Pane::detail);
