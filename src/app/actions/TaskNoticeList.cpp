@@ -7,6 +7,7 @@
 #include "app/actions/XoAvisoList.h"
 #include "app/actions/XoTareaList.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/TextLimits.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/dispatch/MainQueue.h"
@@ -14,6 +15,35 @@
 #include "platform/ui/Navigator.h"
 
 namespace app {
+
+ui::CellModel TaskNoticeHeader::cell(ui::IndexPath path) const {
+    ui::CellModel c;
+    c.height = kRowHeight;
+    c.selectable = false;
+    if (path.row >= 0 && path.row < numberOfRows(path.section))
+        c.texts = {label(path.row), value(path.row)};
+    c.textColor = XoColorSelector::colorForTitles();
+    c.font = XoColorSelector::fontForTextWithSize(18);
+    c.detailColor = ui::Color::rgb(0, 0, 0);
+    return c;
+}
+
+std::optional<ui::HeaderModel> TaskNoticeHeader::header(int) const {
+    return ui::HeaderModel{headerTitle(), kRowHeight, std::nullopt};
+}
+
+ui::TextFieldModel taskNoticeCommentField(std::u16string_view id, std::u16string text, ui::Rect frame) {
+    ui::TextFieldModel f;
+    f.id = std::u16string(id);
+    f.text = std::move(text);
+    f.multiline = true;
+    f.font = XoColorSelector::fontForTextWithSize(18);
+    f.textColor = ui::Color::rgb(0, 0, 255);
+    f.background = ui::Color::rgb(255, 255, 255);
+    f.frame = frame;
+    text_limits::limitTo(f, text_limits::kComment);
+    return f;
+}
 
 template <typename List, typename Item, typename Detail>
 std::optional<std::vector<Item>> TaskNoticeList<List, Item, Detail>::readPending(TaskNoticeData& data) {

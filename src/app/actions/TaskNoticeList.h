@@ -1,3 +1,7 @@
+// TaskNoticeHeader: the header table of a task's or a notice's sheet (XoHTarea, XoHAviso): one row a field, its
+// label and its value, under a title, in the grouped style; below it the sheet's comment box
+// (taskNoticeCommentField).
+//
 // TaskNoticeList: the front page's list of tasks or of notices, written once for both (XoTareaList, XoAvisoList).
 // It reads its items from the package at once or on a background thread (the rows installed on the main thread,
 // nothing when the package cannot be read yet), says "Cargando ..." in its header until they were ever read, shows
@@ -18,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/actions/TaskNoticeData.h"
@@ -25,6 +30,25 @@
 #include "platform/ui/Table.h"
 
 namespace app {
+
+class TaskNoticeHeader : public ui::Screen, public ui::TableSource {
+  public:
+    static constexpr double kRowHeight = 50;
+
+    const ui::TableSource* tableSource() const override { return this; }
+    ui::TableStyle tableStyle() const override { return ui::TableStyle::grouped; }
+    ui::CellModel cell(ui::IndexPath path) const override;
+    std::optional<ui::HeaderModel> header(int section) const override;
+    // The label and the value of a row.
+    virtual std::u16string label(int row) const = 0;
+    virtual std::u16string value(int row) const = 0;
+
+  protected:
+    virtual std::u16string headerTitle() const = 0;
+};
+
+// The comment box of a task's or a notice's sheet: editable, several lines, as long as a comment may be.
+ui::TextFieldModel taskNoticeCommentField(std::u16string_view id, std::u16string text, ui::Rect frame);
 
 template <typename List, typename Item, typename Detail>
 class TaskNoticeList : public ui::Screen, public ui::TableSource {

@@ -62,6 +62,22 @@ std::u16string fullName(const TaskNoticeResponsible& r) {
     return r.firstName && r.lastName ? platform::format(u"%@ %@", *r.firstName, *r.lastName) : std::u16string();
 }
 
+std::u16string responsibleName(const std::vector<TaskNoticeResponsible>& people, std::u16string_view isMain) {
+    for (const auto& r : people)
+        if (r.isMain == isMain)
+            return fullName(r);
+    return {};
+}
+
+std::u16string codeText(const std::optional<std::u16string>& code, std::initializer_list<CodeText> table) {
+    if (!code)
+        return {};
+    for (const auto& entry : table)
+        if (*code == entry.code)
+            return entry.text;
+    return {};
+}
+
 bool hasActivity(TaskNoticeData& data, const TaskRow& t) {
     return nonEmpty(t.activityId) && data.activityType(*t.activityId).has_value();
 }

@@ -6,12 +6,9 @@
 
 #include "app/actions/TaskTexts.h"
 #include "app/shell/AppContext.h"
-#include "app/shell/TextLimits.h"
 #include "app/shell/TextRefusal.h"
-#include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
-#include "platform/dispatch/MainQueue.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/Alert.h"
 
@@ -28,11 +25,7 @@ bool isUnread(const NoticeRow& n) {
 }
 
 std::u16string decisionText(const std::optional<std::u16string>& decision) {
-    if (decision == std::u16string_view(tasks::kAccepted))
-        return ttx::kAceptado;
-    if (decision == std::u16string_view(tasks::kRejected))
-        return ttx::kRechazado;
-    return {};
+    return tasks::codeText(decision, {{tasks::kAccepted, ttx::kAceptado}, {tasks::kRejected, ttx::kRechazado}});
 }
 
 }  // namespace
@@ -41,11 +34,7 @@ std::u16string decisionText(const std::optional<std::u16string>& decision) {
 
 XoHAviso::XoHAviso(NoticeRow notice, std::shared_ptr<TaskNoticeData> data) : notice_(std::move(notice)) {
     // The creator is the responsible who is not the main one.
-    for (const auto& r : data->noticeResponsibles(notice_.notifId))
-        if (r.isMain == std::u16string_view(u"")) {
-            creadoPor_ = tasks::fullName(r);
-            break;
-        }
+    creadoPor_ = tasks::responsibleName(data->noticeResponsibles(notice_.notifId), u"");
     estado_ = data->noticeStatusText(notice_.status.value_or(u"")).value_or(u"");
 }
 
@@ -78,21 +67,6 @@ std::u16string XoHAviso::value(int row) const {
     }
 }
 
-ui::CellModel XoHAviso::cell(ui::IndexPath path) const {
-    ui::CellModel c;
-    c.height = kRowHeight;
-    c.selectable = false;
-    c.texts = {label(path.row), value(path.row)};
-    c.textColor = XoColorSelector::colorForTitles();
-    c.font = XoColorSelector::fontForTextWithSize(18);
-    c.detailColor = ui::Color::rgb(0, 0, 0);
-    return c;
-}
-
-std::optional<ui::HeaderModel> XoHAviso::header(int) const {
-    return ui::HeaderModel{ttx::kInformacionAviso, kRowHeight, std::nullopt};
-}
-
 // Detail -----------------------------------------------------------------------------------------------------------
 
 XoAvisoDetail::XoAvisoDetail(const NoticeRow& notice, std::shared_ptr<TaskNoticeData> data)
@@ -122,16 +96,7 @@ ui::Presentation XoAvisoDetail::presentation() {
 }
 
 ui::TextFieldModel XoAvisoDetail::commentField() const {
-    ui::TextFieldModel f;
-    f.id = kCommentField;
-    f.text = comment_;
-    f.multiline = true;
-    f.font = XoColorSelector::fontForTextWithSize(18);
-    f.textColor = ui::Color::rgb(0, 0, 255);
-    f.background = ui::Color::rgb(255, 255, 255);
-    f.frame = kCommentFrame;
-    text_limits::limitTo(f, text_limits::kComment);
-    return f;
+    return taskNoticeCommentField(kCommentField, comment_, kCommentFrame);
 }
 
 void XoAvisoDetail::refreshNotice() {

@@ -31,24 +31,21 @@ class XoAvisoDetailDelegate {
 };
 
 // The header table of a notice: five rows, six when it has a decision field.
-class XoHAviso : public ui::Screen, public ui::TableSource {
+class XoHAviso : public TaskNoticeHeader {
   public:
     static constexpr char16_t kClassName[] = u"XoHAviso";
     static constexpr ui::Rect kFrame{15, 70, 490, 600};
-    static constexpr double kRowHeight = 50;
 
     XoHAviso(NoticeRow notice, std::shared_ptr<TaskNoticeData> data);
 
     std::u16string className() const override { return kClassName; }
-    const ui::TableSource* tableSource() const override { return this; }
-    ui::TableStyle tableStyle() const override { return ui::TableStyle::grouped; }
     int numberOfRows(int section) const override;
-    ui::CellModel cell(ui::IndexPath path) const override;
-    std::optional<ui::HeaderModel> header(int section) const override;
-    std::u16string label(int row) const;
-    std::u16string value(int row) const;
+    std::u16string label(int row) const override;
+    std::u16string value(int row) const override;
 
   private:
+    std::u16string headerTitle() const override { return task_texts::kInformacionAviso; }
+
     NoticeRow notice_;
     std::u16string creadoPor_;
     std::u16string estado_;

@@ -17,8 +17,8 @@
 
 #include "app/actions/TaskNoticeList.h"
 #include "app/actions/TaskNoticeRules.h"
-#include "app/actions/TaskTexts.h"
 #include "app/actions/TaskServices.h"
+#include "app/actions/TaskTexts.h"
 #include "app/actions/XoTCuestionario.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/ui/Navigator.h"
@@ -50,24 +50,22 @@ class XoTareaDetailDelegate {
 };
 
 // The header table of a task: six rows under the task category's title.
-class XoHTarea : public ui::Screen, public ui::TableSource {
+class XoHTarea : public TaskNoticeHeader {
   public:
     static constexpr char16_t kClassName[] = u"XoHTarea";
     static constexpr ui::Rect kFrame{15, 60, 500, 600};
-    static constexpr double kRowHeight = 50;
 
     XoHTarea(TaskRow task, std::shared_ptr<TaskNoticeData> data);
 
     std::u16string className() const override { return kClassName; }
-    const ui::TableSource* tableSource() const override { return this; }
-    ui::TableStyle tableStyle() const override { return ui::TableStyle::grouped; }
     int numberOfRows(int) const override { return 6; }
-    ui::CellModel cell(ui::IndexPath path) const override;
-    std::optional<ui::HeaderModel> header(int section) const override;
+    std::u16string label(int row) const override;
     // The value of a row (0 "Importancia" ... 5 "Estado").
-    std::u16string value(int row) const;
+    std::u16string value(int row) const override;
 
   private:
+    std::u16string headerTitle() const override { return title_; }
+
     TaskRow task_;
     std::u16string title_;
     std::u16string gestor_;

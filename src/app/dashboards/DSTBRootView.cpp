@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "app/dashboards/DstrbTexts.h"
+#include "app/shell/AppContext.h"
 #include "app/shell/BreadcrumbLink.h"
 #include "app/shell/ListNameSearch.h"
-#include "app/shell/AppContext.h"
 #include "app/shell/MenuNavigation.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/core/Format.h"

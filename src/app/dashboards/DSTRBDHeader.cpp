@@ -5,8 +5,8 @@
 
 #include "app/dashboards/DstrbLooks.h"
 #include "app/dashboards/DstrbTexts.h"
-#include "app/shell/EmailAddress.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/EmailAddress.h"
 #include "app/shell/TextLimits.h"
 #include "app/shell/TextRefusal.h"
 #include "app/shell/XoColorSelector.h"

@@ -5,9 +5,9 @@
 
 #include "app/dashboards/DashboardFormats.h"
 #include "app/dashboards/PagosBloqueos.h"
+#include "app/shell/AppContext.h"
 #include "app/shell/SupportServices.h"
 #include "app/shell/XoNetworkUtils.h"
-#include "app/shell/AppContext.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/Utf.h"

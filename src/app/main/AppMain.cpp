@@ -24,10 +24,10 @@
 
 #include "app/main/plays/PlaySequences.h"
 #include "app/resources/AppImages.h"
-#include "app/shell/BreadcrumbLink.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/BackendSession.h"
 #include "app/shell/Breadcrumb.h"
+#include "app/shell/BreadcrumbLink.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/FrontPageLinks.h"
 #include "app/shell/MiddlewareLinks.h"

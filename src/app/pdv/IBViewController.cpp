@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/shell/BackgroundThreads.h"
 #include "app/pdv/PdvRows.h"
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/pdv/PdvSectionRules.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/BackgroundThreads.h"
 #include "app/shell/MenuNavigation.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoColorSelector.h"

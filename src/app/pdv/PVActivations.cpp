@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/shell/AppContext.h"
+#include "app/shell/DayText.h"
 #include "app/shell/SmallViews.h"
 #include "app/shell/XoColorSelector.h"
-#include "app/shell/DayText.h"
 #include "platform/core/Format.h"
 #include "platform/ui/Navigator.h"
 

@@ -2,10 +2,10 @@
 
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/DayText.h"
 #include "app/shell/SmallViews.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoSettingController.h"
-#include "app/shell/DayText.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
 #include "platform/dispatch/MainQueue.h"

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "app/shell/BreadcrumbLink.h"
-#include "app/shell/ListNameSearch.h"
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PdvDownload.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/Texts.h"
 #include "app/shell/AppContext.h"
-#include "app/shell/MenuNavigation.h"
+#include "app/shell/BreadcrumbLink.h"
+#include "app/shell/ListNameSearch.h"
 #include "app/shell/ListText.h"
+#include "app/shell/MenuNavigation.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"

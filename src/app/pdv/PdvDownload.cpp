@@ -3,9 +3,9 @@
 #include <exception>
 #include <utility>
 
-#include "app/shell/PackageSync.h"
 #include "app/pdv/Texts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/PackageSync.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"

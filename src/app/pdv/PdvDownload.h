@@ -22,8 +22,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/shell/BackgroundThreads.h"
 #include "app/pdv/PdvDownloadPort.h"
+#include "app/shell/BackgroundThreads.h"
 
 namespace platform {
 class Clock;

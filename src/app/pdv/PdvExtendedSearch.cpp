@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "app/pdv/PVFilterContent.h"
-#include "app/shell/PackageSync.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/Texts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/OnlineRequests.h"
+#include "app/shell/PackageSync.h"
 #include "app/shell/SupportServices.h"
 #include "app/shell/XoColorSelector.h"
 #include "app/shell/XoNetworkUtils.h"

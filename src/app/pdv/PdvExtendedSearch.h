@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/pdv/PVRootView.h"
-#include "app/shell/BackgroundThreads.h"
 #include "app/pdv/PdvRows.h"
+#include "app/shell/BackgroundThreads.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Table.h"
 

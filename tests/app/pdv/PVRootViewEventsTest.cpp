@@ -6,8 +6,8 @@
 #include <future>
 
 #include "PdvFixture.h"
-#include "app/shell/BreadcrumbLink.h"
 #include "app/shell/Breadcrumb.h"
+#include "app/shell/BreadcrumbLink.h"
 #include "app/shell/RootViewController.h"
 #include "platform/notify/NotificationCenter.h"
 
