@@ -51,7 +51,7 @@ std::optional<std::vector<Item>> TaskNoticeList<List, Item, Detail>::readPending
         return List::readItems(data);
     } catch (const std::exception& e) {
         // No package to read (the front page shown before the start-up has opened it): not known yet.
-        MBO_LOG(4, List::kReadFailure, platform::u16(e.what()));
+        MBO_LOG(4, List::kTexts.readFailure, platform::u16(e.what()));
         return std::nullopt;
     }
 }
@@ -95,7 +95,7 @@ void TaskNoticeList<List, Item, Detail>::reloadInBackground(std::function<void(L
                     read(*self);
             });
         },
-        List::kReadTaskName);
+        List::kTexts.readTaskName);
 }
 
 template <typename List, typename Item, typename Detail>
@@ -115,7 +115,9 @@ ui::CellModel TaskNoticeList<List, Item, Detail>::cell(ui::IndexPath path) const
 
 template <typename List, typename Item, typename Detail>
 std::optional<ui::HeaderModel> TaskNoticeList<List, Item, Detail>::header(int) const {
-    const char16_t* title = !known_ ? task_texts::kCargando : items_.empty() ? List::kEmptyTitle : List::kListTitle;
+    const char16_t* title = !known_          ? task_texts::kCargando
+                            : items_.empty() ? List::kTexts.emptyTitle
+                                             : List::kTexts.listTitle;
     return ui::HeaderModel{title, kHeaderHeight, std::nullopt};
 }
 

@@ -9,10 +9,7 @@
 //
 // `List` is the list itself and says what differs:
 //   static std::vector<Item> readItems(TaskNoticeData&)  the items listed (an exception: the package not open)
-//   static constexpr char16_t kReadFailure[]             the log line of a failed read, "%@" the reason
-//   static constexpr char kReadTaskName[]                the background read's task name
-//   static constexpr const char16_t* kEmptyTitle         the header without items
-//   static constexpr const char16_t* kListTitle          the header with items
+//   static constexpr TaskNoticeListTexts kTexts          its texts
 //   Row row(const Item&) const                           the row shown: `text`, `detail` and its `rowNote()`
 //
 // Threads: main thread.
@@ -49,6 +46,13 @@ class TaskNoticeHeader : public ui::Screen, public ui::TableSource {
 
 // The comment box of a task's or a notice's sheet: editable, several lines, as long as a comment may be.
 ui::TextFieldModel taskNoticeCommentField(std::u16string_view id, std::u16string text, ui::Rect frame);
+
+struct TaskNoticeListTexts {
+    const char16_t* readFailure;  // the log line of a failed read, "%@" the reason
+    const char* readTaskName;     // the background read's task name
+    const char16_t* emptyTitle;   // the header without items
+    const char16_t* listTitle;    // the header with items
+};
 
 template <typename List, typename Item, typename Detail>
 class TaskNoticeList : public ui::Screen, public ui::TableSource {

@@ -141,12 +141,10 @@ class XoAvisoList : public TaskNoticeList<XoAvisoList, NoticeRow, XoAvisoDetail>
     // Told each time the notices were read again (the front page rebuilds the tab's badge).
     void setRowsReadObserver(std::function<void()> observer) { rowsRead_ = std::move(observer); }
 
-    // What the shared list asks: every notice but the withdrawn ones.
+    // What the shared list asks: every notice but the withdrawn ones, and its texts.
     static std::vector<NoticeRow> readItems(TaskNoticeData& data);
-    static constexpr char16_t kReadFailure[] = u"No se pueden leer los avisos: %@";
-    static constexpr char kReadTaskName[] = "notice-list";
-    static constexpr const char16_t* kEmptyTitle = task_texts::kNoExistenAvisos;
-    static constexpr const char16_t* kListTitle = task_texts::kAvisos;
+    static constexpr TaskNoticeListTexts kTexts{u"No se pueden leer los avisos: %@", "notice-list",
+                                                task_texts::kNoExistenAvisos, task_texts::kAvisos};
 
   private:
     std::function<void()> rowsRead_;

@@ -196,12 +196,10 @@ class XoTareaList : public TaskNoticeList<XoTareaList, TaskRow, XoTareaDetail>, 
     void dNavigateToACTVT(const std::optional<std::u16string>& activityId) override;
     void eliminarTarea(const TaskRow& task) override;
 
-    // What the shared list asks: the open tasks, in the finder's order.
+    // What the shared list asks: the open tasks, in the finder's order, and its texts.
     static std::vector<TaskRow> readItems(TaskNoticeData& data);
-    static constexpr char16_t kReadFailure[] = u"No se pueden leer las tareas: %@";
-    static constexpr char kReadTaskName[] = "task-list";
-    static constexpr const char16_t* kEmptyTitle = task_texts::kNoExistenTareas;
-    static constexpr const char16_t* kListTitle = task_texts::kTareas;
+    static constexpr TaskNoticeListTexts kTexts{u"No se pueden leer las tareas: %@", "task-list",
+                                                task_texts::kNoExistenTareas, task_texts::kTareas};
 
   private:
     void addObservers();
