@@ -27,6 +27,7 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/BackendSession.h"
 #include "app/shell/Breadcrumb.h"
+#include "app/shell/BreadcrumbLink.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/FrontPageLinks.h"
 #include "app/shell/MiddlewareLinks.h"
@@ -287,7 +288,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     registerPointOfSaleDetail();
     registerPointOfSaleExtendedSearch();
     registerPointOfSaleSections();
-    registerDashboardScreens();
+    registerDashboardScreens(PdvDetailServices::current().screens);
     dashboardsqt::registerDashboardViews();
     registerDistributorScreens();
     dashboardsqt::registerDistributorViews();
@@ -330,7 +331,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     // alternative view.
     actionsqt::registerTaskViews();
     breadcrumb_ = std::make_unique<BreadcrumbPresenter>();
-    PdvScreens::registerBreadcrumb(breadcrumb_->navViewController());
+    BreadcrumbLink::registerBreadcrumb(breadcrumb_->navViewController());
 #ifdef KOLVAET_APP_WEB_VIEWS
     shellqt::registerWebViews();
 #endif
