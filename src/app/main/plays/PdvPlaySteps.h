@@ -74,6 +74,12 @@ W* widgetOf(PlayRun& run, const ui::ScreenPtr& screen) {
 
 bool isZolt();
 
+// What a play of the second edition's screens does in the first (ZOLT), which lacks them: a step "the second
+// edition" that fails with `reason`; in the second edition that step is done at once.
+PlayStep secondEditionStep(std::string reason);
+// `step` alone in the second edition; nothing in the first.
+std::vector<PlayStep> secondEditionOnly(PlayStep step);
+
 // The view of `screen` shown anywhere in the window (also one embedded in another screen's view, as the front
 // page's lists are), null while none is shown or the only one is fading out.
 ui::qt::ScreenView* shownViewOf(PlayRun& run, const ui::ScreenPtr& screen);

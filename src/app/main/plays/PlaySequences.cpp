@@ -219,11 +219,11 @@ std::optional<std::vector<PlayStep>> PlaySequences::make(const std::string& name
 }
 
 const AppPlays& PlaySequences::options() {
-    static const AppPlays plays{
-        "kolvaet-app-demo", [](const std::string& name) { return contains(name); }, [] { return names(); },
-        [](KolvaetApp& app, const std::string& name) -> std::shared_ptr<void> {
-            return std::make_shared<SequencePlayer>(app, name);
-        }};
+    static const AppPlays plays{"kolvaet-app-demo", [](const std::string& name) { return contains(name); },
+                                [] { return names(); },
+                                [](KolvaetApp& app, const std::string& name) -> std::shared_ptr<void> {
+                                    return std::make_shared<SequencePlayer>(app, name);
+                                }};
     return plays;
 }
 

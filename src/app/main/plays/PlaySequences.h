@@ -63,9 +63,11 @@ struct StepFailed : std::runtime_error {
 };
 
 struct PlayStep {
+    static constexpr double kLimitSeconds = 120;  // only a hang reaches it
+
     std::string name;  // what the step does, named in its failure line
     std::function<PlayResult(PlayRun&)> poll;
-    double limitSeconds = 120;  // only a hang reaches it
+    double limitSeconds = kLimitSeconds;
 };
 
 class PlaySequences {
