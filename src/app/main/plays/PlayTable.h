@@ -2,13 +2,16 @@
 // rows share. A row is a step of the play's own (its name, its poll over the state and how long it may wait) or
 // steps that the plays share (PdvPlaySteps.h, play::openMenuEntry), made over the state. A new play is a table:
 //
+//   using State = std::shared_ptr<ListState>;
+//   PlayResult showTheList(PlayRun& run, const State& state);  // one poll of the step
 //   constexpr PlayRow<ListState> kListPlay[] = {
-//       {.step = [](const auto&) { return play::openMenuEntry(u"Mis Clientes"); }},
+//       {.step = [](const State&) { return play::openMenuEntry(u"Mis Clientes"); }},
 //       {"the list", showTheList},
 //       {"the filter popover", openTheFilter},
 //   };
 //
-// and its entry in PlaySequences.cpp: `built.add("list", [] { return playTable(kListPlay); })`.
+// and its entry in PlaySequences.cpp: `built.add("list", [] { return playTable(kListPlay); })`. The rows are
+// constants; each run's state and steps are made when the play is.
 //
 // Threads: main thread only.
 #pragma once
@@ -40,8 +43,8 @@ std::vector<PlayStep> playTable(const PlayRow<S> (&rows)[N], std::shared_ptr<S> 
     std::vector<PlayStep> out;
     for (const auto& row : rows) {
         if (row.poll) {
-            out.push_back({row.name, [state, poll = row.poll](PlayRun& run) { return poll(run, state); },
-                           row.limitSeconds});
+            out.push_back(
+                {row.name, [state, poll = row.poll](PlayRun& run) { return poll(run, state); }, row.limitSeconds});
         } else if (row.step) {
             out.push_back(row.step(state));
         } else if (row.steps) {
