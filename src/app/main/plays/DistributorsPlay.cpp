@@ -160,10 +160,7 @@ PlayStep dstrbPageStep(std::shared_ptr<DstrbPlayState> state, std::string name, 
                         return PlayResult::wait();
                     }
                     default:
-                        if (!dstrbNav(run).modals().empty() || !state->settled())
-                            return PlayResult::wait();
-                        state->phase = 0;
-                        return PlayResult::done();
+                        return play::sheetsGone(run, state->settled, state->phase);
                 }
             }};
 }
@@ -241,10 +238,38 @@ namespace distributors_play {
 
 using State = std::shared_ptr<DstrbPlayState>;
 
+// The filter form's rows tapped after "Filtros", one a phase, each once the form shows.
+struct FilterTap {
+    int phase;
+    ui::IndexPath row;
+    const char* missing;            // the failure when the form shows no such row
+    bool picker = false;            // waits for the type picker too
+    const char* picture = nullptr;  // taken before the tap
+};
+constexpr FilterTap kFilterTaps[] = {
+    {1, {0, DSTRBFilter::kRowTipo}, "the filter shows no \"Tipo\" row"},
+    {2, {1, kDstrbPlayMayorista}, "the filter's type picker shows no second type", true},
+    {3, {0, DSTRBFilter::kRowBuscar}, "the filter shows no \"Buscar\" row", false, "distributors-filter"},
+    // "Limpiar" shows every distributor again.
+    {5, {0, DSTRBFilter::kRowLimpiar}, "the filter shows no \"Limpiar\" row"},
+};
+
 PlayResult theTypeFilter(PlayRun& run, const State& state) {
     auto& list = *state->list;
     auto form = std::dynamic_pointer_cast<DSTRBFilter>(dstrbNav(run).popover());
     const bool formShown = form && play::shownViewOf(run, form) && state->settled();
+    for (const auto& tap : kFilterTaps) {
+        if (tap.phase != state->phase)
+            continue;
+        if (!formShown || (tap.picker && !form->pickerOpen()))
+            return PlayResult::wait();
+        if (tap.picture)
+            run.picture(tap.picture);
+        if (!dstrbTapFilterRow(run, form, tap.row))
+            return PlayResult::failed(tap.missing);
+        ++state->phase;
+        return PlayResult::wait();
+    }
     switch (state->phase) {
         case 0:
         case 4: {
@@ -262,36 +287,6 @@ PlayResult theTypeFilter(PlayRun& run, const State& state) {
             ++state->phase;
             return PlayResult::wait();
         }
-        case 1:
-            if (!formShown)
-                return PlayResult::wait();
-            if (!dstrbTapFilterRow(run, form, {0, DSTRBFilter::kRowTipo}))
-                return PlayResult::failed("the filter shows no \"Tipo\" row");
-            state->phase = 2;
-            return PlayResult::wait();
-        case 2:
-            if (!formShown || !form->pickerOpen())
-                return PlayResult::wait();
-            if (!dstrbTapFilterRow(run, form, {1, kDstrbPlayMayorista}))
-                return PlayResult::failed("the filter's type picker shows no second type");
-            state->phase = 3;
-            return PlayResult::wait();
-        case 3:
-            if (!formShown)
-                return PlayResult::wait();
-            run.picture("distributors-filter");
-            if (!dstrbTapFilterRow(run, form, {0, DSTRBFilter::kRowBuscar}))
-                return PlayResult::failed("the filter shows no \"Buscar\" row");
-            state->phase = 4;
-            return PlayResult::wait();
-        case 5:
-            // "Limpiar" shows every distributor again.
-            if (!formShown)
-                return PlayResult::wait();
-            if (!dstrbTapFilterRow(run, form, {0, DSTRBFilter::kRowLimpiar}))
-                return PlayResult::failed("the filter shows no \"Limpiar\" row");
-            state->phase = 6;
-            return PlayResult::wait();
         default:
             if (list.busy() || form || !state->settled())
                 return PlayResult::wait();
@@ -355,10 +350,7 @@ PlayResult theProfitAndLossAndPurchases(PlayRun& run, const State& state) {
             return PlayResult::wait();
         }
         default:
-            if (!dstrbNav(run).modals().empty() || !state->settled())
-                return PlayResult::wait();
-            state->phase = 0;
-            return PlayResult::done();
+            return play::sheetsGone(run, state->settled, state->phase);
     }
 }
 

@@ -362,6 +362,13 @@ bool tapLeave(PlayRun& run, const ui::ScreenPtr& screen) {
     return false;
 }
 
+PlayResult sheetsGone(PlayRun& run, Settle& settled, int& phase) {
+    if (!navigatorOf(run).modals().empty() || !settled())
+        return PlayResult::wait();
+    phase = 0;
+    return PlayResult::done();
+}
+
 bool tapMasterBack(PlayRun& run) {
     return tapButton(navigatorOf(run).navigationBar(ui::Pane::master), QStringLiteral("backButton"));
 }

@@ -153,6 +153,10 @@ PlayStep synchronisationStep(std::function<void(PlayRun&)> started = nullptr);
 // named), as a person leaves a sheet; false when it shows none.
 bool tapLeave(PlayRun& run, const ui::ScreenPtr& screen);
 
+// The end of a step that left a sheet: done once no sheet (modal screen) shows any more and the window has settled,
+// with `phase` back at 0 for the next step; wait before.
+PlayResult sheetsGone(PlayRun& run, Settle& settled, int& phase);
+
 // Taps the menu pane's "Atrás" (its navigation bar's back button); false when it shows none.
 bool tapMasterBack(PlayRun& run);
 

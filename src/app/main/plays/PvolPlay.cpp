@@ -154,8 +154,15 @@ namespace pvol_play {
 
 using State = std::shared_ptr<PvolPlayState>;
 
+// The sheet's "Atrás" (`view` its view) tapped, on to `phase`; failed when it shows none.
+PlayResult tapBack(QWidget* view, PvolPlayState& state, const std::string& sheet, int phase) {
+    if (!play::tapButton(view, QStringLiteral("back")))
+        return PlayResult::failed(sheet + " shows no \"Atrás\"");
+    state.phase = phase;
+    return PlayResult::wait();
+}
+
 PlayResult thePotentialVolume(PlayRun& run, const State& state) {
-    auto& navigator = play::navigatorOf(run);
     auto* view = play::shownViewOf(run, state->volume);
     switch (state->phase) {
         case 0:
@@ -190,16 +197,10 @@ PlayResult thePotentialVolume(PlayRun& run, const State& state) {
             run.picture("pvol-report");
             if (rows <= 0)
                 return PlayResult::failed("the report is empty");
-            if (!play::tapButton(view, QStringLiteral("back")))
-                return PlayResult::failed("the potential volume shows no \"Atrás\"");
-            state->phase = 3;
-            return PlayResult::wait();
+            return tapBack(view, *state, "the potential volume", 3);
         }
         default:
-            if (!navigator.modals().empty() || !state->settled())
-                return PlayResult::wait();
-            state->phase = 0;
-            return PlayResult::done();
+            return play::sheetsGone(run, state->settled, state->phase);
     }
 }
 
@@ -239,15 +240,9 @@ PlayResult theInstalledBase(PlayRun& run, const State& state) {
         case 3:
             if (navigator.popover() || !state->settled())
                 return PlayResult::wait();
-            if (!play::tapButton(play::shownViewOf(run, state->ib), QStringLiteral("back")))
-                return PlayResult::failed("the installed base shows no \"Atrás\"");
-            state->phase = 4;
-            return PlayResult::wait();
+            return tapBack(play::shownViewOf(run, state->ib), *state, "the installed base", 4);
         default:
-            if (!navigator.modals().empty() || !state->settled())
-                return PlayResult::wait();
-            state->phase = 0;
-            return PlayResult::done();
+            return play::sheetsGone(run, state->settled, state->phase);
     }
 }
 
