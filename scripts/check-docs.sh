@@ -14,7 +14,7 @@
 # works for a new user; paths that start with build/, scripts/, tools/ or src/ are the checkout's. The tools
 # must be built in the release preset (scripts/test.sh builds them; by hand:
 # cmake --build --preset release --target kolvaet-sql syncserver msgserver msgdevice dbdump kolvaet-demo kolvaet-demo-server
-# kolvaet-codegen kolvaet-app).
+# kolvaet-codegen kolvaet-app kolvaet-app-demo).
 set -uo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$repo"

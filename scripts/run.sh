@@ -4,7 +4,8 @@
 # its day from --today YYYY-MM-DD or KOLVAET_DEMO_TODAY, default today, and that day is the application's too),
 # whose settings are imported into the application home (KOLVAET_HOME; default a new temporary folder) with
 # `kolvaet-app --import-settings`, then kolvaet-app there (its options: --settings, --quit-after SECONDS,
-# --variant MODE/ROLE, --play NAME, --stall-log FILE). With KOLVAET_HOME given, the back end
+# --variant MODE/ROLE, --stall-log FILE; with --play NAME, kolvaet-app-demo, the application with the demo's
+# plays, in its place). With KOLVAET_HOME given, the back end
 # keeps its folder, its state and its ports in that home, so a later run meets the same server (a kept port that
 # another program took is replaced, with a warning); KOLVAET_DEMO_STATE names another state file. --scale N
 # gives the back end N times the demo set's points of sale with their children, activities, alerts and figures
@@ -37,7 +38,7 @@ The application's options:
   --settings             opens the settings sheet first
   --quit-after SECONDS   quits by itself after that many seconds
   --variant MODE/ROLE    the edition and role (ZOLT/GC, ZOLT/GA, VOQ/GC, VOQ/GA)
-  --play NAME            runs a sequence of taps (kolvaet-app --help lists them)
+  --play NAME            runs a sequence of taps (kolvaet-app-demo --help lists them)
   --stall-log FILE       appends the main thread's stalls over 0.1 s to FILE
 --sql opens the SQL shell on a demo database (kolvaet-sql --help lists its options); --demo tours the engine.
 EOF
@@ -93,8 +94,16 @@ if [[ -z "$build" ]]; then
   cmake --preset release >/dev/null
 fi
 if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
-  [[ -z "$build" ]] && cmake --build --preset release -j "$(nproc)" --target kolvaet-app kolvaet-demo-server >/dev/null
-  app=${build:-build/release}/src/app/main/kolvaet-app/kolvaet-app
+  # The plays are not in the program a rep runs: --play runs the demo's program, the application with its plays.
+  program=kolvaet-app
+  for ((i = 0; i < ${#app_args[@]}; i++)); do
+    case "${app_args[i]}" in
+      --play) program=kolvaet-app-demo; i=$((i + 1)) ;;
+      --variant|--quit-after|--stall-log) i=$((i + 1)) ;;
+    esac
+  done
+  [[ -z "$build" ]] && cmake --build --preset release -j "$(nproc)" --target "$program" kolvaet-demo-server >/dev/null
+  app=${build:-build/release}/src/app/main/$program/$program
   server=${build:-build/release}/tools/demoserver/kolvaet-demo-server
   work="$(mktemp -d "${TMPDIR:-/tmp}/kolvaet-app-XXXXXX")"
   backend="$work/backend"

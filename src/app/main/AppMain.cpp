@@ -22,7 +22,6 @@
 #include <ostream>
 #include <string>
 
-#include "app/main/plays/PlaySequences.h"
 #include "app/resources/AppImages.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/BackendSession.h"
@@ -97,15 +96,20 @@
 
 namespace app {
 
-std::string usage() {
-    std::string names;
-    for (const auto& n : PlaySequences::names())
-        names += (names.empty() ? "" : ", ") + n;
-    return "usage: kolvaet-app [--settings] [--import-settings FILE] [--quit-after SECONDS] [--variant MODE/ROLE]\n"
-           "                   [--today YYYY-MM-DD] [--play NAME] [--stall-log FILE] [--help] [--version]\n"
-           "                   (sequences: " +
-           names +
-           ")\n"
+std::string usage(const AppPlays* plays) {
+    const std::string program = plays ? plays->program : "kolvaet-app";
+    const std::string indent(program.size() + 8, ' ');
+    std::string text = "usage: " + program +
+                       " [--settings] [--import-settings FILE] [--quit-after SECONDS] [--variant MODE/ROLE]\n" +
+                       indent + "[--today YYYY-MM-DD]" + (plays ? " [--play NAME]" : "") +
+                       " [--stall-log FILE] [--help] [--version]\n";
+    if (plays) {
+        std::string names;
+        for (const auto& n : plays->names())
+            names += (names.empty() ? "" : ", ") + n;
+        text += indent + "(sequences: " + names + ")\n";
+    }
+    return text +
            "  --stall-log FILE   appends to FILE every stretch over 0.1 s in which the main thread handled no event,\n"
            "                     with its length and what ran\n";
 }
@@ -147,7 +151,7 @@ std::unique_ptr<platform::ShiftedClock> clockOnDay(const AppOptions::Day& day, c
     return std::make_unique<platform::ShiftedClock>(base, shift);
 }
 
-AppOptions parseArguments(int argc, char** argv) {
+AppOptions parseArguments(int argc, char** argv, const AppPlays* plays) {
     AppOptions o;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -187,12 +191,17 @@ AppOptions parseArguments(int argc, char** argv) {
                 return o;
             }
         } else if (arg == "--play") {
+            if (!plays) {
+                o.error = "--play: kolvaet-app carries no plays; kolvaet-app-demo plays them "
+                          "(scripts/run.sh --play NAME)";
+                return o;
+            }
             if (i + 1 >= argc) {
                 o.error = "--play needs the name of a sequence";
                 return o;
             }
             const std::string name = argv[++i];
-            if (!PlaySequences::contains(name)) {
+            if (!plays->contains(name)) {
                 o.error = "--play: no sequence named \"" + name + "\"";
                 return o;
             }
@@ -653,18 +662,20 @@ class QuitSignals {
 
 }  // namespace
 
-int runKolvaetApp(int argc, char** argv, const std::function<void(KolvaetApp&)>& afterStart) {
-    const AppOptions options = parseArguments(argc, argv);
+int runKolvaetApp(int argc, char** argv, const std::function<void(KolvaetApp&)>& afterStart,
+                  const AppPlays* plays) {
+    const AppOptions options = parseArguments(argc, argv, plays);
+    const std::string program = plays ? plays->program : "kolvaet-app";
     if (!options.error.empty()) {
-        std::cerr << "kolvaet-app: " << options.error << "\n" << usage();
+        std::cerr << program << ": " << options.error << "\n" << usage(plays);
         return 2;
     }
     if (options.help) {
-        std::cout << usage();
+        std::cout << usage(plays);
         return 0;
     }
     if (options.version) {
-        std::cout << "kolvaet-app 1.0\n";
+        std::cout << program << " 1.0\n";
         return 0;
     }
     if (options.importFile) {
@@ -689,9 +700,9 @@ int runKolvaetApp(int argc, char** argv, const std::function<void(KolvaetApp&)>&
         app.start();
         if (afterStart)
             afterStart(app);
-        std::unique_ptr<SequencePlayer> player;
-        if (options.play)
-            player = std::make_unique<SequencePlayer>(app, *options.play);
+        std::shared_ptr<void> player;
+        if (options.play && plays)
+            player = plays->start(app, *options.play);
         status = QApplication::exec();
         // Work left in the background (a read behind an overlay, a store, a synchronisation) may still use the
         // packages, the object layer and their statics: it ends before they go. The main queue is served

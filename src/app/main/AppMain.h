@@ -12,9 +12,10 @@
 //                                        of the build's (the demo reaches every edition's screens)
 //   --today YYYY-MM-DD                   the application's day is that day (its clock keeps the machine's time
 //                                        of day), as the demo back end's --today gives its data
-//   --play NAME                          once the start-up is over, plays the named sequence of steps over the
-//                                        screens, writes its pictures under the home ("screens/") and ends with
-//                                        status 0 when every step passed (PlaySequences.h)
+//   --play NAME                          (kolvaet-app-demo only, which adds the plays: AppPlays) once the
+//                                        start-up is over, plays the named sequence of steps over the screens,
+//                                        writes its pictures under the home ("screens/") and ends with status 0
+//                                        when every step passed (plays/PlaySequences.h)
 //   --stall-log FILE                     watches the main thread: every stretch over 0.1 s in which it handled
 //                                        no event is appended to FILE as a line with its length and the work or
 //                                        input that took it (StallWatch.h)
@@ -29,6 +30,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/pdv/PdvDownload.h"
 #include "app/shell/AppContext.h"
@@ -64,7 +66,7 @@ struct AppOptions {
     std::optional<double> startSeconds;
     // The company mode and role chosen on the command line; the build's when empty.
     std::optional<BuildVariant::Choice> variant;
-    // The sequence that --play names (a known one).
+    // The sequence that --play names (one the program's plays know).
     std::optional<std::string> play;
     // The file of --stall-log.
     std::optional<std::filesystem::path> stallLog;
@@ -85,8 +87,21 @@ struct AppOptions {
     std::string error;  // a bad command line
 };
 
-AppOptions parseArguments(int argc, char** argv);
-std::string usage();
+class KolvaetApp;
+
+// What a program adds to the application: the plays of the demo's program kolvaet-app-demo (the library app_plays).
+// The program a rep runs, kolvaet-app, has none and refuses --play.
+struct AppPlays {
+    std::string program;  // the program's name, in its usage, its version and its option errors
+    std::function<bool(const std::string&)> contains;
+    std::function<std::vector<std::string>()> names;  // in order
+    // Plays the named sequence over the started application; what it gives back lives until the event loop ends.
+    std::function<std::shared_ptr<void>(KolvaetApp&, const std::string&)> start;
+};
+
+// `plays` null: kolvaet-app's options, without --play.
+AppOptions parseArguments(int argc, char** argv, const AppPlays* plays = nullptr);
+std::string usage(const AppPlays* plays = nullptr);
 
 // The clock of a run on `day` (its date in `zone`): `base` moved by whole days from its own date to that one, so
 // that its time of day runs on; or, given `secondsIntoDay`, moved so that it reads that time of `day` now.
@@ -159,8 +174,9 @@ class KolvaetApp {
     std::shared_ptr<TaskCloseFollowUp> taskCloses_;
 };
 
-// kolvaet-app's main. `afterStart` (the end-to-end tests' programs) runs once the application has started,
-// before its event loop.
-int runKolvaetApp(int argc, char** argv, const std::function<void(KolvaetApp&)>& afterStart = {});
+// kolvaet-app's main (with `plays`, kolvaet-app-demo's). `afterStart` (the end-to-end tests' programs) runs once the
+// application has started, before its event loop.
+int runKolvaetApp(int argc, char** argv, const std::function<void(KolvaetApp&)>& afterStart = {},
+                  const AppPlays* plays = nullptr);
 
 }  // namespace app

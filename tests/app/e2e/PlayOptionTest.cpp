@@ -1,4 +1,5 @@
-// kolvaet-app --play NAME: the option names a sequence of the registry; later screens add their own.
+// kolvaet-app-demo --play NAME: the option names a sequence of the registry; later screens add their own. kolvaet-app,
+// which a rep runs, carries no plays and refuses the option.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,11 +12,11 @@
 namespace app {
 namespace {
 
-AppOptions parse(std::vector<std::string> args) {
-    std::vector<char*> argv{const_cast<char*>("kolvaet-app")};
+AppOptions parse(std::vector<std::string> args, const AppPlays* plays = &PlaySequences::options()) {
+    std::vector<char*> argv{const_cast<char*>("kolvaet-app-demo")};
     for (auto& a : args)
         argv.push_back(a.data());
-    return parseArguments(static_cast<int>(argv.size()), argv.data());
+    return parseArguments(static_cast<int>(argv.size()), argv.data(), plays);
 }
 
 TEST(PlayOption, NamesAKnownSequence) {
@@ -36,7 +37,21 @@ TEST(PlayOption, NamesAKnownSequence) {
         EXPECT_EQ(options.error, c.error) << c.args.size();
         EXPECT_EQ(options.play, c.play);
     }
-    EXPECT_NE(usage().find("pdv-list"), std::string::npos) << usage();
+    const std::string demoUsage = usage(&PlaySequences::options());
+    EXPECT_EQ(demoUsage.rfind("usage: kolvaet-app-demo ", 0), 0u) << demoUsage;
+    EXPECT_NE(demoUsage.find("[--play NAME]"), std::string::npos) << demoUsage;
+    EXPECT_NE(demoUsage.find("(sequences: pdv-list, pdv-detail,"), std::string::npos) << demoUsage;
+}
+
+TEST(PlayOption, TheApplicationRefusesIt) {
+    for (const auto& args : {std::vector<std::string>{"--play", "pdv-list"}, std::vector<std::string>{"--play"}}) {
+        const auto options = parse(args, nullptr);
+        EXPECT_EQ(options.error,
+                  "--play: kolvaet-app carries no plays; kolvaet-app-demo plays them (scripts/run.sh --play NAME)");
+        EXPECT_EQ(options.play, std::nullopt);
+    }
+    EXPECT_EQ(usage().find("--play"), std::string::npos) << usage();
+    EXPECT_EQ(usage().find("sequences"), std::string::npos) << usage();
 }
 
 TEST(PlayOption, TheStallLogNamesAFile) {
@@ -44,6 +59,7 @@ TEST(PlayOption, TheStallLogNamesAFile) {
     EXPECT_EQ(parse({"--play", "stalls"}).stallLog, std::nullopt);
     EXPECT_EQ(parse({"--stall-log"}).error, "--stall-log needs a file");
     EXPECT_NE(usage().find("--stall-log FILE"), std::string::npos) << usage();
+    EXPECT_EQ(parse({"--stall-log", "stalls.log"}, nullptr).stallLog, std::filesystem::path("stalls.log"));
 }
 
 TEST(PlayOption, ASequenceAddedLaterIsPlayable) {

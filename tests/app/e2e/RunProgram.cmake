@@ -1,6 +1,6 @@
 # The built kolvaet-app on a fresh home: it starts offscreen and ends, imports a settings file (the password into
 # the keychain, not the file), starts again over the imported settings, and refuses a bad file; it starts as
-# another edition with --variant and refuses a variant it does not know.
+# another edition with --variant and refuses a variant it does not know; it carries no plays.
 file(REMOVE_RECURSE "${HOME}")
 set(ENV{KOLVAET_HOME} "${HOME}")
 set(ENV{QT_QPA_PLATFORM} "offscreen")
@@ -35,4 +35,14 @@ run(0 --variant VOQ/GA --quit-after 1)
 run(2 --variant VOQ)
 if(NOT last_err MATCHES "--variant needs MODE/ROLE, with MODE ZOLT or VOQ and ROLE GC or GA")
   message(FATAL_ERROR "the refusal of --variant VOQ does not say what it takes: ${last_err}")
+endif()
+# The program a rep runs carries no plays: it refuses --play, naming the program that has them, and holds none of
+# their texts (a picture's name, the start of their outcome lines).
+run(2 --play pdv-list)
+if(NOT last_err MATCHES "--play: kolvaet-app carries no plays; kolvaet-app-demo plays them")
+  message(FATAL_ERROR "the refusal of --play does not name the demo's program: ${last_err}")
+endif()
+file(STRINGS "${APP}" play_texts REGEX "^(pdv-horeca|kolvaet-app: play )$" LIMIT_COUNT 1)
+if(play_texts)
+  message(FATAL_ERROR "kolvaet-app holds the plays' text \"${play_texts}\": it links app_plays")
 endif()

@@ -20,6 +20,7 @@
 #include "app/main/AppMain.h"
 #include "app/main/plays/PdvPlaySteps.h"
 #include "app/main/plays/PlaySequences.h"
+#include "app/main/plays/PlayTable.h"
 #include "platform/text/Utf.h"
 
 namespace app {
@@ -115,100 +116,110 @@ PlayStep moveStep(std::shared_ptr<AgendaPlayState> state, bool forward) {
     return s;
 }
 
+// The play's own names, apart from the other plays' in a batch of the library.
+namespace agenda_play {
+
+using State = std::shared_ptr<AgendaPlayState>;
+
+PlayResult theWeek(PlayRun& run, const State& state) {
+    if (!state->agenda)
+        for (const auto& m : run.app().window().navigator().modals())
+            if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
+                state->agenda = a;
+    if (!state->agenda || state->agenda->building() || !state->settled())
+        return PlayResult::wait();
+    auto* view = viewOf(run, state->agenda);
+    if (!view)
+        return PlayResult::failed("the agenda has no widget");
+    state->firstWeek = state->agenda->header().title;
+    bool everyDay = false;
+    const std::string days = weekLine(*state->agenda, everyDay);
+    run.say("week: " + platform::u8(state->firstWeek));
+    run.say("visits: " + days);
+    run.picture("agenda-planner", view->grid());
+    if (!everyDay)
+        return PlayResult::failed("a working day of the week has no visit");
+    return PlayResult::done();
+}
+
+// The unplanned list follows the week on its own read.
+PlayResult theUnplannedList(PlayRun& run, const State& state) {
+    if (!state->agenda->planner().sourceKnown() || !state->settled())
+        return PlayResult::wait();
+    run.say("unplanned: " + count(state->agenda->planner().sourceRows().size(), "activities"));
+    run.picture("agenda");
+    return PlayResult::done();
+}
+
+PlayResult theActionPopover(PlayRun& run, const State& state) {
+    auto* view = viewOf(run, state->agenda);
+    if (!view)
+        return PlayResult::failed("the agenda has no widget");
+    if (!state->asked) {
+        const auto& blocks = state->agenda->blocks();
+        if (blocks.empty())
+            return PlayResult::failed("the week has no visit to tap");
+        const AgendaBlock& first = blocks.front();
+        const auto place = play::agendaBlockPlace(*view, first);
+        if (!place)
+            return PlayResult::failed("the grid does not show the first visit's block");
+        play::tap(view->grid(), *place);
+        state->asked = true;
+        if (!state->agenda->actions())
+            return PlayResult::failed("the tap opened no action popover");
+        run.say("actions of " + platform::u8(first.activityId) + ": " +
+                count(view->actionsPopover()->buttons().size(), "buttons"));
+    }
+    if (!view->actionsPopover()->isVisible() || !state->settled())
+        return PlayResult::wait();
+    run.picture("agenda-actions");
+    if (const auto beside = besideEverything(*view, *state->agenda))
+        play::tap(view->grid(), *beside);
+    if (state->agenda->actions())
+        return PlayResult::failed("a tap beside the action popover left it open");
+    state->asked = false;
+    return PlayResult::done();
+}
+
+PlayResult theFilterPopover(PlayRun& run, const State& state) {
+    auto* view = viewOf(run, state->agenda);
+    if (!view)
+        return PlayResult::failed("the agenda has no widget");
+    if (!state->asked) {
+        if (!play::tapButton(view->filtersButton()))
+            return PlayResult::failed("\"Filtros\" cannot be tapped");
+        state->asked = true;
+        if (!state->agenda->filters())
+            return PlayResult::failed("the filter button opened no filter popover");
+    }
+    if (!view->filterPopover()->isVisible() || !state->settled())
+        return PlayResult::wait();
+    run.picture("agenda-filter");
+    if (const auto beside = besideEverything(*view, *state->agenda))
+        play::tap(view->grid(), *beside);
+    if (state->agenda->filters())
+        return PlayResult::failed("a tap beside the filter popover left it open");
+    state->asked = false;
+    run.say("filters shown");
+    return PlayResult::done();
+}
+
+constexpr PlayRow<AgendaPlayState> kAgendaPlay[] = {
+    {.step = [](const State&) { return play::openMenuEntry(kMiAgenda); }},
+    {"the week", theWeek},
+    {"the unplanned list", theUnplannedList},
+    {"the action popover", theActionPopover},
+    {"the filter popover", theFilterPopover},
+    {.step = [](const State& state) { return moveStep(state, true); }},
+    {.step = [](const State& state) { return moveStep(state, false); }},
+};
+
+}  // namespace agenda_play
+
 }  // namespace
 
 std::vector<PlayStep> agendaPlay() {
-    auto state = std::make_shared<AgendaPlayState>();
-    std::vector<PlayStep> steps;
-
-    steps.push_back(play::openMenuEntry(kMiAgenda));
-
-    steps.push_back({"the week", [state](PlayRun& run) {
-                         if (!state->agenda)
-                             for (const auto& m : run.app().window().navigator().modals())
-                                 if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
-                                     state->agenda = a;
-                         if (!state->agenda || state->agenda->building() || !state->settled())
-                             return PlayResult::wait();
-                         auto* view = viewOf(run, state->agenda);
-                         if (!view)
-                             return PlayResult::failed("the agenda has no widget");
-                         state->firstWeek = state->agenda->header().title;
-                         bool everyDay = false;
-                         const std::string days = weekLine(*state->agenda, everyDay);
-                         run.say("week: " + platform::u8(state->firstWeek));
-                         run.say("visits: " + days);
-                         run.picture("agenda-planner", view->grid());
-                         if (!everyDay)
-                             return PlayResult::failed("a working day of the week has no visit");
-                         return PlayResult::done();
-                     }});
-
-    // The unplanned list follows the week on its own read.
-    steps.push_back({"the unplanned list", [state](PlayRun& run) {
-                         if (!state->agenda->planner().sourceKnown() || !state->settled())
-                             return PlayResult::wait();
-                         run.say("unplanned: " + count(state->agenda->planner().sourceRows().size(), "activities"));
-                         run.picture("agenda");
-                         return PlayResult::done();
-                     }});
-
-    steps.push_back({"the action popover", [state](PlayRun& run) {
-                         auto* view = viewOf(run, state->agenda);
-                         if (!view)
-                             return PlayResult::failed("the agenda has no widget");
-                         if (!state->asked) {
-                             const auto& blocks = state->agenda->blocks();
-                             if (blocks.empty())
-                                 return PlayResult::failed("the week has no visit to tap");
-                             const AgendaBlock& first = blocks.front();
-                             const auto place = play::agendaBlockPlace(*view, first);
-                             if (!place)
-                                 return PlayResult::failed("the grid does not show the first visit's block");
-                             play::tap(view->grid(), *place);
-                             state->asked = true;
-                             if (!state->agenda->actions())
-                                 return PlayResult::failed("the tap opened no action popover");
-                             run.say("actions of " + platform::u8(first.activityId) + ": " +
-                                     count(view->actionsPopover()->buttons().size(), "buttons"));
-                         }
-                         if (!view->actionsPopover()->isVisible() || !state->settled())
-                             return PlayResult::wait();
-                         run.picture("agenda-actions");
-                         if (const auto beside = besideEverything(*view, *state->agenda))
-                             play::tap(view->grid(), *beside);
-                         if (state->agenda->actions())
-                             return PlayResult::failed("a tap beside the action popover left it open");
-                         state->asked = false;
-                         return PlayResult::done();
-                     }});
-
-    steps.push_back({"the filter popover", [state](PlayRun& run) {
-                         auto* view = viewOf(run, state->agenda);
-                         if (!view)
-                             return PlayResult::failed("the agenda has no widget");
-                         if (!state->asked) {
-                             if (!play::tapButton(view->filtersButton()))
-                                 return PlayResult::failed("\"Filtros\" cannot be tapped");
-                             state->asked = true;
-                             if (!state->agenda->filters())
-                                 return PlayResult::failed("the filter button opened no filter popover");
-                         }
-                         if (!view->filterPopover()->isVisible() || !state->settled())
-                             return PlayResult::wait();
-                         run.picture("agenda-filter");
-                         if (const auto beside = besideEverything(*view, *state->agenda))
-                             play::tap(view->grid(), *beside);
-                         if (state->agenda->filters())
-                             return PlayResult::failed("a tap beside the filter popover left it open");
-                         state->asked = false;
-                         run.say("filters shown");
-                         return PlayResult::done();
-                     }});
-
-    steps.push_back(moveStep(state, true));
-    steps.push_back(moveStep(state, false));
-    return steps;
+    return playTable(agenda_play::kAgendaPlay);
 }
 
 }  // namespace app

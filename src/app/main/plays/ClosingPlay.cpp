@@ -38,6 +38,7 @@
 #include "app/main/AppMain.h"
 #include "app/main/plays/PdvPlaySteps.h"
 #include "app/main/plays/PlaySequences.h"
+#include "app/main/plays/PlayTable.h"
 #include "app/pdv/qt/SegmentationViews.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/XoActivityControl.h"
@@ -129,203 +130,206 @@ ui::qt::TextFieldWidget* closingCommentField(ui::qt::ScreenView* view, ui::qt::T
     return nullptr;
 }
 
-std::vector<PlayStep> closingPlaySteps() {
-    auto state = std::make_shared<ClosingPlayState>();
-    std::vector<PlayStep> steps;
-    for (auto& s : closingOpenVisit(state, kClosingPlayVisit))
-        steps.push_back(std::move(s));
+// The play's own names, apart from the other plays' in a batch of the library.
+namespace closing_play {
 
-    steps.push_back(
-        {"the result that loses the barrel", [state](PlayRun& run) {
-             auto* detailView = widgetOf<activityqt::ActivityDetailWidget>(run, state->detail);
-             if (!detailView)
-                 return PlayResult::failed("the detail has no view");
-             if (!state->tapped) {
-                 if (!play::tapButton(detailView->resultsButton()))
-                     return PlayResult::failed("the detail shows no \"Seleccionar Resultados\" to tap");
-                 state->tapped = true;
-                 return PlayResult::wait();
-             }
-             if (!state->formClosed) {
-                 const auto modals = navigatorOf(run).modals();
-                 state->form = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoActivityForm>(modals.back());
-                 auto* shown = widgetOf<activityqt::ActivityFormWidget>(run, state->form);
-                 if (!shown || !state->settled())
-                     return PlayResult::wait();
-                 bool chosen = false;
-                 const auto& categs = state->form->categs();
-                 for (std::size_t c = 0; c < categs.size() && c < shown->tables().size() && !chosen; ++c)
-                     for (std::size_t r = 0; r < categs[c].elements.size() && !chosen; ++r)
-                         if (categs[c].elements[r].code == u"0070" && categs[c].elements[r].group == u"ZR100010")
-                             chosen = clickRow(shown->tables()[c], {0, static_cast<int>(r)});
-                 if (!chosen)
-                     return PlayResult::failed("the results form shows no result 0070 of ZR100010");
-                 // "Aceptar": the form writes as it closes.
-                 if (!play::tapButton(shown->titleBar()->button()))
-                     return PlayResult::failed("the form's \"Aceptar\" cannot be tapped");
-                 state->formClosed = true;
-                 return PlayResult::wait();
-             }
-             const auto& rs = state->detail->resultados();
-             if (std::none_of(rs.begin(), rs.end(), [](const DetailResult& r) { return r.code == u"0070"; }))
-                 return PlayResult::wait();
-             state->form.reset();
-             state->formClosed = false;
-             state->next();
-             return PlayResult::done();
-         }});
+using State = std::shared_ptr<ClosingPlayState>;
 
-    // The next visit a week on at 10:00, picked in the picker that a tap on its row opens and that a tap beside it
-    // closes, then its comment typed into its box.
-    steps.push_back(
-        {"the next visit", [state](PlayRun& run) {
-             auto& nav = navigatorOf(run);
-             auto* detailView = widgetOf<activityqt::ActivityDetailWidget>(run, state->detail);
-             if (!detailView)
-                 return PlayResult::failed("the detail has no view");
-             if (!state->tapped) {
-                 if (!state->settled())
-                     return PlayResult::wait();
-                 for (int sct = 0; sct < state->detail->numberOfSections(); ++sct)
-                     for (int r = 0; r < state->detail->numberOfRows(sct); ++r) {
-                         const auto texts = state->detail->cell({sct, r}).texts;
-                         if (std::find(texts.begin(), texts.end(), std::u16string(detail_texts::kNextDate)) !=
-                                 texts.end() &&
-                             clickRow(detailView->table(), {sct, r})) {
-                             state->tapped = true;
-                             return PlayResult::wait();
-                         }
-                     }
-                 return PlayResult::failed("the detail shows no row of the next visit's day");
-             }
-             if (!state->picked) {
-                 auto* picker = widgetOf<pdvqt::XoPickerViewWidget>(run, nav.popover());
-                 if (!picker || !picker->isVisible() || !state->settled())
-                     return PlayResult::wait();
-                 const platform::Calendar calendar(AppContext::current().zone());
-                 const auto week = calendar.components(AppContext::current().clockOrSystem().now() + 7 * 86400);
-                 if (!week)
-                     return PlayResult::failed("no next-visit date a week on");
-                 if (!play::tapDay(picker->calendar(), QDate(week->year, week->month, week->day)))
-                     return PlayResult::failed("the picker's month shows no day a week on to tap");
-                 if (!play::typeTime(picker->time(), QTime(10, 0)))
-                     return PlayResult::failed("the picker's time field does not take 10:00");
-                 if (!play::tapBesidePopover(run))
-                     return PlayResult::failed("the picker is not shown in a popover");
-                 state->picked = true;
-                 return PlayResult::wait();
-             }
-             if (nav.popover() || !state->settled())
-                 return PlayResult::wait();
-             auto* field =
-                 closingCommentField(detailView, detailView->table(), detail_field_ids::kNextComment, state->scrolled);
-             if (!field) {
-                 if (state->scrolled >= detailView->table()->canvas()->items().size())
-                     return PlayResult::failed("the detail shows no box for the next visit's comment");
-                 return PlayResult::wait();
-             }
-             // The box scrolled into view; the tap on it gives it the keyboard, the typing then goes over what it
-             // holds.
-             const QString comment = QStringLiteral("Volver con la cartelería nueva");
-             detailView->table()->scrollArea()->ensureWidgetVisible(field);
-             play::tap(field->editor(), QPointF(field->editor()->width() / 2.0, 8));
-             field->editor()->setFocus();
-             play::replaceText(field->editor(), comment);
-             if (field->text() != comment)
-                 return PlayResult::failed("the next visit's comment box shows \"" + field->text().toStdString() +
-                                           "\" after the typing");
-             state->picked = false;
-             state->scrolled = 0;
-             state->next();
-             run.say("results: " + play::count(state->detail->resultados().size(), "shown") + ", next visit in a week");
-             run.picture("closing-detail");
-             return PlayResult::done();
-         }});
-
-    steps.push_back({"\"Finalizar\" and the survey", [state](PlayRun& run) {
-                         if (!state->tapped)
-                             return closingTapMenu(run, *state, u"Finalizar");
-                         if (!state->survey)
-                             for (const auto& m : navigatorOf(run).modals())
-                                 if (auto s = std::dynamic_pointer_cast<XoEncuesta>(m))
-                                     state->survey = s;
-                         if (!state->survey || state->survey->respuestas().empty() || !state->settled())
-                             return PlayResult::wait();
-                         state->next();
-                         const auto& head = state->survey->cuestionario();
-                         if (!head)
-                             return PlayResult::failed("the survey has no questionnaire");
-                         // The first question's switch tapped to "Si".
-                         auto* view = widgetOf<actionsqt::SurveyWidget>(run, state->survey);
-                         if (!view || view->switches().empty() || view->switches()[0].empty() ||
-                             !play::tapButton(view->switches()[0][0]))
-                             return PlayResult::failed("the survey shows no switch to tap");
-                         run.say("survey " + platform::u8(head->idSurvey) + ": " + quoted(state->survey->title()) +
-                                 ", " + play::count(state->survey->respuestas().size(), "answers"));
-                         return PlayResult::done();
-                     }});
-
-    steps.push_back(
-        {"the survey answered", [state](PlayRun& run) {
-             if (!state->settled())
-                 return PlayResult::wait();
-             run.picture("closing-survey");
-             if (!play::tapButton(widgetOf<actionsqt::SurveyWidget>(run, state->survey), QStringLiteral("Finalizar")))
-                 return PlayResult::failed("the survey shows no \"Finalizar\" to tap");
-             return PlayResult::done();
-         }});
-
-    steps.push_back({"the closing", [state](PlayRun& run) {
-                         if (!XoActivityControl::estaPendienteCerrar(kClosingPlayVisit) || !state->settled())
-                             return PlayResult::wait();
-                         const auto alert = run.app().window().alerts().visibleAlert();
-                         run.say("closed: " + platform::u8(kClosingPlayVisit) + " waits for the back end" +
-                                 (alert ? "; says " + quoted(alert->message) : std::string()));
-                         run.picture("closing-messages");
-                         return PlayResult::done();
-                     }});
-
-    // The agenda that the visit was opened from comes back over the menu: "Terminado", and "No" to its question
-    // whether to synchronise.
-    steps.push_back({"the agenda closed", [state](PlayRun& run) {
-                         auto& nav = navigatorOf(run);
-                         std::shared_ptr<XoWeekCalendar> agenda;
-                         for (const auto& m : nav.modals())
-                             if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
-                                 agenda = a;
-                         if (!state->settled())
-                             return PlayResult::wait();
-                         for (auto* b : run.app().window().alerts().visibleButtons())
-                             if (b->text() == QStringLiteral("No")) {
-                                 play::tapButton(b);
-                                 return PlayResult::wait();
-                             }
-                         if (!agenda) {
-                             state->next();
-                             return PlayResult::done();
-                         }
-                         if (state->tapped)
-                             return PlayResult::wait();
-                         auto* view = widgetOf<activityqt::WeekCalendarWidget>(run, agenda);
-                         if (!view || !play::tapButton(view->closeButton()))
-                             return PlayResult::failed("the agenda shows no \"Terminado\" to tap");
-                         state->tapped = true;
-                         return PlayResult::wait();
-                     }});
-    // The results wait for the back end: the first synchronisation sends them, the second closes the visit.
-    steps.push_back(play::synchronisationStep());
-    steps.push_back(play::synchronisationStep());
-    steps.push_back({"the visit closed", [state](PlayRun& run) {
-                         if (XoActivityControl::estaPendienteCerrar(kClosingPlayVisit) || !state->settled())
-                             return PlayResult::wait();
-                         const auto alert = run.app().window().alerts().visibleAlert();
-                         run.say("synchronised: " + platform::u8(kClosingPlayVisit) + " closed" +
-                                 (alert ? "; asks " + quoted(alert->message) : std::string()));
-                         run.picture("closing-synchronised");
-                         return PlayResult::done();
-                     }});
-    return steps;
+PlayResult theResultThatLosesTheBarrel(PlayRun& run, const State& state) {
+    auto* detailView = widgetOf<activityqt::ActivityDetailWidget>(run, state->detail);
+    if (!detailView)
+        return PlayResult::failed("the detail has no view");
+    if (!state->tapped) {
+        if (!play::tapButton(detailView->resultsButton()))
+            return PlayResult::failed("the detail shows no \"Seleccionar Resultados\" to tap");
+        state->tapped = true;
+        return PlayResult::wait();
+    }
+    if (!state->formClosed) {
+        const auto modals = navigatorOf(run).modals();
+        state->form = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoActivityForm>(modals.back());
+        auto* shown = widgetOf<activityqt::ActivityFormWidget>(run, state->form);
+        if (!shown || !state->settled())
+            return PlayResult::wait();
+        bool chosen = false;
+        const auto& categs = state->form->categs();
+        for (std::size_t c = 0; c < categs.size() && c < shown->tables().size() && !chosen; ++c)
+            for (std::size_t r = 0; r < categs[c].elements.size() && !chosen; ++r)
+                if (categs[c].elements[r].code == u"0070" && categs[c].elements[r].group == u"ZR100010")
+                    chosen = clickRow(shown->tables()[c], {0, static_cast<int>(r)});
+        if (!chosen)
+            return PlayResult::failed("the results form shows no result 0070 of ZR100010");
+        // "Aceptar": the form writes as it closes.
+        if (!play::tapButton(shown->titleBar()->button()))
+            return PlayResult::failed("the form's \"Aceptar\" cannot be tapped");
+        state->formClosed = true;
+        return PlayResult::wait();
+    }
+    const auto& rs = state->detail->resultados();
+    if (std::none_of(rs.begin(), rs.end(), [](const DetailResult& r) { return r.code == u"0070"; }))
+        return PlayResult::wait();
+    state->form.reset();
+    state->formClosed = false;
+    state->next();
+    return PlayResult::done();
 }
+
+// The next visit a week on at 10:00, picked in the picker that a tap on its row opens and that a tap beside it
+// closes, then its comment typed into its box.
+PlayResult theNextVisit(PlayRun& run, const State& state) {
+    auto& nav = navigatorOf(run);
+    auto* detailView = widgetOf<activityqt::ActivityDetailWidget>(run, state->detail);
+    if (!detailView)
+        return PlayResult::failed("the detail has no view");
+    if (!state->tapped) {
+        if (!state->settled())
+            return PlayResult::wait();
+        for (int sct = 0; sct < state->detail->numberOfSections(); ++sct)
+            for (int r = 0; r < state->detail->numberOfRows(sct); ++r) {
+                const auto texts = state->detail->cell({sct, r}).texts;
+                if (std::find(texts.begin(), texts.end(), std::u16string(detail_texts::kNextDate)) != texts.end() &&
+                    clickRow(detailView->table(), {sct, r})) {
+                    state->tapped = true;
+                    return PlayResult::wait();
+                }
+            }
+        return PlayResult::failed("the detail shows no row of the next visit's day");
+    }
+    if (!state->picked) {
+        auto* picker = widgetOf<pdvqt::XoPickerViewWidget>(run, nav.popover());
+        if (!picker || !picker->isVisible() || !state->settled())
+            return PlayResult::wait();
+        const platform::Calendar calendar(AppContext::current().zone());
+        const auto week = calendar.components(AppContext::current().clockOrSystem().now() + 7 * 86400);
+        if (!week)
+            return PlayResult::failed("no next-visit date a week on");
+        if (!play::tapDay(picker->calendar(), QDate(week->year, week->month, week->day)))
+            return PlayResult::failed("the picker's month shows no day a week on to tap");
+        if (!play::typeTime(picker->time(), QTime(10, 0)))
+            return PlayResult::failed("the picker's time field does not take 10:00");
+        if (!play::tapBesidePopover(run))
+            return PlayResult::failed("the picker is not shown in a popover");
+        state->picked = true;
+        return PlayResult::wait();
+    }
+    if (nav.popover() || !state->settled())
+        return PlayResult::wait();
+    auto* field = closingCommentField(detailView, detailView->table(), detail_field_ids::kNextComment, state->scrolled);
+    if (!field) {
+        if (state->scrolled >= detailView->table()->canvas()->items().size())
+            return PlayResult::failed("the detail shows no box for the next visit's comment");
+        return PlayResult::wait();
+    }
+    // The box scrolled into view; the tap on it gives it the keyboard, the typing then goes over what it
+    // holds.
+    const QString comment = QStringLiteral("Volver con la cartelería nueva");
+    detailView->table()->scrollArea()->ensureWidgetVisible(field);
+    play::tap(field->editor(), QPointF(field->editor()->width() / 2.0, 8));
+    field->editor()->setFocus();
+    play::replaceText(field->editor(), comment);
+    if (field->text() != comment)
+        return PlayResult::failed("the next visit's comment box shows \"" + field->text().toStdString() +
+                                  "\" after the typing");
+    state->picked = false;
+    state->scrolled = 0;
+    state->next();
+    run.say("results: " + play::count(state->detail->resultados().size(), "shown") + ", next visit in a week");
+    run.picture("closing-detail");
+    return PlayResult::done();
+}
+
+PlayResult finalizarAndTheSurvey(PlayRun& run, const State& state) {
+    if (!state->tapped)
+        return closingTapMenu(run, *state, u"Finalizar");
+    if (!state->survey)
+        for (const auto& m : navigatorOf(run).modals())
+            if (auto s = std::dynamic_pointer_cast<XoEncuesta>(m))
+                state->survey = s;
+    if (!state->survey || state->survey->respuestas().empty() || !state->settled())
+        return PlayResult::wait();
+    state->next();
+    const auto& head = state->survey->cuestionario();
+    if (!head)
+        return PlayResult::failed("the survey has no questionnaire");
+    // The first question's switch tapped to "Si".
+    auto* view = widgetOf<actionsqt::SurveyWidget>(run, state->survey);
+    if (!view || view->switches().empty() || view->switches()[0].empty() || !play::tapButton(view->switches()[0][0]))
+        return PlayResult::failed("the survey shows no switch to tap");
+    run.say("survey " + platform::u8(head->idSurvey) + ": " + quoted(state->survey->title()) + ", " +
+            play::count(state->survey->respuestas().size(), "answers"));
+    return PlayResult::done();
+}
+
+PlayResult theSurveyAnswered(PlayRun& run, const State& state) {
+    if (!state->settled())
+        return PlayResult::wait();
+    run.picture("closing-survey");
+    if (!play::tapButton(widgetOf<actionsqt::SurveyWidget>(run, state->survey), QStringLiteral("Finalizar")))
+        return PlayResult::failed("the survey shows no \"Finalizar\" to tap");
+    return PlayResult::done();
+}
+
+PlayResult theClosing(PlayRun& run, const State& state) {
+    if (!XoActivityControl::estaPendienteCerrar(kClosingPlayVisit) || !state->settled())
+        return PlayResult::wait();
+    const auto alert = run.app().window().alerts().visibleAlert();
+    run.say("closed: " + platform::u8(kClosingPlayVisit) + " waits for the back end" +
+            (alert ? "; says " + quoted(alert->message) : std::string()));
+    run.picture("closing-messages");
+    return PlayResult::done();
+}
+
+// The agenda that the visit was opened from comes back over the menu: "Terminado", and "No" to its question
+// whether to synchronise.
+PlayResult theAgendaClosed(PlayRun& run, const State& state) {
+    auto& nav = navigatorOf(run);
+    std::shared_ptr<XoWeekCalendar> agenda;
+    for (const auto& m : nav.modals())
+        if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
+            agenda = a;
+    if (!state->settled())
+        return PlayResult::wait();
+    for (auto* b : run.app().window().alerts().visibleButtons())
+        if (b->text() == QStringLiteral("No")) {
+            play::tapButton(b);
+            return PlayResult::wait();
+        }
+    if (!agenda) {
+        state->next();
+        return PlayResult::done();
+    }
+    if (state->tapped)
+        return PlayResult::wait();
+    auto* view = widgetOf<activityqt::WeekCalendarWidget>(run, agenda);
+    if (!view || !play::tapButton(view->closeButton()))
+        return PlayResult::failed("the agenda shows no \"Terminado\" to tap");
+    state->tapped = true;
+    return PlayResult::wait();
+}
+
+PlayResult theVisitClosed(PlayRun& run, const State& state) {
+    if (XoActivityControl::estaPendienteCerrar(kClosingPlayVisit) || !state->settled())
+        return PlayResult::wait();
+    const auto alert = run.app().window().alerts().visibleAlert();
+    run.say("synchronised: " + platform::u8(kClosingPlayVisit) + " closed" +
+            (alert ? "; asks " + quoted(alert->message) : std::string()));
+    run.picture("closing-synchronised");
+    return PlayResult::done();
+}
+
+constexpr PlayRow<ClosingPlayState> kClosingPlay[] = {
+    {.steps = [](const State& state) { return closingOpenVisit(state, kClosingPlayVisit); }},
+    {"the result that loses the barrel", theResultThatLosesTheBarrel},
+    {"the next visit", theNextVisit},
+    {"\"Finalizar\" and the survey", finalizarAndTheSurvey},
+    {"the survey answered", theSurveyAnswered},
+    {"the closing", theClosing},
+    {"the agenda closed", theAgendaClosed},
+    // The results wait for the back end: the first synchronisation sends them, the second closes the visit.
+    {.step = [](const State&) { return play::synchronisationStep(); }},
+    {.step = [](const State&) { return play::synchronisationStep(); }},
+    {"the visit closed", theVisitClosed},
+};
 
 // How many results of the visit name the action.
 std::size_t closingPlayResultsNaming(const XoActivityDetail& detail, const std::u16string& action) {
@@ -420,42 +424,44 @@ PlayStep closingAssignThroughForm(std::shared_ptr<ClosingPlayState> state, std::
         }};
 }
 
-std::vector<PlayStep> closingQuotaPlaySteps() {
-    auto state = std::make_shared<ClosingPlayState>();
-    std::vector<PlayStep> steps;
-    steps.push_back({"role GA", [](PlayRun&) {
-                         if (AppContext::current().variant.userRole != u"GA")
-                             return PlayResult::failed("the role is not GA");
-                         return PlayResult::done();
-                     }});
-    for (auto& s : closingOpenVisit(state, kClosingPlayQuotaVisit))
-        steps.push_back(std::move(s));
-    steps.push_back(closingAssignThroughForm(state, 1));
-    steps.push_back(closingAssignThroughForm(state, 2));
-    steps.push_back({"\"Finalizar\" refused", [state](PlayRun& run) {
-                         if (!state->tapped)
-                             return closingTapMenu(run, *state, u"Finalizar");
-                         const auto alert = run.app().window().alerts().visibleAlert();
-                         if (!alert || !state->settled())
-                             return PlayResult::wait();
-                         state->next();
-                         run.say("refused: " + platform::u8(alert->title) + ": " + platform::u8(alert->message));
-                         run.picture("closing-quota");
-                         if (XoActivityControl::estaPendienteCerrar(kClosingPlayQuotaVisit))
-                             return PlayResult::failed("the refused visit is in the pending-close list");
-                         return PlayResult::done();
-                     }});
-    return steps;
+PlayResult roleGA(PlayRun&, const State&) {
+    if (AppContext::current().variant.userRole != u"GA")
+        return PlayResult::failed("the role is not GA");
+    return PlayResult::done();
 }
+
+PlayResult finalizarRefused(PlayRun& run, const State& state) {
+    if (!state->tapped)
+        return closingTapMenu(run, *state, u"Finalizar");
+    const auto alert = run.app().window().alerts().visibleAlert();
+    if (!alert || !state->settled())
+        return PlayResult::wait();
+    state->next();
+    run.say("refused: " + platform::u8(alert->title) + ": " + platform::u8(alert->message));
+    run.picture("closing-quota");
+    if (XoActivityControl::estaPendienteCerrar(kClosingPlayQuotaVisit))
+        return PlayResult::failed("the refused visit is in the pending-close list");
+    return PlayResult::done();
+}
+
+constexpr PlayRow<ClosingPlayState> kClosingQuotaPlay[] = {
+    {"role GA", roleGA},
+    {.steps = [](const State& state) { return closingOpenVisit(state, kClosingPlayQuotaVisit); }},
+    {.step = [](const State& state) { return closingAssignThroughForm(state, 1); }},
+    {.step = [](const State& state) { return closingAssignThroughForm(state, 2); }},
+    {"\"Finalizar\" refused", finalizarRefused},
+};
+
+}  // namespace closing_play
 
 }  // namespace
 
 std::vector<PlayStep> closingPlay() {
-    return closingPlaySteps();
+    return playTable(closing_play::kClosingPlay);
 }
 
 std::vector<PlayStep> closingQuotaPlay() {
-    return closingQuotaPlaySteps();
+    return playTable(closing_play::kClosingQuotaPlay);
 }
 
 }  // namespace app

@@ -26,6 +26,7 @@
 #include "app/main/AppMain.h"
 #include "app/main/plays/PdvPlaySteps.h"
 #include "app/main/plays/PlaySequences.h"
+#include "app/main/plays/PlayTable.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/qt/PdvViews.h"
@@ -285,260 +286,266 @@ PlayResult commTermsLeaveLines(PlayRun& run, CommTermsPlayState& state) {
     return PlayResult::done();
 }
 
+// The play's own names, apart from the other plays' in a batch of the library.
+namespace commterms_play {
+
+using State = std::shared_ptr<CommTermsPlayState>;
+
+PlayResult theLines(PlayRun& run, const State& state) {
+    if (state->switched == 0) {
+        const auto opened = commTermsOpenLines(run, *state);
+        if (opened.status != PlayResult::Status::done)
+            return opened;
+        state->choice = static_cast<std::size_t>(state->lines->table().numberOfRows());
+        run.picture("commterms-lines");
+    } else if (!state->settled()) {
+        return PlayResult::wait();  // the switch fades the lists over
+    }
+    auto& lines = *state->lines;
+    auto* view = play::widgetOf<dashboardsqt::XoCommTermsView>(run, state->lines);
+    if (state->switched == 1)
+        state->historic = lines.table().numberOfRows();
+    if (state->switched < 2) {
+        if (!play::tapButton(view, QStringLiteral("historicas")))
+            return PlayResult::failed("the lines have no switch to the historic ones");
+        ++state->switched;
+        return PlayResult::wait();
+    }
+    state->switched = 0;
+    run.say("lines: " + platform::u8(lines.title()) + ": " + play::count(state->choice, "in force") + ", " +
+            play::count(static_cast<std::size_t>(state->historic), "historic"));
+    return PlayResult::done();
+}
+
+PlayResult aNewLineAndAnOlderOneEnded(PlayRun& run, const State& state) {
+    if (state->phase == 6) {
+        if (const auto left = commTermsLeaveLines(run, *state); left.status != PlayResult::Status::done)
+            return left;
+        state->phase = 0;
+        run.say("created: " + play::count(static_cast<std::size_t>(state->choice), "in force") +
+                ", the older line ended");
+        return PlayResult::done();
+    }
+    auto& lines = *state->lines;
+    auto* view = play::shownView<dashboardsqt::XoCommTermsView>(run, state->lines);
+    if (!view)
+        return PlayResult::failed("the lines screen is not shown");
+    if (state->phase == 0) {
+        // The older line as listed, before the new one of the same material joins the list.
+        state->found.clear();
+        for (int r = 0; r < lines.table().numberOfRows(); ++r)
+            if (lines.table().row(r).material == kCommTermsOlder)
+                state->found = platform::u8(kCommTermsOlder + (u" " + lines.table().row(r).discount));
+        if (state->found.empty())
+            return PlayResult::failed("the older line is not listed");
+        if (!play::tapButton(view, QStringLiteral("Nueva línea")))
+            return PlayResult::failed("the lines have no \"Nueva línea\"");
+        state->choice = 0;
+        state->phase = 1;
+        return PlayResult::wait();
+    }
+    // Each list of the editor: its row tapped, then its entry in the popover.
+    if (state->phase == 1 || state->phase == 2) {
+        if (!state->settled())
+            return PlayResult::wait();
+        if (!view->editorTable())
+            return PlayResult::failed("no line editor");
+        const auto& choice = kCommTermsChoices[state->choice];
+        if (state->phase == 1) {
+            if (!play::clickRow(view->editorTable(), {0, choice.row}))
+                return PlayResult::failed("the editor has no row " + std::to_string(choice.row));
+            state->phase = 2;
+            return PlayResult::wait();
+        }
+        if (!commTermsTapEntry(run, choice.text))
+            return PlayResult::failed("the editor does not offer the Aurora Lager 30 L line (no " +
+                                      platform::u8(choice.text) + ")");
+        state->phase = ++state->choice < std::size(kCommTermsChoices) ? 1 : 3;
+        return PlayResult::wait();
+    }
+    if (state->phase == 3) {
+        if (!state->settled())
+            return PlayResult::wait();
+        if (!commTermsType(*view, XoCTItem::kDiscountId, u"5,5"))
+            return PlayResult::failed("the discount was refused");
+        if (!commTermsType(*view, XoCTItem::kUnitsId, u"3"))
+            return PlayResult::failed("the units were refused");
+        state->phase = 4;
+        return PlayResult::wait();
+    }
+    if (state->phase == 7) {
+        // The lines in force with the new one (kept for the outcome), then the delete mode.
+        if (!state->settled())
+            return PlayResult::wait();
+        state->choice = static_cast<std::size_t>(lines.table().numberOfRows());
+        if (!play::tapButton(view, QStringLiteral("Eliminar")))
+            return PlayResult::failed("the lines have no \"Eliminar\"");
+        state->phase = 5;
+        return PlayResult::wait();
+    }
+    if (state->phase == 5) {
+        // The older line chosen in the delete mode, then the deletion confirmed.
+        if (!state->settled())
+            return PlayResult::wait();
+        if (!commTermsTapLine(*view, platform::u16(state->found)))
+            return PlayResult::failed("the older line is not listed");
+        if (!play::tapButton(view, QStringLiteral("Borrar Selección")))
+            return PlayResult::failed("the delete mode has no \"Borrar Selección\"");
+        if (!commTermsAnswer(run, QStringLiteral("Aceptar")))
+            return PlayResult::failed("the deletion asked for no confirmation");
+        state->phase = 6;
+        return PlayResult::wait();
+    }
+    if (!state->settled())
+        return PlayResult::wait();
+    auto editor = lines.editor();
+    run.say("editor: threshold " + platform::u8(editor->umbral()) + ", " +
+            platform::u8(editor->estado().value_or(u"no state")));
+    run.picture("commterms-editor");
+    if (!play::tapButton(view->editorPanel(), QStringLiteral("crear")))
+        return PlayResult::failed("the editor has no button that creates the line");
+    state->phase = 7;
+    return PlayResult::wait();
+}
+
+PlayResult theLinesAgain(PlayRun& run, const State& state) {
+    if (state->switched == 0) {
+        const auto opened = commTermsOpenLines(run, *state);
+        if (opened.status != PlayResult::Status::done)
+            return opened;
+        auto& lines = *state->lines;
+        std::string listed;
+        state->found.clear();
+        for (int r = 0; r < lines.table().numberOfRows(); ++r) {
+            const auto row = lines.table().row(r);
+            listed += " [" + platform::u8(row.material) + " " + platform::u8(row.discount) + "]";
+            if (row.discount == u"5,50 %")
+                state->found = platform::u8(row.material) + " " + platform::u8(row.discount) + ", " +
+                               platform::u8(row.policy) + ", " + platform::u8(row.state);
+        }
+        if (state->found.empty())
+            return PlayResult::failed("the new line is not in force:" + listed);
+        auto* view = play::widgetOf<dashboardsqt::XoCommTermsView>(run, state->lines);
+        if (!play::tapButton(view, QStringLiteral("historicas")))
+            return PlayResult::failed("the lines have no switch to the historic ones");
+        state->switched = 1;
+        return PlayResult::wait();
+    }
+    if (state->switched == 1) {
+        if (!state->settled())
+            return PlayResult::wait();
+        state->historic = state->lines->table().numberOfRows();
+        state->switched = 2;
+    }
+    if (const auto left = commTermsLeaveLines(run, *state); left.status != PlayResult::Status::done)
+        return left;
+    state->switched = 0;
+    run.say("again: " + state->found + "; " + play::count(static_cast<std::size_t>(state->historic), "historic"));
+    return PlayResult::done();
+}
+
+PlayResult theThresholds(PlayRun& run, const State& state) {
+    if (state->phase == 0) {
+        auto* main = commTermsMainView(run, *state);
+        if (!main)
+            return PlayResult::failed("the commercial terms screen is not shown");
+        if (!state->settled())
+            return PlayResult::wait();
+        if (!play::tapButton(main, QStringLiteral("Umbrales Descuento")))
+            return PlayResult::failed("the commercial terms screen has no \"Umbrales Descuento\"");
+        state->phase = 1;
+        return PlayResult::wait();
+    }
+    auto thresholds = commTermsTopModal<XoCTUmbrales>(run);
+    auto* view = play::shownView<dashboardsqt::XoCTUmbralesView>(run, thresholds);
+    if (!view || !state->settled())
+        return PlayResult::wait();
+    run.say("thresholds: " + play::count(thresholds->segmentTitles().size(), "fronts") + ", " +
+            play::count(thresholds->arrayDatos().size(), "rows"));
+    run.picture("commterms-thresholds");
+    if (!play::tapButton(view, QStringLiteral("cerrar")))  // "X"
+        return PlayResult::failed("the thresholds have no close button");
+    state->phase = 0;
+    return PlayResult::done();
+}
+
+PlayResult backFromTheThresholds(PlayRun& run, const State& state) {
+    if (!state->settled())
+        return PlayResult::wait();
+    if (commTermsTopModal<XoCTUmbrales>(run))
+        return PlayResult::failed("the thresholds did not close");
+    if (!commTermsMainView(run, *state))
+        return PlayResult::failed("the thresholds did not close back to the commercial terms");
+    run.say("back on: " + platform::u8(state->main->title()));
+    return PlayResult::done();
+}
+
+// "Más información" on the commercial terms screen; the agreements' "Históricos", then their "Cuadro de mando".
+PlayResult theSpecialAgreements(PlayRun& run, const State& state) {
+    if (state->phase == 0) {
+        auto* main = commTermsMainView(run, *state);
+        if (!main)
+            return PlayResult::failed("the commercial terms screen is not shown");
+        if (!play::tapButton(main, QStringLiteral("detalleAAEE")))
+            return PlayResult::failed("the commercial terms screen has no \"Más información\"");
+        state->phase = 1;
+        return PlayResult::wait();
+    }
+    auto agreements = commTermsTopModal<PDVAAEEController>(run);
+    auto* view = play::shownView<ui::qt::ScreenView>(run, agreements);
+    if (!view || agreements->generation() == 0 || agreements->loading() || !state->settled())
+        return PlayResult::wait();
+    if (state->phase == 1) {
+        const auto light = agreements->overallLight();
+        run.say("agreements: " + play::count(agreements->acciones().size(), "live") + ", light " +
+                (light ? std::to_string(*light) : std::string("none")));
+        run.picture("commterms-agreements");
+        if (!play::tapButton(view, QStringLiteral("Históricos")))
+            return PlayResult::failed("the agreements have no \"Históricos\"");
+        state->phase = 2;
+        return PlayResult::wait();
+    }
+    run.say("historic agreements: " + play::count(agreements->acciones().size(), "agreements"));
+    if (!play::tapButton(view, QStringLiteral("Cuadro de mando")))
+        return PlayResult::failed("the agreements have no \"Cuadro de mando\"");
+    state->phase = 0;
+    return PlayResult::done();
+}
+
+PlayResult theCardDashboard(PlayRun& run, const State& state) {
+    auto cards = commTermsTopModal<PDVAAEEViewController>(run);
+    if (!cards || !play::shownViewOf(run, cards) || cards->generation() == 0 || cards->loading() || !state->settled())
+        return PlayResult::wait();
+    run.say("cards: " + play::count(cards->cards().size(), "cards"));
+    run.picture("commterms-cards");
+    return PlayResult::done();
+}
+
+constexpr PlayRow<CommTermsPlayState> kCommTermsPlay[] = {
+    {.steps = [](const State& state) { return commTermsReachThePdv(state); }},
+    {.step = [](const State& state) { return commTermsOpenMain(state); }},
+    {"the lines", theLines},
+    {"a new line and an older one ended", aNewLineAndAnOlderOneEnded},
+    // The commercial terms screen left by its "Atrás", then the synchronisation from the front page; the point of
+    // sale reached again as before.
+    {.step = [](const State& state) { return commTermsCloseAll(state, "back to the container"); }},
+    {.step = [](const State&) { return play::synchronisationStep(); }},
+    {.steps = [](const State& state) { return commTermsReachThePdv(state); }},
+    {.step = [](const State& state) { return commTermsOpenMain(state); }},
+    {"the lines again", theLinesAgain},
+    {"the thresholds", theThresholds},
+    {"back from the thresholds", backFromTheThresholds},
+    {"the special agreements", theSpecialAgreements},
+    {"the card dashboard", theCardDashboard},
+    {.step = [](const State& state) { return commTermsCloseAll(state, "back to the container at the end"); }},
+};
+
+}  // namespace commterms_play
+
 }  // namespace
 
 std::vector<PlayStep> commTermsPlay() {
-    auto state = std::make_shared<CommTermsPlayState>();
-    std::vector<PlayStep> steps;
-    const auto reach = [&] {
-        for (auto& s : commTermsReachThePdv(state))
-            steps.push_back(std::move(s));
-        steps.push_back(commTermsOpenMain(state));
-    };
-
-    reach();
-    steps.push_back({"the lines", [state](PlayRun& run) {
-                         if (state->switched == 0) {
-                             const auto opened = commTermsOpenLines(run, *state);
-                             if (opened.status != PlayResult::Status::done)
-                                 return opened;
-                             state->choice = static_cast<std::size_t>(state->lines->table().numberOfRows());
-                             run.picture("commterms-lines");
-                         } else if (!state->settled()) {
-                             return PlayResult::wait();  // the switch fades the lists over
-                         }
-                         auto& lines = *state->lines;
-                         auto* view = play::widgetOf<dashboardsqt::XoCommTermsView>(run, state->lines);
-                         if (state->switched == 1)
-                             state->historic = lines.table().numberOfRows();
-                         if (state->switched < 2) {
-                             if (!play::tapButton(view, QStringLiteral("historicas")))
-                                 return PlayResult::failed("the lines have no switch to the historic ones");
-                             ++state->switched;
-                             return PlayResult::wait();
-                         }
-                         state->switched = 0;
-                         run.say("lines: " + platform::u8(lines.title()) + ": " +
-                                 play::count(state->choice, "in force") + ", " +
-                                 play::count(static_cast<std::size_t>(state->historic), "historic"));
-                         return PlayResult::done();
-                     }});
-
-    steps.push_back(
-        {"a new line and an older one ended", [state](PlayRun& run) {
-             if (state->phase == 6) {
-                 if (const auto left = commTermsLeaveLines(run, *state); left.status != PlayResult::Status::done)
-                     return left;
-                 state->phase = 0;
-                 run.say("created: " + play::count(static_cast<std::size_t>(state->choice), "in force") +
-                         ", the older line ended");
-                 return PlayResult::done();
-             }
-             auto& lines = *state->lines;
-             auto* view = play::shownView<dashboardsqt::XoCommTermsView>(run, state->lines);
-             if (!view)
-                 return PlayResult::failed("the lines screen is not shown");
-             if (state->phase == 0) {
-                 // The older line as listed, before the new one of the same material joins the list.
-                 state->found.clear();
-                 for (int r = 0; r < lines.table().numberOfRows(); ++r)
-                     if (lines.table().row(r).material == kCommTermsOlder)
-                         state->found = platform::u8(kCommTermsOlder + (u" " + lines.table().row(r).discount));
-                 if (state->found.empty())
-                     return PlayResult::failed("the older line is not listed");
-                 if (!play::tapButton(view, QStringLiteral("Nueva línea")))
-                     return PlayResult::failed("the lines have no \"Nueva línea\"");
-                 state->choice = 0;
-                 state->phase = 1;
-                 return PlayResult::wait();
-             }
-             // Each list of the editor: its row tapped, then its entry in the popover.
-             if (state->phase == 1 || state->phase == 2) {
-                 if (!state->settled())
-                     return PlayResult::wait();
-                 if (!view->editorTable())
-                     return PlayResult::failed("no line editor");
-                 const auto& choice = kCommTermsChoices[state->choice];
-                 if (state->phase == 1) {
-                     if (!play::clickRow(view->editorTable(), {0, choice.row}))
-                         return PlayResult::failed("the editor has no row " + std::to_string(choice.row));
-                     state->phase = 2;
-                     return PlayResult::wait();
-                 }
-                 if (!commTermsTapEntry(run, choice.text))
-                     return PlayResult::failed("the editor does not offer the Aurora Lager 30 L line (no " +
-                                               platform::u8(choice.text) + ")");
-                 state->phase = ++state->choice < std::size(kCommTermsChoices) ? 1 : 3;
-                 return PlayResult::wait();
-             }
-             if (state->phase == 3) {
-                 if (!state->settled())
-                     return PlayResult::wait();
-                 if (!commTermsType(*view, XoCTItem::kDiscountId, u"5,5"))
-                     return PlayResult::failed("the discount was refused");
-                 if (!commTermsType(*view, XoCTItem::kUnitsId, u"3"))
-                     return PlayResult::failed("the units were refused");
-                 state->phase = 4;
-                 return PlayResult::wait();
-             }
-             if (state->phase == 7) {
-                 // The lines in force with the new one (kept for the outcome), then the delete mode.
-                 if (!state->settled())
-                     return PlayResult::wait();
-                 state->choice = static_cast<std::size_t>(lines.table().numberOfRows());
-                 if (!play::tapButton(view, QStringLiteral("Eliminar")))
-                     return PlayResult::failed("the lines have no \"Eliminar\"");
-                 state->phase = 5;
-                 return PlayResult::wait();
-             }
-             if (state->phase == 5) {
-                 // The older line chosen in the delete mode, then the deletion confirmed.
-                 if (!state->settled())
-                     return PlayResult::wait();
-                 if (!commTermsTapLine(*view, platform::u16(state->found)))
-                     return PlayResult::failed("the older line is not listed");
-                 if (!play::tapButton(view, QStringLiteral("Borrar Selección")))
-                     return PlayResult::failed("the delete mode has no \"Borrar Selección\"");
-                 if (!commTermsAnswer(run, QStringLiteral("Aceptar")))
-                     return PlayResult::failed("the deletion asked for no confirmation");
-                 state->phase = 6;
-                 return PlayResult::wait();
-             }
-             if (!state->settled())
-                 return PlayResult::wait();
-             auto editor = lines.editor();
-             run.say("editor: threshold " + platform::u8(editor->umbral()) + ", " +
-                     platform::u8(editor->estado().value_or(u"no state")));
-             run.picture("commterms-editor");
-             if (!play::tapButton(view->editorPanel(), QStringLiteral("crear")))
-                 return PlayResult::failed("the editor has no button that creates the line");
-             state->phase = 7;
-             return PlayResult::wait();
-         }});
-
-    // The commercial terms screen left by its "Atrás", then the synchronisation from the front page; the point of
-    // sale reached again as before.
-    steps.push_back(commTermsCloseAll(state, "back to the container"));
-    steps.push_back(play::synchronisationStep());
-    reach();
-
-    steps.push_back({"the lines again", [state](PlayRun& run) {
-                         if (state->switched == 0) {
-                             const auto opened = commTermsOpenLines(run, *state);
-                             if (opened.status != PlayResult::Status::done)
-                                 return opened;
-                             auto& lines = *state->lines;
-                             std::string listed;
-                             state->found.clear();
-                             for (int r = 0; r < lines.table().numberOfRows(); ++r) {
-                                 const auto row = lines.table().row(r);
-                                 listed += " [" + platform::u8(row.material) + " " + platform::u8(row.discount) + "]";
-                                 if (row.discount == u"5,50 %")
-                                     state->found = platform::u8(row.material) + " " + platform::u8(row.discount) +
-                                                    ", " + platform::u8(row.policy) + ", " + platform::u8(row.state);
-                             }
-                             if (state->found.empty())
-                                 return PlayResult::failed("the new line is not in force:" + listed);
-                             auto* view = play::widgetOf<dashboardsqt::XoCommTermsView>(run, state->lines);
-                             if (!play::tapButton(view, QStringLiteral("historicas")))
-                                 return PlayResult::failed("the lines have no switch to the historic ones");
-                             state->switched = 1;
-                             return PlayResult::wait();
-                         }
-                         if (state->switched == 1) {
-                             if (!state->settled())
-                                 return PlayResult::wait();
-                             state->historic = state->lines->table().numberOfRows();
-                             state->switched = 2;
-                         }
-                         if (const auto left = commTermsLeaveLines(run, *state);
-                             left.status != PlayResult::Status::done)
-                             return left;
-                         state->switched = 0;
-                         run.say("again: " + state->found + "; " +
-                                 play::count(static_cast<std::size_t>(state->historic), "historic"));
-                         return PlayResult::done();
-                     }});
-
-    steps.push_back({"the thresholds", [state](PlayRun& run) {
-                         if (state->phase == 0) {
-                             auto* main = commTermsMainView(run, *state);
-                             if (!main)
-                                 return PlayResult::failed("the commercial terms screen is not shown");
-                             if (!state->settled())
-                                 return PlayResult::wait();
-                             if (!play::tapButton(main, QStringLiteral("Umbrales Descuento")))
-                                 return PlayResult::failed("the commercial terms screen has no \"Umbrales Descuento\"");
-                             state->phase = 1;
-                             return PlayResult::wait();
-                         }
-                         auto thresholds = commTermsTopModal<XoCTUmbrales>(run);
-                         auto* view = play::shownView<dashboardsqt::XoCTUmbralesView>(run, thresholds);
-                         if (!view || !state->settled())
-                             return PlayResult::wait();
-                         run.say("thresholds: " + play::count(thresholds->segmentTitles().size(), "fronts") + ", " +
-                                 play::count(thresholds->arrayDatos().size(), "rows"));
-                         run.picture("commterms-thresholds");
-                         if (!play::tapButton(view, QStringLiteral("cerrar")))  // "X"
-                             return PlayResult::failed("the thresholds have no close button");
-                         state->phase = 0;
-                         return PlayResult::done();
-                     }});
-
-    steps.push_back({"back from the thresholds", [state](PlayRun& run) {
-                         if (!state->settled())
-                             return PlayResult::wait();
-                         if (commTermsTopModal<XoCTUmbrales>(run))
-                             return PlayResult::failed("the thresholds did not close");
-                         if (!commTermsMainView(run, *state))
-                             return PlayResult::failed("the thresholds did not close back to the commercial terms");
-                         run.say("back on: " + platform::u8(state->main->title()));
-                         return PlayResult::done();
-                     }});
-
-    // "Más información" on the commercial terms screen; the agreements' "Históricos", then their "Cuadro de mando".
-    steps.push_back({"the special agreements", [state](PlayRun& run) {
-                         if (state->phase == 0) {
-                             auto* main = commTermsMainView(run, *state);
-                             if (!main)
-                                 return PlayResult::failed("the commercial terms screen is not shown");
-                             if (!play::tapButton(main, QStringLiteral("detalleAAEE")))
-                                 return PlayResult::failed("the commercial terms screen has no \"Más información\"");
-                             state->phase = 1;
-                             return PlayResult::wait();
-                         }
-                         auto agreements = commTermsTopModal<PDVAAEEController>(run);
-                         auto* view = play::shownView<ui::qt::ScreenView>(run, agreements);
-                         if (!view || agreements->generation() == 0 || agreements->loading() || !state->settled())
-                             return PlayResult::wait();
-                         if (state->phase == 1) {
-                             const auto light = agreements->overallLight();
-                             run.say("agreements: " + play::count(agreements->acciones().size(), "live") + ", light " +
-                                     (light ? std::to_string(*light) : std::string("none")));
-                             run.picture("commterms-agreements");
-                             if (!play::tapButton(view, QStringLiteral("Históricos")))
-                                 return PlayResult::failed("the agreements have no \"Históricos\"");
-                             state->phase = 2;
-                             return PlayResult::wait();
-                         }
-                         run.say("historic agreements: " + play::count(agreements->acciones().size(), "agreements"));
-                         if (!play::tapButton(view, QStringLiteral("Cuadro de mando")))
-                             return PlayResult::failed("the agreements have no \"Cuadro de mando\"");
-                         state->phase = 0;
-                         return PlayResult::done();
-                     }});
-
-    steps.push_back({"the card dashboard", [state](PlayRun& run) {
-                         auto cards = commTermsTopModal<PDVAAEEViewController>(run);
-                         if (!cards || !play::shownViewOf(run, cards) || cards->generation() == 0 || cards->loading() ||
-                             !state->settled())
-                             return PlayResult::wait();
-                         run.say("cards: " + play::count(cards->cards().size(), "cards"));
-                         run.picture("commterms-cards");
-                         return PlayResult::done();
-                     }});
-    steps.push_back(commTermsCloseAll(state, "back to the container at the end"));
-    return steps;
+    return playTable(commterms_play::kCommTermsPlay);
 }
 
 }  // namespace app

@@ -22,6 +22,7 @@
 #include "app/main/AppMain.h"
 #include "app/main/plays/PdvPlaySteps.h"
 #include "app/main/plays/PlaySequences.h"
+#include "app/main/plays/PlayTable.h"
 #include "app/pdv/DetailTexts.h"
 #include "app/pdv/PVController.h"
 #include "app/shell/AppContext.h"
@@ -106,12 +107,13 @@ PlayStep dashboardStep(std::shared_ptr<DashboardPlayState> state, std::string na
     return s;
 }
 
-// The point of sale's container reached from "Mis Clientes", for the steps that tap its section menu.
-void openPointOfSale(std::vector<PlayStep>& steps, const std::shared_ptr<play::PdvPlayState>& pdv,
-                     const char16_t* name = nullptr, const char* typed = nullptr) {
-    for (auto& s : name ? play::selectPointOfSale(pdv, name, typed) : play::selectBarSol(pdv))
-        steps.push_back(std::move(s));
+// The point of sale's container reached from "Mis Clientes" (Bar Sol without a name), for the steps that tap its
+// section menu.
+std::vector<PlayStep> openPointOfSale(const char16_t* name = nullptr, const char* typed = nullptr) {
+    auto pdv = std::make_shared<play::PdvPlayState>();
+    auto steps = name ? play::selectPointOfSale(pdv, name, typed) : play::selectBarSol(pdv);
     steps.push_back(play::containerStep(pdv));
+    return steps;
 }
 
 std::function<bool(PlayRun&)> section(const char16_t* title) {
@@ -136,8 +138,8 @@ std::string profitLine(PlayRun&, ProfitLossDashboard& profit) {
 }
 
 // "Mis Distribuidores" and the Levante distributor's row, until its detail shows its section menu.
-void openLevante(std::vector<PlayStep>& steps) {
-    steps.push_back(play::openMenuEntry(u"Mis Distribuidores"));
+std::vector<PlayStep> openLevante() {
+    std::vector<PlayStep> steps{play::openMenuEntry(u"Mis Distribuidores")};
     auto tapped = std::make_shared<bool>(false);
     steps.push_back({"the distributor's detail", [tapped](PlayRun& run) {
                          if (!*tapped) {
@@ -160,61 +162,41 @@ void openLevante(std::vector<PlayStep>& steps) {
                              return PlayResult::wait();
                          return PlayResult::done();
                      }});
+    return steps;
 }
 
-}  // namespace
+// The play's own names, apart from the other plays' in a batch of the library.
+namespace dashboards_play {
 
-std::vector<PlayStep> dashboardsPlay() {
-    auto state = std::make_shared<DashboardPlayState>();
-    std::vector<PlayStep> steps;
-    openPointOfSale(steps, std::make_shared<play::PdvPlayState>());
-    steps.push_back(dashboardStep<PDVInfoVentasViewController>(
+using State = std::shared_ptr<DashboardPlayState>;
+
+PlayStep monthlyStep(const State& state) {
+    return dashboardStep<PDVInfoVentasViewController>(
         state, "the monthly sales dashboard", "dashboard-sales-monthly", section(detail_texts::kInformacionVentas),
         [](PlayRun&, PDVInfoVentasViewController& sales) -> std::string {
             return "monthly sales " + salesLine(sales) + "; " + platform::u8(sales.shownTable()->tituloActual());
-        }));
-    if (!AppContext::current().variant.isZolt())
-        steps.push_back(dailyStep(state));
-    return steps;
+        });
 }
 
-std::vector<PlayStep> dashboardsProfitPlay() {
-    auto state = std::make_shared<DashboardPlayState>();
-    std::vector<PlayStep> steps;
-    if (AppContext::current().variant.isZolt()) {
-        steps.push_back({"the second edition",
-                         [](PlayRun&) { return PlayResult::failed("the profit and loss needs --variant VOQ"); }});
-        return steps;
-    }
-    openPointOfSale(steps, std::make_shared<play::PdvPlayState>());
-    steps.push_back(dailyStep(state));
-    openPointOfSale(steps, std::make_shared<play::PdvPlayState>(), kZsrtName, kZsrtTyped);
-    steps.push_back(dashboardStep<ProfitLossDashboard>(state, "the point of sale's profit and loss",
-                                                       "dashboard-profit-pdv", section(detail_texts::kCuentaResultado),
-                                                       profitLine));
-    return steps;
+PlayStep pdvProfitStep(const State& state) {
+    return dashboardStep<ProfitLossDashboard>(state, "the point of sale's profit and loss", "dashboard-profit-pdv",
+                                              section(detail_texts::kCuentaResultado), profitLine);
 }
 
-std::vector<PlayStep> dashboardsDistributorPlay() {
-    auto state = std::make_shared<DashboardPlayState>();
-    std::vector<PlayStep> steps;
-    if (AppContext::current().variant.isZolt()) {
-        steps.push_back({"the second edition", [](PlayRun&) {
-                             return PlayResult::failed("the distributor's profit and loss needs --variant VOQ/GA");
-                         }});
-        return steps;
-    }
-    openLevante(steps);
-    // Left open: its link closes it for the purchase report.
-    steps.push_back(dashboardStep<ProfitLossDashboard>(
+// Left open: its link closes it for the purchase report.
+PlayStep distributorProfitStep(const State& state) {
+    return dashboardStep<ProfitLossDashboard>(
         state, "the distributor's profit and loss", "dashboard-profit-distributor",
         [](PlayRun& run) {
             auto detail = play::top<DSTRBDetail>(run, ui::Pane::detail);
             return detail &&
                    play::clickRow(play::shownTable(run, detail->agrup()), {DSTRBDAgrup::kCuentaResultados, 0});
         },
-        profitLine, false));
-    steps.push_back(dashboardStep<DISTAgrupacionMarcaViewController>(
+        profitLine, false);
+}
+
+PlayStep purchasesStep(const State& state) {
+    return dashboardStep<DISTAgrupacionMarcaViewController>(
         state, "the distributor's purchase report", "dashboard-purchases",
         [state](PlayRun& run) {
             // The link is drawn on the profit and loss's bar: a tap where it lies.
@@ -233,8 +215,48 @@ std::vector<PlayStep> dashboardsDistributorPlay() {
             return "purchases " + platform::u8(report.codigmes().value_or(u"")) + ": " +
                    play::count(rows.size(), "brands") +
                    (!rows.empty() && rows.back().codMarca == u"-" ? ", total last" : ", no total");
-        }));
-    return steps;
+        });
+}
+
+constexpr PlayRow<DashboardPlayState> kDashboardsPlay[] = {
+    {.steps = [](const State&) { return openPointOfSale(); }},
+    {.step = monthlyStep},
+    // The daily one where the company mode has it.
+    {.steps = [](const State& state) { return play::secondEditionOnly(dailyStep(state)); }},
+};
+
+constexpr PlayRow<DashboardPlayState> kDashboardsProfitPlay[] = {
+    {.step = [](const State&) { return play::secondEditionStep("the profit and loss needs --variant VOQ"); }},
+    {.steps = [](const State&) { return openPointOfSale(); }},
+    {.step = dailyStep},
+    {.steps = [](const State&) { return openPointOfSale(kZsrtName, kZsrtTyped); }},
+    {.step = pdvProfitStep},
+};
+
+constexpr PlayRow<DashboardPlayState> kDashboardsDistributorPlay[] = {
+    {.step =
+         [](const State&) {
+             return play::secondEditionStep("the distributor's profit and loss needs --variant VOQ/GA");
+         }},
+    {.steps = [](const State&) { return openLevante(); }},
+    {.step = distributorProfitStep},
+    {.step = purchasesStep},
+};
+
+}  // namespace dashboards_play
+
+}  // namespace
+
+std::vector<PlayStep> dashboardsPlay() {
+    return playTable(dashboards_play::kDashboardsPlay);
+}
+
+std::vector<PlayStep> dashboardsProfitPlay() {
+    return playTable(dashboards_play::kDashboardsProfitPlay);
+}
+
+std::vector<PlayStep> dashboardsDistributorPlay() {
+    return playTable(dashboards_play::kDashboardsDistributorPlay);
 }
 
 }  // namespace app

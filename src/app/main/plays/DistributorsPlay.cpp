@@ -25,6 +25,7 @@
 #include "app/main/AppMain.h"
 #include "app/main/plays/PdvPlaySteps.h"
 #include "app/main/plays/PlaySequences.h"
+#include "app/main/plays/PlayTable.h"
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PVContact.h"
 #include "app/shell/WebScreens.h"
@@ -111,8 +112,8 @@ PlayStep dstrbSectionStep(std::shared_ptr<DstrbPlayState> state, std::string nam
                     return PlayResult::failed("no root detail in the master pane");
                 if (state->phase == 0) {
                     if (!dstrbTapMenu(run, state->root, path))
-                        return PlayResult::failed("the menu pane shows no section row " +
-                                                  std::to_string(path.section) + "." + std::to_string(path.row));
+                        return PlayResult::failed("the menu pane shows no section row " + std::to_string(path.section) +
+                                                  "." + std::to_string(path.row));
                     state->phase = 1;
                     return PlayResult::wait();
                 }
@@ -159,10 +160,7 @@ PlayStep dstrbPageStep(std::shared_ptr<DstrbPlayState> state, std::string name, 
                         return PlayResult::wait();
                     }
                     default:
-                        if (!dstrbNav(run).modals().empty() || !state->settled())
-                            return PlayResult::wait();
-                        state->phase = 0;
-                        return PlayResult::done();
+                        return play::sheetsGone(run, state->settled, state->phase);
                 }
             }};
 }
@@ -172,8 +170,7 @@ PlayStep dstrbListStep(std::shared_ptr<DstrbPlayState> state, std::string name,
                        std::function<PlayResult(PlayRun&)> shown) {
     return {std::move(name), [state, shown](PlayRun& run) {
                 state->list = dstrbTop<DSTBRootView>(run, ui::Pane::master);
-                if (!state->list || state->list->busy() || !play::shownViewOf(run, state->list) ||
-                    !state->settled())
+                if (!state->list || state->list->busy() || !play::shownViewOf(run, state->list) || !state->settled())
                     return PlayResult::wait();
                 return shown(run);
             }};
@@ -236,213 +233,247 @@ QPlainTextEdit* dstrbCommentBox(PlayRun& run, const ui::ScreenPtr& comment) {
     return nullptr;
 }
 
-std::vector<PlayStep> dstrbCommonSteps(const std::shared_ptr<DstrbPlayState>& state) {
-    std::vector<PlayStep> steps;
-    steps.push_back(play::openMenuEntry(u"Mis Distribuidores"));
-    steps.push_back(dstrbListStep(state, "the list", [state](PlayRun& run) {
-        std::string sections;
-        for (const auto& t : state->list->sectionTitles())
-            sections += " " + platform::u8(t);
-        run.say("list: " + count(state->list->dataSource().size(), "distributors") + ", sections" + sections);
-        run.picture("distributors-list");
-        return PlayResult::done();
-    }));
-    steps.push_back({"the type filter", [state](PlayRun& run) {
-                         auto& list = *state->list;
-                         auto form = std::dynamic_pointer_cast<DSTRBFilter>(dstrbNav(run).popover());
-                         const bool formShown = form && play::shownViewOf(run, form) && state->settled();
-                         switch (state->phase) {
-                             case 0:
-                             case 4: {
-                                 // "Filtros" (again for the reset when the search closed the form).
-                                 if (state->phase == 4 && (list.busy() || !state->settled()))
-                                     return PlayResult::wait();
-                                 if (state->phase == 4)
-                                     run.say("filter " + platform::u8(list.fTipo().value_or(u"")) + ": " +
-                                             count(list.dataSource().size(), "distributors"));
-                                 if (!form) {
-                                     auto* view = play::shownView<dashboardsqt::DSTBRootViewWidget>(run, state->list);
-                                     if (!view || !play::tapButton(view->filterButton()))
-                                         return PlayResult::failed("the list shows no \"Filtros\" to tap");
-                                 }
-                                 ++state->phase;
-                                 return PlayResult::wait();
-                             }
-                             case 1:
-                                 if (!formShown)
-                                     return PlayResult::wait();
-                                 if (!dstrbTapFilterRow(run, form, {0, DSTRBFilter::kRowTipo}))
-                                     return PlayResult::failed("the filter shows no \"Tipo\" row");
-                                 state->phase = 2;
-                                 return PlayResult::wait();
-                             case 2:
-                                 if (!formShown || !form->pickerOpen())
-                                     return PlayResult::wait();
-                                 if (!dstrbTapFilterRow(run, form, {1, kDstrbPlayMayorista}))
-                                     return PlayResult::failed("the filter's type picker shows no second type");
-                                 state->phase = 3;
-                                 return PlayResult::wait();
-                             case 3:
-                                 if (!formShown)
-                                     return PlayResult::wait();
-                                 run.picture("distributors-filter");
-                                 if (!dstrbTapFilterRow(run, form, {0, DSTRBFilter::kRowBuscar}))
-                                     return PlayResult::failed("the filter shows no \"Buscar\" row");
-                                 state->phase = 4;
-                                 return PlayResult::wait();
-                             case 5:
-                                 // "Limpiar" shows every distributor again.
-                                 if (!formShown)
-                                     return PlayResult::wait();
-                                 if (!dstrbTapFilterRow(run, form, {0, DSTRBFilter::kRowLimpiar}))
-                                     return PlayResult::failed("the filter shows no \"Limpiar\" row");
-                                 state->phase = 6;
-                                 return PlayResult::wait();
-                             default:
-                                 if (list.busy() || form || !state->settled())
-                                     return PlayResult::wait();
-                                 state->phase = 0;
-                                 return PlayResult::done();
-                         }
-                     }});
-    steps.push_back(dstrbChooseStep(state, kDstrbPlayLevante, [state](PlayRun& run) {
-        const auto header = state->detail->headerController();
-        run.say("detail " + platform::u8(state->detail->key()) + ": " +
-                count(static_cast<std::size_t>(header ? header->numberOfSections() : 0), "sections") + ", " +
-                std::to_string(static_cast<int>(*state->detail->rowHeight({1, 0}))) + " points");
-        run.picture("distributor-detail");
-        return PlayResult::done();
-    }));
-    steps.push_back({"the logistics", [state](PlayRun& run) {
-                         if (state->phase == 0) {
-                             if (!dstrbTapMenu(run, state->detail, {DSTRBDAgrup::kLogistica, 0}))
-                                 return PlayResult::failed("the detail shows no \"Logística\" row");
-                             state->phase = 1;
-                             return PlayResult::wait();
-                         }
-                         auto logistics = dstrbTop<DSTRBLogic>(run, ui::Pane::detail);
-                         state->root = dstrbMenuCopy(run);
-                         if (!logistics || !state->root || !state->settled())
-                             return PlayResult::wait();
-                         run.say("logistics: " + count(logistics->subcon().size(), "sub-dealers") + ", " +
-                                 count(logistics->distri().size(), "sub-distributors"));
-                         run.picture("distributor-logistics");
-                         state->phase = 0;
-                         return PlayResult::done();
-                     }});
-    steps.push_back(dstrbSectionStep(
-        state, "the contacts", "distributor-contacts", {DSTRBDAgrup::kContactos, 0}, [](PlayRun& run) -> std::string {
-            auto c = dstrbTop<PVContact>(run, ui::Pane::detail);
-            return c ? "contacts: " + count(c->contactos().size(), "persons") : "";
-        }));
-    steps.push_back(dstrbSectionStep(state, "the activities", "distributor-activities", {DSTRBDAgrup::kActividades, 0},
-                                     [state](PlayRun& run) -> std::string {
-                                         auto a = dstrbTop<PVActivities>(run, ui::Pane::detail);
-                                         if (!a)
-                                             return "";
-                                         return "activities: role " + platform::u8(a->bpRol()) + ", menu rows " +
-                                                std::to_string(
-                                                    state->root->agrup()->numberOfRows(DSTRBDAgrup::kActividades));
-                                     }));
-    steps.push_back(dstrbPageStep(state, "history page", "distributor-history", {DSTRBDAgrup::kActividades, 1}));
-    steps.push_back(
-        dstrbPageStep(state, "action plans page", "distributor-action-plans", {DSTRBDAgrup::kPlanesAccion, 0}));
-    steps.push_back(
-        {"the profit and loss and the purchase report", [state](PlayRun& run) {
-             switch (state->phase) {
-                 case 0:
-                     if (!dstrbTapMenu(run, state->root, {DSTRBDAgrup::kCuentaResultados, 0}))
-                         return PlayResult::failed("the menu pane shows no \"Cuenta de Resultados\" row");
-                     state->phase = 1;
-                     return PlayResult::wait();
-                 case 1: {
-                     auto profit = dstrbModal<ProfitLossDashboard>(run);
-                     auto* view = play::shownView<dashboardsqt::DashboardView>(run, profit);
-                     if (!view || profit->generation() == 0 || profit->loading() || !state->settled())
-                         return PlayResult::wait();
-                     run.say("profit and loss: " + count(static_cast<std::size_t>(profit->numberOfRows()), "concepts"));
-                     run.picture("distributor-profit");
-                     // The link to the purchase report, where the view draws it.
-                     for (const auto& link : profit->links())
-                         if (link.tag == ProfitLossDashboard::kInformeVenta) {
-                             play::tap(view, ui::qt::toQRect(link.frame).center());
-                             state->phase = 2;
-                             return PlayResult::wait();
-                         }
-                     return PlayResult::failed("the profit and loss shows no link to the purchase report");
-                 }
-                 case 2: {
-                     auto report = dstrbModal<DISTAgrupacionMarcaViewController>(run);
-                     auto* view = play::shownView<dashboardsqt::DashboardView>(run, report);
-                     if (!view || report->generation() == 0 || report->loading() || !state->settled())
-                         return PlayResult::wait();
-                     run.say("purchases: " + count(static_cast<std::size_t>(report->numberOfRows()), "rows") +
-                             (state->root->cuadroMando() ? ", dashboard kept" : ", dashboard lost"));
-                     run.picture("distributor-purchases");
-                     if (!play::tapButton(view, QStringLiteral("atras")))
-                         return PlayResult::failed("the purchase report shows no \"Atrás\"");
-                     state->phase = 3;
-                     return PlayResult::wait();
-                 }
-                 default:
-                     if (!dstrbNav(run).modals().empty() || !state->settled())
-                         return PlayResult::wait();
-                     state->phase = 0;
-                     return PlayResult::done();
-             }
-         }});
-    return steps;
+// The play's own names, apart from the other plays' in a batch of the library.
+namespace distributors_play {
+
+using State = std::shared_ptr<DstrbPlayState>;
+
+// The filter form's rows tapped after "Filtros", one a phase, each once the form shows.
+struct FilterTap {
+    int phase;
+    ui::IndexPath row;
+    const char* missing;            // the failure when the form shows no such row
+    bool picker = false;            // waits for the type picker too
+    const char* picture = nullptr;  // taken before the tap
+};
+constexpr FilterTap kFilterTaps[] = {
+    {1, {0, DSTRBFilter::kRowTipo}, "the filter shows no \"Tipo\" row"},
+    {2, {1, kDstrbPlayMayorista}, "the filter's type picker shows no second type", true},
+    {3, {0, DSTRBFilter::kRowBuscar}, "the filter shows no \"Buscar\" row", false, "distributors-filter"},
+    // "Limpiar" shows every distributor again.
+    {5, {0, DSTRBFilter::kRowLimpiar}, "the filter shows no \"Limpiar\" row"},
+};
+
+PlayResult theTypeFilter(PlayRun& run, const State& state) {
+    auto& list = *state->list;
+    auto form = std::dynamic_pointer_cast<DSTRBFilter>(dstrbNav(run).popover());
+    const bool formShown = form && play::shownViewOf(run, form) && state->settled();
+    for (const auto& tap : kFilterTaps) {
+        if (tap.phase != state->phase)
+            continue;
+        if (!formShown || (tap.picker && !form->pickerOpen()))
+            return PlayResult::wait();
+        if (tap.picture)
+            run.picture(tap.picture);
+        if (!dstrbTapFilterRow(run, form, tap.row))
+            return PlayResult::failed(tap.missing);
+        ++state->phase;
+        return PlayResult::wait();
+    }
+    switch (state->phase) {
+        case 0:
+        case 4: {
+            // "Filtros" (again for the reset when the search closed the form).
+            if (state->phase == 4 && (list.busy() || !state->settled()))
+                return PlayResult::wait();
+            if (state->phase == 4)
+                run.say("filter " + platform::u8(list.fTipo().value_or(u"")) + ": " +
+                        count(list.dataSource().size(), "distributors"));
+            if (!form) {
+                auto* view = play::shownView<dashboardsqt::DSTBRootViewWidget>(run, state->list);
+                if (!view || !play::tapButton(view->filterButton()))
+                    return PlayResult::failed("the list shows no \"Filtros\" to tap");
+            }
+            ++state->phase;
+            return PlayResult::wait();
+        }
+        default:
+            if (list.busy() || form || !state->settled())
+                return PlayResult::wait();
+            state->phase = 0;
+            return PlayResult::done();
+    }
 }
+
+PlayResult theLogistics(PlayRun& run, const State& state) {
+    if (state->phase == 0) {
+        if (!dstrbTapMenu(run, state->detail, {DSTRBDAgrup::kLogistica, 0}))
+            return PlayResult::failed("the detail shows no \"Logística\" row");
+        state->phase = 1;
+        return PlayResult::wait();
+    }
+    auto logistics = dstrbTop<DSTRBLogic>(run, ui::Pane::detail);
+    state->root = dstrbMenuCopy(run);
+    if (!logistics || !state->root || !state->settled())
+        return PlayResult::wait();
+    run.say("logistics: " + count(logistics->subcon().size(), "sub-dealers") + ", " +
+            count(logistics->distri().size(), "sub-distributors"));
+    run.picture("distributor-logistics");
+    state->phase = 0;
+    return PlayResult::done();
+}
+
+PlayResult theProfitAndLossAndPurchases(PlayRun& run, const State& state) {
+    switch (state->phase) {
+        case 0:
+            if (!dstrbTapMenu(run, state->root, {DSTRBDAgrup::kCuentaResultados, 0}))
+                return PlayResult::failed("the menu pane shows no \"Cuenta de Resultados\" row");
+            state->phase = 1;
+            return PlayResult::wait();
+        case 1: {
+            auto profit = dstrbModal<ProfitLossDashboard>(run);
+            auto* view = play::shownView<dashboardsqt::DashboardView>(run, profit);
+            if (!view || profit->generation() == 0 || profit->loading() || !state->settled())
+                return PlayResult::wait();
+            run.say("profit and loss: " + count(static_cast<std::size_t>(profit->numberOfRows()), "concepts"));
+            run.picture("distributor-profit");
+            // The link to the purchase report, where the view draws it.
+            for (const auto& link : profit->links())
+                if (link.tag == ProfitLossDashboard::kInformeVenta) {
+                    play::tap(view, ui::qt::toQRect(link.frame).center());
+                    state->phase = 2;
+                    return PlayResult::wait();
+                }
+            return PlayResult::failed("the profit and loss shows no link to the purchase report");
+        }
+        case 2: {
+            auto report = dstrbModal<DISTAgrupacionMarcaViewController>(run);
+            auto* view = play::shownView<dashboardsqt::DashboardView>(run, report);
+            if (!view || report->generation() == 0 || report->loading() || !state->settled())
+                return PlayResult::wait();
+            run.say("purchases: " + count(static_cast<std::size_t>(report->numberOfRows()), "rows") +
+                    (state->root->cuadroMando() ? ", dashboard kept" : ", dashboard lost"));
+            run.picture("distributor-purchases");
+            if (!play::tapButton(view, QStringLiteral("atras")))
+                return PlayResult::failed("the purchase report shows no \"Atrás\"");
+            state->phase = 3;
+            return PlayResult::wait();
+        }
+        default:
+            return play::sheetsGone(run, state->settled, state->phase);
+    }
+}
+
+constexpr PlayRow<DstrbPlayState> kDstrbCommonSteps[] = {
+    {.step = [](const State&) { return play::openMenuEntry(u"Mis Distribuidores"); }},
+    {.step =
+         [](const State& state) {
+             return dstrbListStep(state, "the list", [state](PlayRun& run) {
+                 std::string sections;
+                 for (const auto& t : state->list->sectionTitles())
+                     sections += " " + platform::u8(t);
+                 run.say("list: " + count(state->list->dataSource().size(), "distributors") + ", sections" + sections);
+                 run.picture("distributors-list");
+                 return PlayResult::done();
+             });
+         }},
+    {"the type filter", theTypeFilter},
+    {.step =
+         [](const State& state) {
+             return dstrbChooseStep(state, kDstrbPlayLevante, [state](PlayRun& run) {
+                 const auto header = state->detail->headerController();
+                 run.say("detail " + platform::u8(state->detail->key()) + ": " +
+                         count(static_cast<std::size_t>(header ? header->numberOfSections() : 0), "sections") + ", " +
+                         std::to_string(static_cast<int>(*state->detail->rowHeight({1, 0}))) + " points");
+                 run.picture("distributor-detail");
+                 return PlayResult::done();
+             });
+         }},
+    {"the logistics", theLogistics},
+    {.step =
+         [](const State& state) {
+             return dstrbSectionStep(state, "the contacts", "distributor-contacts", {DSTRBDAgrup::kContactos, 0},
+                                     [](PlayRun& run) -> std::string {
+                                         auto c = dstrbTop<PVContact>(run, ui::Pane::detail);
+                                         return c ? "contacts: " + count(c->contactos().size(), "persons") : "";
+                                     });
+         }},
+    {.step =
+         [](const State& state) {
+             return dstrbSectionStep(
+                 state, "the activities", "distributor-activities", {DSTRBDAgrup::kActividades, 0},
+                 [state](PlayRun& run) -> std::string {
+                     auto a = dstrbTop<PVActivities>(run, ui::Pane::detail);
+                     if (!a)
+                         return "";
+                     return "activities: role " + platform::u8(a->bpRol()) + ", menu rows " +
+                            std::to_string(state->root->agrup()->numberOfRows(DSTRBDAgrup::kActividades));
+                 });
+         }},
+    {.step =
+         [](const State& state) {
+             return dstrbPageStep(state, "history page", "distributor-history", {DSTRBDAgrup::kActividades, 1});
+         }},
+    {.step =
+         [](const State& state) {
+             return dstrbPageStep(state, "action plans page", "distributor-action-plans",
+                                  {DSTRBDAgrup::kPlanesAccion, 0});
+         }},
+    {"the profit and loss and the purchase report", theProfitAndLossAndPurchases},
+};
+
+std::vector<PlayStep> dstrbCommonSteps(const std::shared_ptr<DstrbPlayState>& state) {
+    return playTable(kDstrbCommonSteps, state);
+}
+
+// Typed into its box; the comment is recorded when the screen goes, here for the logistics from the menu pane's
+// copy.
+PlayResult theComment(PlayRun& run, const State& state) {
+    if (state->phase == 0) {
+        auto* box = dstrbCommentBox(run, state->shown);
+        if (!box)
+            return PlayResult::failed("the comment's box is not shown");
+        play::tap(box->viewport(), box->viewport()->rect().center());
+        play::replaceText(box, QString::fromStdU16String(kDstrbPlayComment));
+        state->phase = 1;
+        return PlayResult::wait();
+    }
+    if (state->phase == 1) {
+        if (!state->settled())
+            return PlayResult::wait();
+        run.picture("distributor-comment");
+        if (!dstrbTapMenu(run, dstrbMenuCopy(run), {DSTRBDAgrup::kLogistica, 0}))
+            return PlayResult::failed("the menu pane shows no \"Logística\" row");
+        state->phase = 2;
+        return PlayResult::wait();
+    }
+    if (!dstrbTop<DSTRBLogic>(run, ui::Pane::detail) || !state->settled())
+        return PlayResult::wait();
+    run.say("comment written");
+    state->phase = 0;
+    return PlayResult::done();
+}
+
+PlayResult theConfirmedComment(PlayRun& run, const State& state) {
+    const auto& comment = static_cast<DSTRBComment&>(*state->shown);
+    const auto rows = makeKolvaDstrbStore()->comments(kDstrbPlayMoncayo);
+    const bool pending = !rows.empty() && (rows[0].upsertText || rows[0].updateText);
+    run.say(std::string("comment ") + platform::u8(kDstrbPlayMoncayo) + (pending ? " pending: " : " confirmed: ") +
+            platform::u8(comment.shownText()));
+    run.picture("distributor-comment");
+    return pending || rows.empty() ? PlayResult::failed("the comment is not confirmed") : PlayResult::done();
+}
+
+constexpr PlayRow<DstrbPlayState> kDistributorsPlay[] = {
+    {.steps = dstrbCommonSteps},
+    {.steps = dstrbOpenComment},
+    {"the comment", theComment},
+    {.step = [](const State&) { return play::synchronisationStep(); }},
+};
+
+constexpr PlayRow<DstrbPlayState> kDistributorsShownPlay[] = {
+    {.steps = dstrbCommonSteps},
+    {.steps = dstrbOpenComment},
+    {"the confirmed comment", theConfirmedComment},
+};
+
+}  // namespace distributors_play
 
 }  // namespace
 
 std::vector<PlayStep> distributorsPlay(DistributorsMode mode) {
-    auto state = std::make_shared<DstrbPlayState>();
-    std::vector<PlayStep> steps = dstrbCommonSteps(state);
-    for (auto& s : dstrbOpenComment(state))
-        steps.push_back(std::move(s));
-    if (mode == DistributorsMode::edit) {
-        // Typed into its box; the comment is recorded when the screen goes, here for the logistics from the menu
-        // pane's copy.
-        steps.push_back({"the comment", [state](PlayRun& run) {
-                             if (state->phase == 0) {
-                                 auto* box = dstrbCommentBox(run, state->shown);
-                                 if (!box)
-                                     return PlayResult::failed("the comment's box is not shown");
-                                 play::tap(box->viewport(), box->viewport()->rect().center());
-                                 play::replaceText(box, QString::fromStdU16String(kDstrbPlayComment));
-                                 state->phase = 1;
-                                 return PlayResult::wait();
-                             }
-                             if (state->phase == 1) {
-                                 if (!state->settled())
-                                     return PlayResult::wait();
-                                 run.picture("distributor-comment");
-                                 if (!dstrbTapMenu(run, dstrbMenuCopy(run), {DSTRBDAgrup::kLogistica, 0}))
-                                     return PlayResult::failed("the menu pane shows no \"Logística\" row");
-                                 state->phase = 2;
-                                 return PlayResult::wait();
-                             }
-                             if (!dstrbTop<DSTRBLogic>(run, ui::Pane::detail) || !state->settled())
-                                 return PlayResult::wait();
-                             run.say("comment written");
-                             state->phase = 0;
-                             return PlayResult::done();
-                         }});
-        steps.push_back(play::synchronisationStep());
-    } else {
-        steps.push_back({"the confirmed comment", [state](PlayRun& run) {
-                             const auto& comment = static_cast<DSTRBComment&>(*state->shown);
-                             const auto rows = makeKolvaDstrbStore()->comments(kDstrbPlayMoncayo);
-                             const bool pending = !rows.empty() && (rows[0].upsertText || rows[0].updateText);
-                             run.say(std::string("comment ") + platform::u8(kDstrbPlayMoncayo) +
-                                     (pending ? " pending: " : " confirmed: ") + platform::u8(comment.shownText()));
-                             run.picture("distributor-comment");
-                             return pending || rows.empty() ? PlayResult::failed("the comment is not confirmed")
-                                                            : PlayResult::done();
-                         }});
-    }
-    return steps;
+    return mode == DistributorsMode::edit ? playTable(distributors_play::kDistributorsPlay)
+                                          : playTable(distributors_play::kDistributorsShownPlay);
 }
 
 }  // namespace app

@@ -21,6 +21,7 @@
 #include "app/main/AppMain.h"
 #include "app/main/plays/PdvPlaySteps.h"
 #include "app/main/plays/PlaySequences.h"
+#include "app/main/plays/PlayTable.h"
 #include "app/pdv/DetailTexts.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PdvSectionNavigation.h"
@@ -37,6 +38,8 @@ constexpr char kFinPlayZsrtTyped[] = "mirador";
 struct FinPlayState {
     int phase = 0;
     play::Settle settled;
+    bool rappelsLeft = false;   // the rappel detail's "Aceptar" tapped
+    bool paymentsLeft = false;  // the payment forms' "Atrás" tapped
 };
 
 ui::Navigator& finPlayNav(PlayRun& run) {
@@ -105,170 +108,189 @@ std::function<bool(PlayRun&)> finPlaySection(const char16_t* title) {
     return [title](PlayRun& run) { return play::tapSection(run, title); };
 }
 
-void finPlayOpenZsrt(std::vector<PlayStep>& steps) {
+std::vector<PlayStep> finPlayOpenZsrt() {
     auto pdv = std::make_shared<play::PdvPlayState>();
-    for (auto& s : play::selectPointOfSale(pdv, kFinPlayZsrtName, kFinPlayZsrtTyped))
-        steps.push_back(std::move(s));
+    auto steps = play::selectPointOfSale(pdv, kFinPlayZsrtName, kFinPlayZsrtTyped);
     steps.push_back(play::containerStep(pdv));
+    return steps;
 }
+
+// The play's own names, apart from the other plays' in a batch of the library.
+namespace finance_play {
+
+using State = std::shared_ptr<FinPlayState>;
+
+PlayResult closingTheRappels(PlayRun& run, const State& state) {
+    if (!state->rappelsLeft)
+        state->rappelsLeft = finPlayTapButton<RappelDetailViewController>(run, QStringLiteral("financeRight"));
+    if (!state->rappelsLeft || !finPlayNav(run).modals().empty())
+        return PlayResult::wait();
+    run.say("rappels closed");
+    return PlayResult::done();
+}
+
+PlayResult theGeneralInformation(PlayRun& run, const State& state) {
+    if (state->phase == 0) {
+        if (!state->settled() || !play::tapSection(run, detail_texts::kInformacionGeneral))
+            return PlayResult::wait();
+        state->phase = 1;
+        return PlayResult::wait();
+    }
+    const auto shown = finPlayNav(run).stack(ui::Pane::detail);
+    if (shown.empty() || shown.back()->className() != pdv_screens::kGeneralInformation || !state->settled())
+        return PlayResult::wait();
+    state->phase = 0;
+    return PlayResult::done();
+}
+
+// The financial situation, then its online query ("Consultar"): the back end's credit and debt rows.
+PlayResult theFinancialSituation(PlayRun& run, const State& state) {
+    switch (state->phase) {
+        case 0:
+            if (!state->settled() || !play::tapSection(run, detail_texts::kSituacionFinanciera))
+                return PlayResult::wait();
+            state->phase = 1;
+            return PlayResult::wait();
+        case 1:
+            if (!state->settled() ||
+                !finPlayTapButton<SituacionFinancieraViewController>(run, QStringLiteral("financeLeft")))
+                return PlayResult::wait();
+            state->phase = 2;
+            return PlayResult::wait();
+        default: {
+            auto situation = finPlayShown<SituacionFinancieraViewController>(run);
+            if (!situation || situation->querying() || !state->settled())
+                return PlayResult::wait();
+            if (const auto alert = run.app().window().alerts().visibleAlert())
+                return PlayResult::failed("the query ended with the alert \"" + platform::u8(alert->title) + ": " +
+                                          platform::u8(alert->message) + "\"");
+            std::vector<std::u16string> documents;
+            for (int row = 0; row < situation->numberOfRows(1); ++row)
+                if (const auto texts = situation->cell({1, row}).texts; !texts.empty())
+                    documents.push_back(texts[0]);
+            std::sort(documents.begin(), documents.end());
+            const auto granted =
+                situation->numberOfRows(0) > 0 ? situation->cell({0, 0}).texts : std::vector<std::u16string>{};
+            run.say("situation " + platform::u8(situation->pdvKey()) + ": partners " +
+                    finPlayJoined(situation->lastPartners()) + "; " +
+                    play::count(static_cast<std::size_t>(situation->numberOfRows(0)), "credit rows") + " (" +
+                    finPlayJoined(granted) + "); debts " + finPlayJoined(documents) + "; " +
+                    platform::u8(situation->title()));
+            run.picture("finance-situacion");
+            state->phase = 0;
+            return PlayResult::done();
+        }
+    }
+}
+
+PlayResult closingThePaymentForms(PlayRun& run, const State& state) {
+    if (!state->paymentsLeft)
+        state->paymentsLeft =
+            finPlayTapButton<pagosBloqueosViewController>(run, QString::fromStdU16String(finance_texts::kAtras));
+    return state->paymentsLeft && finPlayNav(run).modals().empty() ? PlayResult::done() : PlayResult::wait();
+}
+
+constexpr PlayRow<FinPlayState> kFinancePlay[] = {
+    {.step = [](const State&) { return play::secondEditionStep("the finance screens need --variant VOQ/GC"); }},
+    {.steps = [](const State&) { return finPlayOpenZsrt(); }},
+    {.step =
+         [](const State& state) {
+             return finPlayScreenStep<CondicionesComercialesViewController>(
+                 state, "the commercial conditions", "finance-condiciones",
+                 finPlaySection(detail_texts::kCondicionesComerciales),
+                 [](PlayRun&, CondicionesComercialesViewController& c) -> std::string {
+                     std::vector<std::u16string> amounts;
+                     for (const auto& row : c.bonificacionesData())
+                         amounts.push_back(CondicionesComercialesViewController::termTexts(row)[2]);
+                     std::sort(amounts.begin(), amounts.end());
+                     return "conditions: " + play::count(static_cast<std::size_t>(c.numberOfRows(0)), "rows") + " (" +
+                            finPlayJoined(amounts) + ")";
+                 });
+         }},
+    // The rappels' page sheet opens from the conditions' bar button.
+    {.step =
+         [](const State& state) {
+             return finPlayScreenStep<RappelViewController>(
+                 state, "the rappels", "finance-rappeles",
+                 [](PlayRun& run) {
+                     return finPlayTapButton<CondicionesComercialesViewController>(run, QStringLiteral("financeRight"));
+                 },
+                 [](PlayRun&, RappelViewController& r) -> std::string {
+                     std::vector<std::u16string> codes;
+                     for (const auto& row : r.rappelData())
+                         codes.push_back(row.agreementCod);
+                     std::sort(codes.begin(), codes.end());
+                     return "rappels: " + play::count(static_cast<std::size_t>(r.numberOfRows(0)), "agreements") +
+                            " (" + finPlayJoined(codes) + ")";
+                 });
+         }},
+    {.step =
+         [](const State& state) {
+             return finPlayScreenStep<RappelDetailViewController>(
+                 state, "the rappel's detail", "finance-rappel-detalle",
+                 [](PlayRun& run) {
+                     auto rappels = finPlayShown<RappelViewController>(run);
+                     if (!rappels)
+                         return false;
+                     const auto& rows = rappels->rappelData();
+                     const auto annual = std::find_if(rows.begin(), rows.end(), [](const FinanceRappelRow& row) {
+                         return row.agreementCod == u"R-5001";
+                     });
+                     return play::clickRow(play::shownTable(run, rappels),
+                                           {0, static_cast<int>(annual == rows.end() ? 0 : annual - rows.begin())});
+                 },
+                 [](PlayRun&, RappelDetailViewController& d) -> std::string {
+                     return "rappel " + platform::u8(d.cabecera().agreementCod) + ": " +
+                            play::count(static_cast<std::size_t>(d.numberOfRows(0)), "lines");
+                 });
+         }},
+    {"closing the rappels", closingTheRappels},
+    {.steps = [](const State&) { return finPlayOpenZsrt(); }},
+    {"the general information", theGeneralInformation},
+    {.step =
+         [](const State& state) {
+             return finPlayScreenStep<rutasFrecuenciasViewController>(
+                 state, "the routes", "finance-rutas", finPlaySection(detail_texts::kRutasFrecuencias),
+                 [](PlayRun&, rutasFrecuenciasViewController& r) -> std::string {
+                     auto names = r.lstRutas();
+                     std::sort(names.begin(), names.end());
+                     return "routes: " + finPlayJoined(names);
+                 });
+         }},
+    {"the financial situation", theFinancialSituation, 300},
+    {.step =
+         [](const State& state) {
+             return finPlayScreenStep<pagosBloqueosViewController>(
+                 state, "the payment forms and blocks", "finance-pagos",
+                 [](PlayRun& run) {
+                     return finPlayTapButton<SituacionFinancieraViewController>(
+                         run, QString::fromStdU16String(finance_texts::kCondPagos));
+                 },
+                 [](PlayRun&, pagosBloqueosViewController& p) -> std::string {
+                     std::vector<std::u16string> forms;
+                     std::u16string line;
+                     for (const char16_t c : p.formaPago()) {
+                         if (c == u'\n') {
+                             forms.push_back(line);
+                             line.clear();
+                         } else {
+                             line += c;
+                         }
+                     }
+                     if (!line.empty())
+                         forms.push_back(line);
+                     return "payments: " + finPlayJoined(forms) + "; blocks: " + platform::u8(p.bloqueos());
+                 });
+         }},
+    {"closing the payment forms", closingThePaymentForms},
+};
+
+}  // namespace finance_play
 
 }  // namespace
 
 std::vector<PlayStep> financePlay() {
-    auto state = std::make_shared<FinPlayState>();
-    std::vector<PlayStep> steps;
-    if (AppContext::current().variant.isZolt()) {
-        steps.push_back({"the second edition",
-                         [](PlayRun&) { return PlayResult::failed("the finance screens need --variant VOQ/GC"); }});
-        return steps;
-    }
-    finPlayOpenZsrt(steps);
-    steps.push_back(finPlayScreenStep<CondicionesComercialesViewController>(
-        state, "the commercial conditions", "finance-condiciones",
-        finPlaySection(detail_texts::kCondicionesComerciales),
-        [](PlayRun&, CondicionesComercialesViewController& c) -> std::string {
-            std::vector<std::u16string> amounts;
-            for (const auto& row : c.bonificacionesData())
-                amounts.push_back(CondicionesComercialesViewController::termTexts(row)[2]);
-            std::sort(amounts.begin(), amounts.end());
-            return "conditions: " + play::count(static_cast<std::size_t>(c.numberOfRows(0)), "rows") + " (" +
-                   finPlayJoined(amounts) + ")";
-        }));
-    // The rappels' page sheet opens from the conditions' bar button.
-    steps.push_back(finPlayScreenStep<RappelViewController>(
-        state, "the rappels", "finance-rappeles",
-        [](PlayRun& run) {
-            return finPlayTapButton<CondicionesComercialesViewController>(run, QStringLiteral("financeRight"));
-        },
-        [](PlayRun&, RappelViewController& r) -> std::string {
-            std::vector<std::u16string> codes;
-            for (const auto& row : r.rappelData())
-                codes.push_back(row.agreementCod);
-            std::sort(codes.begin(), codes.end());
-            return "rappels: " + play::count(static_cast<std::size_t>(r.numberOfRows(0)), "agreements") + " (" +
-                   finPlayJoined(codes) + ")";
-        }));
-    steps.push_back(finPlayScreenStep<RappelDetailViewController>(
-        state, "the rappel's detail", "finance-rappel-detalle",
-        [](PlayRun& run) {
-            auto rappels = finPlayShown<RappelViewController>(run);
-            if (!rappels)
-                return false;
-            const auto& rows = rappels->rappelData();
-            const auto annual = std::find_if(rows.begin(), rows.end(),
-                                             [](const FinanceRappelRow& row) { return row.agreementCod == u"R-5001"; });
-            return play::clickRow(play::shownTable(run, rappels),
-                                  {0, static_cast<int>(annual == rows.end() ? 0 : annual - rows.begin())});
-        },
-        [](PlayRun&, RappelDetailViewController& d) -> std::string {
-            return "rappel " + platform::u8(d.cabecera().agreementCod) + ": " +
-                   play::count(static_cast<std::size_t>(d.numberOfRows(0)), "lines");
-        }));
-    auto tapped = std::make_shared<bool>(false);
-    steps.push_back({"closing the rappels", [tapped](PlayRun& run) {
-                         if (!*tapped)
-                             *tapped =
-                                 finPlayTapButton<RappelDetailViewController>(run, QStringLiteral("financeRight"));
-                         if (!*tapped || !finPlayNav(run).modals().empty())
-                             return PlayResult::wait();
-                         run.say("rappels closed");
-                         return PlayResult::done();
-                     }});
-    // The conditions' bar has no way back: the routes from the point of sale's row again, a row of its general
-    // information's section.
-    finPlayOpenZsrt(steps);
-    steps.push_back({"the general information", [state](PlayRun& run) {
-                         if (state->phase == 0) {
-                             if (!state->settled() || !play::tapSection(run, detail_texts::kInformacionGeneral))
-                                 return PlayResult::wait();
-                             state->phase = 1;
-                             return PlayResult::wait();
-                         }
-                         const auto shown = finPlayNav(run).stack(ui::Pane::detail);
-                         if (shown.empty() || shown.back()->className() != pdv_screens::kGeneralInformation ||
-                             !state->settled())
-                             return PlayResult::wait();
-                         state->phase = 0;
-                         return PlayResult::done();
-                     }});
-    steps.push_back(finPlayScreenStep<rutasFrecuenciasViewController>(
-        state, "the routes", "finance-rutas", finPlaySection(detail_texts::kRutasFrecuencias),
-        [](PlayRun&, rutasFrecuenciasViewController& r) -> std::string {
-            auto names = r.lstRutas();
-            std::sort(names.begin(), names.end());
-            return "routes: " + finPlayJoined(names);
-        }));
-    // The financial situation, then its online query ("Consultar"): the back end's credit and debt rows.
-    steps.push_back(
-        {"the financial situation",
-         [state](PlayRun& run) {
-             switch (state->phase) {
-                 case 0:
-                     if (!state->settled() || !play::tapSection(run, detail_texts::kSituacionFinanciera))
-                         return PlayResult::wait();
-                     state->phase = 1;
-                     return PlayResult::wait();
-                 case 1:
-                     if (!state->settled() ||
-                         !finPlayTapButton<SituacionFinancieraViewController>(run, QStringLiteral("financeLeft")))
-                         return PlayResult::wait();
-                     state->phase = 2;
-                     return PlayResult::wait();
-                 default: {
-                     auto situation = finPlayShown<SituacionFinancieraViewController>(run);
-                     if (!situation || situation->querying() || !state->settled())
-                         return PlayResult::wait();
-                     if (const auto alert = run.app().window().alerts().visibleAlert())
-                         return PlayResult::failed("the query ended with the alert \"" + platform::u8(alert->title) +
-                                                   ": " + platform::u8(alert->message) + "\"");
-                     std::vector<std::u16string> documents;
-                     for (int row = 0; row < situation->numberOfRows(1); ++row)
-                         if (const auto texts = situation->cell({1, row}).texts; !texts.empty())
-                             documents.push_back(texts[0]);
-                     std::sort(documents.begin(), documents.end());
-                     const auto granted =
-                         situation->numberOfRows(0) > 0 ? situation->cell({0, 0}).texts : std::vector<std::u16string>{};
-                     run.say("situation " + platform::u8(situation->pdvKey()) + ": partners " +
-                             finPlayJoined(situation->lastPartners()) + "; " +
-                             play::count(static_cast<std::size_t>(situation->numberOfRows(0)), "credit rows") + " (" +
-                             finPlayJoined(granted) + "); debts " + finPlayJoined(documents) + "; " +
-                             platform::u8(situation->title()));
-                     run.picture("finance-situacion");
-                     state->phase = 0;
-                     return PlayResult::done();
-                 }
-             }
-         },
-         300});
-    steps.push_back(finPlayScreenStep<pagosBloqueosViewController>(
-        state, "the payment forms and blocks", "finance-pagos",
-        [](PlayRun& run) {
-            return finPlayTapButton<SituacionFinancieraViewController>(
-                run, QString::fromStdU16String(finance_texts::kCondPagos));
-        },
-        [](PlayRun&, pagosBloqueosViewController& p) -> std::string {
-            std::vector<std::u16string> forms;
-            std::u16string line;
-            for (const char16_t c : p.formaPago()) {
-                if (c == u'\n') {
-                    forms.push_back(line);
-                    line.clear();
-                } else {
-                    line += c;
-                }
-            }
-            if (!line.empty())
-                forms.push_back(line);
-            return "payments: " + finPlayJoined(forms) + "; blocks: " + platform::u8(p.bloqueos());
-        }));
-    auto closed = std::make_shared<bool>(false);
-    steps.push_back({"closing the payment forms", [closed](PlayRun& run) {
-                         if (!*closed)
-                             *closed = finPlayTapButton<pagosBloqueosViewController>(
-                                 run, QString::fromStdU16String(finance_texts::kAtras));
-                         return *closed && finPlayNav(run).modals().empty() ? PlayResult::done() : PlayResult::wait();
-                     }});
-    return steps;
+    return playTable(finance_play::kFinancePlay);
 }
 
 }  // namespace app

@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/XoActivityRoot.h"
@@ -119,9 +119,20 @@ bool clickRow(ui::qt::TableWidget* table, ui::IndexPath path) {
     return true;
 }
 
-
 bool isZolt() {
     return AppContext::current().variant.isZolt();
+}
+
+PlayStep secondEditionStep(std::string reason) {
+    if (isZolt())
+        return {"the second edition", [reason = std::move(reason)](PlayRun&) { return PlayResult::failed(reason); }};
+    return {"the second edition", [](PlayRun&) { return PlayResult::done(); }};
+}
+
+std::vector<PlayStep> secondEditionOnly(PlayStep step) {
+    if (isZolt())
+        return {};
+    return {std::move(step)};
 }
 
 std::vector<PlayStep> selectPointOfSale(std::shared_ptr<PdvPlayState> state, std::u16string name, std::string typed) {
@@ -351,6 +362,13 @@ bool tapLeave(PlayRun& run, const ui::ScreenPtr& screen) {
     return false;
 }
 
+PlayResult sheetsGone(PlayRun& run, Settle& settled, int& phase) {
+    if (!navigatorOf(run).modals().empty() || !settled())
+        return PlayResult::wait();
+    phase = 0;
+    return PlayResult::done();
+}
+
 bool tapMasterBack(PlayRun& run) {
     return tapButton(navigatorOf(run).navigationBar(ui::Pane::master), QStringLiteral("backButton"));
 }
@@ -383,8 +401,9 @@ QPoint pageSwipePoint(QWidget* page, int top) {
 // The "Sincronizar" of the status panel that the front page shows, null while it shows none.
 QPushButton* panelSyncButton(shellqt::FrontPageWidget& page) {
     const auto containers = page.statsContainers();
-    auto* table = containers.empty() ? nullptr
-                                     : dynamic_cast<shellqt::ButtonTableWidget*>(page.statusTableIn(containers.front()));
+    auto* table = containers.empty()
+                      ? nullptr
+                      : dynamic_cast<shellqt::ButtonTableWidget*>(page.statusTableIn(containers.front()));
     return table ? table->button(QStringLiteral("Sincronizar")) : nullptr;
 }
 

@@ -74,6 +74,12 @@ W* widgetOf(PlayRun& run, const ui::ScreenPtr& screen) {
 
 bool isZolt();
 
+// What a play of the second edition's screens does in the first (ZOLT), which lacks them: a step "the second
+// edition" that fails with `reason`; in the second edition that step is done at once.
+PlayStep secondEditionStep(std::string reason);
+// `step` alone in the second edition; nothing in the first.
+std::vector<PlayStep> secondEditionOnly(PlayStep step);
+
 // The view of `screen` shown anywhere in the window (also one embedded in another screen's view, as the front
 // page's lists are), null while none is shown or the only one is fading out.
 ui::qt::ScreenView* shownViewOf(PlayRun& run, const ui::ScreenPtr& screen);
@@ -146,6 +152,10 @@ PlayStep synchronisationStep(std::function<void(PlayRun&)> started = nullptr);
 // Taps the back or closing button that the screen's view shows ("Atrás", "Cerrar", "Salir", "Volver", or one so
 // named), as a person leaves a sheet; false when it shows none.
 bool tapLeave(PlayRun& run, const ui::ScreenPtr& screen);
+
+// The end of a step that left a sheet: done once no sheet (modal screen) shows any more and the window has settled,
+// with `phase` back at 0 for the next step; wait before.
+PlayResult sheetsGone(PlayRun& run, Settle& settled, int& phase);
 
 // Taps the menu pane's "Atrás" (its navigation bar's back button); false when it shows none.
 bool tapMasterBack(PlayRun& run);

@@ -4,10 +4,10 @@
 // three times), a contact "Julia Sanz" added, the e-mail and the opening hours changed, the comment written, every
 // button and field tapped and typed into as a finger and the keyboard do. The screens save as they go; the sequence
 // says what is pending, synchronises from the front page's status panel and says what the server confirmed.
-// "pdv-sections-shown" opens the edited screens only and says what they show. Pictures: pdv-general-information, pdv-segmentation, pdv-segmentation-questionnaire,
-// pdv-segmentation-result, pdv-contacts, pdv-contact-editor, pdv-origins, pdv-status, pdv-other, pdv-comment,
-// pdv-activations, pdv-activities, pdv-sync (the "-shown" sequence: pdv-general-information, pdv-segmentation,
-// pdv-contacts, pdv-other, pdv-comment).
+// "pdv-sections-shown" opens the edited screens only and says what they show. Pictures: pdv-general-information,
+// pdv-segmentation, pdv-segmentation-questionnaire, pdv-segmentation-result, pdv-contacts, pdv-contact-editor,
+// pdv-origins, pdv-status, pdv-other, pdv-comment, pdv-activations, pdv-activities, pdv-sync (the "-shown" sequence:
+// pdv-general-information, pdv-segmentation, pdv-contacts, pdv-other, pdv-comment).
 #include <QtCore/QString>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -24,6 +24,7 @@
 #include "app/main/AppMain.h"
 #include "app/main/plays/PdvPlaySteps.h"
 #include "app/main/plays/PlaySequences.h"
+#include "app/main/plays/PlayTable.h"
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PVSegmSimulation.h"
 #include "app/pdv/PdvSectionNavigation.h"
@@ -68,6 +69,9 @@ struct SectionsPlayState : play::PdvPlayState {
     }
 };
 
+// The play's own names, apart from the other plays' in a batch of the library.
+namespace pdv_sections_play {
+
 using State = std::shared_ptr<SectionsPlayState>;
 
 std::string u8(const std::u16string& text) {
@@ -108,7 +112,7 @@ std::string contactName(const PdvContactValues& v) {
 }
 
 // The segmentation: what it shows, then (editing) the questionnaire answered "Si" three times and closed.
-PlayStep segmentationStep(State state) {
+PlayStep segmentationStep(const State& state) {
     return {"the segmentation", [state](PlayRun& run) {
                 auto seg = top<XoSegmentacion>(run, ui::Pane::detail);
                 auto* view = widgetOf<pdvqt::XoSegmentacionWidget>(run, seg);
@@ -174,7 +178,7 @@ PlayStep segmentationStep(State state) {
 }
 
 // The contact list: who is listed, then (editing) "Añadir", the first name and surname typed, "Hecho".
-PlayStep contactsStep(State state) {
+PlayStep contactsStep(const State& state) {
     return {"the contact persons", [state](PlayRun& run) {
                 auto list = top<PVContact>(run, ui::Pane::detail);
                 auto* view = widgetOf<pdvqt::PVContactWidget>(run, list);
@@ -237,7 +241,7 @@ PlayStep contactsStep(State state) {
 
 // The other data: the e-mail and the opening hours shown, then (editing) both typed over, the e-mail confirmed
 // with the return key (its check).
-PlayStep otherDataStep(State state) {
+PlayStep otherDataStep(const State& state) {
     return {"the other data", [state](PlayRun& run) {
                 auto other = top<PVOther>(run, ui::Pane::detail);
                 auto* email = play::shownField(run, PVOther::kEmailField);
@@ -274,7 +278,7 @@ PlayStep otherDataStep(State state) {
 }
 
 // The comment: its text shown, then (editing) written over.
-PlayStep commentStep(State state) {
+PlayStep commentStep(const State& state) {
     return {"the comment", [state](PlayRun& run) {
                 auto comment = top<PVComment>(run, ui::Pane::detail);
                 auto* field = play::shownField(run, PVComment::kTextField);
@@ -358,38 +362,27 @@ PlayResult recorded(PlayRun& run, const std::u16string& key, bool pending) {
     return PlayResult::done();
 }
 
-}  // namespace
+PlayStep sectionStep(const State& state, ui::IndexPath path, std::u16string className, std::string picture) {
+    return play::sectionStep(state, path, std::move(className), std::move(picture));
+}
 
-std::vector<PlayStep> pdvSectionsPlay(PdvSectionsMode mode) {
-    auto state = std::make_shared<SectionsPlayState>();
-    state->mode = mode;
-    std::vector<PlayStep> steps = play::selectBarSol(state);
-    steps.push_back(play::containerStep(state));
-    const bool editing = mode == PdvSectionsMode::edit;
+// Only while editing: the origins and the status.
+std::vector<PlayStep> originsAndStatus(const State& state) {
+    if (!state->editing())
+        return {};
+    return {sectionStep(state, {0, 4}, pdv_screens::kOrigin, "pdv-origins"),
+            sectionStep(state, {0, 5}, pdv_screens::kStatus, "pdv-status")};
+}
 
-    // Each screen goes when the next one is opened from the menu: that is when it records its edits. The first
-    // opening (the general information) is what opens the other rows of the menu's first section.
-    steps.push_back(play::sectionStep(state, {0, 0}, pdv_screens::kGeneralInformation, "pdv-general-information"));
-    steps.push_back(play::sectionStep(state, {0, 1}, pdv_screens::kSegmentacion, "pdv-segmentation"));
-    steps.push_back(segmentationStep(state));
-    steps.push_back(play::sectionStep(state, {0, 3}, pdv_screens::kContact, "pdv-contacts"));
-    steps.push_back(contactsStep(state));
-    if (editing) {
-        steps.push_back(play::sectionStep(state, {0, 4}, pdv_screens::kOrigin, "pdv-origins"));
-        steps.push_back(play::sectionStep(state, {0, 5}, pdv_screens::kStatus, "pdv-status"));
-    }
-    steps.push_back(play::sectionStep(state, {0, 6}, pdv_screens::kOther, "pdv-other"));
-    steps.push_back(otherDataStep(state));
-    steps.push_back(play::sectionStep(state, {0, 7}, pdv_screens::kComment, "pdv-comment"));
-    steps.push_back(commentStep(state));
-    if (!editing)
-        return steps;
-
+// Only while editing: the activations and the activities, what is pending, the synchronisation and what the server
+// confirmed.
+std::vector<PlayStep> synchronised(const State& state) {
+    if (!state->editing())
+        return {};
+    std::vector<PlayStep> steps;
     // The activations are section 6 in company mode "ZOLT", 5 in "VOQ"; the activities section 1.
-    steps.push_back(
-        play::sectionStep(state, {play::isZolt() ? 6 : 5, 0}, pdv_screens::kActivations, "pdv-activations"));
-    steps.push_back(play::sectionStep(state, {1, 0}, pdv_screens::kActivities, "pdv-activities"));
-
+    steps.push_back(sectionStep(state, {play::isZolt() ? 6 : 5, 0}, pdv_screens::kActivations, "pdv-activations"));
+    steps.push_back(sectionStep(state, {1, 0}, pdv_screens::kActivities, "pdv-activities"));
     steps.push_back({"the pending edits", [state](PlayRun& run) {
                          if (!state->settled())
                              return PlayResult::wait();
@@ -402,6 +395,49 @@ std::vector<PlayStep> pdvSectionsPlay(PdvSectionsMode mode) {
     }));
     steps.push_back({"the confirmed edits", [state](PlayRun& run) { return recorded(run, state->key, false); }});
     return steps;
+}
+
+// Each screen goes when the next one is opened from the menu: that is when it records its edits. The first opening
+// (the general information) is what opens the other rows of the menu's first section.
+constexpr PlayRow<SectionsPlayState> kPdvSectionsPlay[] = {
+    {.steps = [](const State& state) { return play::selectBarSol(state); }},
+    {.step = [](const State& state) { return play::containerStep(state); }},
+    {.step =
+         [](const State& state) {
+             return sectionStep(state, {0, 0}, pdv_screens::kGeneralInformation, "pdv-general-information");
+         }},
+    {.step =
+         [](const State& state) {
+             return sectionStep(state, {0, 1}, pdv_screens::kSegmentacion, "pdv-segmentation");
+         }},
+    {.step = segmentationStep},
+    {.step =
+         [](const State& state) {
+             return sectionStep(state, {0, 3}, pdv_screens::kContact, "pdv-contacts");
+         }},
+    {.step = contactsStep},
+    {.steps = originsAndStatus},
+    {.step =
+         [](const State& state) {
+             return sectionStep(state, {0, 6}, pdv_screens::kOther, "pdv-other");
+         }},
+    {.step = otherDataStep},
+    {.step =
+         [](const State& state) {
+             return sectionStep(state, {0, 7}, pdv_screens::kComment, "pdv-comment");
+         }},
+    {.step = commentStep},
+    {.steps = synchronised},
+};
+
+}  // namespace pdv_sections_play
+
+}  // namespace
+
+std::vector<PlayStep> pdvSectionsPlay(PdvSectionsMode mode) {
+    auto state = std::make_shared<SectionsPlayState>();
+    state->mode = mode;
+    return playTable(pdv_sections_play::kPdvSectionsPlay, state);
 }
 
 }  // namespace app

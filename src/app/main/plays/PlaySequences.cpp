@@ -218,6 +218,15 @@ std::optional<std::vector<PlayStep>> PlaySequences::make(const std::string& name
     return it->second();
 }
 
+const AppPlays& PlaySequences::options() {
+    static const AppPlays plays{"kolvaet-app-demo", [](const std::string& name) { return contains(name); },
+                                [] { return names(); },
+                                [](KolvaetApp& app, const std::string& name) -> std::shared_ptr<void> {
+                                    return std::make_shared<SequencePlayer>(app, name);
+                                }};
+    return plays;
+}
+
 SequencePlayer::SequencePlayer(KolvaetApp& app, const std::string& name)
     : run_(app, name), name_(name), timerOwner_(std::make_unique<QObject>()) {
     steps_.push_back(startStep());

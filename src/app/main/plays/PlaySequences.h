@@ -1,4 +1,4 @@
-// Named sequences of steps that `kolvaet-app --play NAME` plays once the start-up has shown the split view and
+// Named sequences of steps that `kolvaet-app-demo --play NAME` plays once the start-up has shown the split view and
 // the front page reports the connection: each screen brings its own sequence (a list of steps that open it, use
 // it as a person would and write pictures of it under the home), registered by name. The player reports every
 // outcome as a line "kolvaet-app: play NAME: ..." on standard output, then ends the application: status 0 when
@@ -26,6 +26,7 @@ class QWidget;
 namespace app {
 
 class KolvaetApp;
+struct AppPlays;
 
 // What a step answers each time it is asked (every 20 ms until it is done or fails).
 struct PlayResult {
@@ -62,9 +63,11 @@ struct StepFailed : std::runtime_error {
 };
 
 struct PlayStep {
+    static constexpr double kLimitSeconds = 120;  // only a hang reaches it
+
     std::string name;  // what the step does, named in its failure line
     std::function<PlayResult(PlayRun&)> poll;
-    double limitSeconds = 120;  // only a hang reaches it
+    double limitSeconds = kLimitSeconds;
 };
 
 class PlaySequences {
@@ -79,6 +82,8 @@ class PlaySequences {
     static std::vector<std::string> names();
     // The steps of a new play of `name`; nullopt for an unknown name.
     static std::optional<std::vector<PlayStep>> make(const std::string& name);
+    // The plays as kolvaet-app-demo adds them to the application's options (runKolvaetApp).
+    static const AppPlays& options();
 };
 
 // Plays one sequence over the running application and ends it. Made after KolvaetApp::start().

@@ -22,6 +22,7 @@
 #include "app/main/AppMain.h"
 #include "app/main/plays/PdvPlaySteps.h"
 #include "app/main/plays/PlaySequences.h"
+#include "app/main/plays/PlayTable.h"
 #include "app/pdv/IBViewController.h"
 #include "app/pdv/PVControllerMultiSelect.h"
 #include "app/pdv/PVRootView.h"
@@ -58,6 +59,8 @@ struct PvolPlayState : play::PdvPlayState {
     std::shared_ptr<PVRootView> dedupList;
     int phase = 0;
     QElapsedTimer held;  // since the finger went down on the master's row
+    // Bar Sol reached again for the locator.
+    std::shared_ptr<play::PdvPlayState> again = std::make_shared<play::PdvPlayState>();
     // The de-duplication's answer, and the ends of synchronisations after it.
     bool answered = false;
     int syncsEnded = 0;
@@ -146,264 +149,263 @@ void fingerOn(QWidget* widget, QPointF at, bool down) {
     QCoreApplication::sendEvent(widget, &e);
 }
 
+// The play's own names, apart from the other plays' in a batch of the library.
+namespace pvol_play {
+
+using State = std::shared_ptr<PvolPlayState>;
+
+// The sheet's "Atrás" (`view` its view) tapped, on to `phase`; failed when it shows none.
+PlayResult tapBack(QWidget* view, PvolPlayState& state, const std::string& sheet, int phase) {
+    if (!play::tapButton(view, QStringLiteral("back")))
+        return PlayResult::failed(sheet + " shows no \"Atrás\"");
+    state.phase = phase;
+    return PlayResult::wait();
+}
+
+PlayResult thePotentialVolume(PlayRun& run, const State& state) {
+    auto* view = play::shownViewOf(run, state->volume);
+    switch (state->phase) {
+        case 0:
+            if (!tapSection(run, *state, {0, 2}))
+                return PlayResult::failed("the menu pane shows no \"Volumen Potencial\" row");
+            state->phase = 1;
+            return PlayResult::wait();
+        case 1: {
+            state->volume = shownSheet<XoVolumePotential>(run);
+            if (!state->volume || !state->volume->loaded() || !state->settled())
+                return PlayResult::wait();
+            const auto& lists = state->volume->lists();
+            run.say(platform::u8(state->volume->title()) + ": " + play::count(lists.dProp.size(), "own lines") + ", " +
+                    play::count(lists.dComp.size(), "competitor lines"));
+            std::string totals;
+            for (const auto& row : state->volume->totals().rows())
+                totals += (totals.empty() ? "" : "; ") + platform::u8(row.title) + " " + platform::u8(row.value);
+            run.say("totals: " + totals);
+            run.picture("pvol-volume");
+            if (lists.dProp.empty())
+                return PlayResult::failed("Bar Sol has no own lines");
+            if (!play::tapButton(play::shownViewOf(run, state->volume), QStringLiteral("switch")))
+                return PlayResult::failed("the potential volume shows no \"Informe Ventas\"");
+            state->phase = 2;
+            return PlayResult::wait();
+        }
+        case 2: {
+            if (!state->settled())
+                return PlayResult::wait();
+            const auto rows = state->volume->informe().numberOfRows(0);
+            run.say("report: " + play::count(static_cast<std::size_t>(rows), "categories"));
+            run.picture("pvol-report");
+            if (rows <= 0)
+                return PlayResult::failed("the report is empty");
+            return tapBack(view, *state, "the potential volume", 3);
+        }
+        default:
+            return play::sheetsGone(run, state->settled, state->phase);
+    }
+}
+
+PlayResult theInstalledBase(PlayRun& run, const State& state) {
+    auto& navigator = play::navigatorOf(run);
+    switch (state->phase) {
+        case 0:
+            if (!tapSection(run, *state, {3, 0}))
+                return PlayResult::failed("the menu pane shows no \"Información IdB\" row");
+            state->phase = 1;
+            return PlayResult::wait();
+        case 1: {
+            state->ib = shownSheet<IBViewController>(run);
+            if (!state->ib || !state->ib->hasOrderButton() || state->ib->loading() || !state->settled())
+                return PlayResult::wait();
+            const auto& v = state->ib->vista();
+            run.say(platform::u8(state->ib->title()) + ": " +
+                    play::count(static_cast<std::size_t>(v.rows(IBView::kIB)), "installations") + ", " +
+                    play::count(static_cast<std::size_t>(v.rows(IBView::kOA)), "assets") + ", " +
+                    play::count(static_cast<std::size_t>(v.rows(IBView::kHVP) + v.rows(IBView::kHVA)), "visits"));
+            run.picture("pvol-installed-base");
+            if (v.rows(IBView::kIB) == 0 || v.rows(IBView::kOA) == 0)
+                return PlayResult::failed("the installed base's tables are empty");
+            if (!play::tapButton(play::shownViewOf(run, state->ib), QStringLiteral("order")))
+                return PlayResult::failed("the installed base shows no \"Crear Orden IB\"");
+            state->phase = 2;
+            return PlayResult::wait();
+        }
+        case 2:
+            if (!state->ib->pop() || navigator.popover() != state->ib->pop() || !state->settled())
+                return PlayResult::wait();
+            run.say("order reasons: " + play::count(state->ib->pop()->listadoLinks().size(), "reasons"));
+            if (!tapBesidePopover(run))
+                return PlayResult::failed("the order's reasons cannot be closed by a tap beside them");
+            state->phase = 3;
+            return PlayResult::wait();
+        case 3:
+            if (navigator.popover() || !state->settled())
+                return PlayResult::wait();
+            return tapBack(play::shownViewOf(run, state->ib), *state, "the installed base", 4);
+        default:
+            return play::sheetsGone(run, state->settled, state->phase);
+    }
+}
+
+PlayResult theDeDuplication(PlayRun& run, const State& state) {
+    auto& alerts = run.app().window().alerts();
+    auto* listView = play::shownView<pdvqt::PVRootViewWidget>(run, state->dedupList);
+    switch (state->phase) {
+        case 0: {
+            // The master held down in the list: the selection on the detail pane.
+            if (!state->dedupList)
+                state->dedupList = play::top<PVRootView>(run, ui::Pane::master);
+            if (!state->dedupList || state->dedupList->busy() || !listView || !state->settled())
+                return PlayResult::wait();
+            const auto path = listRowOf(*state->dedupList, kDedupMaster);
+            if (!path)
+                return PlayResult::failed("the list does not list " + platform::u8(kDedupMaster));
+            const auto at = listRowCentre(listView->table(), *path);
+            if (!at)
+                return PlayResult::failed("the list draws no row for " + platform::u8(kDedupMaster));
+            fingerOn(listView->table()->canvas(), *at, true);
+            state->held.start();
+            state->phase = 1;
+            return PlayResult::wait();
+        }
+        case 1: {
+            if (state->held.elapsed() < ui::qt::TableWidget::kLongPressMs + 300)
+                return PlayResult::wait();
+            const auto path = listRowOf(*state->dedupList, kDedupMaster);
+            const auto at = path && listView ? listView->table()->rectFor(*path) : std::nullopt;
+            if (!at)
+                return PlayResult::failed("the held row went away");
+            fingerOn(listView->table()->canvas(), at->center(), false);
+            state->phase = 2;
+            return PlayResult::wait();
+        }
+        case 2: {
+            state->selection = play::top<PVControllerMultiSelect>(run, ui::Pane::detail);
+            if (!state->selection || !play::shownViewOf(run, state->selection) || !state->settled())
+                return PlayResult::wait();
+            // The second point of sale tapped in the list joins the cards.
+            const auto path = listRowOf(*state->dedupList, kDedupMerged);
+            if (!path || !listView || !play::clickRow(listView->table(), *path))
+                return PlayResult::failed("the list draws no row for " + platform::u8(kDedupMerged));
+            state->phase = 3;
+            return PlayResult::wait();
+        }
+        case 3: {
+            if (!state->settled())
+                return PlayResult::wait();
+            std::string keys;
+            for (const auto& k : state->selection->keys())
+                keys += (keys.empty() ? "" : ", ") + platform::u8(k);
+            run.say("selected: " + keys);
+            run.picture("pvol-dedup-selection");
+            if (state->selection->keys().size() != 2)
+                return PlayResult::failed("the selection holds other cards than the two");
+            watchDeduplication(state);
+            auto* view = play::shownView<pdvqt::PVControllerMultiSelectWidget>(run, state->selection);
+            if (!view || !play::tapButton(view->deduplicateButton()))
+                return PlayResult::failed("the selection shows no \"Deduplicar\" to tap");
+            state->phase = 4;
+            return PlayResult::wait();
+        }
+        case 4: {
+            const auto alert = alerts.visibleAlert();
+            if (!alert)
+                return PlayResult::wait();
+            std::string message = platform::u8(alert->message);
+            for (auto& c : message)
+                c = c == '\n' ? ' ' : c;
+            run.say("deduplication answer: " + platform::u8(alert->title) + ": " + message);
+            if (alert->title != u"Información")
+                return PlayResult::failed("the de-duplication failed: " + message);
+            state->phase = 5;
+            return PlayResult::wait();
+        }
+        case 5: {
+            if (loadControlKept(kDedupMerged))
+                return PlayResult::wait();
+            const bool masterKept = loadControlKept(kDedupMaster);
+            run.say(std::string("deleted: ") + platform::u8(kDedupMerged) +
+                    (masterKept ? ", master kept" : ", master deleted"));
+            // The answer's "Aceptar"; the answer has taken the selection away.
+            const auto buttons = alerts.visibleButtons();
+            if (buttons.empty() || !play::tapButton(buttons.front()))
+                return PlayResult::failed("the answer shows no button to tap");
+            state->phase = 6;
+            return masterKept ? PlayResult::wait() : PlayResult::failed("the master was deleted");
+        }
+        default:
+            // The success starts a synchronisation in the background; the play goes on once it
+            // ended, so that none of it still runs when the application ends.
+            if (state->syncsEnded == 0 || alerts.visibleAlert() || !state->settled())
+                return PlayResult::wait();
+            state->watching.clear();
+            run.say("synchronised after the answer");
+            state->phase = 0;
+            return PlayResult::done();
+    }
+}
+
+PlayResult theLocator(PlayRun& run, const State& state) {
+    auto& navigator = play::navigatorOf(run);
+    switch (state->phase) {
+        case 0: {
+            auto* view = play::shownView<pdvqt::PVControllerWidget>(run, state->again->container);
+            if (!view || !play::tapButton(view->header(), QStringLiteral("locator")))
+                return PlayResult::failed("Bar Sol's header shows no \"Localizador\"");
+            state->phase = 1;
+            return PlayResult::wait();
+        }
+        case 1: {
+            if (const auto alert = run.app().window().alerts().visibleAlert())
+                return PlayResult::failed("the locator says \"" + platform::u8(alert->message) + "\"");
+            state->locator = std::dynamic_pointer_cast<XoLocalViewController>(navigator.popover());
+            const auto& map = state->locator ? state->locator->mapView() : nullptr;
+            if (!map || !state->settled())
+                return PlayResult::wait();
+            if (map->pins().empty())
+                return PlayResult::failed("the map has no pin");
+            const auto& pin = map->pins().front();
+            run.say("locator pin: " + pinDegrees(pin.coordinate.latitude) + ", " +
+                    pinDegrees(pin.coordinate.longitude) + " " + platform::u8(pin.title) + " / " +
+                    platform::u8(pin.subtitle));
+            run.say(std::string("locator tiles: ") +
+                    (map->tileUrlTemplate().rfind("https://", 0) == 0 ? "from the back end" : "none"));
+            run.picture("pvol-locator");
+            if (!tapBesidePopover(run))
+                return PlayResult::failed("the locator cannot be closed by a tap beside it");
+            state->phase = 2;
+            return PlayResult::wait();
+        }
+        default:
+            if (navigator.popover() || !state->settled())
+                return PlayResult::wait();
+            state->phase = 0;
+            return PlayResult::done();
+    }
+}
+
+constexpr PlayRow<PvolPlayState> kPvolPlay[] = {
+    {.steps = [](const State& state) { return play::selectBarSol(state); }},
+    {.step = [](const State& state) { return play::containerStep(state); }},
+    {.step =
+         [](const State& state) {
+             return play::sectionStep(state, {0, 0}, pdv_screens::kGeneralInformation, "pvol-general-information");
+         }},
+    {"the potential volume", thePotentialVolume},
+    {"the installed base", theInstalledBase},
+    {.step = [](const State&) { return play::openMenuEntry(u"Mis Clientes"); }},
+    {"the de-duplication", theDeDuplication},
+    // Bar Sol again, and its header's "Localizador".
+    {.steps = [](const State& state) { return play::selectBarSol(state->again); }},
+    {.step = [](const State& state) { return play::containerStep(state->again); }},
+    {"the locator", theLocator},
+};
+
+}  // namespace pvol_play
 
 }  // namespace
 
 std::vector<PlayStep> pvolPlay() {
-    auto state = std::make_shared<PvolPlayState>();
-    std::vector<PlayStep> steps = play::selectBarSol(state);
-    steps.push_back(play::containerStep(state));
-    steps.push_back(play::sectionStep(state, {0, 0}, pdv_screens::kGeneralInformation, "pvol-general-information"));
-
-    steps.push_back({"the potential volume", [state](PlayRun& run) {
-                         auto& navigator = play::navigatorOf(run);
-                         auto* view = play::shownViewOf(run, state->volume);
-                         switch (state->phase) {
-                             case 0:
-                                 if (!tapSection(run, *state, {0, 2}))
-                                     return PlayResult::failed("the menu pane shows no \"Volumen Potencial\" row");
-                                 state->phase = 1;
-                                 return PlayResult::wait();
-                             case 1: {
-                                 state->volume = shownSheet<XoVolumePotential>(run);
-                                 if (!state->volume || !state->volume->loaded() || !state->settled())
-                                     return PlayResult::wait();
-                                 const auto& lists = state->volume->lists();
-                                 run.say(platform::u8(state->volume->title()) + ": " +
-                                         play::count(lists.dProp.size(), "own lines") + ", " +
-                                         play::count(lists.dComp.size(), "competitor lines"));
-                                 std::string totals;
-                                 for (const auto& row : state->volume->totals().rows())
-                                     totals += (totals.empty() ? "" : "; ") + platform::u8(row.title) + " " +
-                                               platform::u8(row.value);
-                                 run.say("totals: " + totals);
-                                 run.picture("pvol-volume");
-                                 if (lists.dProp.empty())
-                                     return PlayResult::failed("Bar Sol has no own lines");
-                                 if (!play::tapButton(play::shownViewOf(run, state->volume), QStringLiteral("switch")))
-                                     return PlayResult::failed("the potential volume shows no \"Informe Ventas\"");
-                                 state->phase = 2;
-                                 return PlayResult::wait();
-                             }
-                             case 2: {
-                                 if (!state->settled())
-                                     return PlayResult::wait();
-                                 const auto rows = state->volume->informe().numberOfRows(0);
-                                 run.say("report: " + play::count(static_cast<std::size_t>(rows), "categories"));
-                                 run.picture("pvol-report");
-                                 if (rows <= 0)
-                                     return PlayResult::failed("the report is empty");
-                                 if (!play::tapButton(view, QStringLiteral("back")))
-                                     return PlayResult::failed("the potential volume shows no \"Atrás\"");
-                                 state->phase = 3;
-                                 return PlayResult::wait();
-                             }
-                             default:
-                                 if (!navigator.modals().empty() || !state->settled())
-                                     return PlayResult::wait();
-                                 state->phase = 0;
-                                 return PlayResult::done();
-                         }
-                     }});
-
-    steps.push_back(
-        {"the installed base", [state](PlayRun& run) {
-             auto& navigator = play::navigatorOf(run);
-             switch (state->phase) {
-                 case 0:
-                     if (!tapSection(run, *state, {3, 0}))
-                         return PlayResult::failed("the menu pane shows no \"Información IdB\" row");
-                     state->phase = 1;
-                     return PlayResult::wait();
-                 case 1: {
-                     state->ib = shownSheet<IBViewController>(run);
-                     if (!state->ib || !state->ib->hasOrderButton() || state->ib->loading() || !state->settled())
-                         return PlayResult::wait();
-                     const auto& v = state->ib->vista();
-                     run.say(
-                         platform::u8(state->ib->title()) + ": " +
-                         play::count(static_cast<std::size_t>(v.rows(IBView::kIB)), "installations") + ", " +
-                         play::count(static_cast<std::size_t>(v.rows(IBView::kOA)), "assets") + ", " +
-                         play::count(static_cast<std::size_t>(v.rows(IBView::kHVP) + v.rows(IBView::kHVA)), "visits"));
-                     run.picture("pvol-installed-base");
-                     if (v.rows(IBView::kIB) == 0 || v.rows(IBView::kOA) == 0)
-                         return PlayResult::failed("the installed base's tables are empty");
-                     if (!play::tapButton(play::shownViewOf(run, state->ib), QStringLiteral("order")))
-                         return PlayResult::failed("the installed base shows no \"Crear Orden IB\"");
-                     state->phase = 2;
-                     return PlayResult::wait();
-                 }
-                 case 2:
-                     if (!state->ib->pop() || navigator.popover() != state->ib->pop() || !state->settled())
-                         return PlayResult::wait();
-                     run.say("order reasons: " + play::count(state->ib->pop()->listadoLinks().size(), "reasons"));
-                     if (!tapBesidePopover(run))
-                         return PlayResult::failed("the order's reasons cannot be closed by a tap beside them");
-                     state->phase = 3;
-                     return PlayResult::wait();
-                 case 3:
-                     if (navigator.popover() || !state->settled())
-                         return PlayResult::wait();
-                     if (!play::tapButton(play::shownViewOf(run, state->ib), QStringLiteral("back")))
-                         return PlayResult::failed("the installed base shows no \"Atrás\"");
-                     state->phase = 4;
-                     return PlayResult::wait();
-                 default:
-                     if (!navigator.modals().empty() || !state->settled())
-                         return PlayResult::wait();
-                     state->phase = 0;
-                     return PlayResult::done();
-             }
-         }});
-
-    steps.push_back(play::openMenuEntry(u"Mis Clientes"));
-    steps.push_back({"the de-duplication", [state](PlayRun& run) {
-                         auto& alerts = run.app().window().alerts();
-                         auto* listView = play::shownView<pdvqt::PVRootViewWidget>(run, state->dedupList);
-                         switch (state->phase) {
-                             case 0: {
-                                 // The master held down in the list: the selection on the detail pane.
-                                 if (!state->dedupList)
-                                     state->dedupList = play::top<PVRootView>(run, ui::Pane::master);
-                                 if (!state->dedupList || state->dedupList->busy() || !listView || !state->settled())
-                                     return PlayResult::wait();
-                                 const auto path = listRowOf(*state->dedupList, kDedupMaster);
-                                 if (!path)
-                                     return PlayResult::failed("the list does not list " + platform::u8(kDedupMaster));
-                                 const auto at = listRowCentre(listView->table(), *path);
-                                 if (!at)
-                                     return PlayResult::failed("the list draws no row for " +
-                                                               platform::u8(kDedupMaster));
-                                 fingerOn(listView->table()->canvas(), *at, true);
-                                 state->held.start();
-                                 state->phase = 1;
-                                 return PlayResult::wait();
-                             }
-                             case 1: {
-                                 if (state->held.elapsed() < ui::qt::TableWidget::kLongPressMs + 300)
-                                     return PlayResult::wait();
-                                 const auto path = listRowOf(*state->dedupList, kDedupMaster);
-                                 const auto at = path && listView ? listView->table()->rectFor(*path) : std::nullopt;
-                                 if (!at)
-                                     return PlayResult::failed("the held row went away");
-                                 fingerOn(listView->table()->canvas(), at->center(), false);
-                                 state->phase = 2;
-                                 return PlayResult::wait();
-                             }
-                             case 2: {
-                                 state->selection = play::top<PVControllerMultiSelect>(run, ui::Pane::detail);
-                                 if (!state->selection || !play::shownViewOf(run, state->selection) ||
-                                     !state->settled())
-                                     return PlayResult::wait();
-                                 // The second point of sale tapped in the list joins the cards.
-                                 const auto path = listRowOf(*state->dedupList, kDedupMerged);
-                                 if (!path || !listView || !play::clickRow(listView->table(), *path))
-                                     return PlayResult::failed("the list draws no row for " +
-                                                               platform::u8(kDedupMerged));
-                                 state->phase = 3;
-                                 return PlayResult::wait();
-                             }
-                             case 3: {
-                                 if (!state->settled())
-                                     return PlayResult::wait();
-                                 std::string keys;
-                                 for (const auto& k : state->selection->keys())
-                                     keys += (keys.empty() ? "" : ", ") + platform::u8(k);
-                                 run.say("selected: " + keys);
-                                 run.picture("pvol-dedup-selection");
-                                 if (state->selection->keys().size() != 2)
-                                     return PlayResult::failed("the selection holds other cards than the two");
-                                 watchDeduplication(state);
-                                 auto* view = play::shownView<pdvqt::PVControllerMultiSelectWidget>(run, state->selection);
-                                 if (!view || !play::tapButton(view->deduplicateButton()))
-                                     return PlayResult::failed("the selection shows no \"Deduplicar\" to tap");
-                                 state->phase = 4;
-                                 return PlayResult::wait();
-                             }
-                             case 4: {
-                                 const auto alert = alerts.visibleAlert();
-                                 if (!alert)
-                                     return PlayResult::wait();
-                                 std::string message = platform::u8(alert->message);
-                                 for (auto& c : message)
-                                     c = c == '\n' ? ' ' : c;
-                                 run.say("deduplication answer: " + platform::u8(alert->title) + ": " + message);
-                                 if (alert->title != u"Información")
-                                     return PlayResult::failed("the de-duplication failed: " + message);
-                                 state->phase = 5;
-                                 return PlayResult::wait();
-                             }
-                             case 5: {
-                                 if (loadControlKept(kDedupMerged))
-                                     return PlayResult::wait();
-                                 const bool masterKept = loadControlKept(kDedupMaster);
-                                 run.say(std::string("deleted: ") + platform::u8(kDedupMerged) +
-                                         (masterKept ? ", master kept" : ", master deleted"));
-                                 // The answer's "Aceptar"; the answer has taken the selection away.
-                                 const auto buttons = alerts.visibleButtons();
-                                 if (buttons.empty() || !play::tapButton(buttons.front()))
-                                     return PlayResult::failed("the answer shows no button to tap");
-                                 state->phase = 6;
-                                 return masterKept ? PlayResult::wait() : PlayResult::failed("the master was deleted");
-                             }
-                             default:
-                                 // The success starts a synchronisation in the background; the play goes on once it
-                                 // ended, so that none of it still runs when the application ends.
-                                 if (state->syncsEnded == 0 || alerts.visibleAlert() || !state->settled())
-                                     return PlayResult::wait();
-                                 state->watching.clear();
-                                 run.say("synchronised after the answer");
-                                 state->phase = 0;
-                                 return PlayResult::done();
-                         }
-                     }});
-
-    // Bar Sol again, and its header's "Localizador".
-    auto again = std::make_shared<play::PdvPlayState>();
-    for (auto& s : play::selectBarSol(again))
-        steps.push_back(std::move(s));
-    steps.push_back(play::containerStep(again));
-    steps.push_back({"the locator", [state, again](PlayRun& run) {
-                         auto& navigator = play::navigatorOf(run);
-                         switch (state->phase) {
-                             case 0: {
-                                 auto* view = play::shownView<pdvqt::PVControllerWidget>(run, again->container);
-                                 if (!view || !play::tapButton(view->header(), QStringLiteral("locator")))
-                                     return PlayResult::failed("Bar Sol's header shows no \"Localizador\"");
-                                 state->phase = 1;
-                                 return PlayResult::wait();
-                             }
-                             case 1: {
-                                 if (const auto alert = run.app().window().alerts().visibleAlert())
-                                     return PlayResult::failed("the locator says \"" + platform::u8(alert->message) +
-                                                               "\"");
-                                 state->locator = std::dynamic_pointer_cast<XoLocalViewController>(navigator.popover());
-                                 const auto& map = state->locator ? state->locator->mapView() : nullptr;
-                                 if (!map || !state->settled())
-                                     return PlayResult::wait();
-                                 if (map->pins().empty())
-                                     return PlayResult::failed("the map has no pin");
-                                 const auto& pin = map->pins().front();
-                                 run.say("locator pin: " + pinDegrees(pin.coordinate.latitude) + ", " +
-                                         pinDegrees(pin.coordinate.longitude) + " " + platform::u8(pin.title) + " / " +
-                                         platform::u8(pin.subtitle));
-                                 run.say(std::string("locator tiles: ") +
-                                         (map->tileUrlTemplate().rfind("https://", 0) == 0 ? "from the back end"
-                                                                                            : "none"));
-                                 run.picture("pvol-locator");
-                                 if (!tapBesidePopover(run))
-                                     return PlayResult::failed("the locator cannot be closed by a tap beside it");
-                                 state->phase = 2;
-                                 return PlayResult::wait();
-                             }
-                             default:
-                                 if (navigator.popover() || !state->settled())
-                                     return PlayResult::wait();
-                                 state->phase = 0;
-                                 return PlayResult::done();
-                         }
-                     }});
-    return steps;
+    return playTable(pvol_play::kPvolPlay);
 }
 
 }  // namespace app

@@ -28,6 +28,7 @@
 #include "app/main/AppMain.h"
 #include "app/main/plays/PdvPlaySteps.h"
 #include "app/main/plays/PlaySequences.h"
+#include "app/main/plays/PlayTable.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/qt/PdvViews.h"
@@ -54,6 +55,10 @@ struct StallsPlayState {
     std::u16string firstWeek;  // the agenda's title as it opened
     std::shared_ptr<XoAlertExpandList> alerts;
     std::shared_ptr<PVRootView> list;
+    // Without a display the start writes the front page's picture a moment after the page appears (a grab and a
+    // PNG of the whole window on the main thread, which no device with a screen does): the first screen is
+    // measured after it.
+    std::filesystem::file_time_type started = std::filesystem::file_time_type::clock::now();
 };
 
 // A visible button of the window whose text or accessible name is `name`, as a person finds it.
@@ -197,129 +202,156 @@ std::shared_ptr<AlertFrontPageTabs> alertTabs(PlayRun& run) {
     return page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
 }
 
+// The play's own names, apart from the other plays' in a batch of the library.
+namespace stalls_play {
+
+using State = std::shared_ptr<StallsPlayState>;
+
+PlayResult frontPagePictureWritten(PlayRun&, const State& state) {
+    if (!shellqt::runsOffscreen())
+        return PlayResult::done();
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(shellqt::frontPageScreenshotPath(), ec);
+    return !ec && written >= state->started ? PlayResult::done() : PlayResult::wait();
+}
+
+constexpr PlayRow<StallsPlayState> kStallsPlay[] = {
+    {"the front page's picture", frontPagePictureWritten},
+    // The unplanned list follows the week on its own read: the step lasts until its rows are shown too.
+    {.step =
+         [](const State& state) {
+             return measured(
+                 "\"Mi Agenda\" (its week and its list)", click(u"Mi Agenda", "on the menu"), [state](PlayRun& run) {
+                     for (const auto& m : navigatorOf(run).modals())
+                         if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
+                             state->agenda = a;
+                     return state->agenda && !state->agenda->building() && state->agenda->planner().sourceKnown();
+                 });
+         }},
+    {.step = [](const State& state) { return weekTurned(state, true); }},
+    {.step = [](const State& state) { return weekTurned(state, false); }},
+    {.step =
+         [](const State& state) {
+             return measured(
+                 "closing the agenda (\"Terminado\")",
+                 [state](PlayRun& run) {
+                     auto* view = widgetOf<activityqt::WeekCalendarWidget>(run, state->agenda);
+                     if (!view)
+                         return PlayResult::failed("the agenda has no widget");
+                     if (!play::tapButton(view->closeButton()))  // "Terminado"
+                         return PlayResult::failed("the agenda's \"Terminado\" cannot be tapped");
+                     state->agenda.reset();
+                     return PlayResult::done();
+                 },
+                 [](PlayRun& run) { return navigatorOf(run).modals().empty(); });
+         }},
+    // The header of the first priority opens its whole list, which shows its first screenful and reads the rest
+    // behind it: the step lasts until the rest is in too.
+    {.step =
+         [](const State& state) {
+             return measured(
+                 "the critical alerts (their header)",
+                 [state](PlayRun& run) {
+                     const auto tabs = alertTabs(run);
+                     auto* overview =
+                         tabs ? play::shownView<actionsqt::AlertOverviewWidget>(run, tabs->overview()) : nullptr;
+                     if (!overview || tabs->reading())
+                         return PlayResult::wait();  // the overview reads its rows off the main thread
+                     const auto& headers = overview->headers();
+                     const auto title = tabs->overview()->titleForSection(0);
+                     if (headers.empty() || !play::tapTarget(headers[0], QString::fromStdU16String(title)))
+                         return PlayResult::failed("the overview shows no header \"" + platform::u8(title) + "\"");
+                     const auto modals = navigatorOf(run).modals();
+                     state->alerts =
+                         modals.empty() ? nullptr : std::dynamic_pointer_cast<XoAlertExpandList>(modals.back());
+                     if (!state->alerts)
+                         return PlayResult::failed("the header opened no list");
+                     return PlayResult::done();
+                 },
+                 [state](PlayRun& run) {
+                     return widgetOf<actionsqt::AlertExpandListWidget>(run, state->alerts) &&
+                            !state->alerts->loading() && !state->alerts->readingRest();
+                 });
+         }},
+    {.step =
+         [](const State& state) {
+             return measured(
+                 "closing the alerts (\"Atrás\")",
+                 [state](PlayRun& run) {
+                     auto* view = widgetOf<actionsqt::AlertExpandListWidget>(run, state->alerts);
+                     if (!view || !play::tapButton(view, QString::fromStdU16String(alert_texts::kAtras)))
+                         return PlayResult::failed("the alert list shows no \"Atrás\"");
+                     state->alerts.reset();
+                     return PlayResult::done();
+                 },
+                 [](PlayRun& run) { return navigatorOf(run).modals().empty(); });
+         }},
+    {.step =
+         [](const State& state) {
+             return measured("\"Mis Clientes\"", click(u"Mis Clientes", "on the menu"), [state](PlayRun& run) {
+                 state->list = top<PVRootView>(run, ui::Pane::master);
+                 return state->list && !state->list->busy() && navigatorOf(run).modals().empty();
+             });
+         }},
+    {.step =
+         [](const State& state) {
+             return measured(
+                 "a search keystroke",
+                 [state](PlayRun& run) {
+                     auto* view = widgetOf<pdvqt::PVRootViewWidget>(run, state->list);
+                     if (!view || !view->table()->searchField())
+                         return PlayResult::failed("the list has no search field");
+                     play::typeKey(view->table()->searchField()->lineEdit(), 's');
+                     return PlayResult::done();
+                 },
+                 [state](PlayRun&) { return state->list->searchText() == u"s" && !state->list->busy(); });
+         }},
+    {.step =
+         [](const State& state) {
+             return measured(
+                 "a point of sale's detail",
+                 [state](PlayRun& run) {
+                     auto* view = widgetOf<pdvqt::PVRootViewWidget>(run, state->list);
+                     if (!view || !play::clickRow(view->table(), {0, 0}))
+                         return PlayResult::failed("the list shows no row to tap");
+                     return PlayResult::done();
+                 },
+                 [](PlayRun& run) {
+                     const auto container = top<PVController>(run, ui::Pane::detail);
+                     return container && container->headerController();
+                 });
+         }},
+    {.step = [](const State&) { return backToTheMenu("the point of sale"); }},
+    {.step =
+         [](const State&) {
+             return measured(
+                 "\"Mis Acciones\"", click(u"Mis Acciones", "to open the actions from the menu"),
+                 [](PlayRun& run) {
+                     const auto list = top<XoAccionPrincipal>(run, ui::Pane::master);
+                     return list && !list->estaCalculando();
+                 },
+                 [](PlayRun& run) { return menuOffers(run, u"Mis Acciones"); });
+         }},
+    {.step = [](const State&) { return backToTheMenu("the actions"); }},
+    {.step =
+         [](const State&) {
+             return measured(
+                 "\"Mis Distribuidores\"", click(u"Mis Distribuidores", "to open the distributors from the menu"),
+                 [](PlayRun& run) {
+                     const auto list = top<DSTBRootView>(run, ui::Pane::master);
+                     return list && !list->busy();
+                 },
+                 [](PlayRun& run) { return menuOffers(run, u"Mis Distribuidores"); });
+         }},
+    {.step = [](const State&) { return backToTheMenu("the distributors"); }},
+};
+
+}  // namespace stalls_play
+
 }  // namespace
 
 std::vector<PlayStep> stallsPlay() {
-    auto state = std::make_shared<StallsPlayState>();
-    std::vector<PlayStep> steps;
-
-    // Without a display the start writes the front page's picture a moment after the page appears (a grab and a
-    // PNG of the whole window on the main thread, which no device with a screen does): the first screen is
-    // measured after it.
-    const auto started = std::filesystem::file_time_type::clock::now();
-    steps.push_back({"the front page's picture", [started](PlayRun&) {
-                         if (!shellqt::runsOffscreen())
-                             return PlayResult::done();
-                         std::error_code ec;
-                         const auto written = std::filesystem::last_write_time(shellqt::frontPageScreenshotPath(), ec);
-                         return !ec && written >= started ? PlayResult::done() : PlayResult::wait();
-                     }});
-
-    // The unplanned list follows the week on its own read: the step lasts until its rows are shown too.
-    steps.push_back(
-        measured("\"Mi Agenda\" (its week and its list)", click(u"Mi Agenda", "on the menu"), [state](PlayRun& run) {
-            for (const auto& m : navigatorOf(run).modals())
-                if (auto a = std::dynamic_pointer_cast<XoWeekCalendar>(m))
-                    state->agenda = a;
-            return state->agenda && !state->agenda->building() && state->agenda->planner().sourceKnown();
-        }));
-    steps.push_back(weekTurned(state, true));
-    steps.push_back(weekTurned(state, false));
-    steps.push_back(measured(
-        "closing the agenda (\"Terminado\")",
-        [state](PlayRun& run) {
-            auto* view = widgetOf<activityqt::WeekCalendarWidget>(run, state->agenda);
-            if (!view)
-                return PlayResult::failed("the agenda has no widget");
-            if (!play::tapButton(view->closeButton()))  // "Terminado"
-                return PlayResult::failed("the agenda's \"Terminado\" cannot be tapped");
-            state->agenda.reset();
-            return PlayResult::done();
-        },
-        [](PlayRun& run) { return navigatorOf(run).modals().empty(); }));
-
-    // The header of the first priority opens its whole list, which shows its first screenful and reads the rest
-    // behind it: the step lasts until the rest is in too.
-    steps.push_back(measured(
-        "the critical alerts (their header)",
-        [state](PlayRun& run) {
-            const auto tabs = alertTabs(run);
-            auto* overview = tabs ? play::shownView<actionsqt::AlertOverviewWidget>(run, tabs->overview()) : nullptr;
-            if (!overview || tabs->reading())
-                return PlayResult::wait();  // the overview reads its rows off the main thread
-            const auto& headers = overview->headers();
-            const auto title = tabs->overview()->titleForSection(0);
-            if (headers.empty() || !play::tapTarget(headers[0], QString::fromStdU16String(title)))
-                return PlayResult::failed("the overview shows no header \"" + platform::u8(title) + "\"");
-            const auto modals = navigatorOf(run).modals();
-            state->alerts = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoAlertExpandList>(modals.back());
-            if (!state->alerts)
-                return PlayResult::failed("the header opened no list");
-            return PlayResult::done();
-        },
-        [state](PlayRun& run) {
-            return widgetOf<actionsqt::AlertExpandListWidget>(run, state->alerts) && !state->alerts->loading() &&
-                   !state->alerts->readingRest();
-        }));
-    steps.push_back(measured(
-        "closing the alerts (\"Atrás\")",
-        [state](PlayRun& run) {
-            auto* view = widgetOf<actionsqt::AlertExpandListWidget>(run, state->alerts);
-            if (!view || !play::tapButton(view, QString::fromStdU16String(alert_texts::kAtras)))
-                return PlayResult::failed("the alert list shows no \"Atrás\"");
-            state->alerts.reset();
-            return PlayResult::done();
-        },
-        [](PlayRun& run) { return navigatorOf(run).modals().empty(); }));
-
-    steps.push_back(measured("\"Mis Clientes\"", click(u"Mis Clientes", "on the menu"), [state](PlayRun& run) {
-        state->list = top<PVRootView>(run, ui::Pane::master);
-        return state->list && !state->list->busy() && navigatorOf(run).modals().empty();
-    }));
-
-    steps.push_back(measured(
-        "a search keystroke",
-        [state](PlayRun& run) {
-            auto* view = widgetOf<pdvqt::PVRootViewWidget>(run, state->list);
-            if (!view || !view->table()->searchField())
-                return PlayResult::failed("the list has no search field");
-            play::typeKey(view->table()->searchField()->lineEdit(), 's');
-            return PlayResult::done();
-        },
-        [state](PlayRun&) { return state->list->searchText() == u"s" && !state->list->busy(); }));
-
-    steps.push_back(measured(
-        "a point of sale's detail",
-        [state](PlayRun& run) {
-            auto* view = widgetOf<pdvqt::PVRootViewWidget>(run, state->list);
-            if (!view || !play::clickRow(view->table(), {0, 0}))
-                return PlayResult::failed("the list shows no row to tap");
-            return PlayResult::done();
-        },
-        [](PlayRun& run) {
-            const auto container = top<PVController>(run, ui::Pane::detail);
-            return container && container->headerController();
-        }));
-
-    steps.push_back(backToTheMenu("the point of sale"));
-    steps.push_back(measured(
-        "\"Mis Acciones\"", click(u"Mis Acciones", "to open the actions from the menu"),
-        [](PlayRun& run) {
-            const auto list = top<XoAccionPrincipal>(run, ui::Pane::master);
-            return list && !list->estaCalculando();
-        },
-        [](PlayRun& run) { return menuOffers(run, u"Mis Acciones"); }));
-
-    steps.push_back(backToTheMenu("the actions"));
-    steps.push_back(measured(
-        "\"Mis Distribuidores\"", click(u"Mis Distribuidores", "to open the distributors from the menu"),
-        [](PlayRun& run) {
-            const auto list = top<DSTBRootView>(run, ui::Pane::master);
-            return list && !list->busy();
-        },
-        [](PlayRun& run) { return menuOffers(run, u"Mis Distribuidores"); }));
-    steps.push_back(backToTheMenu("the distributors"));
-    return steps;
+    return playTable(stalls_play::kStallsPlay);
 }
 
 }  // namespace app

@@ -21,6 +21,7 @@
 #include "app/main/AppMain.h"
 #include "app/main/plays/PdvPlaySteps.h"
 #include "app/main/plays/PlaySequences.h"
+#include "app/main/plays/PlayTable.h"
 #include "app/shell/DetailViewController.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/qt/TableWidget.h"
@@ -125,150 +126,156 @@ void switchAllOn(actionsqt::SurveyWidget& view) {
         }
 }
 
+// The play's own names, apart from the other plays' in a batch of the library.
+namespace tasks_play {
+
+using State = std::shared_ptr<TasksPlayState>;
+
+PlayResult theThreeTabs(PlayRun& run, const State& state) {
+    const auto stack = run.app().window().navigator().stack(ui::Pane::detail);
+    const auto page = stack.empty() ? nullptr : std::dynamic_pointer_cast<DetailViewController>(stack.front());
+    state->tabs = page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
+    if (!state->tabs || state->tabs->buttons().size() != 3 ||
+        !play::shownView<actionsqt::AlertTabsWidget>(run, state->tabs) || !state->settled())
+        return PlayResult::wait();
+    if (state->tabs->reading())
+        return PlayResult::wait();  // the lists read their rows once the page shows
+    run.say("badges: " + tabBadges(*state->tabs));
+    run.picture("tasks-front-page");
+    return tapTab(run, state->tabs, Tab::tareas) ? PlayResult::done()
+                                                 : PlayResult::failed("the front page shows no \"Tareas\" tab");
+}
+
+PlayResult aTaskDone(PlayRun& run, const State& state) {
+    auto list = state->tabs->taskList();
+    if (state->phase == 0)
+        return openSheet<XoTareaDetail>(
+            run, *state, list, Tab::tareas, [list] { return playedTaskRow(*list, kPlayedTask); },
+            "the point of sale's task is not listed", "the row opened no task sheet");
+    if (state->phase == 1) {
+        if (!state->settled())
+            return PlayResult::wait();
+        auto detail = std::static_pointer_cast<XoTareaDetail>(state->sheet);
+        auto* view = play::widgetOf<actionsqt::TaskDetailWidget>(run, state->sheet);
+        if (!view)
+            return PlayResult::failed("the task sheet is not shown");
+        run.say("task: " + platform::u8(detail->title()));
+        run.picture("tasks-sheet");
+        if (!tapReading(view->footButtons(), ttx::kRealizada))
+            return PlayResult::failed("the task sheet has no \"Realizada\"");
+        state->phase = 2;
+        return PlayResult::wait();
+    }
+    if (playedModal(run) || state->tabs->reading())
+        return PlayResult::wait();
+    state->next();
+    run.say("done: " + tabBadges(*state->tabs));
+    return playedTaskRow(*list, kPlayedTask) < 0 ? PlayResult::done()
+                                                 : PlayResult::failed("the done task is still listed");
+}
+
+PlayResult theQuestionnaireSent(PlayRun& run, const State& state) {
+    auto list = state->tabs->taskList();
+    if (state->phase == 0)
+        return openSheet<XoTareaDetail>(
+            run, *state, list, Tab::tareas, [list] { return playedTaskRow(*list, kPlayedQuestionnaire); },
+            "the questionnaire task is not listed", "the row opened no task sheet");
+    auto detail = std::static_pointer_cast<XoTareaDetail>(state->sheet);
+    auto* view = play::widgetOf<actionsqt::TaskDetailWidget>(run, state->sheet);
+    if (state->phase < 4 && !view)
+        return PlayResult::failed("the task sheet is not shown");
+    if (state->phase == 1) {
+        if (!state->settled())
+            return PlayResult::wait();
+        if (!tapReading(view->footButtons(), ttx::kRealizarEvaluacion))
+            return PlayResult::failed("the questionnaire has no \"Realizar Evaluación\"");
+        state->phase = 2;
+        return PlayResult::wait();
+    }
+    if (state->phase == 2) {
+        if (!state->settled())
+            return PlayResult::wait();
+        if (!std::dynamic_pointer_cast<XoEncuesta>(detail->surveyScreen()))
+            return PlayResult::failed("the questionnaire shows no survey screen");
+        auto* survey = dynamic_cast<actionsqt::SurveyWidget*>(view->surveyView());
+        if (!survey)
+            return PlayResult::wait();
+        switchAllOn(*survey);
+        state->phase = 3;
+        return PlayResult::wait();
+    }
+    if (state->phase == 3) {
+        if (!state->settled())
+            return PlayResult::wait();
+        auto survey = std::dynamic_pointer_cast<XoEncuesta>(detail->surveyScreen());
+        if (!survey)
+            return PlayResult::failed("the questionnaire shows no survey screen");
+        run.say("survey: " + platform::u8(detail->title()) + ", " +
+                play::count(survey->respuestas().size(), "answers"));
+        run.picture("tasks-questionnaire");
+        if (!tapReading(view->footButtons(), ttx::kEnviarEvaluacion))
+            return PlayResult::failed("the questionnaire has no \"Enviar Evaluación\"");
+        state->phase = 4;
+        return PlayResult::wait();
+    }
+    if (playedModal(run) || state->tabs->reading())
+        return PlayResult::wait();
+    state->next();
+    run.say("sent: " + tabBadges(*state->tabs));
+    return playedTaskRow(*list, kPlayedQuestionnaire) < 0
+               ? PlayResult::done()
+               : PlayResult::failed("the answered questionnaire is still listed");
+}
+
+PlayResult theZA3NoticeAccepted(PlayRun& run, const State& state) {
+    auto list = state->tabs->noticeList();
+    if (state->phase == 0) {
+        if (state->tabs->currentTab() != Tab::avisos && !tapTab(run, state->tabs, Tab::avisos))
+            return PlayResult::failed("the front page shows no \"Avisos\" tab");
+        return openSheet<XoAvisoDetail>(
+            run, *state, list, Tab::avisos, [list] { return playedNoticeRow(*list, kPlayedNotice); },
+            "the ZA3 notice is not listed", "the row opened no notice sheet");
+    }
+    if (state->phase == 1) {
+        if (!state->settled())
+            return PlayResult::wait();
+        auto detail = std::static_pointer_cast<XoAvisoDetail>(state->sheet);
+        auto* view = play::widgetOf<actionsqt::NoticeDetailWidget>(run, state->sheet);
+        if (!view)
+            return PlayResult::failed("the notice sheet is not shown");
+        if (detail->buttons().empty())
+            return PlayResult::failed("the notice asks for no decision");
+        run.say("notice: " + platform::u8(detail->title()));
+        run.picture("tasks-notice");
+        bool accepted = false;
+        for (const auto& b : detail->buttons())
+            if (b.tag == XoAvisoDetail::kTagAccept)
+                accepted = tapReading(view->decisionButtons(), b.title);
+        if (!accepted)
+            return PlayResult::failed("the notice sheet has no \"" + platform::u8(ttx::kAceptar) + "\"");
+        state->phase = 2;
+        return PlayResult::wait();
+    }
+    if (playedModal(run) || state->tabs->reading())
+        return PlayResult::wait();
+    state->next();
+    run.say("accepted: " + tabBadges(*state->tabs));
+    return PlayResult::done();
+}
+
+constexpr PlayRow<TasksPlayState> kTasksPlay[] = {
+    {"the three tabs", theThreeTabs},
+    {"a task done", aTaskDone},
+    {"the questionnaire sent", theQuestionnaireSent},
+    {"the ZA3 notice accepted", theZA3NoticeAccepted},
+};
+
+}  // namespace tasks_play
+
 }  // namespace
 
 std::vector<PlayStep> tasksPlay() {
-    auto state = std::make_shared<TasksPlayState>();
-    std::vector<PlayStep> steps;
-
-    steps.push_back({"the three tabs", [state](PlayRun& run) {
-                         const auto stack = run.app().window().navigator().stack(ui::Pane::detail);
-                         const auto page =
-                             stack.empty() ? nullptr : std::dynamic_pointer_cast<DetailViewController>(stack.front());
-                         state->tabs = page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
-                         if (!state->tabs || state->tabs->buttons().size() != 3 ||
-                             !play::shownView<actionsqt::AlertTabsWidget>(run, state->tabs) || !state->settled())
-                             return PlayResult::wait();
-                         if (state->tabs->reading())
-                             return PlayResult::wait();  // the lists read their rows once the page shows
-                         run.say("badges: " + tabBadges(*state->tabs));
-                         run.picture("tasks-front-page");
-                         return tapTab(run, state->tabs, Tab::tareas)
-                                    ? PlayResult::done()
-                                    : PlayResult::failed("the front page shows no \"Tareas\" tab");
-                     }});
-
-    steps.push_back({"a task done", [state](PlayRun& run) {
-                         auto list = state->tabs->taskList();
-                         if (state->phase == 0)
-                             return openSheet<XoTareaDetail>(
-                                 run, *state, list, Tab::tareas, [list] { return playedTaskRow(*list, kPlayedTask); },
-                                 "the point of sale's task is not listed", "the row opened no task sheet");
-                         if (state->phase == 1) {
-                             if (!state->settled())
-                                 return PlayResult::wait();
-                             auto detail = std::static_pointer_cast<XoTareaDetail>(state->sheet);
-                             auto* view = play::widgetOf<actionsqt::TaskDetailWidget>(run, state->sheet);
-                             if (!view)
-                                 return PlayResult::failed("the task sheet is not shown");
-                             run.say("task: " + platform::u8(detail->title()));
-                             run.picture("tasks-sheet");
-                             if (!tapReading(view->footButtons(), ttx::kRealizada))
-                                 return PlayResult::failed("the task sheet has no \"Realizada\"");
-                             state->phase = 2;
-                             return PlayResult::wait();
-                         }
-                         if (playedModal(run) || state->tabs->reading())
-                             return PlayResult::wait();
-                         state->next();
-                         run.say("done: " + tabBadges(*state->tabs));
-                         return playedTaskRow(*list, kPlayedTask) < 0
-                                    ? PlayResult::done()
-                                    : PlayResult::failed("the done task is still listed");
-                     }});
-
-    steps.push_back({"the questionnaire sent", [state](PlayRun& run) {
-                         auto list = state->tabs->taskList();
-                         if (state->phase == 0)
-                             return openSheet<XoTareaDetail>(
-                                 run, *state, list, Tab::tareas,
-                                 [list] { return playedTaskRow(*list, kPlayedQuestionnaire); },
-                                 "the questionnaire task is not listed", "the row opened no task sheet");
-                         auto detail = std::static_pointer_cast<XoTareaDetail>(state->sheet);
-                         auto* view = play::widgetOf<actionsqt::TaskDetailWidget>(run, state->sheet);
-                         if (state->phase < 4 && !view)
-                             return PlayResult::failed("the task sheet is not shown");
-                         if (state->phase == 1) {
-                             if (!state->settled())
-                                 return PlayResult::wait();
-                             if (!tapReading(view->footButtons(), ttx::kRealizarEvaluacion))
-                                 return PlayResult::failed("the questionnaire has no \"Realizar Evaluación\"");
-                             state->phase = 2;
-                             return PlayResult::wait();
-                         }
-                         if (state->phase == 2) {
-                             if (!state->settled())
-                                 return PlayResult::wait();
-                             if (!std::dynamic_pointer_cast<XoEncuesta>(detail->surveyScreen()))
-                                 return PlayResult::failed("the questionnaire shows no survey screen");
-                             auto* survey = dynamic_cast<actionsqt::SurveyWidget*>(view->surveyView());
-                             if (!survey)
-                                 return PlayResult::wait();
-                             switchAllOn(*survey);
-                             state->phase = 3;
-                             return PlayResult::wait();
-                         }
-                         if (state->phase == 3) {
-                             if (!state->settled())
-                                 return PlayResult::wait();
-                             auto survey = std::dynamic_pointer_cast<XoEncuesta>(detail->surveyScreen());
-                             if (!survey)
-                                 return PlayResult::failed("the questionnaire shows no survey screen");
-                             run.say("survey: " + platform::u8(detail->title()) + ", " +
-                                     play::count(survey->respuestas().size(), "answers"));
-                             run.picture("tasks-questionnaire");
-                             if (!tapReading(view->footButtons(), ttx::kEnviarEvaluacion))
-                                 return PlayResult::failed("the questionnaire has no \"Enviar Evaluación\"");
-                             state->phase = 4;
-                             return PlayResult::wait();
-                         }
-                         if (playedModal(run) || state->tabs->reading())
-                             return PlayResult::wait();
-                         state->next();
-                         run.say("sent: " + tabBadges(*state->tabs));
-                         return playedTaskRow(*list, kPlayedQuestionnaire) < 0
-                                    ? PlayResult::done()
-                                    : PlayResult::failed("the answered questionnaire is still listed");
-                     }});
-
-    steps.push_back({"the ZA3 notice accepted", [state](PlayRun& run) {
-                         auto list = state->tabs->noticeList();
-                         if (state->phase == 0) {
-                             if (state->tabs->currentTab() != Tab::avisos &&
-                                 !tapTab(run, state->tabs, Tab::avisos))
-                                 return PlayResult::failed("the front page shows no \"Avisos\" tab");
-                             return openSheet<XoAvisoDetail>(
-                                 run, *state, list, Tab::avisos, [list] { return playedNoticeRow(*list, kPlayedNotice); },
-                                 "the ZA3 notice is not listed", "the row opened no notice sheet");
-                         }
-                         if (state->phase == 1) {
-                             if (!state->settled())
-                                 return PlayResult::wait();
-                             auto detail = std::static_pointer_cast<XoAvisoDetail>(state->sheet);
-                             auto* view = play::widgetOf<actionsqt::NoticeDetailWidget>(run, state->sheet);
-                             if (!view)
-                                 return PlayResult::failed("the notice sheet is not shown");
-                             if (detail->buttons().empty())
-                                 return PlayResult::failed("the notice asks for no decision");
-                             run.say("notice: " + platform::u8(detail->title()));
-                             run.picture("tasks-notice");
-                             bool accepted = false;
-                             for (const auto& b : detail->buttons())
-                                 if (b.tag == XoAvisoDetail::kTagAccept)
-                                     accepted = tapReading(view->decisionButtons(), b.title);
-                             if (!accepted)
-                                 return PlayResult::failed("the notice sheet has no \"" + platform::u8(ttx::kAceptar) +
-                                                           "\"");
-                             state->phase = 2;
-                             return PlayResult::wait();
-                         }
-                         if (playedModal(run) || state->tabs->reading())
-                             return PlayResult::wait();
-                         state->next();
-                         run.say("accepted: " + tabBadges(*state->tabs));
-                         return PlayResult::done();
-                     }});
-    return steps;
+    return playTable(tasks_play::kTasksPlay);
 }
 
 }  // namespace app

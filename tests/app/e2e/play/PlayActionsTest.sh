@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The commercial actions played by the built program through scripts/run.sh ("kolvaet-app --play actions") with
+# The commercial actions played by the built program through scripts/run.sh ("kolvaet-app-demo --play actions") with
 # the GA variant, whose menu has "Mis Acciones", on one home started twice: the first start synchronises and plays
 # the point-of-sale list; the second opens the action list, filters it by type and status, shows the old action
 # found with its quota, pages its comments and filters its activations by state. Checked: the outcome lines and the

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The activity screens played by the built program through scripts/run.sh ("kolvaet-app --play activity"): one
+# The activity screens played by the built program through scripts/run.sh ("kolvaet-app-demo --play activity"): one
 # start on a fresh home with "scripts/run.sh --today 2015-03-04" (a Wednesday, given to the back end and to the
 # application alike). Bar Sol's "Agendar Visita" opens the wizard for a visit, its date row the picker (set to the
 # Thursday at 10:00) and its objectives row the selector (two chosen); "Crear Actividad" records it; the new

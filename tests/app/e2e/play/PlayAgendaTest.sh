@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The week agenda played by the built program through scripts/run.sh ("kolvaet-app --play agenda"). Without DAY, on
+# The week agenda played by the built program through scripts/run.sh ("kolvaet-app-demo --play agenda"). Without DAY, on
 # the real date, on one home started twice: the first start synchronises and plays the list; the second opens "Mi
 # Agenda". With DAY (a Wednesday, 2015-03-04), one start with "scripts/run.sh --today DAY", which gives the day to
 # the back end and to the application alike: the week is that day's, with the three overlapping Tuesday visits.

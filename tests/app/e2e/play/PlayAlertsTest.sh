@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The alert tab played by the built program through scripts/run.sh ("kolvaet-app --play alerts") on one home
+# The alert tab played by the built program through scripts/run.sh ("kolvaet-app-demo --play alerts") on one home
 # started twice: the first start synchronises and plays the list; the second answers and closes a critical alert,
 # opens the high alerts and Bar Sol's history, and waits for a new alert, which "alerta" typed into run.sh's input
 # brings from the back end. Checked: the outcome lines and the pictures (only for being PNG files).

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The commercial terms and the special agreements played by the built program through scripts/run.sh
-# ("kolvaet-app --play commterms", ZOLT in the first edition, whose point-of-sale menu leads to the commercial terms)
+# ("kolvaet-app-demo --play commterms", ZOLT in the first edition, whose point-of-sale menu leads to the commercial
+# terms)
 # on one home started twice, both on DAY (2026-12-30): the first start synchronises and plays the list; the second
 # picks "Hotel Mirador del Puerto" from "Mis Clientes", opens its commercial terms by the section row and by their
 # "Editar" the lines, makes a new line within policy and ends an older one, synchronises them from the front page,

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The point-of-sale detail played by the built program through scripts/run.sh ("kolvaet-app --play pdv-detail"),
+# The point-of-sale detail played by the built program through scripts/run.sh ("kolvaet-app-demo --play pdv-detail"),
 # on one home started three times: the first start synchronises and plays the list; the second plays the detail of
 # "Bar Sol" in company mode "ZOLT"; the third plays it again with --variant VOQ/GC. Checked: the outcome lines (the
 # header's values, the fronts offered, the section menu and the section screens) and the pictures (only for being

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The point-of-sale list played by the built program through scripts/run.sh ("kolvaet-app --play pdv-list"), as a
+# The point-of-sale list played by the built program through scripts/run.sh ("kolvaet-app-demo --play pdv-list"), as a
 # person starts it.
 #   second-start  two runs on one home: the first start synchronises and plays, the second start plays again; its
 #                 outcome lines and pictures are checked (the pictures only for being PNG files)

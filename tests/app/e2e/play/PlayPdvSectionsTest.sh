@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The section screens of "Bar Sol" played by the built program through scripts/run.sh, on one home started three
-# times: the first start synchronises and plays the list; the second ("kolvaet-app --play pdv-sections") opens each
+# times: the first start synchronises and plays the list; the second ("kolvaet-app-demo --play pdv-sections") opens each
 # section screen with a picture, makes the edits (the segmentation through the questionnaire, a new contact, the
 # e-mail and the opening hours, the comment), says they are pending, synchronises and says the server confirmed
 # them; the third ("--play pdv-sections-shown") opens the edited screens again and says what they show. Checked:

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The stalls play run by the built program through scripts/run.sh ("kolvaet-app --play stalls --stall-log FILE")
+# The stalls play run by the built program through scripts/run.sh ("kolvaet-app-demo --play stalls --stall-log FILE")
 # with the GA variant, whose menu has both lists, on one home started twice: the first start synchronises and plays
 # the point-of-sale list; the second measures every step of the stalls play, the week turned and back, the alert
 # list of one priority and each way back included. Checked: each step says its longest stall (or none) in its

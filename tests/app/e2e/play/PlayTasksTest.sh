@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The task and notice tabs played by the built program through scripts/run.sh ("kolvaet-app --play tasks") on one
+# The task and notice tabs played by the built program through scripts/run.sh ("kolvaet-app-demo --play tasks") on one
 # home started twice, both on DAY (2026-12-29): the first start synchronises and plays the list; the second shows
 # the three tabs with the badges the first start left, does the point of sale's task, answers and sends the
 # questionnaire task and accepts the "ZA3" notice. Checked: the outcome lines and the pictures (only for being

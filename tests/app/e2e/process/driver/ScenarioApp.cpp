@@ -100,7 +100,7 @@ class ReportingDelegate final : public ui::WebViewDelegate {
 
 std::unique_ptr<ReportingDelegate> gReporting;
 
-// Plays the steps of a scenario one after another over the running program, as `kolvaet-app --play` does: the
+// Plays the steps of a scenario one after another over the running program, as `kolvaet-app-demo --play` does: the
 // current step polled every 20 ms until it is done. A step that fails (or throws StepFailed, or outlasts its
 // limit) is said ("e2e: step failed: NAME: REASON"), the window pictured under the home and closed. end() stops
 // the play once the scenario's own moment has come (the window closed while something runs).
