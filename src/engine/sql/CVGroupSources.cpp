@@ -66,6 +66,16 @@ CVExprNode* keyExpression(CVListItem* item) {
     return ref != nullptr && ref->kind == kCVNodeValueRef ? static_cast<CVValueRef*>(ref)->target : nullptr;
 }
 
+// Whether the table the grouping reads tells that the row just fetched has another key than the row before.
+bool newKeyFetched(CVCursor* cursor, const CVRowSource* input, uint16_t index) {
+    const uint8_t kind = cvRowSourceKind(input->kind);
+    if ((kind != kCVRsScan && kind != kCVRsIndexScan) ||
+        static_cast<const CVTableSourceBase*>(input)->indexNumber != index)
+        return false;
+    const CVTableScan* scan = cvLeafScan(cursor, input);
+    return scan != nullptr && scan->FetchedNewKey();
+}
+
 void assignListSlots(CVStatement* statement, CVListItem* list) {
     for (CVListItem* item = list; item != nullptr; item = item->Next())
         cvTreeAssignSlots(statement, &item->first);
@@ -232,7 +242,7 @@ int CVGroupBySource::Fetch(CVCursor* cursor, int direction) {
                 g.SetState(kCVFetchError);
                 return kCVFetchError;
             }
-            if (r != kCVOnRow || !Qualifies(cursor))
+            if (r != kCVOnRow || (newKeysIndex != kNoNewKeys && newKeyFetched(cursor, input, newKeysIndex)) || !Qualifies(cursor))
                 break;
         }
     }
