@@ -78,12 +78,12 @@ TEST_F(TempResultTwinTest, SortsOfEverySizeMatchThePeer) {
     static const char* const words[] = {"'ab'", "'b'", "'abc'", "'zz'", "'c'", "NULL"};
     std::vector<std::string> inserts;
     Lcg g(23);
-    for (int id = 1; id <= 700; ++id) {
+    for (int id = 1; id <= 2049; ++id) {
         const int n = g.Below(40);
         inserts.push_back("INSERT INTO v VALUES (" + std::to_string(id) + ", " + std::to_string(g.Below(6) * 3 - 7) +
                           ", " + (n == 0 ? std::string("NULL") : std::to_string(n - 1)) + ", " + words[g.Below(6)] + ")");
     }
-    for (int id = 1; id <= 200; ++id)
+    for (int id = 1; id <= 600; ++id)
         inserts.push_back("INSERT INTO w VALUES (" + std::to_string(id) + ", " + std::to_string(1 + g.Below(6)) +
                           ", 'p" + std::to_string(g.Below(1000)) + "')");
     BothInOneRequest(inserts);
@@ -138,7 +138,7 @@ TEST_F(TempResultTwinTest, SortsOfEverySizeMatchThePeer) {
     const auto sameSet = [&](const std::string& ours, const std::string& theirs) {
         EXPECT_EQ(Sorted(Query(ours)), Sorted(LiteQuery(theirs))) << ours << ": " << kit_->errorText();
     };
-    for (const int count : {0, 1, 2, 7, 40, 255, 256, 257, 300, 700}) {
+    for (const int count : {0, 1, 2, 7, 40, 700, 2048, 2049}) {
         const std::string in = " FROM v WHERE id <= " + std::to_string(count);
         for (const std::string& sql : {
                  "SELECT id, k" + in + " ORDER BY k, id",
@@ -157,6 +157,9 @@ TEST_F(TempResultTwinTest, SortsOfEverySizeMatchThePeer) {
         same("SELECT TOP 300 id, k" + in + " ORDER BY k", "SELECT id, k" + in + " ORDER BY k, id LIMIT 300");
         const std::string upTo = std::to_string(count);
         sameSet("SELECT k, COUNT(*), SUM(n)" + in + " GROUP BY k", "SELECT k, COUNT(*), SUM(n)" + in + " GROUP BY k");
+        // A sort filled again for each outer row: once past the bound is enough of those.
+        if (count > 700 && count != 2049)
+            continue;
         sameSet("SELECT x.id, (SELECT TOP 1 y.id FROM v y WHERE y.s = x.s AND y.id <= " + upTo +
                     " ORDER BY y.k DESC, y.id) FROM v x WHERE x.id <= 60",
                 "SELECT x.id, (SELECT y.id FROM v y WHERE y.s = x.s AND y.id <= " + upTo +
@@ -167,7 +170,7 @@ TEST_F(TempResultTwinTest, SortsOfEverySizeMatchThePeer) {
                     " ORDER BY k, id LIMIT 400) AS y ON y.k = x.k WHERE x.id <= 30");
     }
     // Wide rows: their size, not their count, sends them to the table.
-    for (const int count : {0, 1, 20, 31, 32, 33, 40, 64, 65, 200}) {
+    for (const int count : {0, 1, 20, 200, 255, 256, 257, 258, 259, 260, 261, 262, 263, 264, 265, 600}) {
         const std::string in = " FROM w WHERE id <= " + std::to_string(count);
         same("SELECT id, k, pad" + in + " ORDER BY k, id", "SELECT id, k, pad" + in + " ORDER BY k, id");
         same("SELECT k, pad, id" + in + " ORDER BY k DESC", "SELECT k, pad, id" + in + " ORDER BY k DESC, id");
