@@ -204,6 +204,69 @@ TEST_F(TempResultTwinTest, DistinctWithoutIndexMatchesThePeer) {
     Same("SELECT DISTINCT b, a FROM u ORDER BY b DESC, a", true);
 }
 
+// DISTINCT through its temporary table, over no index: NULLs and zeros (whose key prefixes read alike), texts
+// that differ only in case (one key under the database's comparison, which ignores case: SQLite's column is
+// declared NOCASE to compare alike) and only past the index prefix, integers of two widths and computed values
+// of mixed types, thousands of duplicates and more distinct keys than a sort keeps in memory, with ORDER BY and
+// TOP. Where a text of several spellings would be selected, the count of rows is compared (which spelling a
+// row keeps is the engine's own).
+TEST_F(TempResultTwinTest, DistinctOfEveryKindMatchesThePeer) {
+    ASSERT_EQ(Exec("CREATE TABLE dc (id INTEGER PRIMARY KEY, n INTEGER, b BIGINT, d DOUBLE, s VARCHAR(60))"), 0)
+        << kit_->errorText();
+    Lite("CREATE TABLE dc (id INTEGER PRIMARY KEY, n INTEGER, b BIGINT, d DOUBLE, s VARCHAR(60) COLLATE NOCASE)");
+    static const char* const texts[] = {"'ab'", "'AB'", "'Ab'", "'zz'", "'ZZ'", "NULL", "''",
+                                        "'a shared beginning longer than any prefix: one'",
+                                        "'a shared beginning longer than any prefix: ONE'",
+                                        "'a shared beginning longer than any prefix: two'"};
+    std::vector<std::string> inserts;
+    Lcg g(71);
+    for (int id = 1; id <= 3000; ++id) {
+        const int pick = g.Below(8);
+        const std::string n = pick == 0 ? "NULL" : pick == 1 ? "0" : std::to_string(g.Below(11) - 5);
+        const std::string b = g.Below(6) == 0 ? "NULL" : std::to_string(int64_t{g.Below(4)} * 5000000000ll - 3);
+        const std::string d = g.Below(6) == 0 ? "NULL" : std::to_string(g.Below(5) - 2) + ".25";
+        inserts.push_back("INSERT INTO dc VALUES (" + std::to_string(id) + ", " + n + ", " + b + ", " + d + ", " +
+                          texts[g.Below(10)] + ")");
+    }
+    BothInOneRequest(inserts);
+    const struct {
+        const char* ours;
+        const char* theirs;  // null: the same text
+        bool ordered;
+    } cases[] = {
+        {"SELECT DISTINCT n FROM dc", nullptr, false},
+        {"SELECT DISTINCT n, b FROM dc", nullptr, false},
+        {"SELECT DISTINCT b, n FROM dc WHERE n <> 0", nullptr, false},
+        {"SELECT DISTINCT n + b FROM dc", nullptr, false},
+        {"SELECT COUNT(*) FROM (SELECT DISTINCT d FROM dc) AS x(d)", "SELECT COUNT(*) FROM (SELECT DISTINCT d FROM dc)",
+         false},
+        {"SELECT COUNT(*) FROM (SELECT DISTINCT n * 1.5 FROM dc) AS x(v)",
+         "SELECT COUNT(*) FROM (SELECT DISTINCT n * 1.5 FROM dc)", false},
+        {"SELECT COUNT(*) FROM (SELECT DISTINCT s FROM dc) AS x(s)", "SELECT COUNT(*) FROM (SELECT DISTINCT s FROM dc)",
+         false},
+        {"SELECT COUNT(*) FROM (SELECT DISTINCT s, n FROM dc) AS x(s, n)",
+         "SELECT COUNT(*) FROM (SELECT DISTINCT s, n FROM dc)", false},
+        {"SELECT COUNT(*) FROM (SELECT DISTINCT s FROM dc WHERE s LIKE 'a shared%') AS x(s)",
+         "SELECT COUNT(*) FROM (SELECT DISTINCT s FROM dc WHERE s LIKE 'a shared%')", false},
+        {"SELECT DISTINCT id % 2500 FROM dc", nullptr, false},
+        {"SELECT DISTINCT n FROM dc ORDER BY n", nullptr, true},
+        {"SELECT DISTINCT n, b FROM dc ORDER BY b DESC, n", nullptr, true},
+        {"SELECT DISTINCT n + b, n FROM dc WHERE d > 0 ORDER BY 1, 2 DESC", nullptr, true},
+        {"SELECT DISTINCT TOP 4 n FROM dc ORDER BY n DESC", "SELECT DISTINCT n FROM dc ORDER BY n DESC LIMIT 4", true},
+        {"SELECT DISTINCT TOP 10 START AT 2490 id % 2500 FROM dc ORDER BY 1",
+         "SELECT DISTINCT id % 2500 FROM dc ORDER BY 1 LIMIT 10 OFFSET 2489", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ours);
+        const SqlKit::Rows ours = Query(c.ours);
+        const SqlKit::Rows theirs = LiteQuery(c.theirs != nullptr ? c.theirs : c.ours);
+        if (c.ordered)
+            EXPECT_EQ(ours, theirs) << kit_->errorText();
+        else
+            EXPECT_EQ(Sorted(ours), Sorted(theirs)) << kit_->errorText();
+    }
+}
+
 TEST_F(TempResultTwinTest, LargeSortAndGroupingMatchThePeer) {
     Fill(20000, 17);
     Same("SELECT id, a, b FROM u ORDER BY b DESC, a, id", true);
