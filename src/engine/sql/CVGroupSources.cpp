@@ -242,7 +242,8 @@ int CVGroupBySource::Fetch(CVCursor* cursor, int direction) {
                 g.SetState(kCVFetchError);
                 return kCVFetchError;
             }
-            if (r != kCVOnRow || (newKeysIndex != kNoNewKeys && newKeyFetched(cursor, input, newKeysIndex)) || !Qualifies(cursor))
+            if (r != kCVOnRow || (newKeysIndex != kNoNewKeys && newKeyFetched(cursor, input, newKeysIndex)) ||
+                !Qualifies(cursor))
                 break;
         }
     }

@@ -214,7 +214,13 @@ TEST_F(TempResultTwinTest, DistinctOfEveryKindMatchesThePeer) {
     ASSERT_EQ(Exec("CREATE TABLE dc (id INTEGER PRIMARY KEY, n INTEGER, b BIGINT, d DOUBLE, s VARCHAR(60))"), 0)
         << kit_->errorText();
     Lite("CREATE TABLE dc (id INTEGER PRIMARY KEY, n INTEGER, b BIGINT, d DOUBLE, s VARCHAR(60) COLLATE NOCASE)");
-    static const char* const texts[] = {"'ab'", "'AB'", "'Ab'", "'zz'", "'ZZ'", "NULL", "''",
+    static const char* const texts[] = {"'ab'",
+                                        "'AB'",
+                                        "'Ab'",
+                                        "'zz'",
+                                        "'ZZ'",
+                                        "NULL",
+                                        "''",
                                         "'a shared beginning longer than any prefix: one'",
                                         "'a shared beginning longer than any prefix: ONE'",
                                         "'a shared beginning longer than any prefix: two'"};

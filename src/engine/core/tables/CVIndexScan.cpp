@@ -244,7 +244,8 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
                 // The reader has this key already: the rest of its run on this leaf goes too, without the leaf
                 // being looked up again for each entry.
                 for (int32_t a = pos + (forward ? 1 : -1);
-                     a >= 0 && a < n && comparePrefix(lastKey_, leafEntry(o, p, static_cast<uint32_t>(a)) + kLinkSize, o.h) == 0;
+                     a >= 0 && a < n &&
+                     comparePrefix(lastKey_, leafEntry(o, p, static_cast<uint32_t>(a)) + kLinkSize, o.h) == 0;
                      a += forward ? 1 : -1) {
                     link_.position = static_cast<int16_t>(a);
                 }
