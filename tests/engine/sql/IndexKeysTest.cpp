@@ -218,6 +218,8 @@ TEST_F(IndexKeysTest, DistinctOverIndexOrderAgreesWithSqlite) {
         {"SELECT DISTINCT p FROM m WHERE p BETWEEN -2 AND 2", nullptr, false},
         {"SELECT DISTINCT p FROM m WHERE p <> 0 AND p <> 5", nullptr, false},
         {"SELECT DISTINCT q FROM m WHERE q = 0", nullptr, false},
+        {"SELECT DISTINCT p FROM m WHERE p IN (3, -1, 3, 0, 7, NULL)", nullptr, false},
+        {"SELECT DISTINCT p FROM m WHERE p >= 0 ORDER BY p DESC", nullptr, true},
         {"SELECT DISTINCT q, r FROM m WHERE r <> 1", nullptr, false},
         {"SELECT DISTINCT p FROM m ORDER BY p", nullptr, true},
         {"SELECT DISTINCT p FROM m ORDER BY p DESC", nullptr, true},
