@@ -66,6 +66,16 @@ CVExprNode* keyExpression(CVListItem* item) {
     return ref != nullptr && ref->kind == kCVNodeValueRef ? static_cast<CVValueRef*>(ref)->target : nullptr;
 }
 
+// Whether the table the grouping reads tells that the row just fetched has another key than the row before.
+bool newKeyFetched(CVCursor* cursor, const CVRowSource* input, uint16_t index) {
+    const uint8_t kind = cvRowSourceKind(input->kind);
+    if ((kind != kCVRsScan && kind != kCVRsIndexScan) ||
+        static_cast<const CVTableSourceBase*>(input)->indexNumber != index)
+        return false;
+    const CVTableScan* scan = cvLeafScan(cursor, input);
+    return scan != nullptr && scan->FetchedNewKey();
+}
+
 void assignListSlots(CVStatement* statement, CVListItem* list) {
     for (CVListItem* item = list; item != nullptr; item = item->Next())
         cvTreeAssignSlots(statement, &item->first);
@@ -232,7 +242,8 @@ int CVGroupBySource::Fetch(CVCursor* cursor, int direction) {
                 g.SetState(kCVFetchError);
                 return kCVFetchError;
             }
-            if (r != kCVOnRow || !Qualifies(cursor))
+            if (r != kCVOnRow || (newKeysIndex != kNoNewKeys && newKeyFetched(cursor, input, newKeysIndex)) ||
+                !Qualifies(cursor))
                 break;
         }
     }
@@ -248,12 +259,22 @@ int CVGroupBySource::Fetch(CVCursor* cursor, int direction) {
 void CVGroupBySource::Position(CVCursor* cursor) {
     CVStatement* st = cvStatementOf(cursor);
     cvGroupResetAggregates(this, cursor);
+    CVLeafRowReader reader;
     for (CVListItem* item = groupKeys; item != nullptr; item = item->Next()) {
         CVExprNode* key = keyExpression(item);
-        if (key == nullptr || !cvExprTreeVisit(st, key))
+        if (key == nullptr)
             continue;
+        // A column of a table's row, the usual key, is read where it lies in one step.
+        uint8_t* value = nullptr;
+        if (reader.IsRowColumn(st, key)) {
+            value = cvComputeRowColumn(st, static_cast<CVColumnRef*>(key), &reader);
+        } else {
+            reader.Forget();
+            if (!cvExprTreeVisit(st, key))
+                continue;
+            value = key->ValueAddress(st);
+        }
         CVExprNode* kept = item->first;
-        uint8_t* value = key->ValueAddress(st);
         if ((key->flags & kCVNodeNull) || value == nullptr) {
             markNull(kept, true);
             continue;
@@ -265,12 +286,20 @@ void CVGroupBySource::Position(CVCursor* cursor) {
 
 bool CVGroupBySource::Qualifies(CVCursor* cursor) {
     CVStatement* st = cvStatementOf(cursor);
+    CVLeafRowReader reader;
     for (CVListItem* item = groupKeys; item != nullptr; item = item->Next()) {
         CVExprNode* key = keyExpression(item);
         if (key == nullptr)
             continue;
-        if (!cvExprTreeVisit(st, key))
-            return false;
+        uint8_t* value = nullptr;
+        const bool inPlace = reader.IsRowColumn(st, key);
+        if (inPlace) {
+            value = cvComputeRowColumn(st, static_cast<CVColumnRef*>(key), &reader);
+        } else {
+            reader.Forget();
+            if (!cvExprTreeVisit(st, key))
+                return false;
+        }
         CVExprNode* kept = item->first;
         const bool keyNull = (key->flags & kCVNodeNull) != 0;
         const bool keptNull = (kept->flags & kCVNodeNull) != 0;
@@ -279,7 +308,8 @@ bool CVGroupBySource::Qualifies(CVCursor* cursor) {
                 return false;
             continue;
         }
-        uint8_t* value = key->ValueAddress(st);
+        if (!inPlace)
+            value = key->ValueAddress(st);
         uint8_t* stored = kept->ValueAddress(st);
         if (value == nullptr || stored == nullptr)
             return false;

@@ -773,7 +773,12 @@ class BlockPlanner {
         auto* group = cvStatementNew<CVGroupBySource>(st_, b_->input);
         CVListItem* keys = nullptr;
         CVListItem* tail = nullptr;
+        std::vector<uint16_t> keyColumns;  // the input table's columns among the keys
+        const uint8_t inputKind = cvRowSourceKind(b_->input->kind);
+        const bool readsTable = inputKind == kCVRsScan || inputKind == kCVRsIndexScan;
         for (CVListItem* s = b_->items; s != nullptr; s = s->Next()) {
+            if (const CVColumnRef* c = plainColumnOf(s->first); c != nullptr && c->source == b_->input)
+                keyColumns.push_back(c->column);
             CVListItem* key = appendItem(st_, &keys, &tail, cvCloneNode(st_, s->first->Underlying()));
             CVValueRef* kept = cvMakeValueRefItem(st_, key);
             auto* alias = cvNewNode<CVAlias>(st_, kept, s->first->position);
@@ -781,10 +786,22 @@ class BlockPlanner {
             s->first = alias;
         }
         group->groupKeys = keys;
-        // A table read straight into the grouping: rows with the key of the one kept add nothing.
-        const uint8_t inputKind = cvRowSourceKind(b_->input->kind);
-        if (inputKind == kCVRsScan || inputKind == kCVRsIndexScan)
-            static_cast<CVTableSourceBase*>(b_->input)->accessFlags |= kCVAccessDistinctKeys;
+        // A table read straight into the grouping: rows with the key of the one kept add nothing. Where every
+        // key column of its index is a key, a row of another index key is another group.
+        if (readsTable) {
+            auto* scan = static_cast<CVTableScanSource*>(b_->input);
+            scan->accessFlags |= kCVAccessDistinctKeys;
+            const CVTableDescriptor* table = tableOf(scan);
+            if (table != nullptr && scan->indexNumber < table->IndexCount() &&
+                (scan->accessFlags & kCVAccessKeepIndexOrder)) {
+                const CVIndexDescriptor& index = table->indexes[scan->indexNumber];
+                bool all = index.KeyCount() > 0;
+                for (uint16_t i = 0; i < index.KeyCount() && all; ++i)
+                    all = contains(keyColumns, index.KeyColumn(i));
+                if (all)
+                    group->newKeysIndex = scan->indexNumber;
+            }
+        }
         b_->input = group;
         b_->selectFlags &= static_cast<uint16_t>(~kCVSelectDistinct);
     }

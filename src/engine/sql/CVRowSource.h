@@ -773,6 +773,11 @@ class CVGroupSingleSource : public CVSingleInputSource {
 
 class CVGroupBySource final : public CVGroupSingleSource {
   public:
+    // Where the input is a table read in the order of an index whose key columns are all group keys, passing
+    // over equal keys (kCVAccessDistinctKeys): that index. A row its scan tells of another key than the row
+    // before then starts a new group without its keys being compared. kNoNewKeys otherwise.
+    static constexpr uint16_t kNoNewKeys = 0xFFFF;
+    uint16_t newKeysIndex = kNoNewKeys;
     explicit CVGroupBySource(CVRowSource* in) : CVGroupSingleSource(in, kCVRsGroupBy) {}
     int Open(CVCursor* cursor, int direction) override;
     int Fetch(CVCursor* cursor, int direction) override;

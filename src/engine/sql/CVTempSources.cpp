@@ -142,8 +142,8 @@ bool appendRow(CVTempTableSource* temp, CVCursor* cursor, CVTempRowAppend* appen
 // goes on there. Lives in the result area from the first fill to Close.
 class SmallSort {
   public:
-    static constexpr size_t kMaxRows = 256;
-    static constexpr size_t kMaxBytes = size_t{64} << 10;
+    static constexpr size_t kMaxRows = 2048;
+    static constexpr size_t kMaxBytes = size_t{512} << 10;
 
     void Clear() {
         blocks_.clear();

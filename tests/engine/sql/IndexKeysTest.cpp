@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/values/CVValue.h"
+#include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVStatementApi.h"
+
 namespace {
 
 class IndexKeysTest : public SqlTwinTest {
@@ -143,6 +147,115 @@ TEST_F(IndexKeysTest, SortsAndGroupsOnDoublesAndIntegersAgreeWithSqlite) {
         {"SELECT t, id FROM k ORDER BY t DESC, id", true},
         {"SELECT DISTINCT t, x FROM k", false},
     });
+}
+
+// DISTINCT over an index read in its order, one row per run of equal keys (the runs of equal entries passed
+// over, a row of another key ending its group at once where every key column of the index is selected):
+// runs longer than a leaf, NULLs and zeros (whose prefixes read alike), a selected column that is only the
+// first of its index's keys (rows of one value with other second keys must still make one row), both orders
+// of a two-column key, WHERE terms that drop some keys, ORDER BY either way, TOP, a derived table, rows
+// deleted and changed before the query, and each read forward and then backward.
+TEST_F(IndexKeysTest, DistinctOverIndexOrderAgreesWithSqlite) {
+    Both("CREATE TABLE m (id INTEGER PRIMARY KEY, p SMALLINT, q INTEGER NOT NULL, r INTEGER NOT NULL)");
+    for (const char* sql : {"CREATE INDEX mp ON m (p)", "CREATE INDEX mqr ON m (q, r) WITH MAX HASH SIZE 8"})
+        ASSERT_EQ(Exec(sql), 0) << sql << ": " << kit_->errorText();
+    Lite("CREATE INDEX mp ON m (p); CREATE INDEX mqr ON m (q, r)");
+    std::vector<std::string> inserts;
+    Lcg g(61);
+    for (int id = 1; id <= 4000; ++id) {
+        // p: some 40 values, about one in nine NULL; q: five values, each a run of some 800 entries; r: three.
+        const std::string p = g.Below(9) == 0 ? "NULL" : std::to_string(g.Below(40) - 20);
+        inserts.push_back("INSERT INTO m VALUES (" + std::to_string(id) + ", " + p + ", " +
+                          std::to_string(g.Below(5) * 1000 - 2000) + ", " + std::to_string(g.Below(3)) + ")");
+    }
+    BothInOneRequest(inserts);
+    // Rows forward, then the same rows backward (reversed to compare).
+    const auto walk = [&](const std::string& sql, SqlKit::Rows* forward, SqlKit::Rows* backward) {
+        const int32_t code = kit_->run([&] {
+            CVStatement st;
+            if (!cvStatementCompile(&st, kit_->context(), sql.c_str(), kCVCompileNormal))
+                return;
+            if (CVCursor* cursor = cvStatementOpenCursor(&st); cursor != nullptr) {
+                const uint16_t columns = cvStatementSelectItemCount(&st);
+                const auto row = [&] {
+                    std::vector<std::string> values;
+                    for (uint16_t c = 1; c <= columns; ++c) {
+                        CVExprNode* node = cvStatementSelectItem(&st, c);
+                        uint8_t* address = (node->flags & kCVNodeNull) ? nullptr : node->ValueAddress(&st);
+                        std::string text = "NULL";
+                        if (address != nullptr) {
+                            CVValue value;
+                            value.Set(st.tempTableId, address, node->type, node->length);
+                            char buffer[64];
+                            size_t length = 0;
+                            value.ToText(buffer, sizeof buffer, &length, true);
+                            text.assign(buffer, length);
+                        }
+                        values.push_back(text);
+                    }
+                    return values;
+                };
+                while (cvCursorFetch(cursor, false, 1) != nullptr)
+                    forward->push_back(row());
+                while (cvCursorFetch(cursor, false, -1) != nullptr)
+                    backward->insert(backward->begin(), row());
+                cvStatementCloseCursor(&st);
+            }
+            cvStatementDrop(&st);
+        });
+        EXPECT_GE(code, 0) << sql << ": " << kit_->errorText();
+    };
+    const struct {
+        const char* ours;
+        const char* theirs;  // null: the same text
+        bool ordered;
+    } cases[] = {
+        {"SELECT DISTINCT p FROM m", nullptr, false},
+        {"SELECT DISTINCT q FROM m", nullptr, false},
+        {"SELECT DISTINCT q, r FROM m", nullptr, false},
+        {"SELECT DISTINCT r, q FROM m", nullptr, false},
+        {"SELECT DISTINCT p FROM m WHERE p > 3", nullptr, false},
+        {"SELECT DISTINCT p FROM m WHERE p BETWEEN -2 AND 2", nullptr, false},
+        {"SELECT DISTINCT p FROM m WHERE p <> 0 AND p <> 5", nullptr, false},
+        {"SELECT DISTINCT q FROM m WHERE q = 0", nullptr, false},
+        {"SELECT DISTINCT p FROM m WHERE p IN (3, -1, 3, 0, 7, NULL)", nullptr, false},
+        {"SELECT DISTINCT p FROM m WHERE p >= 0 ORDER BY p DESC", nullptr, true},
+        {"SELECT DISTINCT q, r FROM m WHERE r <> 1", nullptr, false},
+        {"SELECT DISTINCT p FROM m ORDER BY p", nullptr, true},
+        {"SELECT DISTINCT p FROM m ORDER BY p DESC", nullptr, true},
+        {"SELECT DISTINCT q, r FROM m ORDER BY q DESC, r DESC", nullptr, true},
+        {"SELECT DISTINCT TOP 7 p FROM m ORDER BY p", "SELECT DISTINCT p FROM m ORDER BY p LIMIT 7", true},
+        {"SELECT DISTINCT TOP 3 START AT 2 q FROM m ORDER BY q DESC",
+         "SELECT DISTINCT q FROM m ORDER BY q DESC LIMIT 3 OFFSET 1", true},
+        {"SELECT COUNT(*), MIN(d.p), MAX(d.p) FROM (SELECT DISTINCT p FROM m) AS d(p)",
+         "SELECT COUNT(*), MIN(d.p), MAX(d.p) FROM (SELECT DISTINCT p FROM m) AS d", false},
+        {"SELECT COUNT(DISTINCT p) FROM m", nullptr, false},
+    };
+    const auto check = [&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.ours);
+            const SqlKit::Rows theirs = LiteQuery(c.theirs != nullptr ? c.theirs : c.ours);
+            SqlKit::Rows forward, backward;
+            walk(c.ours, &forward, &backward);
+            if (c.ordered)
+                EXPECT_EQ(forward, theirs);
+            else
+                EXPECT_EQ(Sorted(forward), Sorted(theirs));
+            EXPECT_EQ(backward, forward) << "read backward";
+        }
+    };
+    // The plain DISTINCTs are read in index order, without a temporary table.
+    for (const char* sql : {"SELECT DISTINCT p FROM m", "SELECT DISTINCT q FROM m", "SELECT DISTINCT r, q FROM m"}) {
+        const std::string plan = std::regex_replace(kit_->plan(sql), std::regex(":[0-9]+"), "");
+        EXPECT_EQ(plan.rfind("group-by[", 0), 0u) << sql << ": " << plan;
+        EXPECT_EQ(plan.find("temp["), std::string::npos) << sql << ": " << plan;
+    }
+    check();
+    Both("DELETE FROM m WHERE id % 5 = 0 OR p = 7");
+    Both("UPDATE m SET p = p + 100, q = q + 1 WHERE id % 3 = 0 AND p > 10");
+    for (const char* values : {"5000, NULL, 77, 1", "5001, 0, 77, 1", "5002, 0, -2000, 2"})
+        Both(std::string("INSERT INTO m VALUES (") + values + ")");
+    check();
 }
 
 }  // namespace

@@ -78,12 +78,12 @@ TEST_F(TempResultTwinTest, SortsOfEverySizeMatchThePeer) {
     static const char* const words[] = {"'ab'", "'b'", "'abc'", "'zz'", "'c'", "NULL"};
     std::vector<std::string> inserts;
     Lcg g(23);
-    for (int id = 1; id <= 700; ++id) {
+    for (int id = 1; id <= 2049; ++id) {
         const int n = g.Below(40);
         inserts.push_back("INSERT INTO v VALUES (" + std::to_string(id) + ", " + std::to_string(g.Below(6) * 3 - 7) +
                           ", " + (n == 0 ? std::string("NULL") : std::to_string(n - 1)) + ", " + words[g.Below(6)] + ")");
     }
-    for (int id = 1; id <= 200; ++id)
+    for (int id = 1; id <= 600; ++id)
         inserts.push_back("INSERT INTO w VALUES (" + std::to_string(id) + ", " + std::to_string(1 + g.Below(6)) +
                           ", 'p" + std::to_string(g.Below(1000)) + "')");
     BothInOneRequest(inserts);
@@ -138,7 +138,7 @@ TEST_F(TempResultTwinTest, SortsOfEverySizeMatchThePeer) {
     const auto sameSet = [&](const std::string& ours, const std::string& theirs) {
         EXPECT_EQ(Sorted(Query(ours)), Sorted(LiteQuery(theirs))) << ours << ": " << kit_->errorText();
     };
-    for (const int count : {0, 1, 2, 7, 40, 255, 256, 257, 300, 700}) {
+    for (const int count : {0, 1, 2, 7, 40, 700, 2048, 2049}) {
         const std::string in = " FROM v WHERE id <= " + std::to_string(count);
         for (const std::string& sql : {
                  "SELECT id, k" + in + " ORDER BY k, id",
@@ -157,6 +157,9 @@ TEST_F(TempResultTwinTest, SortsOfEverySizeMatchThePeer) {
         same("SELECT TOP 300 id, k" + in + " ORDER BY k", "SELECT id, k" + in + " ORDER BY k, id LIMIT 300");
         const std::string upTo = std::to_string(count);
         sameSet("SELECT k, COUNT(*), SUM(n)" + in + " GROUP BY k", "SELECT k, COUNT(*), SUM(n)" + in + " GROUP BY k");
+        // A sort filled again for each outer row: once past the bound is enough of those.
+        if (count > 700 && count != 2049)
+            continue;
         sameSet("SELECT x.id, (SELECT TOP 1 y.id FROM v y WHERE y.s = x.s AND y.id <= " + upTo +
                     " ORDER BY y.k DESC, y.id) FROM v x WHERE x.id <= 60",
                 "SELECT x.id, (SELECT y.id FROM v y WHERE y.s = x.s AND y.id <= " + upTo +
@@ -167,7 +170,7 @@ TEST_F(TempResultTwinTest, SortsOfEverySizeMatchThePeer) {
                     " ORDER BY k, id LIMIT 400) AS y ON y.k = x.k WHERE x.id <= 30");
     }
     // Wide rows: their size, not their count, sends them to the table.
-    for (const int count : {0, 1, 20, 31, 32, 33, 40, 64, 65, 200}) {
+    for (const int count : {0, 1, 20, 200, 255, 256, 257, 258, 259, 260, 261, 262, 263, 264, 265, 600}) {
         const std::string in = " FROM w WHERE id <= " + std::to_string(count);
         same("SELECT id, k, pad" + in + " ORDER BY k, id", "SELECT id, k, pad" + in + " ORDER BY k, id");
         same("SELECT k, pad, id" + in + " ORDER BY k DESC", "SELECT k, pad, id" + in + " ORDER BY k DESC, id");
@@ -199,6 +202,75 @@ TEST_F(TempResultTwinTest, DistinctWithoutIndexMatchesThePeer) {
         Same(sql);
     Same("SELECT DISTINCT a FROM u ORDER BY a", true);
     Same("SELECT DISTINCT b, a FROM u ORDER BY b DESC, a", true);
+}
+
+// DISTINCT through its temporary table, over no index: NULLs and zeros (whose key prefixes read alike), texts
+// that differ only in case (one key under the database's comparison, which ignores case: SQLite's column is
+// declared NOCASE to compare alike) and only past the index prefix, integers of two widths and computed values
+// of mixed types, thousands of duplicates and more distinct keys than a sort keeps in memory, with ORDER BY and
+// TOP. Where a text of several spellings would be selected, the count of rows is compared (which spelling a
+// row keeps is the engine's own).
+TEST_F(TempResultTwinTest, DistinctOfEveryKindMatchesThePeer) {
+    ASSERT_EQ(Exec("CREATE TABLE dc (id INTEGER PRIMARY KEY, n INTEGER, b BIGINT, d DOUBLE, s VARCHAR(60))"), 0)
+        << kit_->errorText();
+    Lite("CREATE TABLE dc (id INTEGER PRIMARY KEY, n INTEGER, b BIGINT, d DOUBLE, s VARCHAR(60) COLLATE NOCASE)");
+    static const char* const texts[] = {"'ab'",
+                                        "'AB'",
+                                        "'Ab'",
+                                        "'zz'",
+                                        "'ZZ'",
+                                        "NULL",
+                                        "''",
+                                        "'a shared beginning longer than any prefix: one'",
+                                        "'a shared beginning longer than any prefix: ONE'",
+                                        "'a shared beginning longer than any prefix: two'"};
+    std::vector<std::string> inserts;
+    Lcg g(71);
+    for (int id = 1; id <= 3000; ++id) {
+        const int pick = g.Below(8);
+        const std::string n = pick == 0 ? "NULL" : pick == 1 ? "0" : std::to_string(g.Below(11) - 5);
+        const std::string b = g.Below(6) == 0 ? "NULL" : std::to_string(int64_t{g.Below(4)} * 5000000000ll - 3);
+        const std::string d = g.Below(6) == 0 ? "NULL" : std::to_string(g.Below(5) - 2) + ".25";
+        inserts.push_back("INSERT INTO dc VALUES (" + std::to_string(id) + ", " + n + ", " + b + ", " + d + ", " +
+                          texts[g.Below(10)] + ")");
+    }
+    BothInOneRequest(inserts);
+    const struct {
+        const char* ours;
+        const char* theirs;  // null: the same text
+        bool ordered;
+    } cases[] = {
+        {"SELECT DISTINCT n FROM dc", nullptr, false},
+        {"SELECT DISTINCT n, b FROM dc", nullptr, false},
+        {"SELECT DISTINCT b, n FROM dc WHERE n <> 0", nullptr, false},
+        {"SELECT DISTINCT n + b FROM dc", nullptr, false},
+        {"SELECT COUNT(*) FROM (SELECT DISTINCT d FROM dc) AS x(d)", "SELECT COUNT(*) FROM (SELECT DISTINCT d FROM dc)",
+         false},
+        {"SELECT COUNT(*) FROM (SELECT DISTINCT n * 1.5 FROM dc) AS x(v)",
+         "SELECT COUNT(*) FROM (SELECT DISTINCT n * 1.5 FROM dc)", false},
+        {"SELECT COUNT(*) FROM (SELECT DISTINCT s FROM dc) AS x(s)", "SELECT COUNT(*) FROM (SELECT DISTINCT s FROM dc)",
+         false},
+        {"SELECT COUNT(*) FROM (SELECT DISTINCT s, n FROM dc) AS x(s, n)",
+         "SELECT COUNT(*) FROM (SELECT DISTINCT s, n FROM dc)", false},
+        {"SELECT COUNT(*) FROM (SELECT DISTINCT s FROM dc WHERE s LIKE 'a shared%') AS x(s)",
+         "SELECT COUNT(*) FROM (SELECT DISTINCT s FROM dc WHERE s LIKE 'a shared%')", false},
+        {"SELECT DISTINCT id % 2500 FROM dc", nullptr, false},
+        {"SELECT DISTINCT n FROM dc ORDER BY n", nullptr, true},
+        {"SELECT DISTINCT n, b FROM dc ORDER BY b DESC, n", nullptr, true},
+        {"SELECT DISTINCT n + b, n FROM dc WHERE d > 0 ORDER BY 1, 2 DESC", nullptr, true},
+        {"SELECT DISTINCT TOP 4 n FROM dc ORDER BY n DESC", "SELECT DISTINCT n FROM dc ORDER BY n DESC LIMIT 4", true},
+        {"SELECT DISTINCT TOP 10 START AT 2490 id % 2500 FROM dc ORDER BY 1",
+         "SELECT DISTINCT id % 2500 FROM dc ORDER BY 1 LIMIT 10 OFFSET 2489", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ours);
+        const SqlKit::Rows ours = Query(c.ours);
+        const SqlKit::Rows theirs = LiteQuery(c.theirs != nullptr ? c.theirs : c.ours);
+        if (c.ordered)
+            EXPECT_EQ(ours, theirs) << kit_->errorText();
+        else
+            EXPECT_EQ(Sorted(ours), Sorted(theirs)) << kit_->errorText();
+    }
 }
 
 TEST_F(TempResultTwinTest, LargeSortAndGroupingMatchThePeer) {

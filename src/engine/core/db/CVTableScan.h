@@ -87,6 +87,9 @@ class CVTableScan {
     // While reading keys from the index: whether a fetch passes over the rows whose key equals that of the
     // row it stands on (for a reader that keeps one row per key, such as DISTINCT over the index order).
     void SkipEqualKeys(bool on) { index_.SkipEqualKeys(on && keysFromIndex_); }
+    // While passing over equal keys: whether the row just fetched has a key other than the row fetched before
+    // it (see CVIndexScan::StepNewKey); false when that is not known.
+    bool FetchedNewKey() const { return kind_ == kCVScanIndex && index_.StepNewKey(); }
 
     // Index scans: see CVIndexScan::SetEndPrefix and EndOrder (directions in index order).
     void SetEndPrefix(const uint8_t* prefix, size_t length, int direction) {

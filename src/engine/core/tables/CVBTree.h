@@ -152,6 +152,9 @@ class CVIndexScan {
     // While keys are read from entries: whether a step passes over the entries whose key equals that of the
     // entry it last stopped on (for a reader that keeps one row per key), without looking up their rows.
     void SkipEqualKeys(bool on) { skipEqualKeys_ = on; }
+    // Whether the last step, passing over equal keys, stopped on a key decoded from its entry that differs
+    // from the key of the entry it stopped on before (false after any other move).
+    bool StepNewKey() const { return stepNewKey_; }
     // Steps (fetching into row the key columns and the first `columns` columns in storage order) and returns
     // the row id only when the row's first k key columns equal those of key; else 0.
     uint32_t StepRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row, uint16_t columns = 0,
@@ -225,6 +228,7 @@ class CVIndexScan {
     // The key prefix of the entry last stepped onto whose key was decoded from it (none after a move
     // elsewhere): the key an equal-key skip passes over.
     bool haveLastKey_ = false;
+    bool stepNewKey_ = false;
     uint8_t lastKey_[kCVMaxHashSize] = {};
     uint8_t endPrefix_[kCVMaxHashSize] = {};
     size_t endPrefixLength_ = 0;

@@ -17,6 +17,7 @@ void CVIndexScan::Init(CVTableDescriptor* table, uint16_t index) {
     keysFromEntries_ = false;
     skipEqualKeys_ = false;
     haveLastKey_ = false;
+    stepNewKey_ = false;
     endPrefixLength_ = 0;
     endOrder_ = 0;
     seekProbeKept_ = false;
@@ -43,6 +44,7 @@ void CVIndexScan::Reset() {
     walkEnd_.known = false;
     leavesEntered_ = 0;
     haveLastKey_ = false;
+    stepNewKey_ = false;
     endOrder_ = 0;
     link_.page = kCVPageBeforeFirst;
     link_.position = 0;
@@ -70,6 +72,7 @@ void CVIndexScan::Start(int direction) {
     walkEnd_.known = false;
     leavesEntered_ = 0;
     haveLastKey_ = false;
+    stepNewKey_ = false;
     endOrder_ = 0;
     link_.page = direction == kForward ? kCVPageBeforeFirst : kCVPageAfterLast;
     link_.position = 0;
@@ -119,6 +122,7 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
     if (held) {
         heldLeaf = std::move(*held);
     }
+    stepNewKey_ = false;
     for (uint32_t guard = 0; guard < (1u << 24) + 2; ++guard) {
         if (link_.page == kCVNoPage) {
             return 0;
@@ -167,6 +171,8 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
             const uint32_t next = cvGetUint24(p + (forward ? kLeafNext : kLeafPrev));
             ph.Release();
             if (next == kCVPageAfterLast || next == kCVPageBeforeFirst) {
+                // Past the end nothing is passed over: a step back meets the last key again.
+                haveLastKey_ = false;
                 link_.page = forward ? kCVPageAfterLast : kCVPageBeforeFirst;
                 link_.position = 0;
                 link_.currentRow = 0;
@@ -193,10 +199,6 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
         link_.position = static_cast<int16_t>(pos);
         const uint8_t* entry = leafEntry(o, p, static_cast<uint32_t>(pos));
         const uint32_t rid = cvGetUint24(entry);
-        if (const int32_t ahead = pos + (forward ? 1 : -1); row && ahead >= 0 && ahead < n) {
-            // The next step's row entry lies on a directory leaf of its own: its read overlaps this row's.
-            cvRowDirPrefetch(table_, cvGetUint24(leafEntry(o, p, static_cast<uint32_t>(ahead))));
-        }
         endOrder_ =
             static_cast<int8_t>(endPrefixLength_ ? comparePrefix(entry + kLinkSize, endPrefix_, endPrefixLength_) : 0);
         if (probe && comparePrefix(probe, entry + kLinkSize, probeLength) != 0) {
@@ -238,11 +240,27 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
         }
         uint8_t prefix[kCVMaxHashSize];
         if (keysFromEntries_ && row) {
-            if (skipEqualKeys_ && haveLastKey_ && std::memcmp(lastKey_, entry + kLinkSize, o.h) == 0) {
+            if (skipEqualKeys_ && haveLastKey_ && comparePrefix(lastKey_, entry + kLinkSize, o.h) == 0) {
+                // The reader has this key already: the rest of its run on this leaf goes too, without the leaf
+                // being looked up again for each entry.
+                for (int32_t a = pos + (forward ? 1 : -1);
+                     a >= 0 && a < n &&
+                     comparePrefix(lastKey_, leafEntry(o, p, static_cast<uint32_t>(a)) + kLinkSize, o.h) == 0;
+                     a += forward ? 1 : -1) {
+                    link_.position = static_cast<int16_t>(a);
+                }
                 ph.Release();
-                continue;  // the reader has this key already
+                continue;
             }
             std::memcpy(prefix, entry + kLinkSize, o.h);
+        }
+        if (const int32_t ahead = pos + (forward ? 1 : -1); row && ahead >= 0 && ahead < n) {
+            // The next step's row entry lies on a directory leaf of its own: its read overlaps this row's. An
+            // entry of this key that the next step passes over needs no row.
+            const uint8_t* next = leafEntry(o, p, static_cast<uint32_t>(ahead));
+            if (!(keysFromEntries_ && skipEqualKeys_ && comparePrefix(next + kLinkSize, entry + kLinkSize, o.h) == 0)) {
+                cvRowDirPrefetch(table_, cvGetUint24(next));
+            }
         }
         ph.Release();
         ++cvCurrent().workCounter;
@@ -284,6 +302,8 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
         }
         if (keysFromEntries_ && cvDecodeKeyPrefix(*o.x, prefix, row)) {
             row->SetStatus(owner, flags);
+            // An equal key would have been passed over: this one differs from the last one stopped on.
+            stepNewKey_ = skipEqualKeys_ && haveLastKey_;
             std::memcpy(lastKey_, prefix, o.h);
             haveLastKey_ = true;
             return rowId;
@@ -325,6 +345,7 @@ bool CVIndexScan::EndOfWalkKnown(int direction) {
     link_.currentRow = end.endRow;
     endOrder_ = 0;
     haveLastKey_ = false;
+    stepNewKey_ = false;
     ++cvCurrent().workCounter;
     return true;
 }
@@ -446,6 +467,7 @@ bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CV
     std::memcpy(seekProbe_, o.prefix, o.prefixLength);
     leavesEntered_ = 0;
     haveLastKey_ = false;
+    stepNewKey_ = false;
     endOrder_ = 0;
     uint32_t page = o.x->root;
     if (page == kCVNoPage) {
