@@ -411,6 +411,11 @@ class CVIndexScanSource : public CVTableScanSource {
         CVExprNode* value[kKeptStartKeys] = {};
         uint16_t equalities = 0;
         CVExprNode* equality[kKeptStartKeys] = {};
+        // The key column whose start list holds two bounds on one side (a range's second bound), and their
+        // comparisons; kNoPairKey when there is none.
+        static constexpr uint16_t kNoPairKey = 0xFFFF;
+        uint16_t pairKey = kNoPairKey;
+        CVExprNode* pair[2] = {};
         // The condition UnheldPart was last asked about, what of it is left to test, and the equalities held.
         const CVExprNode* held = nullptr;
         CVExprNode* heldRest = nullptr;

@@ -136,6 +136,34 @@ bool rowGone(const Leaf& leaf) {
     return !table->rows->Visible(rowFlags, owner);
 }
 
+// Whether the node is column `column` of `source` as a key (see keyValueIn).
+bool isKeyColumn(CVExprNode* n, const CVRowSource* source, uint16_t column);
+
+// The comparisons in a conjunction that bound column `column` of `source`, in the list's order, into found (at
+// most count of them); how many there are.
+uint16_t keyComparisonsIn(CVExprNode* list, const CVRowSource* source, uint16_t column, CVExprNode** found,
+                          uint16_t count) {
+    if (list == nullptr)
+        return 0;
+    if ((list->kind == kCVNodeOperator && list->op == kCVOpAnd) ||
+        (list->kind == kCVNodeListItem && list->op == kCVOpSequence)) {
+        auto* op = static_cast<CVOperator*>(list);
+        const uint16_t n = keyComparisonsIn(op->first, source, column, found, count);
+        return static_cast<uint16_t>(
+            n + keyComparisonsIn(op->second, source, column, found + (n < count ? n : count), n < count ? count - n : 0));
+    }
+    if (list->kind == kCVNodeListItem)
+        return keyComparisonsIn(static_cast<CVOperator*>(list)->first, source, column, found, count);
+    if (list->kind != kCVNodeOperator || list->op < kCVOpGreater || list->op > kCVOpEqual)
+        return 0;
+    auto* op = static_cast<CVOperator*>(list);
+    if (!isKeyColumn(op->first, source, column) && !isKeyColumn(op->second, source, column))
+        return 0;
+    if (count > 0)
+        found[0] = op;
+    return 1;
+}
+
 // The value expression of a comparison in a conjunction that bounds column `column` of `source`.
 CVExprNode* keyValueIn(CVExprNode* list, const CVRowSource* source, uint16_t column) {
     if (list == nullptr)
@@ -152,24 +180,25 @@ CVExprNode* keyValueIn(CVExprNode* list, const CVRowSource* source, uint16_t col
     if (list->kind != kCVNodeOperator || list->op < kCVOpGreater || list->op > kCVOpEqual)
         return nullptr;
     auto* op = static_cast<CVOperator*>(list);
-    auto isKey = [&](CVExprNode* n) {
-        n = n != nullptr ? n->Underlying() : nullptr;
-        // A text key widened to the length of a longer bound (a text parameter is typed longer than the
-        // column) is the key all the same: the widening keeps every value and its order.
-        if (n != nullptr && n->kind == kCVNodeUnary && n->op == kCVOpCast && (n->type & 0x1F) == kCVVarchar) {
-            CVExprNode* inner = static_cast<CVUnaryOp*>(n)->first;
-            inner = inner != nullptr ? inner->Underlying() : nullptr;
-            if (inner != nullptr && (inner->type & 0x1F) == kCVVarchar && n->length >= inner->length)
-                n = inner;
-        }
-        return n != nullptr && n->kind == kCVNodeColumnRef && static_cast<CVColumnRef*>(n)->source == source &&
-               static_cast<CVColumnRef*>(n)->column == column;
-    };
-    if (isKey(op->first))
+    if (isKeyColumn(op->first, source, column))
         return op->second;
-    if (isKey(op->second))
+    if (isKeyColumn(op->second, source, column))
         return op->first;
     return nullptr;
+}
+
+bool isKeyColumn(CVExprNode* n, const CVRowSource* source, uint16_t column) {
+    n = n != nullptr ? n->Underlying() : nullptr;
+    // A text key widened to the length of a longer bound (a text parameter is typed longer than the
+    // column) is the key all the same: the widening keeps every value and its order.
+    if (n != nullptr && n->kind == kCVNodeUnary && n->op == kCVOpCast && (n->type & 0x1F) == kCVVarchar) {
+        CVExprNode* inner = static_cast<CVUnaryOp*>(n)->first;
+        inner = inner != nullptr ? inner->Underlying() : nullptr;
+        if (inner != nullptr && (inner->type & 0x1F) == kCVVarchar && n->length >= inner->length)
+            n = inner;
+    }
+    return n != nullptr && n->kind == kCVNodeColumnRef && static_cast<CVColumnRef*>(n)->source == source &&
+           static_cast<CVColumnRef*>(n)->column == column;
 }
 
 // Whether a conjunction holds the key predicate NOT (column IS NULL) for column `column` of `source`: the
@@ -775,6 +804,15 @@ const CVIndexScanSource::StartKeys& startKeysOf(CVIndexScanSource* source, const
     }
     if (keys.values == index.KeyCount())
         keys.valuesEnd = true;
+    for (uint16_t k = 0; k < index.KeyCount(); ++k) {
+        CVExprNode* found[3] = {};
+        if (keyComparisonsIn(const_cast<CVExprNode*>(start), source, index.KeyColumn(k), found, 3) == 2) {
+            keys.pairKey = k;
+            keys.pair[0] = found[0];
+            keys.pair[1] = found[1];
+            break;
+        }
+    }
     if (!stopHeldByKey(stop, source, index, &keys))
         keys.equalities = 0;
     return keys;
@@ -789,6 +827,53 @@ void markHeld(CVExprNode* const* equality, uint16_t equalities) {
         op->second->flags = static_cast<uint8_t>(op->second->flags & ~kResultFlags);
         op->flags = static_cast<uint8_t>((op->flags & ~kResultFlags) | kCVNodeTrue);
     }
+}
+
+// The start of a walk whose key column holds two bounds on one side in the start list: both values go into
+// the row's key column in turn and the tighter one stays there (the greater of two lower bounds, the smaller
+// of two upper bounds, the exclusive one of two equal values), into *exclusive. 1 when it is set; 0 when the
+// range is empty (a NULL value, which meets no row) or an evaluation failed.
+int tighterStart(CVStatement* statement, const CVRowSource* source, CVRowBuffer* row, uint16_t column,
+                 CVExprNode* const* pair, bool* exclusive) {
+    CVTableDescriptor* t = row->Table();
+    const unsigned type = t->columns[column].DataType();
+    const size_t size = cvTypeStorageSize(type, t->columns[column].size);
+    uint8_t first[64];
+    bool lowerSide[2] = {};
+    bool strict[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        auto* op = static_cast<CVOperator*>(pair[i]);
+        const bool keyFirst = isKeyColumn(op->first, source, column);
+        CVExprNode* value = keyFirst ? op->second : op->first;
+        // The comparison read with the key on its left.
+        uint8_t cmp = op->op;
+        if (!keyFirst)
+            cmp = cmp == kCVOpGreater        ? kCVOpLess
+                  : cmp == kCVOpLess         ? kCVOpGreater
+                  : cmp == kCVOpGreaterEqual ? kCVOpLessEqual
+                  : cmp == kCVOpLessEqual    ? kCVOpGreaterEqual
+                                             : cmp;
+        lowerSide[i] = cmp == kCVOpGreater || cmp == kCVOpGreaterEqual;
+        strict[i] = cmp == kCVOpGreater || cmp == kCVOpLess;
+        if (!copyIntegerKey(statement, row, column, value)) {
+            if (!cvExprTreeVisit(statement, value) || (value->flags & kCVNodeNull))
+                return 0;
+            if (!assignColumn(statement, row, column, value))
+                return 0;
+        }
+        if (i == 0 && size <= sizeof first)
+            std::memcpy(first, row->ColumnData(column), size);
+    }
+    if (size > sizeof first || lowerSide[0] != lowerSide[1]) {
+        cvSetError(kCVErrInternal);  // not made by the planner (number and time keys, one side)
+        return 0;
+    }
+    const int c = cvCompareStoredValues(type, first, row->ColumnData(column));
+    const bool firstTighter = c == 0 ? strict[0] && !strict[1] : (lowerSide[0] ? c > 0 : c < 0);
+    if (firstTighter)
+        std::memcpy(row->ColumnData(column), first, size);
+    *exclusive = strict[firstTighter ? 0 : 1];
+    return 1;
 }
 
 // Position, and where the walk matches the seek's key (matchPrefix key columns, all of them set), the first
@@ -831,6 +916,13 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
     bool allCopied = true;
     for (uint16_t k = 0; k < index.KeyCount(); ++k) {
         const uint16_t column = index.KeyColumn(k);
+        if (k == keys.pairKey && column < t->ColumnCount()) {
+            if (tighterStart(statement, self, row, column, keys.pair, &exclusive) == 0)
+                return 0;
+            allCopied = false;
+            ++set;
+            break;  // the range ends at its column
+        }
         CVExprNode* value = k < keys.values                        ? keys.value[k]
                             : (k == keys.values && keys.valuesEnd) ? nullptr
                                                                    : keyValueIn(start, self, column);
