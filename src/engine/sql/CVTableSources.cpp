@@ -780,6 +780,85 @@ bool stopHeldByKey(CVExprNode* list, const CVIndexScanSource* source, const CVIn
     return false;
 }
 
+uint16_t conjunctCount(const CVExprNode* list) {
+    if (list == nullptr)
+        return 0;
+    if ((list->kind == kCVNodeOperator && list->op == kCVOpAnd) ||
+        (list->kind == kCVNodeListItem && list->op == kCVOpSequence)) {
+        auto* op = static_cast<const CVOperator*>(list);
+        return static_cast<uint16_t>(conjunctCount(op->first) + conjunctCount(op->second));
+    }
+    if (list->kind == kCVNodeListItem)
+        return conjunctCount(static_cast<const CVOperator*>(list)->first);
+    return 1;
+}
+
+// A value the walk's end can be worked out from before the first entry without an error the stop test would
+// not meet: a constant, a parameter, another table's column or a derived table's, of the key column's type.
+bool plainEndValue(CVExprNode* value, unsigned type) {
+    CVExprNode* e = value != nullptr ? value->Underlying() : nullptr;
+    if (e == nullptr || (value->type & 0x1F) != type || (e->type & 0x1F) != type)
+        return false;
+    return e->kind == kCVNodeConstant || e->kind == kCVNodeHostVariable || e->kind == kCVNodeColumnRef ||
+           (e->kind == kCVNodeSubqueryColumn && !static_cast<CVSubqueryColumn*>(e)->scalar);
+}
+
+// The comparison read with the key on its left: its operator, and its value into *value.
+uint8_t keyFirstComparison(CVExprNode* comparison, const CVRowSource* source, uint16_t column, CVExprNode** value) {
+    auto* op = static_cast<CVOperator*>(comparison);
+    if (isKeyColumn(op->first, source, column)) {
+        *value = op->second;
+        return op->op;
+    }
+    *value = op->first;
+    switch (op->op) {
+        case kCVOpGreater:
+            return kCVOpLess;
+        case kCVOpLess:
+            return kCVOpGreater;
+        case kCVOpGreaterEqual:
+            return kCVOpLessEqual;
+        case kCVOpLessEqual:
+            return kCVOpGreaterEqual;
+        default:
+            return op->op;
+    }
+}
+
+// The stop test's end comparisons (see StartKeys::ends).
+void findEnds(const CVIndexScanSource* source, const CVIndexDescriptor& index, CVExprNode* stop,
+              CVIndexScanSource::StartKeys* keys) {
+    const CVTableDescriptor* t = source->ResolvedTable();
+    if (source->kind != kCVRsIndexScan || source->DrivenByValues() || source->matchPrefix != 0 || t == nullptr ||
+        index.KeyCount() == 0 || index.hashSize == 0 || stop == nullptr)
+        return;
+    const uint16_t column = index.KeyColumn(0);
+    if (column >= t->ColumnCount() || t->columns[column].Nullable())
+        return;
+    const unsigned type = t->columns[column].DataType();
+    if (!cvIntegerValueType(static_cast<uint8_t>(type)) && type != kCVNumeric && type != kCVDate && type != kCVTime &&
+        type != kCVTimestampType)
+        return;
+    CVExprNode* found[3] = {};
+    const uint16_t n = keyComparisonsIn(stop, source, column, found, 3);
+    if (n == 0 || n > 2 || conjunctCount(stop) != n)
+        return;
+    bool upper = false;
+    for (uint16_t i = 0; i < n; ++i) {
+        CVExprNode* value = nullptr;
+        const uint8_t op = keyFirstComparison(found[i], source, column, &value);
+        const bool isUpper = op == kCVOpLess || op == kCVOpLessEqual;
+        if ((!isUpper && op != kCVOpGreater && op != kCVOpGreaterEqual) || (i > 0 && isUpper != upper) ||
+            !plainEndValue(value, type))
+            return;
+        upper = isUpper;
+    }
+    keys->ends = n;
+    keys->endUpper = upper;
+    keys->end[0] = found[0];
+    keys->end[1] = found[1];
+}
+
 // The start keys of the direction, worked out again when the plan's lists or the index are not those they
 // were found for.
 const CVIndexScanSource::StartKeys& startKeysOf(CVIndexScanSource* source, const CVIndexDescriptor& index,
@@ -804,6 +883,7 @@ const CVIndexScanSource::StartKeys& startKeysOf(CVIndexScanSource* source, const
     }
     if (keys.values == index.KeyCount())
         keys.valuesEnd = true;
+    findEnds(source, index, stop, &keys);
     for (uint16_t k = 0; k < index.KeyCount(); ++k) {
         CVExprNode* found[3] = {};
         if (keyComparisonsIn(const_cast<CVExprNode*>(start), source, index.KeyColumn(k), found, 3) == 2) {
@@ -842,17 +922,8 @@ int tighterStart(CVStatement* statement, const CVRowSource* source, CVRowBuffer*
     bool lowerSide[2] = {};
     bool strict[2] = {};
     for (int i = 0; i < 2; ++i) {
-        auto* op = static_cast<CVOperator*>(pair[i]);
-        const bool keyFirst = isKeyColumn(op->first, source, column);
-        CVExprNode* value = keyFirst ? op->second : op->first;
-        // The comparison read with the key on its left.
-        uint8_t cmp = op->op;
-        if (!keyFirst)
-            cmp = cmp == kCVOpGreater        ? kCVOpLess
-                  : cmp == kCVOpLess         ? kCVOpGreater
-                  : cmp == kCVOpGreaterEqual ? kCVOpLessEqual
-                  : cmp == kCVOpLessEqual    ? kCVOpGreaterEqual
-                                             : cmp;
+        CVExprNode* value = nullptr;
+        const uint8_t cmp = keyFirstComparison(pair[i], source, column, &value);
         lowerSide[i] = cmp == kCVOpGreater || cmp == kCVOpGreaterEqual;
         strict[i] = cmp == kCVOpGreater || cmp == kCVOpLess;
         if (!copyIntegerKey(statement, row, column, value)) {
@@ -874,6 +945,45 @@ int tighterStart(CVStatement* statement, const CVRowSource* source, CVRowBuffer*
         std::memcpy(row->ColumnData(column), first, size);
     *exclusive = strict[firstTighter ? 0 : 1];
     return 1;
+}
+
+// Gives the index the end prefix of the walk in this direction where its stop test allows (StartKeys::ends):
+// the end value (the tighter of two) goes into the row's first key column, before the start keys do. Without
+// an end (a NULL value: the stop test then ends the walk at its first entry) the scan has none. False when an
+// evaluation failed.
+bool setRangeEnd(CVIndexScanSource* self, CVStatement* statement, CVTableScan* scan, bool forward) {
+    CVTableDescriptor* t = scan->Table();
+    const CVIndexDescriptor& index = t->indexes[self->indexNumber];
+    const CVIndexScanSource::StartKeys& keys = startKeysOf(self, index, forward);
+    if (keys.ends == 0 || !(statement->flags & kStmtReadOnly))
+        return true;
+    // The walk must run towards the end: up the key's values to an upper bound, down them to a lower one.
+    const int walk = (scan->Direction() > 0) == forward ? CVIndexScan::kForward : CVIndexScan::kBackward;
+    const bool up = (walk == CVIndexScan::kForward) != index.KeyDescending(0);
+    if (up != keys.endUpper)
+        return true;
+    CVRowBuffer* row = scan->Row();
+    const uint16_t column = index.KeyColumn(0);
+    if (keys.ends == 2) {
+        bool exclusive = false;
+        if (tighterStart(statement, self, row, column, keys.end, &exclusive) == 0)
+            return !cvErrorPending();
+    } else {
+        CVExprNode* value = nullptr;
+        keyFirstComparison(keys.end[0], self, column, &value);
+        if (!copyIntegerKey(statement, row, column, value)) {
+            if (!cvExprTreeVisit(statement, value))
+                return false;
+            if ((value->flags & kCVNodeNull) != 0)
+                return true;
+            if (!assignColumn(statement, row, column, value))
+                return false;
+        }
+    }
+    uint8_t prefix[kCVMaxHashSize];
+    bool exact = false;
+    scan->SetEndPrefix(prefix, cvBuildKeyPrefix(index, *row, 1, prefix, &exact), walk);
+    return true;
 }
 
 // Position, and where the walk matches the seek's key (matchPrefix key columns, all of them set), the first
@@ -902,6 +1012,11 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
     bool exclusive = (accessFlags & (forward ? kCVAccessForwardExclusive : kCVAccessBackwardExclusive)) != 0;
     const bool nullPositions = forward && (accessFlags & kCVAccessNullStartPositions);
     CVTableDescriptor* t = scan->Table();
+    if (self->kind == kCVRsIndexScan)
+        scan->SetEndPrefix(nullptr, 0, CVIndexScan::kForward);
+    if (t != nullptr && statement != nullptr && indexNumber < t->IndexCount() &&
+        t->indexes[indexNumber].KeyCount() != 0 && !setRangeEnd(self, statement, scan, forward))
+        return 0;
     if (start == nullptr || t == nullptr || statement == nullptr || indexNumber >= t->IndexCount() ||
         t->indexes[indexNumber].KeyCount() == 0) {
         scan->Rewind(direction);
@@ -1034,6 +1149,13 @@ CVExprNode* CVIndexScanSource::UnheldPart(CVCursor* cursor, int direction, CVExp
 }
 
 bool CVIndexScanSource::Qualifies(CVCursor* cursor, int direction) {
+    // An entry whose prefix differs from the end's lies on the side its bytes say (see setRangeEnd).
+    if (kind == kCVRsIndexScan) {
+        CVTableScan* scan = Leaf{cvStateOf(cursor, this)}.Scan();
+        const int walk = (scan->Direction() > 0) == (direction > 0) ? CVIndexScan::kForward : CVIndexScan::kBackward;
+        if (const int order = scan->EndOrder(walk); order != 0)
+            return walk == CVIndexScan::kForward ? order < 0 : order > 0;
+    }
     return cvEvalPredicate(cvStatementOf(cursor), direction > 0 ? upperBound : lowerBound) == 1;
 }
 
