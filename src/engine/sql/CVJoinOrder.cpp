@@ -585,8 +585,11 @@ bool derivedTableNarrowsRange(CVJoinGroup* group, uint8_t table, uint8_t* derive
     const uint8_t k = kindOf(entry.table);
     if (entry.outerJoinLevel != 0 || (k != kCVRsScan && k != kCVRsIndexScan))
         return false;
+    bool derivedLeft = false;
+    for (uint8_t u = 0; u < group->tableCount && !derivedLeft; ++u)
+        derivedLeft = group->tables[u].position == kNotPlaced && kindOf(group->tables[u].table) == kCVRsSubquery;
     CVTableDescriptor* descriptor = static_cast<CVTableSourceBase*>(entry.table)->ResolvedTable();
-    if (descriptor == nullptr || descriptor->IndexCount() == 0)
+    if (!derivedLeft || descriptor == nullptr || descriptor->IndexCount() == 0)
         return false;
     CVRangeSet before;
     entryRanges(group, entry, /*withPlaced=*/true, &before);

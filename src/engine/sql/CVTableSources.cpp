@@ -951,12 +951,11 @@ int tighterStart(CVStatement* statement, const CVRowSource* source, CVRowBuffer*
 // the end value (the tighter of two) goes into the row's first key column, before the start keys do. Without
 // an end (a NULL value: the stop test then ends the walk at its first entry) the scan has none. False when an
 // evaluation failed.
-bool setRangeEnd(CVIndexScanSource* self, CVStatement* statement, CVTableScan* scan, bool forward) {
-    CVTableDescriptor* t = scan->Table();
-    const CVIndexDescriptor& index = t->indexes[self->indexNumber];
-    const CVIndexScanSource::StartKeys& keys = startKeysOf(self, index, forward);
+bool setRangeEnd(CVIndexScanSource* self, CVStatement* statement, CVTableScan* scan, bool forward,
+                 const CVIndexScanSource::StartKeys& keys) {
     if (keys.ends == 0 || !(statement->flags & kStmtReadOnly))
         return true;
+    const CVIndexDescriptor& index = *keys.index;
     // The walk must run towards the end: up the key's values to an upper bound, down them to a lower one.
     const int walk = (scan->Direction() > 0) == forward ? CVIndexScan::kForward : CVIndexScan::kBackward;
     const bool up = (walk == CVIndexScan::kForward) != index.KeyDescending(0);
@@ -1012,18 +1011,23 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
     bool exclusive = (accessFlags & (forward ? kCVAccessForwardExclusive : kCVAccessBackwardExclusive)) != 0;
     const bool nullPositions = forward && (accessFlags & kCVAccessNullStartPositions);
     CVTableDescriptor* t = scan->Table();
-    if (self->kind == kCVRsIndexScan)
-        scan->SetEndPrefix(nullptr, 0, CVIndexScan::kForward);
-    if (t != nullptr && statement != nullptr && indexNumber < t->IndexCount() &&
-        t->indexes[indexNumber].KeyCount() != 0 && !setRangeEnd(self, statement, scan, forward))
-        return 0;
-    if (start == nullptr || t == nullptr || statement == nullptr || indexNumber >= t->IndexCount() ||
+    if (t == nullptr || statement == nullptr || indexNumber >= t->IndexCount() ||
         t->indexes[indexNumber].KeyCount() == 0) {
         scan->Rewind(direction);
         return 1;
     }
     const CVIndexDescriptor& index = t->indexes[indexNumber];
     const CVIndexScanSource::StartKeys& keys = startKeysOf(self, index, forward);
+    // Only a range without a matched key prefix ends by an end prefix (never a lookup).
+    if (self->kind == kCVRsIndexScan && self->matchPrefix == 0) {
+        scan->SetEndPrefix(nullptr, 0, CVIndexScan::kForward);
+        if (!setRangeEnd(self, statement, scan, forward, keys))
+            return 0;
+    }
+    if (start == nullptr) {
+        scan->Rewind(direction);
+        return 1;
+    }
     uint16_t set = 0;
     // Every key value so far is held by the key as it is: copied as an integer of its column's type, a text
     // that fits its text column, or a number or date of the column's type that the conversion kept. A walk that
