@@ -1154,7 +1154,7 @@ CVExprNode* CVIndexScanSource::UnheldPart(CVCursor* cursor, int direction, CVExp
 
 bool CVIndexScanSource::Qualifies(CVCursor* cursor, int direction) {
     // An entry whose prefix differs from the end's lies on the side its bytes say (see setRangeEnd).
-    if (kind == kCVRsIndexScan) {
+    if (kind == kCVRsIndexScan && startKeys[direction > 0 ? 0 : 1].ends != 0) {
         CVTableScan* scan = Leaf{cvStateOf(cursor, this)}.Scan();
         const int walk = (scan->Direction() > 0) == (direction > 0) ? CVIndexScan::kForward : CVIndexScan::kBackward;
         if (const int order = scan->EndOrder(walk); order != 0)
