@@ -446,6 +446,66 @@ bool sameExpression(CVCompiler* compiler, CVExprNode* x, CVExprNode* y) {
     return x == y || cvExprSameAs(compiler->statement, x, y);
 }
 
+// Merges a bound into one bound of a side (*slot, its inclusive bit in *flags) where the two can be ordered
+// now: of two constants the looser one stays (the range must hold for every row of either side alone, and
+// the conditions it does not replace are tested anyway); the same expression keeps its exclusive form.
+// False when they cannot.
+bool mergeBound(CVCompiler* compiler, CVExprNode** slot, uint8_t* flags, uint8_t inclusiveBit, CVExprNode* bound,
+                bool inclusive, bool upper) {
+    if (bothConstants(*slot, bound)) {
+        const int32_t c = cvCompareConstantBounds(compiler, *slot, bound);
+        if (upper ? c < 0 : c > 0) {
+            *slot = bound;
+            *flags = static_cast<uint8_t>((*flags & ~inclusiveBit) | (inclusive ? inclusiveBit : 0));
+        } else if (c == 0 && !inclusive) {
+            *flags &= static_cast<uint8_t>(~inclusiveBit);
+        }
+        return true;
+    }
+    if (sameExpression(compiler, *slot, bound)) {
+        if (!inclusive)
+            *flags &= static_cast<uint8_t>(~inclusiveBit);
+        return true;
+    }
+    return false;
+}
+
+// Adds a bound to the lower or upper side of an accumulated range. One that cannot be ordered against the
+// side's bound before the table is read becomes the side's second bound where seconds are allowed and it has
+// the first one's type, a number or time type whose stored values the index orders as they compare (the scan
+// compares the two as they are stored); otherwise it is left out.
+void addBound(CVCompiler* compiler, CVColumnRange* r, CVExprNode* bound, bool inclusive, bool upper, bool seconds) {
+    if (bound == nullptr)
+        return;
+    CVExprNode** first = upper ? &r->upper : &r->lower;
+    CVExprNode** second = upper ? &r->upper2 : &r->lower2;
+    const uint8_t firstBit = upper ? kCVRangeUpperInclusive : kCVRangeLowerInclusive;
+    const uint8_t secondBit = upper ? kCVRangeUpper2Inclusive : kCVRangeLower2Inclusive;
+    if (*first == nullptr) {
+        *first = bound;
+        r->flags = static_cast<uint8_t>((r->flags & ~firstBit) | (inclusive ? firstBit : 0));
+        return;
+    }
+    if (mergeBound(compiler, first, &r->flags, firstBit, bound, inclusive, upper))
+        return;
+    if (*second != nullptr) {
+        mergeBound(compiler, second, &r->flags, secondBit, bound, inclusive, upper);
+        return;
+    }
+    const unsigned type = (*first)->type & kTypeMask;
+    if (seconds && (bound->type & kTypeMask) == type &&
+        (integerDigits(type) != 0 || type == kCVNumeric || type == kCVDate || type == kCVTime ||
+         type == kCVTimestampType)) {
+        *second = bound;
+        r->flags = static_cast<uint8_t>((r->flags & ~secondBit) | (inclusive ? secondBit : 0));
+    }
+}
+
+void dropSeconds(CVColumnRange* r) {
+    r->lower2 = r->upper2 = nullptr;
+    r->flags &= static_cast<uint8_t>(~(kCVRangeLower2Inclusive | kCVRangeUpper2Inclusive));
+}
+
 // The most values, and bytes of them, of an IN list that drives an index scan (each cursor keeps them all).
 constexpr uint16_t kInListMostValues = 1024;
 constexpr size_t kInListMostBytes = size_t{64} << 10;
@@ -623,42 +683,16 @@ void cvRangesAnd(CVRangeSet* set, CVCompiler* compiler, const CVRangeSet* other)
         }
         if (r.IsLike() || o.IsLike() || r.IsInSet() || o.IsInSet())
             continue;
-        // Of two constant bounds the looser one stays: the range must hold for every row of either side
-        // alone, and the conditions it does not replace are tested anyway.
-        if (r.lower == nullptr) {
-            r.lower = o.lower;
-            r.flags = static_cast<uint8_t>((r.flags & ~kCVRangeLowerInclusive) | (o.flags & kCVRangeLowerInclusive));
-        } else if (o.lower != nullptr) {
-            if (bothConstants(r.lower, o.lower)) {
-                const int32_t c = cvCompareConstantBounds(compiler, r.lower, o.lower);
-                if (c > 0) {
-                    r.lower = o.lower;
-                    r.flags =
-                        static_cast<uint8_t>((r.flags & ~kCVRangeLowerInclusive) | (o.flags & kCVRangeLowerInclusive));
-                } else if (c == 0 && !(o.flags & kCVRangeLowerInclusive)) {
-                    r.flags &= static_cast<uint8_t>(~kCVRangeLowerInclusive);
-                }
-            } else if (sameExpression(compiler, r.lower, o.lower) && !(o.flags & kCVRangeLowerInclusive)) {
-                r.flags &= static_cast<uint8_t>(~kCVRangeLowerInclusive);
-            }
-        }
-        if (r.upper == nullptr) {
-            r.upper = o.upper;
-            r.flags = static_cast<uint8_t>((r.flags & ~kCVRangeUpperInclusive) | (o.flags & kCVRangeUpperInclusive));
-        } else if (o.upper != nullptr) {
-            if (bothConstants(r.upper, o.upper)) {
-                const int32_t c = cvCompareConstantBounds(compiler, r.upper, o.upper);
-                if (c < 0) {
-                    r.upper = o.upper;
-                    r.flags =
-                        static_cast<uint8_t>((r.flags & ~kCVRangeUpperInclusive) | (o.flags & kCVRangeUpperInclusive));
-                } else if (c == 0 && !(o.flags & kCVRangeUpperInclusive)) {
-                    r.flags &= static_cast<uint8_t>(~kCVRangeUpperInclusive);
-                }
-            } else if (sameExpression(compiler, r.upper, o.upper) && !(o.flags & kCVRangeUpperInclusive)) {
-                r.flags &= static_cast<uint8_t>(~kCVRangeUpperInclusive);
-            }
-        }
+        // A side's bounds that can be ordered now merge (see mergeBound); a second one that cannot is kept
+        // beside the first, except in an equality (whose scan seeks by its value alone) and an approximate
+        // range (whose seek may widen to the whole index).
+        const bool seconds = !r.IsEquality() && !o.IsEquality();
+        addBound(compiler, &r, o.lower, (o.flags & kCVRangeLowerInclusive) != 0, false, seconds);
+        addBound(compiler, &r, o.lower2, (o.flags & kCVRangeLower2Inclusive) != 0, false, seconds);
+        addBound(compiler, &r, o.upper, (o.flags & kCVRangeUpperInclusive) != 0, true, seconds);
+        addBound(compiler, &r, o.upper2, (o.flags & kCVRangeUpper2Inclusive) != 0, true, seconds);
+        if (r.IsApproximate())
+            dropSeconds(&r);
     }
 }
 
@@ -673,6 +707,8 @@ void cvRangesOr(CVRangeSet* set, CVCompiler* compiler, const CVRangeSet* other) 
         }
         const CVColumnRange& o = other->entries[at];
         r.flags |= o.flags & kCVRangeApproximate;
+        // Without their second bounds both sides are wider, and so is their union.
+        dropSeconds(&r);
         if (r.IsLike()) {
             if (!sameExpression(compiler, r.lower, o.lower))
                 removeEntry(set, i);

@@ -35,10 +35,19 @@ constexpr uint8_t kCVRangeInSet = 0x08;
 // the index scan seeks by its cut form inclusively, or walks the whole index, so the conditions the ranges
 // stand for stay to be tested above the scan.
 constexpr uint8_t kCVRangeApproximate = 0x10;
+// A second bound on one side (lower2, upper2) is >= (<=).
+constexpr uint8_t kCVRangeLower2Inclusive = 0x20;
+constexpr uint8_t kCVRangeUpper2Inclusive = 0x40;
 
+// A side may hold a second bound of the column's type (lower2, upper2, never without the first): two bounds
+// that cannot be ordered before the table is read (a constant and an outer table's column, say). Both hold;
+// an index scan works out the tighter one at each opening. A caller that reads only lower and upper sees a
+// wider range, which is still implied by the conditions.
 struct CVColumnRange {
     CVExprNode* lower = nullptr;
     CVExprNode* upper = nullptr;
+    CVExprNode* lower2 = nullptr;
+    CVExprNode* upper2 = nullptr;
     CVSubqueryPredicate* inSet = nullptr;  // with kCVRangeInSet: the sub-query's values
     CVListItem* inList = nullptr;          // with kCVRangeInSet: the IN list's values, each of the bound's type
     uint16_t column = 0;                   // column number in the target's table
@@ -49,7 +58,7 @@ struct CVColumnRange {
     bool IsApproximate() const { return (flags & kCVRangeApproximate) != 0; }
     // Both bounds the same expression, both inclusive.
     bool IsEquality() const {
-        return !IsLike() && lower != nullptr && lower == upper &&
+        return !IsLike() && lower != nullptr && lower == upper && lower2 == nullptr && upper2 == nullptr &&
                (flags & (kCVRangeLowerInclusive | kCVRangeUpperInclusive)) ==
                    (kCVRangeLowerInclusive | kCVRangeUpperInclusive);
     }

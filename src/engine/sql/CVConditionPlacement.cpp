@@ -419,14 +419,28 @@ class BlockPlacement {
                 result = And(result, KeyComparison(table, descriptor, r.column, r.lower, kCVOpEqual));
                 continue;
             }
-            if (r.lower != nullptr)
-                result =
-                    And(result, KeyComparison(table, descriptor, r.column, r.lower,
-                                              (r.flags & kCVRangeLowerInclusive) ? kCVOpGreaterEqual : kCVOpGreater));
-            if (r.upper != nullptr)
-                result = And(result, KeyComparison(table, descriptor, r.column, r.upper,
-                                                   (r.flags & kCVRangeUpperInclusive) ? kCVOpLessEqual : kCVOpLess));
+            result = And(result, BoundComparisons(table, descriptor, r, false));
+            result = And(result, BoundComparisons(table, descriptor, r, true));
         }
+        return result;
+    }
+
+    // The comparisons of the column with the bounds of one side of its range (upper: the upper side), the
+    // second bound's after the first's; null without bounds.
+    CVExprNode* BoundComparisons(CVTableSourceBase* table, const CVTableDescriptor* descriptor, const CVColumnRange& r,
+                                 bool upper) {
+        CVExprNode* first = upper ? r.upper : r.lower;
+        CVExprNode* second = upper ? r.upper2 : r.lower2;
+        const bool firstInclusive = (r.flags & (upper ? kCVRangeUpperInclusive : kCVRangeLowerInclusive)) != 0;
+        const bool secondInclusive = (r.flags & (upper ? kCVRangeUpper2Inclusive : kCVRangeLower2Inclusive)) != 0;
+        auto op = [&](bool inclusive) {
+            return upper ? (inclusive ? kCVOpLessEqual : kCVOpLess) : (inclusive ? kCVOpGreaterEqual : kCVOpGreater);
+        };
+        CVExprNode* result = nullptr;
+        if (first != nullptr)
+            result = KeyComparison(table, descriptor, r.column, first, op(firstInclusive));
+        if (first != nullptr && second != nullptr)
+            result = And(result, KeyComparison(table, descriptor, r.column, second, op(secondInclusive)));
         return result;
     }
 
@@ -475,15 +489,18 @@ class BlockPlacement {
         auto same = [&](CVExprNode* bound) {
             return bound != nullptr && (cvExprSameAs(st_, bound, x) || cvBoundStandsFor(a, columnSide, bound, x));
         };
+        // A side's second bound is enforced with its first (BoundComparisons).
         switch (cmp) {
             case kCVOpGreater:
-                return !(r.flags & kCVRangeLowerInclusive) && same(r.lower);
+                return (!(r.flags & kCVRangeLowerInclusive) && same(r.lower)) ||
+                       (r.lower != nullptr && !(r.flags & kCVRangeLower2Inclusive) && same(r.lower2));
             case kCVOpLess:
-                return !(r.flags & kCVRangeUpperInclusive) && same(r.upper);
+                return (!(r.flags & kCVRangeUpperInclusive) && same(r.upper)) ||
+                       (r.upper != nullptr && !(r.flags & kCVRangeUpper2Inclusive) && same(r.upper2));
             case kCVOpGreaterEqual:
-                return same(r.lower);
+                return same(r.lower) || (r.lower != nullptr && same(r.lower2));
             case kCVOpLessEqual:
-                return same(r.upper);
+                return same(r.upper) || (r.upper != nullptr && same(r.upper2));
             default:
                 return r.IsEquality() && same(r.lower);
         }
@@ -656,15 +673,10 @@ class BlockPlacement {
             }
             // The prefix ends here: this column's bounds close both lists.
             const bool descendingKey = index.KeyDescending(k);
-            CVExprNode* lowerCmp =
-                r.lower == nullptr
-                    ? nullptr
-                    : KeyComparison(scan, table, column, r.lower,
-                                    (r.flags & kCVRangeLowerInclusive) ? kCVOpGreaterEqual : kCVOpGreater);
-            CVExprNode* upperCmp = r.upper == nullptr
-                                       ? nullptr
-                                       : KeyComparison(scan, table, column, r.upper,
-                                                       (r.flags & kCVRangeUpperInclusive) ? kCVOpLessEqual : kCVOpLess);
+            // A side with two bounds puts both in its list: the stop test tests both, and the seek starts at
+            // the tighter one, which it works out at each opening (exclusive or not as that one is).
+            CVExprNode* lowerCmp = BoundComparisons(scan, table, r, false);
+            CVExprNode* upperCmp = BoundComparisons(scan, table, r, true);
             const bool lowerExclusive = r.lower != nullptr && !(r.flags & kCVRangeLowerInclusive);
             const bool upperExclusive = r.upper != nullptr && !(r.flags & kCVRangeUpperInclusive);
             CVExprNode* low = descendingKey ? upperCmp : lowerCmp;

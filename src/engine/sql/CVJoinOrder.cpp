@@ -570,13 +570,68 @@ bool cvCheapestNextTable(CVJoinGroup* group, uint8_t* bestTable, uint32_t* bestC
     return found;
 }
 
+// How many bounds a range has (0 to 4).
+int boundCount(const CVColumnRange& range) {
+    return (range.lower != nullptr) + (range.lower2 != nullptr) + (range.upper != nullptr) + (range.upper2 != nullptr);
+}
+
+// A derived table that, placed before the entry's table, adds a bound to the range on the first key column of
+// one of its indexes that the conditions bound already (y.id < d.k beside y.id <= 1000): each of its rows then
+// seeks the table's range narrowed by its values, where the derived table inside would be read again whole for
+// each of the table's rows. Only a comparison other than an equality (which a keyed copy of the derived table
+// serves), outside left outer joins.
+bool derivedTableNarrowsRange(CVJoinGroup* group, uint8_t table, uint8_t* derived) {
+    const CVJoinTableEntry& entry = group->tables[table];
+    const uint8_t k = kindOf(entry.table);
+    if (entry.outerJoinLevel != 0 || (k != kCVRsScan && k != kCVRsIndexScan))
+        return false;
+    bool derivedLeft = false;
+    for (uint8_t u = 0; u < group->tableCount && !derivedLeft; ++u)
+        derivedLeft = group->tables[u].position == kNotPlaced && kindOf(group->tables[u].table) == kCVRsSubquery;
+    CVTableDescriptor* descriptor = static_cast<CVTableSourceBase*>(entry.table)->ResolvedTable();
+    if (!derivedLeft || descriptor == nullptr || descriptor->IndexCount() == 0)
+        return false;
+    CVRangeSet before;
+    entryRanges(group, entry, /*withPlaced=*/true, &before);
+    for (uint8_t u = 0; u < group->tableCount; ++u) {
+        const CVJoinTableEntry& other = group->tables[u];
+        if (u == table || other.position != kNotPlaced || other.outerJoinLevel != 0 ||
+            kindOf(other.table) != kCVRsSubquery)
+            continue;
+        placeTable(group, u, kNoCost);
+        CVRangeSet after;
+        entryRanges(group, entry, /*withPlaced=*/true, &after);
+        unplaceTable(group, u);
+        for (const CVIndexDescriptor& index : descriptor->indexes) {
+            if (index.KeyCount() == 0)
+                continue;
+            uint16_t b = 0, a = 0;
+            if (!cvRangeFind(&before, index.KeyColumn(0), false, &b) || !cvRangeFind(&after, index.KeyColumn(0), false, &a))
+                continue;
+            const CVColumnRange& range = after.entries[a];
+            if (range.IsEquality() || range.IsInSet() || before.entries[b].IsInSet() ||
+                boundCount(range) <= boundCount(before.entries[b]))
+                continue;
+            *derived = u;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Places every table of the group not placed yet: the cheapest next, or, when that is expensive, the one that
-// makes the table after it cheapest (of several that do, the one with fewer estimated rows).
+// makes the table after it cheapest (of several that do, the one with fewer estimated rows); a derived table
+// goes before a table bound by a range when its values narrow that range (derivedTableNarrowsRange).
 void placeGreedy(CVJoinGroup* group) {
     while (group->placedCount < group->tableCount) {
         uint8_t table = 0;
         uint32_t cost = kNoCost;
         cvCheapestNextTable(group, &table, &cost);
+        uint8_t derived = 0;
+        if ((cost == kCostOneBound || cost == kCostTwoBounds) && derivedTableNarrowsRange(group, table, &derived)) {
+            placeTable(group, derived, kCostLookAhead);
+            continue;
+        }
         if (cost >= kCostExpensive && group->tableCount - group->placedCount >= 2) {
             uint8_t bestFirst = 0;
             uint32_t bestNext = kNoCost;

@@ -411,6 +411,18 @@ class CVIndexScanSource : public CVTableScanSource {
         CVExprNode* value[kKeptStartKeys] = {};
         uint16_t equalities = 0;
         CVExprNode* equality[kKeptStartKeys] = {};
+        // The key column whose start list holds two bounds on one side (a range's second bound), and their
+        // comparisons; kNoPairKey when there is none.
+        static constexpr uint16_t kNoPairKey = 0xFFFF;
+        uint16_t pairKey = kNoPairKey;
+        CVExprNode* pair[2] = {};
+        // A stop test made only of one or two comparisons of the first key column (not NULL, a number or time
+        // type) with values that cannot fail, on one side: the walk's end value, worked out at each seek,
+        // gives the index an end prefix, by which each entry whose prefix differs is judged without the test
+        // (endUpper: they bound the column's values from above). ends 0: every entry is tested.
+        uint16_t ends = 0;
+        bool endUpper = false;
+        CVExprNode* end[2] = {};
         // The condition UnheldPart was last asked about, what of it is left to test, and the equalities held.
         const CVExprNode* held = nullptr;
         CVExprNode* heldRest = nullptr;

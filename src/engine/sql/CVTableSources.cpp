@@ -136,6 +136,34 @@ bool rowGone(const Leaf& leaf) {
     return !table->rows->Visible(rowFlags, owner);
 }
 
+// Whether the node is column `column` of `source` as a key (see keyValueIn).
+bool isKeyColumn(CVExprNode* n, const CVRowSource* source, uint16_t column);
+
+// The comparisons in a conjunction that bound column `column` of `source`, in the list's order, into found (at
+// most count of them); how many there are.
+uint16_t keyComparisonsIn(CVExprNode* list, const CVRowSource* source, uint16_t column, CVExprNode** found,
+                          uint16_t count) {
+    if (list == nullptr)
+        return 0;
+    if ((list->kind == kCVNodeOperator && list->op == kCVOpAnd) ||
+        (list->kind == kCVNodeListItem && list->op == kCVOpSequence)) {
+        auto* op = static_cast<CVOperator*>(list);
+        const uint16_t n = keyComparisonsIn(op->first, source, column, found, count);
+        return static_cast<uint16_t>(
+            n + keyComparisonsIn(op->second, source, column, found + (n < count ? n : count), n < count ? count - n : 0));
+    }
+    if (list->kind == kCVNodeListItem)
+        return keyComparisonsIn(static_cast<CVOperator*>(list)->first, source, column, found, count);
+    if (list->kind != kCVNodeOperator || list->op < kCVOpGreater || list->op > kCVOpEqual)
+        return 0;
+    auto* op = static_cast<CVOperator*>(list);
+    if (!isKeyColumn(op->first, source, column) && !isKeyColumn(op->second, source, column))
+        return 0;
+    if (count > 0)
+        found[0] = op;
+    return 1;
+}
+
 // The value expression of a comparison in a conjunction that bounds column `column` of `source`.
 CVExprNode* keyValueIn(CVExprNode* list, const CVRowSource* source, uint16_t column) {
     if (list == nullptr)
@@ -152,24 +180,25 @@ CVExprNode* keyValueIn(CVExprNode* list, const CVRowSource* source, uint16_t col
     if (list->kind != kCVNodeOperator || list->op < kCVOpGreater || list->op > kCVOpEqual)
         return nullptr;
     auto* op = static_cast<CVOperator*>(list);
-    auto isKey = [&](CVExprNode* n) {
-        n = n != nullptr ? n->Underlying() : nullptr;
-        // A text key widened to the length of a longer bound (a text parameter is typed longer than the
-        // column) is the key all the same: the widening keeps every value and its order.
-        if (n != nullptr && n->kind == kCVNodeUnary && n->op == kCVOpCast && (n->type & 0x1F) == kCVVarchar) {
-            CVExprNode* inner = static_cast<CVUnaryOp*>(n)->first;
-            inner = inner != nullptr ? inner->Underlying() : nullptr;
-            if (inner != nullptr && (inner->type & 0x1F) == kCVVarchar && n->length >= inner->length)
-                n = inner;
-        }
-        return n != nullptr && n->kind == kCVNodeColumnRef && static_cast<CVColumnRef*>(n)->source == source &&
-               static_cast<CVColumnRef*>(n)->column == column;
-    };
-    if (isKey(op->first))
+    if (isKeyColumn(op->first, source, column))
         return op->second;
-    if (isKey(op->second))
+    if (isKeyColumn(op->second, source, column))
         return op->first;
     return nullptr;
+}
+
+bool isKeyColumn(CVExprNode* n, const CVRowSource* source, uint16_t column) {
+    n = n != nullptr ? n->Underlying() : nullptr;
+    // A text key widened to the length of a longer bound (a text parameter is typed longer than the
+    // column) is the key all the same: the widening keeps every value and its order.
+    if (n != nullptr && n->kind == kCVNodeUnary && n->op == kCVOpCast && (n->type & 0x1F) == kCVVarchar) {
+        CVExprNode* inner = static_cast<CVUnaryOp*>(n)->first;
+        inner = inner != nullptr ? inner->Underlying() : nullptr;
+        if (inner != nullptr && (inner->type & 0x1F) == kCVVarchar && n->length >= inner->length)
+            n = inner;
+    }
+    return n != nullptr && n->kind == kCVNodeColumnRef && static_cast<CVColumnRef*>(n)->source == source &&
+           static_cast<CVColumnRef*>(n)->column == column;
 }
 
 // Whether a conjunction holds the key predicate NOT (column IS NULL) for column `column` of `source`: the
@@ -751,6 +780,85 @@ bool stopHeldByKey(CVExprNode* list, const CVIndexScanSource* source, const CVIn
     return false;
 }
 
+uint16_t conjunctCount(const CVExprNode* list) {
+    if (list == nullptr)
+        return 0;
+    if ((list->kind == kCVNodeOperator && list->op == kCVOpAnd) ||
+        (list->kind == kCVNodeListItem && list->op == kCVOpSequence)) {
+        auto* op = static_cast<const CVOperator*>(list);
+        return static_cast<uint16_t>(conjunctCount(op->first) + conjunctCount(op->second));
+    }
+    if (list->kind == kCVNodeListItem)
+        return conjunctCount(static_cast<const CVOperator*>(list)->first);
+    return 1;
+}
+
+// A value the walk's end can be worked out from before the first entry without an error the stop test would
+// not meet: a constant, a parameter, another table's column or a derived table's, of the key column's type.
+bool plainEndValue(CVExprNode* value, unsigned type) {
+    CVExprNode* e = value != nullptr ? value->Underlying() : nullptr;
+    if (e == nullptr || (value->type & 0x1F) != type || (e->type & 0x1F) != type)
+        return false;
+    return e->kind == kCVNodeConstant || e->kind == kCVNodeHostVariable || e->kind == kCVNodeColumnRef ||
+           (e->kind == kCVNodeSubqueryColumn && !static_cast<CVSubqueryColumn*>(e)->scalar);
+}
+
+// The comparison read with the key on its left: its operator, and its value into *value.
+uint8_t keyFirstComparison(CVExprNode* comparison, const CVRowSource* source, uint16_t column, CVExprNode** value) {
+    auto* op = static_cast<CVOperator*>(comparison);
+    if (isKeyColumn(op->first, source, column)) {
+        *value = op->second;
+        return op->op;
+    }
+    *value = op->first;
+    switch (op->op) {
+        case kCVOpGreater:
+            return kCVOpLess;
+        case kCVOpLess:
+            return kCVOpGreater;
+        case kCVOpGreaterEqual:
+            return kCVOpLessEqual;
+        case kCVOpLessEqual:
+            return kCVOpGreaterEqual;
+        default:
+            return op->op;
+    }
+}
+
+// The stop test's end comparisons (see StartKeys::ends).
+void findEnds(const CVIndexScanSource* source, const CVIndexDescriptor& index, CVExprNode* stop,
+              CVIndexScanSource::StartKeys* keys) {
+    const CVTableDescriptor* t = source->ResolvedTable();
+    if (source->kind != kCVRsIndexScan || source->DrivenByValues() || source->matchPrefix != 0 || t == nullptr ||
+        index.KeyCount() == 0 || index.hashSize == 0 || stop == nullptr)
+        return;
+    const uint16_t column = index.KeyColumn(0);
+    if (column >= t->ColumnCount() || t->columns[column].Nullable())
+        return;
+    const unsigned type = t->columns[column].DataType();
+    if (!cvIntegerValueType(static_cast<uint8_t>(type)) && type != kCVNumeric && type != kCVDate && type != kCVTime &&
+        type != kCVTimestampType)
+        return;
+    CVExprNode* found[3] = {};
+    const uint16_t n = keyComparisonsIn(stop, source, column, found, 3);
+    if (n == 0 || n > 2 || conjunctCount(stop) != n)
+        return;
+    bool upper = false;
+    for (uint16_t i = 0; i < n; ++i) {
+        CVExprNode* value = nullptr;
+        const uint8_t op = keyFirstComparison(found[i], source, column, &value);
+        const bool isUpper = op == kCVOpLess || op == kCVOpLessEqual;
+        if ((!isUpper && op != kCVOpGreater && op != kCVOpGreaterEqual) || (i > 0 && isUpper != upper) ||
+            !plainEndValue(value, type))
+            return;
+        upper = isUpper;
+    }
+    keys->ends = n;
+    keys->endUpper = upper;
+    keys->end[0] = found[0];
+    keys->end[1] = found[1];
+}
+
 // The start keys of the direction, worked out again when the plan's lists or the index are not those they
 // were found for.
 const CVIndexScanSource::StartKeys& startKeysOf(CVIndexScanSource* source, const CVIndexDescriptor& index,
@@ -775,6 +883,16 @@ const CVIndexScanSource::StartKeys& startKeysOf(CVIndexScanSource* source, const
     }
     if (keys.values == index.KeyCount())
         keys.valuesEnd = true;
+    findEnds(source, index, stop, &keys);
+    for (uint16_t k = 0; k < index.KeyCount(); ++k) {
+        CVExprNode* found[3] = {};
+        if (keyComparisonsIn(const_cast<CVExprNode*>(start), source, index.KeyColumn(k), found, 3) == 2) {
+            keys.pairKey = k;
+            keys.pair[0] = found[0];
+            keys.pair[1] = found[1];
+            break;
+        }
+    }
     if (!stopHeldByKey(stop, source, index, &keys))
         keys.equalities = 0;
     return keys;
@@ -789,6 +907,82 @@ void markHeld(CVExprNode* const* equality, uint16_t equalities) {
         op->second->flags = static_cast<uint8_t>(op->second->flags & ~kResultFlags);
         op->flags = static_cast<uint8_t>((op->flags & ~kResultFlags) | kCVNodeTrue);
     }
+}
+
+// The start of a walk whose key column holds two bounds on one side in the start list: both values go into
+// the row's key column in turn and the tighter one stays there (the greater of two lower bounds, the smaller
+// of two upper bounds, the exclusive one of two equal values), into *exclusive. 1 when it is set; 0 when the
+// range is empty (a NULL value, which meets no row) or an evaluation failed.
+int tighterStart(CVStatement* statement, const CVRowSource* source, CVRowBuffer* row, uint16_t column,
+                 CVExprNode* const* pair, bool* exclusive) {
+    CVTableDescriptor* t = row->Table();
+    const unsigned type = t->columns[column].DataType();
+    const size_t size = cvTypeStorageSize(type, t->columns[column].size);
+    uint8_t first[64];
+    bool lowerSide[2] = {};
+    bool strict[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        CVExprNode* value = nullptr;
+        const uint8_t cmp = keyFirstComparison(pair[i], source, column, &value);
+        lowerSide[i] = cmp == kCVOpGreater || cmp == kCVOpGreaterEqual;
+        strict[i] = cmp == kCVOpGreater || cmp == kCVOpLess;
+        if (!copyIntegerKey(statement, row, column, value)) {
+            if (!cvExprTreeVisit(statement, value) || (value->flags & kCVNodeNull))
+                return 0;
+            if (!assignColumn(statement, row, column, value))
+                return 0;
+        }
+        if (i == 0 && size <= sizeof first)
+            std::memcpy(first, row->ColumnData(column), size);
+    }
+    if (size > sizeof first || lowerSide[0] != lowerSide[1]) {
+        cvSetError(kCVErrInternal);  // not made by the planner (number and time keys, one side)
+        return 0;
+    }
+    const int c = cvCompareStoredValues(type, first, row->ColumnData(column));
+    const bool firstTighter = c == 0 ? strict[0] && !strict[1] : (lowerSide[0] ? c > 0 : c < 0);
+    if (firstTighter)
+        std::memcpy(row->ColumnData(column), first, size);
+    *exclusive = strict[firstTighter ? 0 : 1];
+    return 1;
+}
+
+// Gives the index the end prefix of the walk in this direction where its stop test allows (StartKeys::ends):
+// the end value (the tighter of two) goes into the row's first key column, before the start keys do. Without
+// an end (a NULL value: the stop test then ends the walk at its first entry) the scan has none. False when an
+// evaluation failed.
+bool setRangeEnd(CVIndexScanSource* self, CVStatement* statement, CVTableScan* scan, bool forward,
+                 const CVIndexScanSource::StartKeys& keys) {
+    if (keys.ends == 0 || !(statement->flags & kStmtReadOnly))
+        return true;
+    const CVIndexDescriptor& index = *keys.index;
+    // The walk must run towards the end: up the key's values to an upper bound, down them to a lower one.
+    const int walk = (scan->Direction() > 0) == forward ? CVIndexScan::kForward : CVIndexScan::kBackward;
+    const bool up = (walk == CVIndexScan::kForward) != index.KeyDescending(0);
+    if (up != keys.endUpper)
+        return true;
+    CVRowBuffer* row = scan->Row();
+    const uint16_t column = index.KeyColumn(0);
+    if (keys.ends == 2) {
+        bool exclusive = false;
+        if (tighterStart(statement, self, row, column, keys.end, &exclusive) == 0)
+            return !cvErrorPending();
+    } else {
+        CVExprNode* value = nullptr;
+        keyFirstComparison(keys.end[0], self, column, &value);
+        if (!copyIntegerKey(statement, row, column, value)) {
+            if (!cvExprTreeVisit(statement, value))
+                return false;
+            if ((value->flags & kCVNodeNull) != 0)
+                return true;
+            if (!assignColumn(statement, row, column, value))
+                return false;
+        }
+    }
+    uint8_t prefix[kCVMaxHashSize];
+    bool exact = false;
+    scan->SetEndPrefix(prefix, cvBuildKeyPrefix(index, *row, 1, prefix, &exact), walk);
+    return true;
 }
 
 // Position, and where the walk matches the seek's key (matchPrefix key columns, all of them set), the first
@@ -817,13 +1011,23 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
     bool exclusive = (accessFlags & (forward ? kCVAccessForwardExclusive : kCVAccessBackwardExclusive)) != 0;
     const bool nullPositions = forward && (accessFlags & kCVAccessNullStartPositions);
     CVTableDescriptor* t = scan->Table();
-    if (start == nullptr || t == nullptr || statement == nullptr || indexNumber >= t->IndexCount() ||
+    if (t == nullptr || statement == nullptr || indexNumber >= t->IndexCount() ||
         t->indexes[indexNumber].KeyCount() == 0) {
         scan->Rewind(direction);
         return 1;
     }
     const CVIndexDescriptor& index = t->indexes[indexNumber];
     const CVIndexScanSource::StartKeys& keys = startKeysOf(self, index, forward);
+    // Only a range without a matched key prefix ends by an end prefix (never a lookup).
+    if (self->kind == kCVRsIndexScan && self->matchPrefix == 0) {
+        scan->SetEndPrefix(nullptr, 0, CVIndexScan::kForward);
+        if (!setRangeEnd(self, statement, scan, forward, keys))
+            return 0;
+    }
+    if (start == nullptr) {
+        scan->Rewind(direction);
+        return 1;
+    }
     uint16_t set = 0;
     // Every key value so far is held by the key as it is: copied as an integer of its column's type, a text
     // that fits its text column, or a number or date of the column's type that the conversion kept. A walk that
@@ -831,6 +1035,13 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
     bool allCopied = true;
     for (uint16_t k = 0; k < index.KeyCount(); ++k) {
         const uint16_t column = index.KeyColumn(k);
+        if (k == keys.pairKey && column < t->ColumnCount()) {
+            if (tighterStart(statement, self, row, column, keys.pair, &exclusive) == 0)
+                return 0;
+            allCopied = false;
+            ++set;
+            break;  // the range ends at its column
+        }
         CVExprNode* value = k < keys.values                        ? keys.value[k]
                             : (k == keys.values && keys.valuesEnd) ? nullptr
                                                                    : keyValueIn(start, self, column);
@@ -942,6 +1153,13 @@ CVExprNode* CVIndexScanSource::UnheldPart(CVCursor* cursor, int direction, CVExp
 }
 
 bool CVIndexScanSource::Qualifies(CVCursor* cursor, int direction) {
+    // An entry whose prefix differs from the end's lies on the side its bytes say (see setRangeEnd).
+    if (kind == kCVRsIndexScan && startKeys[direction > 0 ? 0 : 1].ends != 0) {
+        CVTableScan* scan = Leaf{cvStateOf(cursor, this)}.Scan();
+        const int walk = (scan->Direction() > 0) == (direction > 0) ? CVIndexScan::kForward : CVIndexScan::kBackward;
+        if (const int order = scan->EndOrder(walk); order != 0)
+            return walk == CVIndexScan::kForward ? order < 0 : order > 0;
+    }
     return cvEvalPredicate(cvStatementOf(cursor), direction > 0 ? upperBound : lowerBound) == 1;
 }
 

@@ -308,6 +308,57 @@ TEST_F(DerivedJoinTest, TextKeysOfAGroupedInnerSideMatchAsTheNestedLoopMatches) 
     }
 }
 
+// A DISTINCT derived table joined by a comparison with the key of t, which a constant bounds as well: the
+// derived table goes outside and each of its values seeks t's key range, where the tighter of the two bounds
+// on one side (worked out for each value) starts the walk and both stop it. Bounds of every kind on either
+// side: <, <=, >, >=, a value equal to the constant (the exclusive one wins), NULL values (no row), empty
+// ranges, two bounds on both sides, a computed bound, a descending walk, and a nullable indexed column whose
+// NULL keys no bound lets in. Every answer is SQLite's.
+TEST_F(DerivedJoinTest, TwoBoundsOfOneKeyColumnFromAConstantAndTheOuterSideBothHold) {
+    const char* const conditions[] = {
+        "y.id < d.k WHERE y.id <= 10",
+        "y.id <= d.k WHERE y.id < 8",
+        "y.id > d.k WHERE y.id >= 5",
+        "y.id >= d.k WHERE y.id > 5",
+        "y.id > d.k WHERE y.id <= 12 AND y.id >= 6",
+        "y.id >= d.k AND y.id <= d.k + 3 WHERE y.id > 4 AND y.id < 11",
+        "y.id < d.k AND y.id > d.k WHERE y.id <= 100",
+        "y.id BETWEEN d.k AND 3",
+        "y.id < d.k * 9 WHERE y.id <= 60",
+        "y.id < d.k WHERE y.id <= 0",
+        "y.id >= d.k WHERE y.id >= 118",
+        "y.c < d.k * 7 WHERE y.c <= 40",
+        "y.c >= d.k * 7 WHERE y.c > 50",
+    };
+    Both("CREATE INDEX t_c ON t (c)");
+    for (const char* condition : conditions) {
+        for (const char* order : {"", " ORDER BY d.k, y.id DESC"}) {
+            const std::string tail = std::string(condition) + order;
+            const std::string sql = "SELECT d.k, y.id FROM t y JOIN (SELECT DISTINCT a FROM t) AS d(k) ON " + tail;
+            const std::string lite = "SELECT d.k, y.id FROM t y JOIN (SELECT DISTINCT a AS k FROM t) AS d ON " + tail;
+            std::string plan;
+            const SqlKit::Rows ours = kit_->query(sql, &plan);
+            ASSERT_GE(kit_->lastCode(), 0) << sql << ": " << kit_->errorText();
+            // The derived table outside, and the scan of t holds every condition (no filter tests one).
+            EXPECT_LT(plan.find("sub-query"), plan.find("index-scan")) << sql << ": " << plan;
+            EXPECT_EQ(plan.find("filter"), std::string::npos) << sql << ": " << plan;
+            if (*order == '\0')
+                EXPECT_EQ(Sorted(ours), Sorted(LiteQuery(lite))) << sql;
+            else
+                EXPECT_EQ(ours, LiteQuery(lite)) << sql;
+        }
+    }
+    // The benchmark's shape: the derived table outside, each of its values seeking the key range of t.
+    const char* sql = "SELECT count(*) FROM t y JOIN (SELECT DISTINCT a FROM t) AS d(k) ON y.id < d.k WHERE y.id <= 100";
+    std::string plan;
+    const SqlKit::Rows ours = kit_->query(sql, &plan);
+    // Before: group-single:1[join:91[index-scan:100(t,primary),filter:91[sub-query:1600[temp:1600[scan:120(t)]]]]]
+    EXPECT_EQ(plan.rfind("group-single:1[join:91[sub-query:16[temp:16[scan:120(t)]],index-scan:91(t,primary)]]", 0), 0u)
+        << plan;
+    EXPECT_EQ(ours, LiteQuery("SELECT count(*) FROM t y JOIN (SELECT DISTINCT a AS k FROM t) AS d "
+                              "ON y.id < d.k WHERE y.id <= 100"));
+}
+
 }  // namespace
 
 #endif

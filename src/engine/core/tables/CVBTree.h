@@ -189,8 +189,8 @@ class CVIndexScan {
     bool SeekAndStep(uint32_t seekRowId, uint16_t k, const CVRowBuffer& key, CVRowBuffer* row, uint16_t columns,
                      bool* stepped, uint32_t* rowId, uint64_t skip = 0);
     // The bound a walk in one direction ends at: the key prefix of a value of the first key column (at most
-    // the hash size). Each step notes how the entry it stops on orders against it by their bytes (EndOrder).
-    // Length 0: none.
+    // the hash size). Each step notes how the entry it stops on orders against it by their bytes (EndOrder);
+    // a step onto an entry past it in that direction finds no row (the walk ends there). Length 0: none.
     void SetEndPrefix(const uint8_t* prefix, size_t length, int direction);
     // For a walk in this direction, the entry last stepped onto against the end prefix, in index order: -1
     // below, 1 above; 0 when their bytes are equal, when no end prefix is set for the direction or after any

@@ -201,6 +201,14 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
         const uint32_t rid = cvGetUint24(entry);
         endOrder_ =
             static_cast<int8_t>(endPrefixLength_ ? comparePrefix(entry + kLinkSize, endPrefix_, endPrefixLength_) : 0);
+        if (endOrder_ == (forward ? 1 : -1) && direction == endDirection_) {
+            // Past the end prefix of this direction: the walk ends on this entry without its row being read.
+            ph.Release();
+            ++cvCurrent().workCounter;
+            link_.currentRow = rid;
+            haveLastKey_ = false;
+            return 0;
+        }
         if (probe && comparePrefix(probe, entry + kLinkSize, probeLength) != 0) {
             // Prefix bytes that differ mean keys that differ: the walk of equal keys ends here, on this entry,
             // without its row being read.
