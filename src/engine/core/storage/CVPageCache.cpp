@@ -13,6 +13,7 @@ namespace {
 constexpr uint32_t kClockLimit = 0x3FFFFFEu;
 constexpr uint16_t kNoFrame = 0xFFFF;
 constexpr uint32_t kMinBuckets = 2048;
+constexpr uint32_t kRunPages = 32;  // pages of adjacent places a checkpoint writes in one call at most
 
 // A power of two of buckets: a mask, not a division, on every lookup.
 uint32_t bucketOf(const CVPageCache& cache, uint32_t page) {
@@ -584,12 +585,51 @@ void cvCacheUnpin(CVStore* store, CVPageHandle* handle) {
 bool cvCacheFlushFile(CVStore* store, int file) {
     CVPageCache& cache = store->cache;
     const uint32_t fileBit = file == kCVTempFile ? kCVFrameFile : 0;
+    CVPageMap* map = store->maps[file].get();
+    // Every dirty page gets its place first, in frame order as a write-back of each in turn would give them;
+    // then the pages go out in the order of their places, each run of adjacent places in one call (a commit
+    // of many pages otherwise costs a call each). A page stays dirty until its run is written, so a failure
+    // leaves it to the next flush, at the place it has now.
+    std::vector<std::pair<uint32_t, uint32_t>>& order = store->writeOrder;
+    order.clear();
     for (uint32_t f = 0; f < cache.frames; ++f) {
         const uint32_t word = cache.frameWord[f];
-        if ((word & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) &&
-            (word & kCVFrameFile) == fileBit && !writeBack(store, f)) {
+        if ((word & (kCVFrameValid | kCVFrameDirty)) != (kCVFrameValid | kCVFrameDirty) ||
+            (word & kCVFrameFile) != fileBit) {
+            continue;
+        }
+        const uint32_t physical = cvPageMapPlace(map, word & kCVNoPage, cache.tag[f]);
+        if (physical == kCVNoPage) {
             return false;
         }
+        order.emplace_back(physical, f);
+    }
+    std::sort(order.begin(), order.end());
+    const uint32_t pageSize = store->pageSize;
+    if (store->writeRun.size() < static_cast<size_t>(kRunPages) * pageSize) {
+        store->writeRun.resize(static_cast<size_t>(kRunPages) * pageSize);
+    }
+    const uint8_t* buffers[kRunPages];
+    for (size_t first = 0; first < order.size();) {
+        uint32_t n = 0;
+        while (n < kRunPages && first + n < order.size() && order[first + n].first == order[first].first + n) {
+            const uint32_t f = order[first + n].second;
+            uint8_t* bytes = store->writeRun.data() + static_cast<size_t>(n) * pageSize;
+            ++cache.writes;
+            cvPageBeforeWrite(&store->cipher, cache.data[f], pageSize);
+            std::memcpy(bytes, cache.data[f], pageSize);
+            if (!cvPageCrypt(&store->cipher, 1, bytes, pageSize)) {
+                return false;
+            }
+            buffers[n++] = bytes;
+        }
+        if (!store->files[file]->WritePages(order[first].first, buffers, n)) {
+            return false;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            cache.frameWord[order[first + i].second] &= ~kCVFrameDirty;
+        }
+        first += n;
     }
     return true;
 }

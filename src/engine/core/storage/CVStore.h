@@ -205,6 +205,9 @@ struct CVStore {
     uint8_t lastRecordSlot = 0;  // the slot of the last record pin: looked at first
     uint16_t slotClock = 0;
     std::vector<uint8_t> scratch;
+    // A checkpoint's write-back: the dirty pages as (place, frame), and the bytes of one run of adjacent places.
+    std::vector<std::pair<uint32_t, uint32_t>> writeOrder;
+    std::vector<uint8_t> writeRun;
     uint8_t checksumLevel = 0;
 
     CVStore() = default;
