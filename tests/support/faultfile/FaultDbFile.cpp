@@ -120,6 +120,7 @@ bool FaultDbFile::WritePage(uint32_t physical, const uint8_t* buffer) {
 bool FaultDbFile::WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) {
     const uint32_t pageSize = PageSize();
     counters_->pageWrites += count;
+    counters_->pageRuns += count > 1 ? 1 : 0;
     for (uint32_t i = 0; i < count; ++i) {
         counters_->writtenPages.push_back(first + i);
     }

@@ -29,6 +29,7 @@ struct FaultCounters {
     uint64_t steps = 0;
     uint64_t headerWrites = 0;
     uint64_t pageWrites = 0;
+    uint64_t pageRuns = 0;  // WritePages calls of more than one page
     uint64_t pageReads = 0;
     uint64_t extends = 0;
     uint64_t flushes = 0;
