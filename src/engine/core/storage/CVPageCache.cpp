@@ -53,6 +53,32 @@ int findFrame(const CVPageCache& cache, int file, uint32_t page) {
 
 constexpr uint32_t kSetWordBits = 64;
 
+void markDirty(CVPageCache& cache, uint32_t frame) {
+    cache.frameWord[frame] |= kCVFrameDirty;
+    cache.dirtyBits[frame / kSetWordBits] |= uint64_t{1} << (frame % kSetWordBits);
+}
+
+// Calls visit(frame) for every valid dirty frame of the file, in frame order; visit returns false to stop
+// (then false). Bits of frames no longer dirty go.
+template <typename Visit>
+bool forEachDirtyFrame(CVPageCache& cache, uint32_t fileBit, Visit&& visit) {
+    const uint32_t words = (cache.frames + kSetWordBits - 1) / kSetWordBits;
+    for (uint32_t w = 0; w < words; ++w) {
+        for (uint64_t bits = cache.dirtyBits[w]; bits != 0; bits &= bits - 1) {
+            const uint32_t f = w * kSetWordBits + static_cast<uint32_t>(std::countr_zero(bits));
+            const uint32_t word = f < cache.frames ? cache.frameWord[f] : 0;
+            if ((word & (kCVFrameValid | kCVFrameDirty)) != (kCVFrameValid | kCVFrameDirty)) {
+                cache.dirtyBits[w] &= ~(uint64_t{1} << (f % kSetWordBits));
+                continue;
+            }
+            if ((word & kCVFrameFile) == fileBit && !visit(f)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 int fileOfFrame(const CVPageCache& cache, uint32_t frame) {
     return (cache.frameWord[frame] & kCVFrameFile) ? kCVTempFile : kCVMainFile;
 }
@@ -285,7 +311,7 @@ bool load(CVStore* store, int file, uint32_t page, uint32_t frame, uint32_t mode
         cvReportStorageError(reason);
         return false;
     }
-    cache.frameWord[frame] |= kCVFrameDirty;  // the good copy goes back to the main file
+    markDirty(cache, frame);  // the good copy goes back to the main file
     noteTag(cache, frame);
     return true;
 }
@@ -404,6 +430,7 @@ bool cvCacheInit(CVStore* store, const CVStoreParams& params) {
     const uint32_t initial = static_cast<uint32_t>(std::clamp<uint64_t>(wanted, cache.minFrames, cache.maxFrames));
     cache.data.assign(cache.maxFrames, nullptr);
     cache.frameWord.assign(cache.maxFrames, 0);
+    cache.dirtyBits.assign((cache.maxFrames + kSetWordBits - 1) / kSetWordBits, 0);
     cache.age.assign(cache.maxFrames, 0);
     cache.extraPins.assign(cache.maxFrames, 0);
     cache.tag.assign(cache.maxFrames, 0);
@@ -531,7 +558,7 @@ void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle) {
     // A page made dirty takes any record that fits: what a remembered fruitless search knows must hold.
     const bool wasClean = (cache.frameWord[handle->frame] & kCVFrameDirty) == 0;
     if (handle->writePinned) {
-        cache.frameWord[handle->frame] |= kCVFrameDirty;
+        markDirty(cache, handle->frame);
         if (wasClean) {
             noteTag(cache, handle->frame);
         }
@@ -540,7 +567,7 @@ void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle) {
     if (cache.age[handle->frame] & kCVAgeWritePin) {
         cvInternalError(kCVInternalWritePinned);
     }
-    cache.frameWord[handle->frame] |= kCVFrameDirty;
+    markDirty(cache, handle->frame);
     if (wasClean) {
         noteTag(cache, handle->frame);
     }
@@ -592,17 +619,16 @@ bool cvCacheFlushFile(CVStore* store, int file) {
     // leaves it to the next flush, at the place it has now.
     std::vector<std::pair<uint32_t, uint32_t>>& order = store->writeOrder;
     order.clear();
-    for (uint32_t f = 0; f < cache.frames; ++f) {
-        const uint32_t word = cache.frameWord[f];
-        if ((word & (kCVFrameValid | kCVFrameDirty)) != (kCVFrameValid | kCVFrameDirty) ||
-            (word & kCVFrameFile) != fileBit) {
-            continue;
-        }
-        const uint32_t physical = cvPageMapPlace(map, word & kCVNoPage, cache.tag[f]);
+    const bool placed = forEachDirtyFrame(cache, fileBit, [&](uint32_t f) {
+        const uint32_t physical = cvPageMapPlace(map, cache.frameWord[f] & kCVNoPage, cache.tag[f]);
         if (physical == kCVNoPage) {
             return false;
         }
         order.emplace_back(physical, f);
+        return true;
+    });
+    if (!placed) {
+        return false;
     }
     std::sort(order.begin(), order.end());
     const uint32_t pageSize = store->pageSize;
@@ -627,7 +653,9 @@ bool cvCacheFlushFile(CVStore* store, int file) {
             return false;
         }
         for (uint32_t i = 0; i < n; ++i) {
-            cache.frameWord[order[first + i].second] &= ~kCVFrameDirty;
+            const uint32_t f = order[first + i].second;
+            cache.frameWord[f] &= ~kCVFrameDirty;
+            cache.dirtyBits[f / kSetWordBits] &= ~(uint64_t{1} << (f % kSetWordBits));
         }
         first += n;
     }
