@@ -5,8 +5,9 @@
 // ones back or holds garbage, chosen from the plan's seed, then the process ends).
 //
 // Steps count the calls that change the file or make it durable: WriteHeader, WritePage, WritePages (one
-// step for its run of pages: a torn one leaves the first half of the run's bytes), Extend, Flush, Truncate. A cut counts in truncations; a power loss after it leaves the file at its length as of the
-// last completed flush, the cut-off part zeroed.
+// step for its run of pages: a torn one leaves the first half of the run's bytes), Extend, Flush, Truncate. A
+// cut counts in truncations; a power loss after it leaves the file at its length as of the last completed
+// flush, the cut-off part zeroed.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 // "%d [%s,%u,%u]" (reason + 200000, system error text, offset, length); the current database is marked
 // damaged. Used under the engine mutex, by one store at a time.
 //
-// Crash safety rests on these contracts: WritePage and WriteHeader change only the bytes they are given;
+// Crash safety rests on these contracts: WritePage, WritePages and WriteHeader change only the bytes they are given;
 // Flush makes every earlier write durable; nothing is durable before its Flush.
 #pragma once
 
