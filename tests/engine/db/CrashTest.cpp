@@ -247,8 +247,10 @@ TEST_F(DbDownloadCrashTest, RowsOfTheInternalSlotAreKept) {
 namespace {
 
 // One transaction many times the page cache: its changed pages leave the cache before its commit, written to
-// places no checkpoint holds. A crash or a power loss at any of those writes or at any step of the commit
-// leaves either none of its rows or every one of them, with sound pages and indexes.
+// places no checkpoint holds, and the commit writes the rest in runs of adjacent places. A crash, a power loss
+// (its unflushed sectors lost or garbled) or a write torn halfway (a run: its first half) at any of those
+// writes or at any step of the commit leaves either none of its rows or every one of them, with sound pages and
+// indexes.
 class DbSpillCrashTest : public DbKitTest, public ::testing::WithParamInterface<FaultKind> {
   protected:
     static constexpr int kRows = 3000;
@@ -256,11 +258,12 @@ class DbSpillCrashTest : public DbKitTest, public ::testing::WithParamInterface<
 
     // The child, ending at step n (none with 0): a table made durable (ack 0), the transaction's rows inserted
     // (ack 1; the child ends with 3 when the file was not written before the commit: no page was spilled), the
-    // commit (ack 2).
+    // commit (ack 2; without a fault the child ends with 6 when the commit wrote no run of pages).
     int child(uint64_t n, const std::shared_ptr<FaultCounters>& counters) {
         FaultPlan plan;
         plan.kind = n == 0 ? FaultKind::None : GetParam();
         plan.atStep = n;
+        plan.seed = static_cast<uint32_t>(n);  // which sectors a garbling power loss keeps, loses or garbles
         cvDbSetTestFileWrapper(faultWrapper(plan, counters));
         CVContext a;
         cvRegisterContext(&a);
@@ -288,11 +291,12 @@ class DbSpillCrashTest : public DbKitTest, public ::testing::WithParamInterface<
             return 3;
         }
         ack_(1);
+        const uint64_t runsBefore = counters->pageRuns;
         if (cvOnConnection(&a, [] { cvCommit(); }) != 0) {
             return 5;
         }
         ack_(2);
-        return 0;
+        return n == 0 && counters->pageRuns == runsBefore ? 6 : 0;
     }
     AckFn ack_;
 };
@@ -352,9 +356,20 @@ TEST_P(DbSpillCrashTest, ACrashLeavesNoneOrAllOfTheTransaction) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, DbSpillCrashTest, ::testing::Values(FaultKind::Crash, FaultKind::PowerLoss),
+INSTANTIATE_TEST_SUITE_P(Faults, DbSpillCrashTest,
+                         ::testing::Values(FaultKind::Crash, FaultKind::PowerLoss, FaultKind::PowerLossGarbled,
+                                           FaultKind::Tear),
                          [](const ::testing::TestParamInfo<FaultKind>& info) {
-                             return info.param == FaultKind::Crash ? std::string("crash") : std::string("power_loss");
+                             switch (info.param) {
+                                 case FaultKind::Crash:
+                                     return std::string("crash");
+                                 case FaultKind::PowerLoss:
+                                     return std::string("power_loss");
+                                 case FaultKind::PowerLossGarbled:
+                                     return std::string("power_loss_garbled");
+                                 default:
+                                     return std::string("torn_write");
+                             }
                          });
 
 }  // namespace

@@ -117,6 +117,32 @@ bool FaultDbFile::WritePage(uint32_t physical, const uint8_t* buffer) {
     return inner_->WritePage(physical, buffer);
 }
 
+bool FaultDbFile::WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) {
+    const uint32_t pageSize = PageSize();
+    counters_->pageWrites += count;
+    counters_->pageRuns += count > 1 ? 1 : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        counters_->writtenPages.push_back(first + i);
+    }
+    const uint64_t offset = cvPhysicalOffset(first, pageSize);
+    const size_t length = static_cast<size_t>(count) * pageSize;
+    switch (Step()) {
+        case Gate::Fail:
+            return Failed(offset, length);
+        case Gate::Tear: {
+            std::vector<uint8_t> run(length);
+            for (uint32_t i = 0; i < count; ++i) {
+                std::memcpy(run.data() + static_cast<size_t>(i) * pageSize, buffers[i], pageSize);
+            }
+            return TornWrite(run.data(), length, offset);
+        }
+        case Gate::Proceed:
+            break;
+    }
+    Remember(offset, length);
+    return inner_->WritePages(first, buffers, count);
+}
+
 bool FaultDbFile::Extend(uint32_t pages) {
     if (static_cast<uint64_t>(pages) * PageSize() <= inner_->Size()) {
         return true;  // nothing to do: not a step

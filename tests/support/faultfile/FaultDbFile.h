@@ -4,9 +4,10 @@
 // power loss (each 512-byte sector written since the last completed flush keeps its new bytes, gets its old
 // ones back or holds garbage, chosen from the plan's seed, then the process ends).
 //
-// Steps count the calls that change the file or make it durable: WriteHeader, WritePage, Extend, Flush,
-// Truncate. A cut counts in truncations; a power loss after it leaves the file at its length as of the
-// last completed flush, the cut-off part zeroed.
+// Steps count the calls that change the file or make it durable: WriteHeader, WritePage, WritePages (one
+// step for its run of pages: a torn one leaves the first half of the run's bytes), Extend, Flush, Truncate. A
+// cut counts in truncations; a power loss after it leaves the file at its length as of the last completed
+// flush, the cut-off part zeroed.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@ struct FaultCounters {
     uint64_t steps = 0;
     uint64_t headerWrites = 0;
     uint64_t pageWrites = 0;
+    uint64_t pageRuns = 0;  // WritePages calls of more than one page
     uint64_t pageReads = 0;
     uint64_t extends = 0;
     uint64_t flushes = 0;
@@ -45,6 +47,7 @@ class FaultDbFile : public CVDbFile {
     bool WriteHeader(int copy, const uint8_t* header) override;
     bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) override;
     bool WritePage(uint32_t physical, const uint8_t* buffer) override;
+    bool WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) override;
     bool Extend(uint32_t pages) override;
     bool Flush() override;
     bool Truncate(uint32_t pages) override;

@@ -5,9 +5,11 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -60,6 +62,42 @@ bool writeFully(int fd, const void* data, size_t length, uint64_t offset) {
             return false;
         }
         done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Pages first, first + 1, ... from one buffer each, in vectored writes of up to kVectorPages pages (a write cut
+// short goes on from the byte it reached).
+constexpr uint32_t kVectorPages = 64;  // below every system's IOV_MAX
+static_assert(kVectorPages <= IOV_MAX);
+
+bool writePagesFully(int fd, const uint8_t* const* buffers, uint32_t count, size_t pageSize, uint64_t offset) {
+    uint32_t done = 0;   // pages written whole
+    size_t partial = 0;  // bytes written of the page after them
+    while (done < count) {
+        iovec vector[kVectorPages];
+        uint32_t n = 0;
+        for (; n < kVectorPages && done + n < count; ++n) {
+            const size_t skip = n == 0 ? partial : 0;
+            // iovec takes a mutable pointer; pwritev only reads through it.
+            vector[n].iov_base = const_cast<uint8_t*>(buffers[done + n]) + skip;
+            vector[n].iov_len = pageSize - skip;
+        }
+        const ssize_t written =
+            pwritev(fd, vector, static_cast<int>(n), static_cast<off_t>(offset + done * pageSize + partial));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            return false;
+        }
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        const size_t reached = partial + static_cast<size_t>(written);
+        done += static_cast<uint32_t>(reached / pageSize);
+        partial = reached % pageSize;
     }
     return true;
 }
@@ -148,6 +186,15 @@ int32_t cvHeaderAreaSelect(const uint8_t* area, size_t available, uint8_t* heade
     return first;
 }
 
+bool CVDbFile::WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!WritePage(first + i, buffers[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 CVPosixDbFile::~CVPosixDbFile() {
     Close(false);
 }
@@ -226,6 +273,17 @@ bool CVPosixDbFile::WritePage(uint32_t physical, const uint8_t* buffer) {
         return false;
     }
     return mirrorFd_ < 0 || WriteAt(mirrorFd_, buffer, pageSize_, offset);
+}
+
+bool CVPosixDbFile::WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) {
+    const uint64_t offset = cvPhysicalOffset(first, pageSize_);
+    for (int fd : {fd_, mirrorFd_}) {
+        if (fd >= 0 && !writePagesFully(fd, buffers, count, pageSize_, offset)) {
+            cvReportFileError(kCVStorageWrite, errno, offset, static_cast<uint64_t>(count) * pageSize_);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CVPosixDbFile::Extend(uint32_t pages) {

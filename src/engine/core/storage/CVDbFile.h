@@ -6,7 +6,7 @@
 // "%d [%s,%u,%u]" (reason + 200000, system error text, offset, length); the current database is marked
 // damaged. Used under the engine mutex, by one store at a time.
 //
-// Crash safety rests on these contracts: WritePage and WriteHeader change only the bytes they are given;
+// Crash safety rests on these contracts: WritePage, WritePages and WriteHeader change only the bytes they are given;
 // Flush makes every earlier write durable; nothing is durable before its Flush.
 #pragma once
 
@@ -27,6 +27,9 @@ class CVDbFile {
     [[nodiscard]] virtual bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) = 0;
     // Writes physical page p to the main file and the mirror.
     [[nodiscard]] virtual bool WritePage(uint32_t physical, const uint8_t* buffer) = 0;
+    // Writes count pages to the physical pages first, first + 1, ... (one buffer each), as WritePage would
+    // one by one; a file may make it fewer calls of the system. No order among them is promised.
+    [[nodiscard]] virtual bool WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count);
     // Makes the file hold n pages (the header area counts as one) by writing one byte at the new end.
     [[nodiscard]] virtual bool Extend(uint32_t pages) = 0;
     // Flushes the main file and the mirror to stable storage (a no-op when the description says so).
@@ -81,6 +84,8 @@ class CVPosixDbFile : public CVDbFile {
     [[nodiscard]] bool WriteHeader(int copy, const uint8_t* header) override;
     [[nodiscard]] bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) override;
     [[nodiscard]] bool WritePage(uint32_t physical, const uint8_t* buffer) override;
+    // One vectored write per file (main, mirror) for up to IOV_MAX pages.
+    [[nodiscard]] bool WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) override;
     [[nodiscard]] bool Extend(uint32_t pages) override;
     [[nodiscard]] bool Flush() override;
     [[nodiscard]] bool Truncate(uint32_t pages) override;

@@ -13,6 +13,7 @@ namespace {
 constexpr uint32_t kClockLimit = 0x3FFFFFEu;
 constexpr uint16_t kNoFrame = 0xFFFF;
 constexpr uint32_t kMinBuckets = 2048;
+constexpr uint32_t kRunPages = 32;  // pages of adjacent places a checkpoint writes in one call at most
 
 // A power of two of buckets: a mask, not a division, on every lookup.
 uint32_t bucketOf(const CVPageCache& cache, uint32_t page) {
@@ -51,6 +52,32 @@ int findFrame(const CVPageCache& cache, int file, uint32_t page) {
 }
 
 constexpr uint32_t kSetWordBits = 64;
+
+void markDirty(CVPageCache& cache, uint32_t frame) {
+    cache.frameWord[frame] |= kCVFrameDirty;
+    cache.dirtyBits[frame / kSetWordBits] |= uint64_t{1} << (frame % kSetWordBits);
+}
+
+// Calls visit(frame) for every valid dirty frame of the file, in frame order; visit returns false to stop
+// (then false). Bits of frames no longer dirty go.
+template <typename Visit>
+bool forEachDirtyFrame(CVPageCache& cache, uint32_t fileBit, Visit&& visit) {
+    const uint32_t words = (cache.frames + kSetWordBits - 1) / kSetWordBits;
+    for (uint32_t w = 0; w < words; ++w) {
+        for (uint64_t bits = cache.dirtyBits[w]; bits != 0; bits &= bits - 1) {
+            const uint32_t f = w * kSetWordBits + static_cast<uint32_t>(std::countr_zero(bits));
+            const uint32_t word = f < cache.frames ? cache.frameWord[f] : 0;
+            if ((word & (kCVFrameValid | kCVFrameDirty)) != (kCVFrameValid | kCVFrameDirty)) {
+                cache.dirtyBits[w] &= ~(uint64_t{1} << (f % kSetWordBits));
+                continue;
+            }
+            if ((word & kCVFrameFile) == fileBit && !visit(f)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 int fileOfFrame(const CVPageCache& cache, uint32_t frame) {
     return (cache.frameWord[frame] & kCVFrameFile) ? kCVTempFile : kCVMainFile;
@@ -284,7 +311,7 @@ bool load(CVStore* store, int file, uint32_t page, uint32_t frame, uint32_t mode
         cvReportStorageError(reason);
         return false;
     }
-    cache.frameWord[frame] |= kCVFrameDirty;  // the good copy goes back to the main file
+    markDirty(cache, frame);  // the good copy goes back to the main file
     noteTag(cache, frame);
     return true;
 }
@@ -403,6 +430,7 @@ bool cvCacheInit(CVStore* store, const CVStoreParams& params) {
     const uint32_t initial = static_cast<uint32_t>(std::clamp<uint64_t>(wanted, cache.minFrames, cache.maxFrames));
     cache.data.assign(cache.maxFrames, nullptr);
     cache.frameWord.assign(cache.maxFrames, 0);
+    cache.dirtyBits.assign((cache.maxFrames + kSetWordBits - 1) / kSetWordBits, 0);
     cache.age.assign(cache.maxFrames, 0);
     cache.extraPins.assign(cache.maxFrames, 0);
     cache.tag.assign(cache.maxFrames, 0);
@@ -530,7 +558,7 @@ void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle) {
     // A page made dirty takes any record that fits: what a remembered fruitless search knows must hold.
     const bool wasClean = (cache.frameWord[handle->frame] & kCVFrameDirty) == 0;
     if (handle->writePinned) {
-        cache.frameWord[handle->frame] |= kCVFrameDirty;
+        markDirty(cache, handle->frame);
         if (wasClean) {
             noteTag(cache, handle->frame);
         }
@@ -539,7 +567,7 @@ void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle) {
     if (cache.age[handle->frame] & kCVAgeWritePin) {
         cvInternalError(kCVInternalWritePinned);
     }
-    cache.frameWord[handle->frame] |= kCVFrameDirty;
+    markDirty(cache, handle->frame);
     if (wasClean) {
         noteTag(cache, handle->frame);
     }
@@ -584,12 +612,52 @@ void cvCacheUnpin(CVStore* store, CVPageHandle* handle) {
 bool cvCacheFlushFile(CVStore* store, int file) {
     CVPageCache& cache = store->cache;
     const uint32_t fileBit = file == kCVTempFile ? kCVFrameFile : 0;
-    for (uint32_t f = 0; f < cache.frames; ++f) {
-        const uint32_t word = cache.frameWord[f];
-        if ((word & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) &&
-            (word & kCVFrameFile) == fileBit && !writeBack(store, f)) {
+    CVPageMap* map = store->maps[file].get();
+    // Every dirty page gets its place first, in frame order as a write-back of each in turn would give them;
+    // then the pages go out in the order of their places, each run of adjacent places in one call (a commit
+    // of many pages otherwise costs a call each). A page stays dirty until its run is written, so a failure
+    // leaves it to the next flush, at the place it has now.
+    std::vector<std::pair<uint32_t, uint32_t>>& order = store->writeOrder;
+    order.clear();
+    const bool placed = forEachDirtyFrame(cache, fileBit, [&](uint32_t f) {
+        const uint32_t physical = cvPageMapPlace(map, cache.frameWord[f] & kCVNoPage, cache.tag[f]);
+        if (physical == kCVNoPage) {
             return false;
         }
+        order.emplace_back(physical, f);
+        return true;
+    });
+    if (!placed) {
+        return false;
+    }
+    std::sort(order.begin(), order.end());
+    const uint32_t pageSize = store->pageSize;
+    if (store->writeRun.size() < static_cast<size_t>(kRunPages) * pageSize) {
+        store->writeRun.resize(static_cast<size_t>(kRunPages) * pageSize);
+    }
+    const uint8_t* buffers[kRunPages];
+    for (size_t first = 0; first < order.size();) {
+        uint32_t n = 0;
+        while (n < kRunPages && first + n < order.size() && order[first + n].first == order[first].first + n) {
+            const uint32_t f = order[first + n].second;
+            uint8_t* bytes = store->writeRun.data() + static_cast<size_t>(n) * pageSize;
+            ++cache.writes;
+            cvPageBeforeWrite(&store->cipher, cache.data[f], pageSize);
+            std::memcpy(bytes, cache.data[f], pageSize);
+            if (!cvPageCrypt(&store->cipher, 1, bytes, pageSize)) {
+                return false;
+            }
+            buffers[n++] = bytes;
+        }
+        if (!store->files[file]->WritePages(order[first].first, buffers, n)) {
+            return false;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t f = order[first + i].second;
+            cache.frameWord[f] &= ~kCVFrameDirty;
+            cache.dirtyBits[f / kSetWordBits] &= ~(uint64_t{1} << (f % kSetWordBits));
+        }
+        first += n;
     }
     return true;
 }

@@ -355,17 +355,17 @@ CVPageReadResult cvPageMapRead(CVPageMap* map, uint32_t logical, uint8_t* buffer
     return map->file->ReadPage(entry & kCVMapPhysMask, buffer, fromMirror) ? kCVPageReadOk : kCVPageReadFailed;
 }
 
-bool cvPageMapWrite(CVPageMap* map, uint32_t logical, const uint8_t* buffer, uint32_t tag) {
+uint32_t cvPageMapPlace(CVPageMap* map, uint32_t logical, uint32_t tag) {
     if (!validLogical(map, logical) || !(map->Entry(logical) & kCVMapInUse)) {
         cvReportStorageError(kCVStorageMapEntry);
-        return false;
+        return kCVNoPage;
     }
     uint32_t entry = map->Entry(logical);
     if (!(entry & kCVMapWritten)) {
         ++map->changesSinceCut;
         const uint32_t donor = findFree(map);
         if (donor == kCVNoPage) {
-            return false;
+            return kCVNoPage;
         }
         const uint32_t donorEntry = map->Entry(donor);
         setEntry(map, donor, (entry & kCVMapPhysMask) | kCVMapWritten | kCVMapPending);
@@ -379,7 +379,12 @@ bool cvPageMapWrite(CVPageMap* map, uint32_t logical, const uint8_t* buffer, uin
         cvPut32(map->pages[logical / map->e].buffer.data() + 4 * map->e, 0);
     }
     const uint32_t physical = entry & kCVMapPhysMask;
-    return map->file->Extend(physical + 2) && map->file->WritePage(physical, buffer);
+    return map->file->Extend(physical + 2) ? physical : kCVNoPage;
+}
+
+bool cvPageMapWrite(CVPageMap* map, uint32_t logical, const uint8_t* buffer, uint32_t tag) {
+    const uint32_t physical = cvPageMapPlace(map, logical, tag);
+    return physical != kCVNoPage && map->file->WritePage(physical, buffer);
 }
 
 bool cvPageMapWriteInPlace(CVPageMap* map, uint32_t logical, const uint8_t* buffer) {

@@ -81,6 +81,10 @@ CVPageReadResult cvPageMapRead(CVPageMap* map, uint32_t logical, uint8_t* buffer
                                bool allowFree);
 // Writes a page in use, moving it first when it still belongs to the last checkpoint.
 [[nodiscard]] bool cvPageMapWrite(CVPageMap* map, uint32_t logical, const uint8_t* buffer, uint32_t tag);
+// What cvPageMapWrite does before its write: moves the page when it still belongs to the last checkpoint,
+// records its tag and makes the file reach its place. The physical page the caller then writes (the bytes
+// stay the page's own until it does), or 0x7FFFFF after posting the failure.
+[[nodiscard]] uint32_t cvPageMapPlace(CVPageMap* map, uint32_t logical, uint32_t tag);
 // Writes a page in place, without moving it (re-encryption inside a multi-step change).
 [[nodiscard]] bool cvPageMapWriteInPlace(CVPageMap* map, uint32_t logical, const uint8_t* buffer);
 void cvPageMapSetTag(CVPageMap* map, uint32_t logical, uint32_t tag);

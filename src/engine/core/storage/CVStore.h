@@ -152,6 +152,9 @@ struct CVPageCache {
     std::vector<void*> chunks;
     std::vector<uint8_t*> data;
     std::vector<uint32_t> frameWord;  // bit 31 valid, 30 dirty, 29 records checked, 23 file, 0-22 page
+    // A bit per frame, set wherever a frame becomes dirty: a superset of the dirty frames, so that a flush
+    // visits those instead of every frame (an eviction's write-back leaves its bit, the next flush clears it).
+    std::vector<uint64_t> dirtyBits;
     std::vector<uint32_t> age;        // bit 31 write-pinned, 29-30 pins, 26-28 heat, 0-25 stamp
     // Pins beyond the three the age word counts (open scans of many cursors can stand on one page).
     std::vector<uint16_t> extraPins;
@@ -205,6 +208,9 @@ struct CVStore {
     uint8_t lastRecordSlot = 0;  // the slot of the last record pin: looked at first
     uint16_t slotClock = 0;
     std::vector<uint8_t> scratch;
+    // A checkpoint's write-back: the dirty pages as (place, frame), and the bytes of one run of adjacent places.
+    std::vector<std::pair<uint32_t, uint32_t>> writeOrder;
+    std::vector<uint8_t> writeRun;
     uint8_t checksumLevel = 0;
 
     CVStore() = default;
