@@ -7,9 +7,9 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "engine/api/CVStmtInternal.h"
 #include "engine/core/CVCurrent.h"
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCatalog.h"
@@ -19,7 +19,6 @@
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/schema/CVBulkDelete.h"
 #include "engine/core/values/CVCounted.h"
-#include "engine/core/values/CVDateText.h"
 #include "engine/core/values/CVNumericMath.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueOptions.h"
@@ -29,6 +28,18 @@
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatementApi.h"
 #include "engine/sql/CVUpdatableQuery.h"
+
+using cvstmt::clampLength;
+using cvstmt::CVColumnNames;
+using cvstmt::dateTimeTextToHost;
+using cvstmt::describeStatement;
+using cvstmt::hostToValue;
+using cvstmt::integerToHost;
+using cvstmt::selectItemName;
+using cvstmt::selectItemNames;
+using cvstmt::setIndicator;
+using cvstmt::textToHost;
+using cvstmt::valueToHost;
 
 namespace {
 
@@ -94,256 +105,6 @@ bool isNull(CVExprNode* node) {
 
 void bindValue(CVStatement* st, CVExprNode* node, CVValue* v) {
     v->Set(st->tempTableId, node->ValueAddress(st), node->type, node->length);
-}
-
-void setIndicator(const CVHostItem* item, int16_t value) {
-    if (item->indicator != nullptr)
-        *item->indicator = value;
-}
-
-int16_t clampLength(size_t length) {
-    return static_cast<int16_t>(length > 32767 ? 32767 : length);
-}
-
-bool isDateHostType(int host) {
-    return host == kCVHostDate || host == kCVHostTime || host == kCVHostTimestamp || host == kCVHostDateParts;
-}
-
-// Precision and scale of a 484 item: its length is a numeric's declared size, as a describe gives it.
-int numericPrecision(const CVHostItem* item) {
-    return static_cast<int>(cvNumericSizePrecision(static_cast<uint16_t>(item->length)));
-}
-int numericScale(const CVHostItem* item) {
-    return static_cast<int>(cvNumericSizeScale(static_cast<uint16_t>(item->length)));
-}
-
-CVLongHostHeader readLongHeader(const void* data) {
-    CVLongHostHeader h;
-    std::memcpy(&h.capacity, static_cast<const uint8_t*>(data), 4);
-    std::memcpy(&h.stored, static_cast<const uint8_t*>(data) + 4, 4);
-    std::memcpy(&h.fullLength, static_cast<const uint8_t*>(data) + 8, 4);
-    return h;
-}
-constexpr size_t kLongHeaderBytes = 12;  // three u32 before the text or bytes
-
-// The text of a value that is not long: a text's own bytes, or those of its one conversion into *converted (the
-// width its type converts at, the length TextLength gives).
-std::string_view shortValueText(const CVValue& v, CVValue* converted) {
-    const unsigned t = v.Type();
-    if (t == kCVVarchar || t == kCVBinary)
-        return {reinterpret_cast<const char*>(cvCountedBytes(v.data)), cvCountedLength(v.data)};
-    converted->InitOwned(kCVVarchar, cvTypeTextLength(t));
-    CVValue::ConvertTo(converted, v);
-    return {reinterpret_cast<const char*>(cvCountedBytes(converted->data)), cvCountedLength(converted->data)};
-}
-
-bool isLongValue(const CVValue& v) {
-    return v.Type() == kCVLongVarchar || v.Type() == kCVLongBinary;
-}
-
-// The whole text or bytes of v.
-std::string valueBytes(const CVValue& v, bool text) {
-    std::string out(text ? v.TextLength(false) + 1 : v.ByteLength() + 1, '\0');
-    size_t length = 0;
-    if (text)
-        v.ToText(out.data(), out.size(), &length, true);
-    else
-        v.GetBinary(reinterpret_cast<uint8_t*>(out.data()), out.size(), &length);
-    out.resize(length);
-    return out;
-}
-
-// 448 and 524: the u16 length and at most length - 2 bytes.
-void toCounted(std::string_view bytes, const CVHostItem* item) {
-    size_t room = item->length >= 2 ? static_cast<size_t>(item->length) - 2 : 0;
-    size_t n = std::min(bytes.size(), room);
-    auto* out = static_cast<uint8_t*>(item->data);
-    uint16_t stored = static_cast<uint16_t>(n);
-    std::memcpy(out, &stored, 2);
-    std::memcpy(out + 2, bytes.data(), n);
-    if (bytes.size() > room)
-        setIndicator(item, clampLength(bytes.size()));
-}
-
-// 456 and 528: at most the capacity, the stored length, and the full length when the room is filled and
-// the item has an indicator.
-void toLong(const std::string& bytes, const CVHostItem* item) {
-    auto* out = static_cast<uint8_t*>(item->data);
-    CVLongHostHeader h = readLongHeader(out);
-    size_t n = std::min<size_t>(bytes.size(), h.capacity);
-    uint32_t stored = static_cast<uint32_t>(n);
-    std::memcpy(out + 4, &stored, 4);
-    std::memcpy(out + kLongHeaderBytes, bytes.data(), n);
-    if (item->indicator != nullptr && n == h.capacity) {
-        uint32_t full = static_cast<uint32_t>(bytes.size());
-        std::memcpy(out + 8, &full, 4);
-    }
-    if (bytes.size() > n)
-        setIndicator(item, clampLength(bytes.size()));
-}
-
-// A value into a host item (not null). Text and binary forms that do not fit are cut, and the indicator
-// then holds the full length.
-void valueToHost(const CVValue& v, const CVHostItem* item) {
-    setIndicator(item, 0);
-    const int host = item->type & ~1;
-    if (isDateHostType(host))
-        return v.GetDateParts(static_cast<CVDateParts*>(item->data));
-    switch (host) {
-        case kCVHostNone:
-            return;
-        case kCVHostCountedText: {
-            if (isLongValue(v))
-                return toCounted(valueBytes(v, true), item);
-            CVValue converted;
-            return toCounted(shortValueText(v, &converted), item);
-        }
-        case kCVHostLongText:
-            return toLong(valueBytes(v, true), item);
-        case kCVHostLongBinary:
-            return toLong(valueBytes(v, false), item);
-        case kCVHostNumeric:
-            v.GetNumeric(static_cast<uint8_t*>(item->data), numericPrecision(item), numericScale(item));
-            return;
-        case kCVHostText: {
-            // The whole text, then as many of its bytes as the buffer holds before its NUL.
-            std::string whole;
-            CVValue converted;
-            std::string_view text;
-            if (isLongValue(v)) {
-                whole = valueBytes(v, true);
-                text = whole;
-            } else {
-                text = shortValueText(v, &converted);
-            }
-            const size_t length = text.size();
-            size_t room = item->length > 0 ? static_cast<size_t>(item->length) - 1 : 0;
-            size_t n = length < room ? length : room;
-            char* out = static_cast<char*>(item->data);
-            if (item->length > 0) {
-                std::memcpy(out, text.data(), n);
-                out[n] = '\0';
-            }
-            if (length > room)
-                setIndicator(item, clampLength(length));
-            return;
-        }
-        case kCVHostFixedText:
-            v.GetTextBlankPadded(static_cast<char*>(item->data), static_cast<size_t>(item->length));
-            return;
-        case kCVHostBinary:
-            return toCounted(valueBytes(v, false), item);
-        case kCVHostDouble:
-            *static_cast<double*>(item->data) = v.GetDouble();
-            return;
-        case kCVHostFloat:
-            *static_cast<float*>(item->data) = v.GetFloat();
-            return;
-        case kCVHostInt:
-            *static_cast<int32_t*>(item->data) = v.GetInteger();
-            return;
-        case kCVHostSmallint:
-            *static_cast<int16_t*>(item->data) = v.GetSmallint();
-            return;
-        case kCVHostTinyint:
-            *static_cast<uint8_t*>(item->data) = v.GetTinyint();
-            return;
-        case kCVHostBigint:
-            *static_cast<int64_t*>(item->data) = v.GetBigint();
-            return;
-        case kCVHostUnsignedInt:
-            *static_cast<uint32_t*>(item->data) = v.GetUnsignedInt();
-            return;
-        case kCVHostUnsignedSmallint:
-            *static_cast<uint16_t*>(item->data) = v.GetUnsignedSmallint();
-            return;
-        case kCVHostUnsignedBigint:
-            *static_cast<uint64_t*>(item->data) = v.GetUnsignedBigint();
-            return;
-        case kCVHostBit:
-            *static_cast<uint8_t*>(item->data) = v.GetBit();
-            return;
-        default:
-            cvSetError(kCVErrNotAvailable);
-            return;
-    }
-}
-
-void hostToValue(const CVHostItem* item, CVValue* v) {
-    const int host = item->type & ~1;
-    if (isDateHostType(host)) {
-        CVDateParts parts;
-        std::memcpy(&parts, item->data, sizeof parts);
-        return v->SetFromDateParts(parts);
-    }
-    switch (host) {
-        case kCVHostCountedText: {
-            uint16_t length = 0;
-            std::memcpy(&length, item->data, 2);
-            v->SetText(static_cast<const char*>(item->data) + 2, length);
-            return;
-        }
-        case kCVHostLongText:
-        case kCVHostLongBinary: {
-            const CVLongHostHeader h = readLongHeader(item->data);
-            const auto* bytes = static_cast<const uint8_t*>(item->data) + kLongHeaderBytes;
-            if (host == kCVHostLongText)
-                v->SetText(reinterpret_cast<const char*>(bytes), h.stored);
-            else
-                v->SetBinary(bytes, h.stored);
-            return;
-        }
-        case kCVHostNumeric:
-            v->SetNumeric(static_cast<const uint8_t*>(item->data), numericPrecision(item), numericScale(item));
-            return;
-        case kCVHostFixedText:
-            v->SetText(static_cast<const char*>(item->data), static_cast<size_t>(item->length));
-            return;
-        case kCVHostText:
-            v->SetCString(static_cast<const char*>(item->data));
-            return;
-        case kCVHostBinary: {
-            uint16_t length = 0;
-            std::memcpy(&length, item->data, 2);
-            v->SetBinary(static_cast<const uint8_t*>(item->data) + 2, length);
-            return;
-        }
-        case kCVHostDouble:
-            v->SetDouble(*static_cast<const double*>(item->data));
-            return;
-        case kCVHostFloat:
-            v->SetFloat(*static_cast<const float*>(item->data));
-            return;
-        case kCVHostInt:
-            v->SetInteger(*static_cast<const int32_t*>(item->data));
-            return;
-        case kCVHostSmallint:
-            v->SetSmallint(*static_cast<const int16_t*>(item->data));
-            return;
-        case kCVHostTinyint:
-            v->SetTinyint(*static_cast<const uint8_t*>(item->data));
-            return;
-        case kCVHostBigint:
-            v->SetBigint(*static_cast<const int64_t*>(item->data));
-            return;
-        case kCVHostUnsignedInt:
-            v->SetUnsignedInt(*static_cast<const uint32_t*>(item->data));
-            return;
-        case kCVHostUnsignedSmallint:
-            v->SetUnsignedSmallint(*static_cast<const uint16_t*>(item->data));
-            return;
-        case kCVHostUnsignedBigint:
-            v->SetUnsignedBigint(*static_cast<const uint64_t*>(item->data));
-            return;
-        case kCVHostBit:
-            v->SetBit(*static_cast<const uint8_t*>(item->data));
-            return;
-        case 704:
-            return;
-        default:
-            cvSetError(kCVErrNotAvailable);
-            return;
-    }
 }
 
 // Select item n of the statement's current row into a host item: null gives indicator -1 (-181 without one).
@@ -421,134 +182,6 @@ void selectItemsToArea(CVStatement* st, CVDescriptorArea* outputs) {
         if (n <= count)
             selectItemToHost(st, n, item);
     });
-}
-
-bool tagMatches(const CVDescriptorArea* area) {
-    return std::memcmp(area->tag, kCVDescriptorTag, 7) == 0;
-}
-
-void setItemName(CVHostItem* item, const std::string& name) {
-    const size_t n = std::min<size_t>(name.size(), kCVItemNameMax);
-    std::memcpy(item->name, name.data(), n);
-    item->nameLength = static_cast<int16_t>(n);
-}
-
-// The names of a select item: display name (alias, column name or "[expr]"), the correlation name of its
-// table (empty for an expression), its base table and base column (empty when it is no column), and
-// whether the query named it itself.
-struct CVColumnNames {
-    std::string display;
-    std::string correlation;
-    std::string baseTable;
-    std::string baseColumn;
-    bool aliased = false;
-};
-
-// The names of select item n: its alias, else the column name behind a plain column reference, else
-// "[expr]"; with the table behind a column reference.
-void selectItemNames(CVStatement* st, uint16_t n, CVColumnNames* names) {
-    names->display = "[expr]";
-    names->aliased = false;
-    CVSelectSource* block = nullptr;
-    if (st->rootPlan != nullptr) {
-        uint8_t k = cvRowSourceKind(st->rootPlan->kind);
-        if (k == kCVRsSelect || k == kCVRsSubquery)
-            block = static_cast<CVSelectSource*>(st->rootPlan);
-    }
-    CVListItem* item = block != nullptr ? block->items : nullptr;
-    for (uint16_t i = 1; item != nullptr && i < n; ++i)
-        item = item->Next();
-    for (CVListItem* a = block != nullptr ? block->aliases : nullptr;
-         a != nullptr && item != nullptr && !names->aliased; a = a->Next()) {
-        auto* alias = static_cast<CVNameNode*>(a->first);
-        if (alias != nullptr && alias->word == item) {
-            names->display.assign(alias->text, alias->textLength);
-            names->aliased = true;
-        }
-    }
-    CVExprNode* node = cvStatementSelectItem(st, n);
-    CVExprNode* base = node != nullptr ? node->Underlying() : nullptr;
-    // Through the temporary table of an ORDER BY, GROUP BY or DISTINCT, and the group's kept values, to the
-    // expression the item was written as.
-    for (int hop = 0; base != nullptr && hop < 16; ++hop) {
-        if (base->kind == kCVNodeValueRef || base->kind == kCVNodeAlias) {
-            CVExprNode* next = base->kind == kCVNodeValueRef ? base->Target() : base->Underlying();
-            if (next == nullptr || next == base)
-                break;
-            base = next->Underlying();
-            continue;
-        }
-        if (base->kind != kCVNodeColumnRef)
-            break;
-        auto* ref = static_cast<CVColumnRef*>(base);
-        if (ref->source == nullptr || cvRowSourceKind(ref->source->kind) != kCVRsTemp)
-            break;
-        CVListItem* value = static_cast<CVTempTableSource*>(ref->source)->columnValues;
-        for (uint16_t i = 0; value != nullptr && i < ref->column; ++i)
-            value = value->Next();
-        if (value == nullptr || value->first == nullptr)
-            break;
-        base = value->first->Underlying();
-    }
-    if (base != nullptr && base->kind == kCVNodeColumnRef) {
-        auto* ref = static_cast<CVColumnRef*>(base);
-        uint8_t k = ref->source != nullptr ? cvRowSourceKind(ref->source->kind) : 0;
-        if (k == kCVRsScan || k == kCVRsIndexScan || k == kCVRsLikeScan) {
-            auto* source = static_cast<CVTableSourceBase*>(ref->source);
-            if (source->table != nullptr && ref->column < source->table->ColumnCount()) {
-                names->baseTable = source->table->name;
-                names->baseColumn = source->table->columns[ref->column].name;
-                if (source->correlationName.text != nullptr && source->correlationName.length != 0)
-                    names->correlation.assign(source->correlationName.text, source->correlationName.length);
-                else
-                    names->correlation = names->baseTable;
-                if (!names->aliased)
-                    names->display = names->baseColumn;
-            }
-        }
-    }
-}
-
-// The display name of select item n, at most 30 bytes.
-void selectItemName(CVStatement* st, uint16_t n, char* name) {
-    CVColumnNames names;
-    selectItemNames(st, n, &names);
-    size_t length = std::min<size_t>(names.display.size(), 30);
-    std::memcpy(name, names.display.data(), length);
-    name[length] = '\0';
-}
-
-// Describes a compiled statement into area (cvStmtDescribe's statement half).
-void describeStatement(CVStatement* st, CVDescriptorArea* area, int flags) {
-    if (!tagMatches(area))
-        return cvSetError(kCVErrBadHostVariable);
-    const size_t room = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(area->allocated, 0)), area->items.size());
-    if ((flags & kCVDescribeInputs) != 0) {
-        size_t count = 0;
-        for (CVHostVariable* v = st->hostVariables; v != nullptr; v = v->nextHostVariable, ++count) {
-            if (count >= room)
-                continue;
-            CVHostItem& item = area->items[count];
-            CVExprNode* typed = v->bound != nullptr ? static_cast<CVExprNode*>(v->bound) : v;
-            item.type = typed->type;
-            item.length = static_cast<int16_t>(typed->length);
-            setItemName(&item, "?");
-        }
-        area->used = static_cast<int16_t>(count);
-    }
-    if ((flags & kCVDescribeSelect) != 0) {
-        const uint16_t count = st->kind == kCVStmtQuery ? cvStatementSelectItemCount(st) : 0;
-        for (uint16_t c = 1; c <= count && c <= room; ++c) {
-            CVHostItem& item = area->items[c - 1];
-            CVExprNode* node = cvStatementSelectItem(st, c);
-            item.type = node != nullptr ? node->type : 0;
-            item.length = node != nullptr ? static_cast<int16_t>(node->length) : 0;
-            CVColumnNames names;
-            selectItemNames(st, c, &names);
-            setItemName(&item, names.display);
-        }
-        area->used = static_cast<int16_t>(count);
-    }
 }
 
 // One open table cursor; engine-wide list, mutex held.
@@ -968,66 +601,8 @@ void learnRowColumns(CVStatement* st, CVStmtRowColumns* columns) {
 // Columns copied by one read, from the one it reads: a screen's row of short values in one request.
 constexpr size_t kCopiedRun = 32;
 
-// The text length of a date, a time and a timestamp (cvTypeTextLength's): what their texts are cut to.
-constexpr uint16_t kDateTextRoom = 100;
-
 // Every whole number of smaller magnitude a double holds exactly.
 constexpr int64_t kExactDoubleInteger = int64_t{1} << 53;
-
-// An integer into an integer host type where the type holds it, as the request's conversion gives it there; false
-// for any other host type and out of the type's range (the request then converts, or posts the overflow).
-bool integerToHost(int64_t v, int host, void* data) {
-    auto within = [v](int64_t low, int64_t high) { return v >= low && v <= high; };
-    switch (host) {
-        case kCVHostBigint:
-            std::memcpy(data, &v, sizeof v);
-            return true;
-        case kCVHostInt: {
-            if (!within(INT32_MIN, INT32_MAX))
-                return false;
-            const auto n = static_cast<int32_t>(v);
-            std::memcpy(data, &n, sizeof n);
-            return true;
-        }
-        case kCVHostSmallint: {
-            if (!within(INT16_MIN, INT16_MAX))
-                return false;
-            const auto n = static_cast<int16_t>(v);
-            std::memcpy(data, &n, sizeof n);
-            return true;
-        }
-        case kCVHostTinyint: {
-            if (!within(0, UINT8_MAX))
-                return false;
-            const auto n = static_cast<uint8_t>(v);
-            std::memcpy(data, &n, sizeof n);
-            return true;
-        }
-        case kCVHostUnsignedInt: {
-            if (!within(0, UINT32_MAX))
-                return false;
-            const auto n = static_cast<uint32_t>(v);
-            std::memcpy(data, &n, sizeof n);
-            return true;
-        }
-        case kCVHostUnsignedSmallint: {
-            if (!within(0, UINT16_MAX))
-                return false;
-            const auto n = static_cast<uint16_t>(v);
-            std::memcpy(data, &n, sizeof n);
-            return true;
-        }
-        case kCVHostUnsignedBigint: {
-            if (v < 0)
-                return false;
-            const auto n = static_cast<uint64_t>(v);
-            std::memcpy(data, &n, sizeof n);
-            return true;
-        }
-        default:
-            return false;
-    }
-}
 
 // Copies the values of columns first.. (from 0) of st's current row into columns' cells, as selectNodeToHost would
 // read them; a value any other way stays to be read by a request.
@@ -1108,54 +683,6 @@ void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
             cell.form = CVStmtRowColumns::kDateTime;
         }
     }
-}
-
-// A text into a text host item as valueToHost puts it: as many bytes as the buffer holds before its NUL, the
-// full length as the indicator when cut.
-void textToHost(const char* text, size_t length, CVHostItem* item) {
-    setIndicator(item, 0);
-    const size_t room = item->length > 0 ? static_cast<size_t>(item->length) - 1 : 0;
-    const size_t n = length < room ? length : room;
-    char* out = static_cast<char*>(item->data);
-    if (item->length > 0) {
-        std::memcpy(out, text, n);
-        out[n] = '\0';
-    }
-    if (length > room)
-        setIndicator(item, clampLength(length));
-}
-
-// A copied date, time or timestamp read as text: the text valueToHost's conversion to a varchar of the type's
-// text length gives, made in a buffer of its own rather than a value's heap holder, in the formats of the copy.
-// The column's last text is kept for the next row that holds the same value.
-void dateTimeTextToHost(CVStmtRowColumns& columns, size_t column, CVHostItem* item) {
-    const CVStmtRowColumns::Cell& cell = columns.cells[column];
-    if (columns.dateTexts.size() != columns.cells.size())
-        columns.dateTexts.assign(columns.cells.size(), CVStmtRowColumns::DateText{});
-    CVStmtRowColumns::DateText& last = columns.dateTexts[column];
-    if (last.seen == columns.formatsSeen && last.type == cell.dateType &&
-        std::memcmp(last.stamp, cell.stamp, sizeof cell.stamp) == 0) {
-        textToHost(last.text, last.length, item);
-        return;
-    }
-    CVTimestamp stamp;
-    std::memcpy(&stamp, cell.stamp, sizeof stamp);
-    uint8_t counted[2 + kDateTextRoom];
-    const uint16_t room = std::min<uint16_t>(cvTypeTextLength(cell.dateType), kDateTextRoom);
-    const std::string& format = cell.dateType == kCVDate   ? columns.dateFormat
-                                : cell.dateType == kCVTime ? columns.timeFormat
-                                                           : columns.timestampFormat;
-    cvTimestampToText(room, counted, stamp, format.c_str(), 0);
-    const auto* text = reinterpret_cast<const char*>(cvCountedBytes(counted));
-    const uint16_t length = cvCountedLength(counted);
-    if (length <= sizeof last.text) {
-        std::memcpy(last.text, text, length);
-        last.length = static_cast<uint8_t>(length);
-        std::memcpy(last.stamp, cell.stamp, sizeof cell.stamp);
-        last.type = cell.dateType;
-        last.seen = columns.formatsSeen;
-    }
-    textToHost(text, length, item);
 }
 
 }  // namespace
