@@ -148,6 +148,23 @@ void BALMORID_NONAMEAppDelegate::endConnection(MiddlewareLink& middleware) {
     }
 }
 
+bool BALMORID_NONAMEAppDelegate::endBackgroundWork(double limitSeconds, const std::function<int()>& alsoRunning) {
+    BackendStartup::stop();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    const auto busy = [&alsoRunning] {
+        return platform::backgroundTasksRunning() > 0 || (alsoRunning && alsoRunning() > 0) || !waitForUrlRequests(0);
+    };
+    while (busy()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        if (platform::MainQueue::isMainThread())
+            platform::MainQueue::runFor(platform::Interval(0.01));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 void BALMORID_NONAMEAppDelegate::requestStop() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
