@@ -18,6 +18,7 @@
 #include "app/shell/ShellConstants.h"
 #include "app/shell/XoControlCupo.h"
 #include "app/shell/XoNetworkUtils.h"
+#include "app/shell/XoOperaciones.h"
 #include "app/shell/XoSettingController.h"
 #include "app/shell/XoSoporte.h"
 #include "app/shell/XoSyncParameter.h"
@@ -152,7 +153,8 @@ bool BALMORID_NONAMEAppDelegate::endBackgroundWork(double limitSeconds, const st
     BackendStartup::stop();
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
     const auto busy = [&alsoRunning] {
-        return platform::backgroundTasksRunning() > 0 || (alsoRunning && alsoRunning() > 0) || !waitForUrlRequests(0);
+        return platform::backgroundTasksRunning() > 0 || XoOperaciones::contandoEnFondo() ||
+               (alsoRunning && alsoRunning() > 0) || !waitForUrlRequests(0);
     };
     while (busy()) {
         if (std::chrono::steady_clock::now() >= end)
