@@ -188,9 +188,8 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     // The program's end, before the package databases close and the context goes: the back end's answers still
     // to come are dropped (BackendStartup::stop), then the work still running on background threads ends (the
     // tasks of platform::performInBackground, the back-end requests in flight, the pending operations' count, and
-    // what `alsoRunning` counts),
-    // the main queue served meanwhile on the main thread for work that hands its result there or waits on it.
-    // False when some is still running after `limitSeconds`.
+    // what `alsoRunning` counts), the main queue served meanwhile on the main thread for work that hands its result
+    // there or waits on it. False when some is still running after `limitSeconds`.
     static bool endBackgroundWork(double limitSeconds, const std::function<int()>& alsoRunning = {});
     BALMORID_NONAMEAppDelegate(const BALMORID_NONAMEAppDelegate&) = delete;
     BALMORID_NONAMEAppDelegate& operator=(const BALMORID_NONAMEAppDelegate&) = delete;
