@@ -66,6 +66,16 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
       --today=*) today=${1#*=}; shift ;;
       --variant|--quit-after|--play|--stall-log)
         [[ $# -ge 2 ]] || { echo "run.sh: $1 needs a value (--help lists the options)" >&2; exit 2; }
+        # A value the application would refuse is refused here, in the application's words, before the back end
+        # starts and the home is made.
+        case "$1" in
+          --quit-after)
+            [[ "$2" =~ ^([0-9]+\.?[0-9]*|\.[0-9]+)$ ]] ||
+              { echo "run.sh: --quit-after needs a number of seconds, not \"$2\"" >&2; exit 2; } ;;
+          --variant)
+            [[ "$2" =~ ^(ZOLT|VOQ)/(GC|GA)$ ]] ||
+              { echo "run.sh: --variant needs MODE/ROLE, with MODE ZOLT or VOQ and ROLE GC or GA (as in ZOLT/GA), not \"$2\"" >&2; exit 2; } ;;
+        esac
         app_args+=("$1" "$2"); shift 2 ;;
       --settings) app_args+=("$1"); shift ;;
       *) echo "run.sh: unknown option $1 (--help lists the options)" >&2; exit 2 ;;

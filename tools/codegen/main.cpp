@@ -68,10 +68,10 @@ bool validIncludePrefix(const std::string& prefix) {
 constexpr const char* kUsage =
     "usage: kolvaet-codegen --package <package.json> --out <folder> --include-prefix <prefix> <family.json>...\n";
 
-// A mistaken call gets the usage on standard error and status 2; --help asks for it and gets it on standard
-// output with status 0.
-int usage() {
-    std::cerr << kUsage;
+// A mistaken call gets a sentence saying what was wrong, then the usage, on standard error and status 2; --help
+// asks for the usage and gets it on standard output with status 0.
+int usage(const std::string& mistake) {
+    std::cerr << "kolvaet-codegen: " << mistake << "\n" << kUsage;
     return 2;
 }
 
@@ -98,16 +98,23 @@ int main(int argc, char** argv) {
             std::cout << "kolvaet-codegen 1.0\n";
             return 0;
         }
-        if ((arg == "--package" || arg == "--out" || arg == "--include-prefix") && i + 1 < argc) {
+        const bool valued = arg == "--package" || arg == "--out" || arg == "--include-prefix";
+        if (valued && i + 1 < argc) {
             (arg == "--package" ? packageFile : arg == "--out" ? out : prefix) = argv[++i];
+        } else if (valued) {
+            return usage(arg + " needs a value");
         } else if (!arg.empty() && arg[0] == '-') {
-            return usage();
+            return usage("unknown option " + arg);
         } else {
             families.push_back(arg);
         }
     }
-    if (packageFile.empty() || out.empty() || prefix.empty())
-        return usage();
+    if (packageFile.empty())
+        return usage("--package is missing");
+    if (out.empty())
+        return usage("--out is missing");
+    if (prefix.empty())
+        return usage("--include-prefix is missing");
     if (!validIncludePrefix(prefix)) {
         std::cerr << "kolvaet-codegen: --include-prefix \"" << prefix
                   << "\" is not a relative folder of letters, digits, '_', '-', '.' and '/' without \"..\"\n";

@@ -96,6 +96,8 @@ int main(int argc, char** argv) {
     argv += optind - 1;
     argc -= optind - 1;
     if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "dbdump: expected a database file and at most a key, got %d argument%s\n", argc - 1,
+                     argc == 2 ? "" : "s");
         usage(stderr);
         return 2;
     }

@@ -1,7 +1,7 @@
 #include "app/actions/AlertLooks.h"
 
 #include "app/actions/AlertTexts.h"
-#include "app/pdv/PdvActivityData.h"
+#include "app/shell/DayText.h"
 #include "app/shell/OnlineRequests.h"
 #include "platform/core/Format.h"
 #include "platform/text/NumberParse.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/actions/SurveyAnswers.h"
-#include "app/pdv/PdvActivityData.h"
+#include "app/shell/DayText.h"
 #include "platform/core/Format.h"
 #include "platform/text/TextOps.h"
 #include "platform/time/DateFormatter.h"
@@ -60,6 +60,22 @@ std::u16string timeOf(const std::optional<platform::Date>& time) {
 
 std::u16string fullName(const TaskNoticeResponsible& r) {
     return r.firstName && r.lastName ? platform::format(u"%@ %@", *r.firstName, *r.lastName) : std::u16string();
+}
+
+std::u16string responsibleName(const std::vector<TaskNoticeResponsible>& people, std::u16string_view isMain) {
+    for (const auto& r : people)
+        if (r.isMain == isMain)
+            return fullName(r);
+    return {};
+}
+
+std::u16string codeText(const std::optional<std::u16string>& code, std::initializer_list<CodeText> table) {
+    if (!code)
+        return {};
+    for (const auto& entry : table)
+        if (*code == entry.code)
+            return entry.text;
+    return {};
 }
 
 bool hasActivity(TaskNoticeData& data, const TaskRow& t) {

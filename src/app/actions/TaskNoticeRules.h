@@ -6,9 +6,11 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/actions/TaskNoticeData.h"
@@ -45,6 +47,16 @@ std::u16string dayOf(const std::optional<platform::Date>& date);
 std::u16string timeOf(const std::optional<platform::Date>& time);
 // NAME_FIRST and NAME_LAST joined by one blank when both are set, else empty.
 std::u16string fullName(const TaskNoticeResponsible& r);
+// The full name of the first responsible whose main mark is `isMain` ("X" a task's manager, "" a notice's
+// creator); empty without one.
+std::u16string responsibleName(const std::vector<TaskNoticeResponsible>& people, std::u16string_view isMain);
+// The text a header shows for a code ("A" "Aceptado" ...): the text of the code's entry in `table`, empty for no
+// code or one not in it.
+struct CodeText {
+    std::u16string_view code;
+    const char16_t* text;
+};
+std::u16string codeText(const std::optional<std::u16string>& code, std::initializer_list<CodeText> table);
 
 // Cancel rule: the task's activity exists in one of the two tables and is not one of the nine dispatch types.
 bool canCancel(TaskNoticeData& data, const TaskRow& t);

@@ -6,12 +6,9 @@
 
 #include "app/actions/TaskTexts.h"
 #include "app/shell/AppContext.h"
-#include "app/shell/TextLimits.h"
 #include "app/shell/TextRefusal.h"
-#include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
-#include "platform/dispatch/MainQueue.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/Alert.h"
 
@@ -28,11 +25,7 @@ bool isUnread(const NoticeRow& n) {
 }
 
 std::u16string decisionText(const std::optional<std::u16string>& decision) {
-    if (decision == std::u16string_view(tasks::kAccepted))
-        return ttx::kAceptado;
-    if (decision == std::u16string_view(tasks::kRejected))
-        return ttx::kRechazado;
-    return {};
+    return tasks::codeText(decision, {{tasks::kAccepted, ttx::kAceptado}, {tasks::kRejected, ttx::kRechazado}});
 }
 
 }  // namespace
@@ -41,11 +34,7 @@ std::u16string decisionText(const std::optional<std::u16string>& decision) {
 
 XoHAviso::XoHAviso(NoticeRow notice, std::shared_ptr<TaskNoticeData> data) : notice_(std::move(notice)) {
     // The creator is the responsible who is not the main one.
-    for (const auto& r : data->noticeResponsibles(notice_.notifId))
-        if (r.isMain == std::u16string_view(u"")) {
-            creadoPor_ = tasks::fullName(r);
-            break;
-        }
+    creadoPor_ = tasks::responsibleName(data->noticeResponsibles(notice_.notifId), u"");
     estado_ = data->noticeStatusText(notice_.status.value_or(u"")).value_or(u"");
 }
 
@@ -78,21 +67,6 @@ std::u16string XoHAviso::value(int row) const {
     }
 }
 
-ui::CellModel XoHAviso::cell(ui::IndexPath path) const {
-    ui::CellModel c;
-    c.height = kRowHeight;
-    c.selectable = false;
-    c.texts = {label(path.row), value(path.row)};
-    c.textColor = XoColorSelector::colorForTitles();
-    c.font = XoColorSelector::fontForTextWithSize(18);
-    c.detailColor = ui::Color::rgb(0, 0, 0);
-    return c;
-}
-
-std::optional<ui::HeaderModel> XoHAviso::header(int) const {
-    return ui::HeaderModel{ttx::kInformacionAviso, kRowHeight, std::nullopt};
-}
-
 // Detail -----------------------------------------------------------------------------------------------------------
 
 XoAvisoDetail::XoAvisoDetail(const NoticeRow& notice, std::shared_ptr<TaskNoticeData> data)
@@ -122,16 +96,7 @@ ui::Presentation XoAvisoDetail::presentation() {
 }
 
 ui::TextFieldModel XoAvisoDetail::commentField() const {
-    ui::TextFieldModel f;
-    f.id = kCommentField;
-    f.text = comment_;
-    f.multiline = true;
-    f.font = XoColorSelector::fontForTextWithSize(18);
-    f.textColor = ui::Color::rgb(0, 0, 255);
-    f.background = ui::Color::rgb(255, 255, 255);
-    f.frame = kCommentFrame;
-    text_limits::limitTo(f, text_limits::kComment);
-    return f;
+    return taskNoticeCommentField(kCommentField, comment_, kCommentFrame);
 }
 
 void XoAvisoDetail::refreshNotice() {
@@ -204,71 +169,38 @@ void XoAvisoDetail::viewDidDisappear() {
 
 // List -------------------------------------------------------------------------------------------------------------
 
-XoAvisoList::XoAvisoList(std::shared_ptr<TaskNoticeData> data) : data_(std::move(data)) {}
+XoAvisoList::XoAvisoList(std::shared_ptr<TaskNoticeData> data) : TaskNoticeList(std::move(data)) {}
 
 void XoAvisoList::viewDidLoad() {
     if (loaded_)
         return;
     loaded_ = true;
-    install(leerPendientes(*data_));
+    install(readPending(*data_));
 }
 
-std::optional<std::vector<NoticeRow>> XoAvisoList::leerPendientes(TaskNoticeData& data) {
+std::vector<NoticeRow> XoAvisoList::readItems(TaskNoticeData& data) {
     std::vector<NoticeRow> out;
-    try {
-        for (auto& n : data.notices())
-            if (n.status != std::u16string_view(tasks::kCancelled))
-                out.push_back(std::move(n));
-    } catch (const std::exception& e) {
-        // No package to read (the front page shown before the start-up has opened it): not known yet.
-        MBO_LOG(4, u"No se pueden leer los avisos: %@", platform::u16(e.what()));
-        return std::nullopt;
-    }
+    for (auto& n : data.notices())
+        if (n.status != std::u16string_view(tasks::kCancelled))
+            out.push_back(std::move(n));
     return out;
 }
 
-std::vector<NoticeRow> XoAvisoList::obtenerPendientes() {
-    return leerPendientes(*data_).value_or(std::vector<NoticeRow>{});
-}
-
-void XoAvisoList::install(std::optional<std::vector<NoticeRow>> rows) {
-    if (!rows)
-        return;
-    avisos_ = std::move(*rows);
-    known_ = true;
-}
-
 int XoAvisoList::contadorElementos() const {
-    return static_cast<int>(std::count_if(avisos_.begin(), avisos_.end(), isUnread));
+    return static_cast<int>(std::count_if(items_.begin(), items_.end(), isUnread));
 }
 
 void XoAvisoList::refrescarDatos() {
-    install(leerPendientes(*data_));
-    notifyChanged();
+    reload();
     if (rowsRead_)
         rowsRead_();
 }
 
 void XoAvisoList::refrescarEnSegundoPlano() {
-    ++reads_;
-    std::weak_ptr<ui::Screen> weak = weak_from_this();
-    platform::performInBackground(
-        [weak, data = data_] {
-            auto rows = leerPendientes(*data);
-            platform::MainQueue::async([weak, rows = std::move(rows)]() mutable {
-                const auto self = std::static_pointer_cast<XoAvisoList>(weak.lock());
-                if (!self)
-                    return;
-                --self->reads_;
-                if (!rows)
-                    return;
-                self->install(std::move(rows));
-                self->notifyChanged();
-                if (self->rowsRead_)
-                    self->rowsRead_();
-            });
-        },
-        "notice-list");
+    reloadInBackground([](XoAvisoList& self) {
+        if (self.rowsRead_)
+            self.rowsRead_();
+    });
 }
 
 XoAvisoList::Row XoAvisoList::row(const NoticeRow& n) const {
@@ -283,38 +215,6 @@ XoAvisoList::Row XoAvisoList::row(const NoticeRow& n) const {
     if (!r.unread)
         r.decision = decisionText(n.decision);
     return r;
-}
-
-int XoAvisoList::numberOfRows(int) const {
-    return static_cast<int>(avisos_.size());
-}
-
-ui::CellModel XoAvisoList::cell(ui::IndexPath path) const {
-    ui::CellModel c;
-    c.height = kRowHeight;
-    c.selectable = false;
-    if (path.row < 0 || path.row >= static_cast<int>(avisos_.size()))
-        return c;
-    const Row r = row(avisos_[static_cast<size_t>(path.row)]);
-    c.texts = {r.text, r.decision.empty() ? r.detail : r.detail + u"    " + r.decision};
-    c.font = XoColorSelector::fontForTextWithSize(18);
-    c.textColor = XoColorSelector::colorForText();
-    return c;
-}
-
-std::optional<ui::HeaderModel> XoAvisoList::header(int) const {
-    const char16_t* title = !known_ ? ttx::kCargando : avisos_.empty() ? ttx::kNoExistenAvisos : ttx::kAvisos;
-    return ui::HeaderModel{title, kHeaderHeight, std::nullopt};
-}
-
-void XoAvisoList::tapRow(ui::IndexPath path) {
-    if (path.row < 0 || path.row >= static_cast<int>(avisos_.size()))
-        return;
-    auto detail = std::make_shared<XoAvisoDetail>(avisos_[static_cast<size_t>(path.row)], data_);
-    detail->setDelegate(std::static_pointer_cast<XoAvisoList>(shared_from_this()));
-    opened_ = detail;
-    if (auto* nav = AppContext::current().navigator)
-        nav->present(detail, XoAvisoDetail::presentation());
 }
 
 }  // namespace app

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/actions/TaskNoticeList.h"
 #include "app/actions/TaskNoticeRules.h"
+#include "app/actions/TaskTexts.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Table.h"
@@ -29,24 +31,21 @@ class XoAvisoDetailDelegate {
 };
 
 // The header table of a notice: five rows, six when it has a decision field.
-class XoHAviso : public ui::Screen, public ui::TableSource {
+class XoHAviso : public TaskNoticeHeader {
   public:
     static constexpr char16_t kClassName[] = u"XoHAviso";
     static constexpr ui::Rect kFrame{15, 70, 490, 600};
-    static constexpr double kRowHeight = 50;
 
     XoHAviso(NoticeRow notice, std::shared_ptr<TaskNoticeData> data);
 
     std::u16string className() const override { return kClassName; }
-    const ui::TableSource* tableSource() const override { return this; }
-    ui::TableStyle tableStyle() const override { return ui::TableStyle::grouped; }
     int numberOfRows(int section) const override;
-    ui::CellModel cell(ui::IndexPath path) const override;
-    std::optional<ui::HeaderModel> header(int section) const override;
-    std::u16string label(int row) const;
-    std::u16string value(int row) const;
+    std::u16string label(int row) const override;
+    std::u16string value(int row) const override;
 
   private:
+    std::u16string headerTitle() const override { return task_texts::kInformacionAviso; }
+
     NoticeRow notice_;
     std::u16string creadoPor_;
     std::u16string estado_;
@@ -110,11 +109,9 @@ class XoAvisoDetail : public ui::Screen {
     std::weak_ptr<XoAvisoDetailDelegate> delegate_;
 };
 
-class XoAvisoList : public ui::Screen, public ui::TableSource, public XoAvisoDetailDelegate {
+class XoAvisoList : public TaskNoticeList<XoAvisoList, NoticeRow, XoAvisoDetail>, public XoAvisoDetailDelegate {
   public:
     static constexpr char16_t kClassName[] = u"XoAvisoList";
-    static constexpr double kRowHeight = 60;
-    static constexpr double kHeaderHeight = 35;
     static constexpr ui::Rect kMarkFrame{660, 5, 10, 50};
     static constexpr ui::Rect kDecisionFrame{420, 13, 240, 35};
 
@@ -123,17 +120,12 @@ class XoAvisoList : public ui::Screen, public ui::TableSource, public XoAvisoDet
         std::u16string detail;    // "dd/MM/yyyy HH:mm", the day alone, or empty
         bool unread = false;      // the black bar
         std::u16string decision;  // "Aceptado", "Rechazado" or empty (read notices)
+        const std::u16string& rowNote() const { return decision; }
     };
 
     explicit XoAvisoList(std::shared_ptr<TaskNoticeData> data = TaskNoticeData::current());
 
     std::u16string className() const override { return kClassName; }
-    const ui::TableSource* tableSource() const override { return this; }
-    ui::TableStyle tableStyle() const override { return ui::TableStyle::grouped; }
-    int numberOfRows(int section) const override;
-    ui::CellModel cell(ui::IndexPath path) const override;
-    std::optional<ui::HeaderModel> header(int section) const override;
-    void tapRow(ui::IndexPath path) override;
     void viewDidLoad() override;
     // Loaded without reading the notices (the caller reads them off the main thread: refrescarEnSegundoPlano).
     void viewDidLoadWithoutReading() { loaded_ = true; }
@@ -144,29 +136,18 @@ class XoAvisoList : public ui::Screen, public ui::TableSource, public XoAvisoDet
     // The same read on a background thread, the rows installed on the main thread (the rows-read observer told
     // there, not when they still cannot be read).
     void refrescarEnSegundoPlano();
-    // Whether the notices were ever read: until then the header says "Cargando ...", never "No existen Avisos".
-    bool known() const { return known_; }
-    // Whether a background read is out.
-    bool busy() const { return reads_ > 0; }
-    std::vector<NoticeRow> obtenerPendientes();
-    const std::vector<NoticeRow>& avisos() const { return avisos_; }
+    const std::vector<NoticeRow>& avisos() const { return items_; }
     Row row(const NoticeRow& n) const;
-    const std::shared_ptr<XoAvisoDetail>& openedDetail() const { return opened_; }
     // Told each time the notices were read again (the front page rebuilds the tab's badge).
     void setRowsReadObserver(std::function<void()> observer) { rowsRead_ = std::move(observer); }
 
-  private:
-    // The notices listed; nullopt when the package cannot be read yet.
-    static std::optional<std::vector<NoticeRow>> leerPendientes(TaskNoticeData& data);
-    void install(std::optional<std::vector<NoticeRow>> rows);
+    // What the shared list asks: every notice but the withdrawn ones, and its texts.
+    static std::vector<NoticeRow> readItems(TaskNoticeData& data);
+    static constexpr TaskNoticeListTexts kTexts{u"No se pueden leer los avisos: %@", "notice-list",
+                                                task_texts::kNoExistenAvisos, task_texts::kAvisos};
 
-    std::shared_ptr<TaskNoticeData> data_;
+  private:
     std::function<void()> rowsRead_;
-    std::vector<NoticeRow> avisos_;
-    bool known_ = false;
-    int reads_ = 0;  // background reads out
-    bool loaded_ = false;
-    std::shared_ptr<XoAvisoDetail> opened_;
 };
 
 }  // namespace app

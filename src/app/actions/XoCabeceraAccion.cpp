@@ -4,7 +4,7 @@
 
 #include "app/actions/XoAccionDetalle.h"
 #include "app/actions/XoAccionTexts.h"
-#include "app/pdv/PdvActivityData.h"
+#include "app/shell/DayText.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/core/Format.h"
 

@@ -4,10 +4,8 @@
 #include "app/actions/TaskTexts.h"
 #include "app/actions/XoTareaList.h"
 #include "app/shell/AppContext.h"
-#include "app/shell/TextLimits.h"
 #include "app/shell/TextRefusal.h"
 #include "app/shell/XoActivityControl.h"
-#include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
 #include "platform/dispatch/MainQueue.h"
@@ -29,25 +27,13 @@ constexpr ui::Rect kTaskViewButton{720, 550, 220, 40};
 constexpr int kTaskViewTag = 3;
 
 std::u16string taskPriorityText(const std::optional<std::u16string>& code) {
-    if (code == std::u16string_view(u"1"))
-        return ttx::kCritica;
-    if (code == std::u16string_view(u"3"))
-        return ttx::kAlta;
-    if (code == std::u16string_view(u"5"))
-        return ttx::kMedia;
-    if (code == std::u16string_view(u"9"))
-        return ttx::kBaja;
-    return {};
+    return tasks::codeText(code, {{u"1", ttx::kCritica}, {u"3", ttx::kAlta}, {u"5", ttx::kMedia}, {u"9", ttx::kBaja}});
 }
 
 std::u16string taskStatusText(const std::optional<std::u16string>& code) {
-    if (code == std::u16string_view(tasks::kOpen))
-        return ttx::kPendiente;
-    if (code == std::u16string_view(tasks::kShownCancelled))
-        return ttx::kAnulada;
-    if (code == std::u16string_view(tasks::kFinished))
-        return ttx::kFinalizada;
-    return {};
+    return tasks::codeText(code, {{tasks::kOpen, ttx::kPendiente},
+                                  {tasks::kShownCancelled, ttx::kAnulada},
+                                  {tasks::kFinished, ttx::kFinalizada}});
 }
 
 }  // namespace
@@ -56,11 +42,7 @@ std::u16string taskStatusText(const std::optional<std::u16string>& code) {
 
 XoHTarea::XoHTarea(TaskRow task, std::shared_ptr<TaskNoticeData> data) : task_(std::move(task)) {
     title_ = data->taskCategoryText(task_.type.value_or(u"")).value_or(ttx::kInformacionAlerta);
-    for (const auto& r : data->taskResponsibles(task_.taskId))
-        if (r.isMain == std::u16string_view(tasks::kMarked)) {
-            gestor_ = tasks::fullName(r);
-            break;
-        }
+    gestor_ = tasks::responsibleName(data->taskResponsibles(task_.taskId), tasks::kMarked);
 }
 
 std::u16string XoHTarea::value(int row) const {
@@ -82,22 +64,10 @@ std::u16string XoHTarea::value(int row) const {
     }
 }
 
-ui::CellModel XoHTarea::cell(ui::IndexPath path) const {
+std::u16string XoHTarea::label(int row) const {
     static constexpr const char16_t* kLabels[] = {ttx::kImportancia, ttx::kTituloTarea,   ttx::kFechaCreacion,
                                                   ttx::kFechaVencimiento, ttx::kGestor, ttx::kEstado};
-    ui::CellModel c;
-    c.height = kRowHeight;
-    c.selectable = false;
-    if (path.row >= 0 && path.row < 6)
-        c.texts = {kLabels[path.row], value(path.row)};
-    c.textColor = XoColorSelector::colorForTitles();
-    c.font = XoColorSelector::fontForTextWithSize(18);
-    c.detailColor = ui::Color::rgb(0, 0, 0);
-    return c;
-}
-
-std::optional<ui::HeaderModel> XoHTarea::header(int) const {
-    return ui::HeaderModel{title_, kRowHeight, std::nullopt};
+    return row >= 0 && row < 6 ? kLabels[row] : u"";
 }
 
 // Detail -----------------------------------------------------------------------------------------------------------
@@ -150,16 +120,7 @@ void XoTareaDetail::makeButtons() {
 }
 
 ui::TextFieldModel XoTareaDetail::commentField() const {
-    ui::TextFieldModel f;
-    f.id = kCommentField;
-    f.text = comment_;
-    f.multiline = true;
-    f.font = XoColorSelector::fontForTextWithSize(18);
-    f.textColor = ui::Color::rgb(0, 0, 255);
-    f.background = ui::Color::rgb(255, 255, 255);
-    f.frame = kCommentFrame;
-    text_limits::limitTo(f, text_limits::kComment);
-    return f;
+    return taskNoticeCommentField(kCommentField, comment_, kCommentFrame);
 }
 
 void XoTareaDetail::textChanged(std::u16string_view field, std::u16string_view text) {

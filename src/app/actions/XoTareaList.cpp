@@ -1,21 +1,17 @@
 #include "app/actions/XoTareaList.h"
 
-#include <exception>
 #include <utility>
 
 #include "app/actions/TaskTexts.h"
 #include "app/shell/AppContext.h"
-#include "app/shell/XoColorSelector.h"
 #include "platform/core/Format.h"
-#include "objectlayer/util/MBOLogger.h"
 #include "platform/dispatch/MainQueue.h"
-#include "platform/text/Utf.h"
 
 namespace app {
 
 namespace ttx = task_texts;
 
-XoTareaList::XoTareaList(std::shared_ptr<TaskNoticeData> data) : data_(std::move(data)) {}
+XoTareaList::XoTareaList(std::shared_ptr<TaskNoticeData> data) : TaskNoticeList(std::move(data)) {}
 
 XoTareaList::~XoTareaList() = default;
 
@@ -23,7 +19,7 @@ void XoTareaList::viewDidLoad() {
     if (loaded_)
         return;
     loaded_ = true;
-    install(leerPendientes(*data_));
+    install(readPending(*data_));
     addObservers();
 }
 
@@ -34,60 +30,27 @@ void XoTareaList::viewDidLoadWithoutReading() {
     addObservers();
 }
 
-std::optional<std::vector<TaskRow>> XoTareaList::leerPendientes(TaskNoticeData& data) {
+std::vector<TaskRow> XoTareaList::readItems(TaskNoticeData& data) {
     std::vector<TaskRow> out;
-    try {
-        for (auto& task : data.tasks())
-            if (tasks::isOpenTask(task))
-                out.push_back(std::move(task));
-    } catch (const std::exception& e) {
-        // No package to read (the front page shown before the start-up has opened it): not known yet.
-        MBO_LOG(4, u"No se pueden leer las tareas: %@", platform::u16(e.what()));
-        return std::nullopt;
-    }
+    for (auto& task : data.tasks())
+        if (tasks::isOpenTask(task))
+            out.push_back(std::move(task));
     return out;
 }
 
-std::vector<TaskRow> XoTareaList::obtenerPendientes() {
-    return leerPendientes(*data_).value_or(std::vector<TaskRow>{});
-}
-
-void XoTareaList::install(std::optional<std::vector<TaskRow>> rows) {
-    if (!rows)
-        return;
-    tareas_ = std::move(*rows);
-    known_ = true;
-}
-
 void XoTareaList::refrescarDatos() {
-    install(leerPendientes(*data_));
-    notifyChanged();
+    reload();
 }
 
 void XoTareaList::refrescarEnSegundoPlano(std::function<void()> read) {
-    ++reads_;
-    std::weak_ptr<ui::Screen> weak = weak_from_this();
-    platform::performInBackground(
-        [weak, data = data_, read = std::move(read)]() mutable {
-            auto rows = leerPendientes(*data);
-            platform::MainQueue::async([weak, rows = std::move(rows), read = std::move(read)]() mutable {
-                const auto self = std::static_pointer_cast<XoTareaList>(weak.lock());
-                if (!self)
-                    return;
-                --self->reads_;
-                if (!rows)
-                    return;
-                self->install(std::move(rows));
-                self->notifyChanged();
-                if (read)
-                    read();
-            });
-        },
-        "task-list");
+    reloadInBackground([read = std::move(read)](XoTareaList&) {
+        if (read)
+            read();
+    });
 }
 
 void XoTareaList::updateView() {
-    install(leerPendientes(*data_));
+    install(readPending(*data_));
     if (delegate_)
         delegate_->recibidoTask();
     notifyChanged();
@@ -116,38 +79,6 @@ XoTareaList::Row XoTareaList::row(const TaskRow& task) const {
     return r;
 }
 
-int XoTareaList::numberOfRows(int) const {
-    return static_cast<int>(tareas_.size());
-}
-
-ui::CellModel XoTareaList::cell(ui::IndexPath path) const {
-    ui::CellModel c;
-    c.height = kRowHeight;
-    c.selectable = false;
-    if (path.row < 0 || path.row >= static_cast<int>(tareas_.size()))
-        return c;
-    const Row r = row(tareas_[static_cast<size_t>(path.row)]);
-    c.texts = {r.text, r.partner.empty() ? r.detail : r.detail + u"    " + r.partner};
-    c.font = XoColorSelector::fontForTextWithSize(18);
-    c.textColor = XoColorSelector::colorForText();
-    return c;
-}
-
-std::optional<ui::HeaderModel> XoTareaList::header(int) const {
-    const char16_t* title = !known_ ? ttx::kCargando : tareas_.empty() ? ttx::kNoExistenTareas : ttx::kTareas;
-    return ui::HeaderModel{title, kHeaderHeight, std::nullopt};
-}
-
-void XoTareaList::tapRow(ui::IndexPath path) {
-    if (path.row < 0 || path.row >= static_cast<int>(tareas_.size()))
-        return;
-    auto detail = std::make_shared<XoTareaDetail>(tareas_[static_cast<size_t>(path.row)], data_);
-    detail->setDelegate(std::static_pointer_cast<XoTareaList>(shared_from_this()));
-    opened_ = detail;
-    if (auto* nav = AppContext::current().navigator)
-        nav->present(detail, XoTareaDetail::presentation());
-}
-
 void XoTareaList::dNavigateToBP(const std::optional<std::u16string>& number,
                                 const std::optional<std::u16string>& role) {
     if (delegate_)
@@ -160,8 +91,7 @@ void XoTareaList::dNavigateToACTVT(const std::optional<std::u16string>& activity
 }
 
 void XoTareaList::eliminarTarea(const TaskRow&) {
-    install(leerPendientes(*data_));
-    notifyChanged();
+    reload();
     if (delegate_)
         delegate_->updateOnMainThread();
 }

@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "app/actions/TaskNoticeList.h"
 #include "app/actions/TaskNoticeRules.h"
 #include "app/actions/TaskServices.h"
+#include "app/actions/TaskTexts.h"
 #include "app/actions/XoTCuestionario.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/ui/Navigator.h"
@@ -48,24 +50,22 @@ class XoTareaDetailDelegate {
 };
 
 // The header table of a task: six rows under the task category's title.
-class XoHTarea : public ui::Screen, public ui::TableSource {
+class XoHTarea : public TaskNoticeHeader {
   public:
     static constexpr char16_t kClassName[] = u"XoHTarea";
     static constexpr ui::Rect kFrame{15, 60, 500, 600};
-    static constexpr double kRowHeight = 50;
 
     XoHTarea(TaskRow task, std::shared_ptr<TaskNoticeData> data);
 
     std::u16string className() const override { return kClassName; }
-    const ui::TableSource* tableSource() const override { return this; }
-    ui::TableStyle tableStyle() const override { return ui::TableStyle::grouped; }
     int numberOfRows(int) const override { return 6; }
-    ui::CellModel cell(ui::IndexPath path) const override;
-    std::optional<ui::HeaderModel> header(int section) const override;
+    std::u16string label(int row) const override;
     // The value of a row (0 "Importancia" ... 5 "Estado").
-    std::u16string value(int row) const;
+    std::u16string value(int row) const override;
 
   private:
+    std::u16string headerTitle() const override { return title_; }
+
     TaskRow task_;
     std::u16string title_;
     std::u16string gestor_;
@@ -157,12 +157,10 @@ class XoTareaDetail : public ui::Screen {
     std::weak_ptr<XoTareaDetailDelegate> delegate_;
 };
 
-class XoTareaList : public ui::Screen, public ui::TableSource, public XoTareaDetailDelegate {
+class XoTareaList : public TaskNoticeList<XoTareaList, TaskRow, XoTareaDetail>, public XoTareaDetailDelegate {
   public:
     static constexpr char16_t kClassName[] = u"XoTareaList";
     static constexpr char16_t kTaskReceive[] = u"TASK_RECEIVE";
-    static constexpr double kRowHeight = 60;
-    static constexpr double kHeaderHeight = 35;
     static constexpr ui::Rect kPartnerFrame{420, 13, 240, 35};
 
     // One row as the list shows it.
@@ -170,59 +168,43 @@ class XoTareaList : public ui::Screen, public ui::TableSource, public XoTareaDet
         std::u16string text;
         std::u16string detail;   // "Vencimiento: dd/MM/yyyy" or empty
         std::u16string partner;  // the partner's name, capitalised, or empty
+        const std::u16string& rowNote() const { return partner; }
     };
 
     explicit XoTareaList(std::shared_ptr<TaskNoticeData> data = TaskNoticeData::current());
     ~XoTareaList() override;
 
     std::u16string className() const override { return kClassName; }
-    const ui::TableSource* tableSource() const override { return this; }
-    ui::TableStyle tableStyle() const override { return ui::TableStyle::grouped; }
-    int numberOfRows(int section) const override;
-    ui::CellModel cell(ui::IndexPath path) const override;
-    std::optional<ui::HeaderModel> header(int section) const override;
-    void tapRow(ui::IndexPath path) override;
     void viewDidLoad() override;
     // Loaded without reading the tasks (the caller reads them off the main thread: refrescarEnSegundoPlano).
     void viewDidLoadWithoutReading();
 
     void setDelegate(XoTareaListDelegate* d) { delegate_ = d; }
-    int contadorElementos() const { return static_cast<int>(tareas_.size()); }
+    int contadorElementos() const { return static_cast<int>(items_.size()); }
     // Reads the tasks again at once; a read that fails (the package not open yet) keeps what is shown.
     void refrescarDatos();
     // The same read on a background thread, the rows installed on the main thread and `read` told there (not
     // when they still cannot be read).
     void refrescarEnSegundoPlano(std::function<void()> read);
-    // Whether the tasks were ever read: until then the header says "Cargando ...", never "No existen Tareas".
-    bool known() const { return known_; }
-    // Whether a background read is out.
-    bool busy() const { return reads_ > 0; }
-    std::vector<TaskRow> obtenerPendientes();
     // "TASK_RECEIVE": the tasks read again, the front page told.
     void updateView();
-    const std::vector<TaskRow>& tareas() const { return tareas_; }
+    const std::vector<TaskRow>& tareas() const { return items_; }
     Row row(const TaskRow& t) const;
-    // The detail opened last (for the tests' and the program's hand).
-    const std::shared_ptr<XoTareaDetail>& openedDetail() const { return opened_; }
 
     // XoTareaDetailDelegate.
     void dNavigateToBP(const std::optional<std::u16string>& number, const std::optional<std::u16string>& role) override;
     void dNavigateToACTVT(const std::optional<std::u16string>& activityId) override;
     void eliminarTarea(const TaskRow& task) override;
 
+    // What the shared list asks: the open tasks, in the finder's order, and its texts.
+    static std::vector<TaskRow> readItems(TaskNoticeData& data);
+    static constexpr TaskNoticeListTexts kTexts{u"No se pueden leer las tareas: %@", "task-list",
+                                                task_texts::kNoExistenTareas, task_texts::kTareas};
+
   private:
     void addObservers();
-    // The open tasks; nullopt when the package cannot be read yet.
-    static std::optional<std::vector<TaskRow>> leerPendientes(TaskNoticeData& data);
-    void install(std::optional<std::vector<TaskRow>> rows);
 
-    std::shared_ptr<TaskNoticeData> data_;
-    std::vector<TaskRow> tareas_;
-    bool known_ = false;
-    int reads_ = 0;  // background reads out
     XoTareaListDelegate* delegate_ = nullptr;
-    bool loaded_ = false;
-    std::shared_ptr<XoTareaDetail> opened_;
     platform::ScopedObserver receive_;
 };
 

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "app/dashboards/DstrbTexts.h"
-#include "app/pdv/ListNameSearch.h"
-#include "app/pdv/PdvScreens.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/BreadcrumbLink.h"
+#include "app/shell/ListNameSearch.h"
 #include "app/shell/MenuNavigation.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/core/Format.h"
@@ -54,7 +54,7 @@ DSTBRootView::DSTBRootView(MenuScreenRequest request, std::shared_ptr<DstrbStore
 DSTBRootView::~DSTBRootView() {
     *alive_ = false;
     changeController_->setDelegate(nullptr);
-    PdvScreens::releaseBreadcrumb(this);
+    BreadcrumbLink::releaseBreadcrumb(this);
 }
 
 ui::Navigator* DSTBRootView::nav() const {
@@ -76,7 +76,7 @@ void DSTBRootView::viewWillAppear() {
     if (n)
         if (auto* detail = dstrbDetailTop(*n))
             detail->setDelegate(weak_from_this());
-    PdvScreens::catchBreadcrumb(this);
+    BreadcrumbLink::catchBreadcrumb(this);
     notifyChanged();
 }
 
@@ -386,7 +386,7 @@ void DSTBRootView::popLastObject() {
         n->pop(ui::Pane::master, true);
 }
 
-ui::ScreenPtr DSTBRootView::getViewForPopOver() {
+ui::ScreenPtr DSTBRootView::viewForPopOver() {
     inPopController_ = true;
     MenuScreenRequest request;
     request.fromRoot = true;
@@ -410,7 +410,7 @@ void DSTBRootView::willNavigateWithDetailController(const ui::ScreenPtr& screen,
         return;
     detailPushed_ = true;
     auto root = std::make_shared<DSTRBDetail>(true, key, store_);
-    PdvScreens::catchBreadcrumb(root.get());
+    BreadcrumbLink::catchBreadcrumb(root.get());
     root->setIsPushed(true);
     root->setSelectedPath(path);
     root->setDetailController(screen);

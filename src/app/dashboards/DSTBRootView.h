@@ -2,7 +2,7 @@
 // upper-cased initial of the name. A search field narrows the rows by a typed part of the name; the filter form
 // (DSTRBFilter, in a popover from "    Filtros    ") reads them again by name, locality, postal code and type.
 // Choosing a row loads that distributor into the detail pane's DSTRBDetail. The list follows the shell's
-// synchronisation notifications and coordinates the two panes for the detail (DSTRBDetailDelegate).
+// synchronisation notifications and coordinates the two panes for the detail (DetailListDelegate).
 //
 // The rows are read, filtered and searched off the main thread on a snapshot of values; each read and each search
 // takes a new generation number and a result for an older one is dropped when it arrives, so a fast typist never
@@ -33,7 +33,7 @@ class DSTBRootView : public ui::Screen,
                      public XoChangeControllerDelegate,
                      public XoNavViewControllerDelegate,
                      public DSTRBFilterContentDelegate,
-                     public DSTRBDetailDelegate {
+                     public DetailListDelegate {
   public:
     static constexpr char16_t kClassName[] = u"DSTBRootView";
     static constexpr char16_t kSearchField[] = u"sb";
@@ -81,13 +81,13 @@ class DSTBRootView : public ui::Screen,
     // The end of a point of sale's download on demand ends the modal presentation the list takes part in.
     void receiveOnSyncOnDemandFinish(const platform::Notification&) override { endModalPresentation(); }
 
-    // DSTRBDetailDelegate.
+    // DetailListDelegate.
     void viewEnd() override;
     void willNavigateWithDetailController(const ui::ScreenPtr& screen, ui::IndexPath path,
                                           const std::u16string& key) override;
     bool lastNavigationObject() override { return getRoot(); }
     void popLastObject() override;
-    ui::ScreenPtr getViewForPopOver() override;
+    ui::ScreenPtr viewForPopOver() override;
     bool getRoot() override;
 
     // The breadcrumb.

@@ -5,8 +5,8 @@
 
 #include "app/dashboards/DstrbLooks.h"
 #include "app/dashboards/DstrbTexts.h"
-#include "app/pdv/PdvSectionRules.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/EmailAddress.h"
 #include "app/shell/TextLimits.h"
 #include "app/shell/TextRefusal.h"
 #include "app/shell/XoColorSelector.h"
@@ -155,7 +155,7 @@ void DSTRBDHeader::textEditingEnded(std::u16string_view field) {
         return;
     unchecked_ = false;
     // Only a warning: the flag set when the edit began stays, so the typed text is stored either way.
-    if (app::sections::validEmail(email_)) {
+    if (validEmail(email_)) {
         isModify_ = true;
         return;
     }

@@ -4,14 +4,13 @@
 #include "app/dashboards/DstrbTexts.h"
 #include "app/dashboards/ProfitLossDashboards.h"
 #include "app/dashboards/PurchaseDashboard.h"
-#include "app/pdv/ContainerCells.h"
-#include "app/pdv/PVActivities.h"
-#include "app/pdv/PVContact.h"
-#include "app/pdv/PdvScreens.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/BackendSession.h"
+#include "app/shell/BreadcrumbLink.h"
+#include "app/shell/ContainerCells.h"
 #include "app/shell/MenuNavigation.h"
+#include "app/shell/PartnerScreens.h"
 #include "app/shell/SectionNavigation.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoColorSelector.h"
@@ -87,7 +86,7 @@ DSTRBDetail::DSTRBDetail(bool isRoot, std::optional<std::u16string> distKey, std
 DSTRBDetail::~DSTRBDetail() {
     if (agrup_)
         agrup_->setDelegate(nullptr);
-    PdvScreens::releaseBreadcrumb(this);
+    BreadcrumbLink::releaseBreadcrumb(this);
 }
 
 void DSTRBDetail::registerClass() {
@@ -100,9 +99,9 @@ ui::Navigator* DSTRBDetail::nav() const {
     return navigator() ? navigator() : AppContext::current().navigator;
 }
 
-DSTRBDetailDelegate* DSTRBDetail::listDelegate(ui::ScreenPtr& hold) const {
+DetailListDelegate* DSTRBDetail::listDelegate(ui::ScreenPtr& hold) const {
     hold = delegate_.lock();
-    return dynamic_cast<DSTRBDetailDelegate*>(hold.get());
+    return dynamic_cast<DetailListDelegate*>(hold.get());
 }
 
 void DSTRBDetail::setSelectedPath(std::optional<ui::IndexPath> p) {
@@ -269,10 +268,11 @@ void DSTRBDetail::navigateSelectedPath(ui::IndexPath path) {
                 break;
             }
             setSelectedPath(path);
-            auto activities = std::make_shared<PVActivities>(k);
-            activities->setBpRol(kDstrbActivityRole);
+            const auto& make = PartnerScreens::current().activities;
+            auto activities = make ? make(k, kDstrbActivityRole) : nullptr;
             reload();
-            openSubscreen(activities, path);
+            if (activities)
+                openSubscreen(activities, path);
             break;
         }
         case DSTRBDAgrup::kCuentaResultados:
@@ -285,9 +285,9 @@ void DSTRBDetail::navigateSelectedPath(ui::IndexPath path) {
         case DSTRBDAgrup::kContactos: {
             if (isRoot_)
                 setLastController();
-            auto contacts = std::make_shared<PVContact>(k, std::nullopt);
-            contacts->setMaster(this);
-            openSubscreen(contacts, path);
+            const auto& make = PartnerScreens::current().contacts;
+            if (auto contacts = make ? make(k, this) : nullptr)
+                openSubscreen(contacts, path);
             break;
         }
         case DSTRBDAgrup::kPlanesAccion:
@@ -300,7 +300,7 @@ void DSTRBDetail::navigateSelectedPath(ui::IndexPath path) {
 
 void DSTRBDetail::openDashboard(ui::IndexPath path) {
     BALMORID_NONAMEAppDelegate::setActivities(true);
-    PdvScreens::catchBreadcrumb(this);
+    BreadcrumbLink::catchBreadcrumb(this);
     cuadroMando_ = true;
     MenuNavigation::setStatus(MenuNavStatus::mando);
     const std::u16string k = key();
@@ -342,7 +342,7 @@ void DSTRBDetail::openHistory() {
 
 void DSTRBDetail::openActionPlans() {
     BALMORID_NONAMEAppDelegate::setActivities(true);
-    PdvScreens::catchBreadcrumb(this);
+    BreadcrumbLink::catchBreadcrumb(this);
     cuadroMando_ = true;
     MenuNavigation::setStatus(MenuNavStatus::mando);
     auto web = XoContenedorWeb::initConURL(actionPlansUrl(key()), kWebActionPlans, true);
@@ -483,7 +483,7 @@ void DSTRBDetail::showPopOver() {
     menu_.show(nav(), shared_from_this(), kPopoverListSize, [this]() -> ui::ScreenPtr {
         ui::ScreenPtr hold;
         auto* list = listDelegate(hold);
-        return list ? list->getViewForPopOver() : nullptr;
+        return list ? list->viewForPopOver() : nullptr;
     });
 }
 

@@ -28,25 +28,10 @@
 #include "app/pdv/PdvCuadroDeMandoDelegate.h"
 #include "app/shell/BaseScreens.h"
 #include "app/shell/Breadcrumb.h"
+#include "app/shell/DetailListDelegate.h"
 #include "platform/ui/Screen.h"
 
 namespace app {
-
-// What the distributor detail asks of the distributor list.
-class DSTRBDetailDelegate {
-  public:
-    virtual ~DSTRBDetailDelegate() = default;
-    virtual void viewEnd() = 0;
-    // The non-root detail has just opened `screen` on the detail pane: the list mirrors the section menu.
-    virtual void willNavigateWithDetailController(const ui::ScreenPtr& screen, ui::IndexPath path,
-                                                  const std::u16string& key) = 0;
-    virtual bool lastNavigationObject() = 0;
-    virtual void popLastObject() = 0;
-    // A second list for the detail's portrait "Menú" popover.
-    virtual ui::ScreenPtr getViewForPopOver() = 0;
-    // The list is the top of its own stack.
-    virtual bool getRoot() = 0;
-};
 
 class DSTRBDAgrupSelection {
   public:
@@ -181,7 +166,7 @@ class DSTRBDetail : public ui::Screen,
 
   private:
     ui::Navigator* nav() const;
-    DSTRBDetailDelegate* listDelegate(ui::ScreenPtr& hold) const;
+    DetailListDelegate* listDelegate(ui::ScreenPtr& hold) const;
     void reload();
     // The detail pane's top is dropped when the chosen entry is none or the logistics and the top is no detail.
     void setLastController();

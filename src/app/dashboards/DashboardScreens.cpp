@@ -10,16 +10,14 @@
 #include "app/dashboards/SalesDashboards.h"
 #include "app/dashboards/XoCommTerms.h"
 #include "app/dashboards/XoCommTermsMain.h"
-#include "app/pdv/PdvDetailServices.h"
-#include "app/pdv/PdvSectionNavigation.h"
+#include "app/shell/SectionScreens.h"
 
 namespace app {
 
-void registerDashboardScreens() {
+void registerDashboardScreens(SectionScreenFactories& screens) {
     PDVInfoVentasViewController::registerClasses();
     ProfitLossDashboard::registerClasses();
     DISTAgrupacionMarcaViewController::registerClass();
-    auto& screens = PdvDetailServices::current().screens;
     screens[pdv_screens::kMonthlySales] = [](const std::u16string& key) -> ui::ScreenPtr {
         return std::make_shared<PDVInfoVentasViewController>(SalesPeriod::monthly, key);
     };
@@ -43,7 +41,7 @@ void registerDashboardScreens() {
     screens[pdv_screens::kCommTerms] = [](const std::u16string& key) -> ui::ScreenPtr {
         return std::make_shared<XoCommTerms>(key);
     };
-    registerFinanceScreens();
+    registerFinanceScreens(screens);
 }
 
 }  // namespace app

@@ -2,8 +2,11 @@
 // dashboards and, in the second edition, the profit and loss) and their class names.
 #pragma once
 
+#include "app/shell/SectionScreens.h"
+
 namespace app {
 
-void registerDashboardScreens();
+// `screens`: the container's (PdvDetailServices::current().screens, given by the program).
+void registerDashboardScreens(SectionScreenFactories& screens);
 
 }  // namespace app

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "app/pdv/PdvRows.h"
+#include "app/shell/ListText.h"
 #include "platform/text/TextOps.h"
 
 namespace app {
@@ -54,7 +54,7 @@ std::vector<DstrbSection> dstrbSections(const std::vector<DstrbRow>& rows) {
     // The point-of-sale list's initial: a whole character, upper-cased, " " for no name.
     std::map<std::u16string, std::vector<std::size_t>> byTitle;
     for (std::size_t i = 0; i < rows.size(); ++i)
-        byTitle[pdvInitial(dstrbNameOf(rows[i]))].push_back(i);
+        byTitle[nameInitial(dstrbNameOf(rows[i]))].push_back(i);
     std::vector<DstrbSection> out;
     out.reserve(byTitle.size());
     for (auto& [title, indexes] : byTitle)

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "app/dashboards/DashboardFormats.h"
-#include "app/pdv/PdvActivityData.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/DayText.h"
 #include "app/shell/SmallViews.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"

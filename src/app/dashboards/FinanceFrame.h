@@ -19,8 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/pdv/PdvBackgroundThreads.h"
+#include "app/shell/BackgroundThreads.h"
 #include "app/shell/SectionNavigation.h"
+#include "app/shell/SectionScreens.h"
 #include "platform/core/Date.h"
 #include "platform/decimal/Decimal.h"
 #include "platform/dispatch/MainQueue.h"
@@ -234,7 +235,7 @@ class FinanceFrameScreen : public ui::Screen, public ui::TableSource, public Sec
     void showAlert(std::u16string title, std::u16string message) const;
     ui::Navigator* nav() const;
     // Threads of the screen's background work; the destructor joins them.
-    PdvBackgroundThreads& threads() { return threads_; }
+    BackgroundThreads& threads() { return threads_; }
     std::weak_ptr<bool> aliveToken() const { return alive_; }
     // Joins the work left (the subclasses' destructors call it before their members go).
     void joinThreads();
@@ -249,7 +250,7 @@ class FinanceFrameScreen : public ui::Screen, public ui::TableSource, public Sec
     bool loading_ = false;
     std::uint64_t generation_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    PdvBackgroundThreads threads_;
+    BackgroundThreads threads_;
 };
 
 template <typename Result>
@@ -289,6 +290,6 @@ void FinanceFrameScreen::loadInBackground(std::function<Result(FinanceFrameData&
 namespace app {
 
 // Registers the finance screens with the point-of-sale container's section screens.
-void registerFinanceScreens();
+void registerFinanceScreens(SectionScreenFactories& screens);
 
 }  // namespace app

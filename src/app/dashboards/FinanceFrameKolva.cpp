@@ -5,7 +5,7 @@
 #include "app/dashboards/DashboardData.h"
 #include "app/dashboards/FinanceFrame.h"
 #include "app/dashboards/SituacionFinanciera.h"
-#include "app/pdv/PdvPackageSync.h"
+#include "app/shell/PackageSync.h"
 #include "app/shell/XoSyncParameter.h"
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "packages/kolva/CommTermsCustomizing.h"
@@ -146,7 +146,7 @@ ObjectListPtr financePartnerList(const std::vector<std::u16string>& partners) {
 
 class PackageFinanceQuerySteps final : public FinanceQuerySteps {
   public:
-    void setAsyncReplay(bool on) override { pdv_package_sync::setAsyncReplay(on); }
+    void setAsyncReplay(bool on) override { package_sync::setAsyncReplay(on); }
     void resetCredit() override {
         const auto row = kolva::ZYR_KOLVACREDIT_LIMIT_VOQ::getInstance();
         row->CREDIT_LIMIT_VOQ_SEARCH_RESET();
@@ -157,7 +157,7 @@ class PackageFinanceQuerySteps final : public FinanceQuerySteps {
         row->DEBT_VOQ_SEARCH_RESET();
         row->submitPending();
     }
-    void synchronizeGroup() override { pdv_package_sync::synchronizeKolva(finance_texts::kFIGroup); }
+    void synchronizeGroup() override { package_sync::synchronizeKolva(finance_texts::kFIGroup); }
     void searchCredit(const std::vector<std::u16string>& partners) override {
         const auto row = kolva::ZYR_KOLVACREDIT_LIMIT_VOQ::getInstance();
         row->CREDIT_LIMIT_VOQ_SEARCH(financePartnerList(partners));
@@ -172,10 +172,10 @@ class PackageFinanceQuerySteps final : public FinanceQuerySteps {
     void synchronizeChanges() override {
         auto groups = XoSyncParameter::changeGroups();
         groups.push_back(finance_texts::kFIGroup);
-        pdv_package_sync::setAsyncReplay(true);
-        pdv_package_sync::synchronizeKolva(platform::join(groups, u","));
+        package_sync::setAsyncReplay(true);
+        package_sync::synchronizeKolva(platform::join(groups, u","));
     }
-    void allowSynchronizations(bool on) override { pdv_package_sync::allowSynchronizations(on); }
+    void allowSynchronizations(bool on) override { package_sync::allowSynchronizations(on); }
 };
 
 }  // namespace

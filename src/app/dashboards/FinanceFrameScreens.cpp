@@ -6,14 +6,12 @@
 #include "app/dashboards/PagosBloqueos.h"
 #include "app/dashboards/RutasFrecuencias.h"
 #include "app/dashboards/SituacionFinanciera.h"
-#include "app/pdv/PdvDetailServices.h"
-#include "app/pdv/PdvSectionNavigation.h"
+#include "app/shell/SectionScreens.h"
 
 namespace app {
 
-void registerFinanceScreens() {
+void registerFinanceScreens(SectionScreenFactories& screens) {
     FinanceFrameScreen::registerClasses();
-    auto& screens = PdvDetailServices::current().screens;
     screens[pdv_screens::kFinancialSituation] = [](const std::u16string& key) -> ui::ScreenPtr {
         return std::make_shared<SituacionFinancieraViewController>(key);
     };

@@ -5,8 +5,9 @@
 
 #include "app/dashboards/DashboardFormats.h"
 #include "app/dashboards/PagosBloqueos.h"
-#include "app/pdv/PdvDetailServices.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/SupportServices.h"
+#include "app/shell/XoNetworkUtils.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/Utf.h"
@@ -190,9 +191,9 @@ void SituacionFinancieraViewController::doReset() {
         return;
     }
     showing_ = false;
-    const auto& services = PdvDetailServices::current();
-    const bool up = options_.networkUp ? options_.networkUp() : services.networkReachable();
-    const int status = options_.connectionStatus ? options_.connectionStatus() : services.status();
+    const bool up = options_.networkUp ? options_.networkUp() : XoNetworkUtils::checkNetwork();
+    const int status =
+        options_.connectionStatus ? options_.connectionStatus() : SupportServices::current().connectionStatus();
     if (!up || status != kConnected) {
         showAlert(ft::kSitError, ft::kNoConectar);
         return;

@@ -77,7 +77,8 @@ class SituacionFinancieraViewController : public FinanceFrameScreen {
 
     struct Options {
         std::shared_ptr<FinanceQuerySteps> steps;  // the package steps when null
-        // Whether the network answers and the connection status (the point-of-sale services' when empty).
+        // Whether the network answers and the connection status (XoNetworkUtils' and SupportServices' when
+        // empty).
         std::function<bool()> networkUp;
         std::function<int()> connectionStatus;
     };

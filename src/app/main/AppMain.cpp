@@ -27,6 +27,7 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/BackendSession.h"
 #include "app/shell/Breadcrumb.h"
+#include "app/shell/BreadcrumbLink.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/FrontPageLinks.h"
 #include "app/shell/MiddlewareLinks.h"
@@ -70,7 +71,6 @@
 #include "app/dashboards/qt/DashboardView.h"
 #include "app/dashboards/qt/DstrbViews.h"
 #include "app/pdv/PVActivities.h"
-#include "app/pdv/PdvBackgroundThreads.h"
 #include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/PdvExtendedSearch.h"
 #include "app/pdv/PdvScreens.h"
@@ -288,7 +288,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     registerPointOfSaleDetail();
     registerPointOfSaleExtendedSearch();
     registerPointOfSaleSections();
-    registerDashboardScreens();
+    registerDashboardScreens(PdvDetailServices::current().screens);
     dashboardsqt::registerDashboardViews();
     registerDistributorScreens();
     dashboardsqt::registerDistributorViews();
@@ -331,7 +331,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     // alternative view.
     actionsqt::registerTaskViews();
     breadcrumb_ = std::make_unique<BreadcrumbPresenter>();
-    PdvScreens::registerBreadcrumb(breadcrumb_->navViewController());
+    BreadcrumbLink::registerBreadcrumb(breadcrumb_->navViewController());
 #ifdef KOLVAET_APP_WEB_VIEWS
     shellqt::registerWebViews();
 #endif
@@ -453,7 +453,7 @@ KolvaetApp::~KolvaetApp() {
     }
     // Work still running on a background thread (a list's reading, a count, a back-end request) ends while the
     // packages and the context are there; a back-end answer that comes from now on is dropped.
-    if (!BALMORID_NONAMEAppDelegate::endBackgroundWork(30.0, [] { return PdvBackgroundThreads::runningInProcess(); }))
+    if (!BALMORID_NONAMEAppDelegate::endBackgroundWork(30.0))
         std::cerr << "kolvaet-app: background work did not end within 30 seconds\n";
     if (ranStartUp) {
         // The package databases close before the program ends, so that the engine releases what it keeps for

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/pdv/PdvBackgroundThreads.h"
 #include "app/pdv/PdvRows.h"
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/pdv/PdvSectionRules.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/BackgroundThreads.h"
 #include "app/shell/MenuNavigation.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoColorSelector.h"
@@ -271,8 +271,8 @@ struct IBViewController::Loaded {
 
 namespace {
 // One background reader per process is enough: appearances are seconds apart and each read is short.
-PdvBackgroundThreads& ibReaders() {
-    static PdvBackgroundThreads threads;
+BackgroundThreads& ibReaders() {
+    static BackgroundThreads threads;
     return threads;
 }
 }  // namespace

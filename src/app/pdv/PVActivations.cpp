@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/shell/AppContext.h"
+#include "app/shell/DayText.h"
 #include "app/shell/SmallViews.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/core/Format.h"

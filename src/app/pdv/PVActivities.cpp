@@ -2,6 +2,7 @@
 
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/DayText.h"
 #include "app/shell/SmallViews.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoSettingController.h"

@@ -5,6 +5,7 @@
 
 #include "app/pdv/SectionTexts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/EmailAddress.h"
 #include "app/shell/TextLimits.h"
 #include "app/shell/TextRefusal.h"
 #include "app/shell/XoColorSelector.h"
@@ -162,7 +163,7 @@ PVContactDetail::PVContactDetail(std::optional<PdvContactRow> contact, std::u16s
 
 bool PVContactDetail::acceptable() const {
     const std::u16string mail = values_.email.value_or(u"");
-    return !values_.nombre.value_or(u"").empty() && (mail.empty() || sections::validEmail(mail));
+    return !values_.nombre.value_or(u"").empty() && (mail.empty() || validEmail(mail));
 }
 
 void PVContactDetail::cerrandoAplicacion() {
@@ -212,7 +213,7 @@ bool PVContactDetail::closeModal() {
         return false;
     }
     const std::u16string mail = values_.email.value_or(u"");
-    if (!mail.empty() && !sections::validEmail(mail)) {
+    if (!mail.empty() && !validEmail(mail)) {
         alert(sect::kAdvertencia, sect::kEmailIncorrecto);
         return false;
     }

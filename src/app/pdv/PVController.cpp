@@ -1,9 +1,9 @@
 #include "app/pdv/PVController.h"
 
-#include "app/pdv/ContainerCells.h"
 #include "app/pdv/DetailTexts.h"
 #include "app/pdv/PdvRows.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/ContainerCells.h"
 #include "app/shell/SectionNavigation.h"
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"

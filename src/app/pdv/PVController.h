@@ -25,32 +25,14 @@
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/shell/BaseScreens.h"
 #include "app/shell/Breadcrumb.h"
-#include "app/shell/XoColorSelector.h"
+#include "app/shell/DetailListDelegate.h"
 #include "app/shell/WebScreens.h"
+#include "app/shell/XoColorSelector.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Table.h"
 
 namespace app {
-
-// What the container asks of the point-of-sale list.
-class PVControllerDelegate {
-  public:
-    virtual ~PVControllerDelegate() = default;
-    // The detail-pane container has nothing more to show.
-    virtual void viewEnd() {}
-    // Pushes a root container for the section screen `screen` opened at `path` on the master pane.
-    virtual void willNavigateWithDetailController(const ui::ScreenPtr& screen, ui::IndexPath path,
-                                                  const std::u16string& key) = 0;
-    // Whether the list is the top screen of its navigation (getRoot answers the same).
-    virtual bool lastNavigationObject() = 0;
-    virtual void popLastObject() = 0;
-    virtual bool needToCatchNav() { return false; }
-    virtual bool isInEditingMode() { return false; }
-    virtual bool getRoot() { return lastNavigationObject(); }
-    // A list for the container's portrait menu popover (a new one each time it is asked), or nullptr.
-    virtual ui::ScreenPtr viewForPopOver() { return nullptr; }
-};
 
 class PVController : public ui::Screen,
                      public ui::TableSource,
@@ -84,8 +66,8 @@ class PVController : public ui::Screen,
     void addDataToDetail(const std::u16string& key, int headType) override;
     void resetView() override;
 
-    void setDelegate(PVControllerDelegate* d) { delegate_ = d; }
-    PVControllerDelegate* delegate() const { return delegate_; }
+    void setDelegate(DetailListDelegate* d) { delegate_ = d; }
+    DetailListDelegate* delegate() const { return delegate_; }
     void setSelectedPath(std::optional<ui::IndexPath> p) { selectedPath_ = p; }
     const std::optional<ui::IndexPath>& selectedPath() const { return selectedPath_; }
     // Whether a root container pushes its section screens into the detail pane.
@@ -234,7 +216,7 @@ class PVController : public ui::Screen,
     std::optional<ui::IndexPath> selectedPath_;
     ui::ScreenPtr detailController_;
     bool hasDetailNavigation_ = false;
-    PVControllerDelegate* delegate_ = nullptr;  // not owned: the list
+    DetailListDelegate* delegate_ = nullptr;  // not owned: the list
     std::shared_ptr<PVHeaderController> header_;
     std::shared_ptr<PVAgrupController> agrup_;
     std::optional<std::u16string> loadingText_;

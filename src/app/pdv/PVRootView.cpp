@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
-#include "app/pdv/ListNameSearch.h"
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PdvDownload.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/Texts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/BreadcrumbLink.h"
+#include "app/shell/ListNameSearch.h"
+#include "app/shell/ListText.h"
 #include "app/shell/MenuNavigation.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoColorSelector.h"
@@ -70,7 +72,7 @@ PVRootView::~PVRootView() {
         overlayTimer_->cancel();
     if (overlay_ && surface_)
         surface_->removeSubview(overlay_);
-    PdvScreens::releaseBreadcrumb(this);
+    BreadcrumbLink::releaseBreadcrumb(this);
 }
 
 ui::Navigator* PVRootView::nav() const {
@@ -102,7 +104,7 @@ void PVRootView::viewWillAppear() {
         changetoMyPDV();
     changeController_->addAllobservers();
     if (request_.needToCatch.value_or(false))
-        PdvScreens::catchBreadcrumb(this);
+        BreadcrumbLink::catchBreadcrumb(this);
     notifyChanged();
 }
 
@@ -273,7 +275,7 @@ void PVRootView::rebuildSections() {
     sections_ = pdvSections(*dataSource_);
     // The points of sale without a name come first (an empty name sorts first) under a header that says so.
     for (auto& s : sections_)
-        if (s.title == kPdvNamelessSection)
+        if (s.title == kNamelessSection)
             s.title = t::kSinNombre;
     notifyChanged();
 }

@@ -59,7 +59,7 @@ class PVRootView : public ui::Screen,
                    public XoChangeControllerDelegate,
                    public XoNavViewControllerDelegate,
                    public PVFilterContentDelegate,
-                   public PVControllerDelegate {
+                   public DetailListDelegate {
   public:
     static constexpr char16_t kClassName[] = u"PVRootView";
     static constexpr char16_t kSearchField[] = u"sb";
@@ -124,7 +124,7 @@ class PVRootView : public ui::Screen,
     void resetFilters() override;
     void showHorecaFilter(ui::ScreenPtr sheet) override;
 
-    // PVControllerDelegate: what the detail containers ask of the list.
+    // DetailListDelegate: what the detail containers ask of the list.
     void viewEnd() override;
     // Opens the section `screen` of the point of sale `key` on the master pane, in a root container pushed over
     // the list (the list stays below it; the container reaches it through PdvScreens::listLink).

@@ -2,12 +2,10 @@
 
 #include <exception>
 
-#include "app/shell/AppContext.h"
 #include "packages/cmkt/LeadCustomizing.h"
 #include "packages/cmkt/Leads.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/PdvHead.h"
-#include "platform/time/DateFormatter.h"
 
 namespace app {
 
@@ -74,11 +72,6 @@ std::shared_ptr<PdvActivityData> PdvActivityData::current() {
 
 void PdvActivityData::install(std::shared_ptr<PdvActivityData> data) {
     installedActivityData() = std::move(data);
-}
-
-std::u16string dayText(platform::Date date) {
-    const auto f = platform::DateFormatter::create(u"dd/MM/yyyy", AppContext::current().zone());
-    return f ? f->format(date) : std::u16string();
 }
 
 std::shared_ptr<PdvActivityData> packageActivityData() {

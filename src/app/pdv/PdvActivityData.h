@@ -47,9 +47,6 @@ class PdvActivityData {
     static void install(std::shared_ptr<PdvActivityData> data);
 };
 
-// "dd/MM/yyyy" in the application's zone.
-std::u16string dayText(platform::Date date);
-
 // The packages' rows.
 std::shared_ptr<PdvActivityData> packageActivityData();
 

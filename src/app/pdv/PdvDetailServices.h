@@ -13,6 +13,7 @@
 
 #include "app/pdv/PdvDetailStore.h"
 #include "app/pdv/PdvDownloadPort.h"
+#include "app/shell/SectionScreens.h"
 #include "platform/ui/Screen.h"
 
 namespace app {
@@ -24,9 +25,9 @@ struct PdvDetailServices {
     std::function<int()> connectionStatus;      // the middleware's connection status when empty
     std::function<void()> observeFrontChange;   // the application delegate's addObserverForCambioFrente
 
-    using ScreenFactory = std::function<ui::ScreenPtr(const std::u16string& key)>;
+    using ScreenFactory = SectionScreenFactory;
     // Section screens by class name ("PVGeneralInformation", "PDVAAEEController" ...).
-    std::map<std::u16string, ScreenFactory> screens;
+    SectionScreenFactories screens;
 
     static PdvDetailServices& current();
     static void install(PdvDetailServices services);
@@ -38,7 +39,10 @@ struct PdvDetailServices {
     ui::ScreenPtr makeScreen(const std::u16string& className, const std::u16string& key) const;
 };
 
-// Registers the detail container as the screen the point-of-sale list shows a selected key in.
+// Registers the detail container as the screen the point-of-sale list shows a selected key in, and the partner
+// screens (registerPartnerScreens).
 void registerPointOfSaleDetail();
+// Installs the activities and contacts as another area's partner screens (PartnerScreens).
+void registerPartnerScreens();
 
 }  // namespace app

@@ -3,9 +3,9 @@
 #include <exception>
 #include <utility>
 
-#include "app/pdv/PdvPackageSync.h"
 #include "app/pdv/Texts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/PackageSync.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"
@@ -58,7 +58,7 @@ void loadChild(const std::shared_ptr<kolva::ZYR_KOLVAPDV>& pdv, Setup setup) {
 
 class PackageDownloadSteps final : public PdvDownloadSteps {
   public:
-    void setAsyncReplay(bool on) override { pdv_package_sync::setAsyncReplay(on); }
+    void setAsyncReplay(bool on) override { package_sync::setAsyncReplay(on); }
 
     void createKolvaRows(const std::u16string& key, const std::u16string& user) override {
         const auto control = kolva::ZYR_KOLVAPDV_LDCTRL::getInstance();
@@ -163,8 +163,8 @@ class PackageDownloadSteps final : public PdvDownloadSteps {
     }
 
     void synchronize(const std::u16string& cmktGroups, const std::u16string& kolvaGroups) override {
-        pdv_package_sync::synchronizeCmkt(cmktGroups);
-        pdv_package_sync::synchronizeKolva(kolvaGroups);
+        package_sync::synchronizeCmkt(cmktGroups);
+        package_sync::synchronizeKolva(kolvaGroups);
     }
 
     PdvDelivery delivery(const std::u16string& key) override {
@@ -184,7 +184,7 @@ class PackageDownloadSteps final : public PdvDownloadSteps {
                 lead->cancelPending();
     }
 
-    void allowSynchronizations(bool on) override { pdv_package_sync::allowSynchronizations(on); }
+    void allowSynchronizations(bool on) override { package_sync::allowSynchronizations(on); }
 };
 
 }  // namespace

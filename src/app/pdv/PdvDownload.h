@@ -22,8 +22,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/pdv/PdvBackgroundThreads.h"
 #include "app/pdv/PdvDownloadPort.h"
+#include "app/shell/BackgroundThreads.h"
 
 namespace platform {
 class Clock;
@@ -117,7 +117,7 @@ class PdvDownload final : public PdvDownloadPort {
 
     Options options_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    PdvBackgroundThreads threads_;
+    BackgroundThreads threads_;
 };
 
 }  // namespace app

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "app/pdv/PVFilterContent.h"
-#include "app/pdv/PdvPackageSync.h"
 #include "app/pdv/PdvScreens.h"
 #include "app/pdv/Texts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/OnlineRequests.h"
+#include "app/shell/PackageSync.h"
 #include "app/shell/SupportServices.h"
 #include "app/shell/XoColorSelector.h"
 #include "app/shell/XoNetworkUtils.h"
@@ -29,7 +29,7 @@ namespace {
 
 class PackageSearchSteps final : public PdvSearchSteps {
   public:
-    void setAsyncReplay(bool on) override { pdv_package_sync::setAsyncReplay(on); }
+    void setAsyncReplay(bool on) override { package_sync::setAsyncReplay(on); }
     void recordReset(const std::u16string& user) override {
         const auto row = emptyRow(user);
         row->save();
@@ -37,7 +37,7 @@ class PackageSearchSteps final : public PdvSearchSteps {
         row->submitPending();
     }
     void synchronizeSearchGroup() override {
-        pdv_package_sync::synchronizeKolva(std::u16string(constants::kSyncGrpPdvHdExtSearch));
+        package_sync::synchronizeKolva(std::u16string(constants::kSyncGrpPdvHdExtSearch));
     }
     void recordSearch(const std::u16string& user, const PdvExtSearchParameters& p) override {
         const auto row = emptyRow(user);
@@ -67,7 +67,7 @@ class PackageSearchSteps final : public PdvSearchSteps {
         return out;
     }
     std::u16string bottleCode() override { return Utils::paramBotella_obtenerSingleDesarrolloBotella(); }
-    void allowSynchronizations(bool on) override { pdv_package_sync::allowSynchronizations(on); }
+    void allowSynchronizations(bool on) override { package_sync::allowSynchronizations(on); }
 
   private:
     // The user's row with every other searched field empty.

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/pdv/PVRootView.h"
-#include "app/pdv/PdvBackgroundThreads.h"
 #include "app/pdv/PdvRows.h"
+#include "app/shell/BackgroundThreads.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Table.h"
 
@@ -163,7 +163,7 @@ class PdvExtendedSearch : public ui::Screen, public ui::TableSource, public PVFi
     bool searching_ = false;
     bool foundNothing_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    PdvBackgroundThreads threads_;
+    BackgroundThreads threads_;
 };
 
 // Registers the extended search as the screen "Otros PdV" opens: it checks the entry conditions against the list

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "app/shell/ListText.h"
 #include "platform/text/TextOps.h"
 
 namespace app {
@@ -11,18 +12,6 @@ namespace {
 
 bool hasText(std::u16string_view text) {
     return !platform::trim(text).empty();
-}
-
-bool isHighSurrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool isLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-// The combining diacritical marks that a decomposed accented letter carries after its base.
-bool isCombiningMark(char16_t c) {
-    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
-           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F);
 }
 
 bool inList(const std::vector<std::u16string>& list, std::u16string_view value) {
@@ -108,14 +97,6 @@ std::vector<PdvRow> pdvFilter(const std::vector<PdvRow>& all, const PdvFilter& f
     return out;
 }
 
-bool containsIgnoringCase(std::u16string_view text, std::u16string_view part) {
-    if (part.empty())
-        return true;
-    const std::u16string folded = platform::toLower(text);
-    const std::u16string foldedPart = platform::toLower(part);
-    return folded.find(foldedPart) != std::u16string::npos;
-}
-
 std::vector<PdvRow> pdvNameSearch(const std::vector<PdvRow>& rows, std::u16string_view text) {
     std::vector<PdvRow> out;
     const std::u16string part = platform::toLower(text);
@@ -126,17 +107,6 @@ std::vector<PdvRow> pdvNameSearch(const std::vector<PdvRow>& rows, std::u16strin
     return out;
 }
 
-std::u16string pdvInitial(std::u16string_view name) {
-    if (name.empty())
-        return kPdvNamelessSection;
-    std::size_t n = 1;
-    if (isHighSurrogate(name[0]) && name.size() > 1 && isLowSurrogate(name[1]))
-        n = 2;
-    while (n < name.size() && isCombiningMark(name[n]))
-        ++n;
-    return platform::toUpper(name.substr(0, n));
-}
-
 std::u16string pdvTitle(std::u16string_view name, std::u16string_view key) {
     return std::u16string(hasText(name) ? name : key);
 }
@@ -145,7 +115,7 @@ std::vector<PdvSection> pdvSections(const std::vector<PdvRow>& rows) {
     std::vector<PdvSection> sections;
     std::unordered_map<std::u16string, std::size_t> byTitle;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        std::u16string title = pdvInitial(rows[i].name);
+        std::u16string title = nameInitial(rows[i].name);
         auto [it, added] = byTitle.try_emplace(title, sections.size());
         if (added)
             sections.push_back(PdvSection{std::move(title), {}});

@@ -65,16 +65,8 @@ std::vector<PdvRow> pdvList(const std::vector<PdvRow>& all, PdvListKind kind, st
 // has text (a row without a full row has no manager and never matches a manager field).
 std::vector<PdvRow> pdvFilter(const std::vector<PdvRow>& all, const PdvFilter& filter, std::u16string_view role);
 
-// Whether `text` holds `part` as a literal, compared without regard to case; an empty part is held by any text.
-bool containsIgnoringCase(std::u16string_view text, std::u16string_view part);
-
 // The name search: the rows, in order, whose name holds the text.
 std::vector<PdvRow> pdvNameSearch(const std::vector<PdvRow>& rows, std::u16string_view text);
-
-// The section title of a name: its first whole character (a surrogate pair and the combining marks that follow
-// count as one), upper-cased; kPdvNamelessSection for an empty name.
-inline constexpr char16_t kPdvNamelessSection[] = u" ";
-std::u16string pdvInitial(std::u16string_view name);
 
 // What a point of sale is called where its name is shown: its name, or its key when the name has no text (the data
 // set has points of sale without one), so that no title is ever blank.

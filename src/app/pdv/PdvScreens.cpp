@@ -4,6 +4,7 @@
 #include "app/pdv/PVRootView.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/Breadcrumb.h"
+#include "app/shell/BreadcrumbLink.h"
 #include "app/shell/RootViewController.h"
 #include "platform/ui/Navigator.h"
 
@@ -15,8 +16,6 @@ struct Factories {
     PdvScreens::DetailFactory detail;
     PdvScreens::MultiSelectFactory multiSelect;
     PdvScreens::ExtendedSearchFactory extendedSearch;
-    std::weak_ptr<XoNavViewController> breadcrumb;
-    XoNavViewControllerDelegate* breadcrumbDelegate = nullptr;  // what this module made the delegate
 };
 
 Factories& factories() {
@@ -24,7 +23,7 @@ Factories& factories() {
     return f;
 }
 
-class ListLink final : public PVControllerDelegate {
+class ListLink final : public DetailListDelegate {
   public:
     void viewEnd() override {
         if (const auto l = list())
@@ -83,25 +82,7 @@ void PdvScreens::registerExtendedSearch(ExtendedSearchFactory f) {
 }
 void PdvScreens::clear() {
     factories() = Factories{};
-}
-void PdvScreens::registerBreadcrumb(std::weak_ptr<XoNavViewController> breadcrumb) {
-    factories().breadcrumb = std::move(breadcrumb);
-    factories().breadcrumbDelegate = nullptr;
-}
-void PdvScreens::catchBreadcrumb(XoNavViewControllerDelegate* delegate) {
-    auto& f = factories();
-    if (const auto crumbs = f.breadcrumb.lock()) {
-        crumbs->setDelegate(delegate);
-        f.breadcrumbDelegate = delegate;
-    }
-}
-void PdvScreens::releaseBreadcrumb(XoNavViewControllerDelegate* delegate) {
-    auto& f = factories();
-    if (!delegate || f.breadcrumbDelegate != delegate)
-        return;
-    f.breadcrumbDelegate = nullptr;
-    if (const auto crumbs = f.breadcrumb.lock())
-        crumbs->setDelegate(nullptr);
+    BreadcrumbLink::clear();
 }
 PdvDetailTarget* PdvScreens::detailTop(ui::Navigator& navigator) {
     const auto detail = navigator.stack(ui::Pane::detail);
@@ -123,7 +104,7 @@ void PdvScreens::showInDetail(ui::Navigator& navigator, const std::u16string& ke
             target->addDataToDetail(key, headType);
 }
 
-PVControllerDelegate& PdvScreens::listLink() {
+DetailListDelegate& PdvScreens::listLink() {
     static ListLink link;
     return link;
 }

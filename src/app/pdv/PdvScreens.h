@@ -14,10 +14,8 @@
 
 namespace app {
 
-class PVControllerDelegate;
+class DetailListDelegate;
 class PVRootView;
-class XoNavViewController;
-class XoNavViewControllerDelegate;
 
 // Where a selected point of sale is shown: what the detail container answers.
 class PdvDetailTarget {
@@ -44,17 +42,11 @@ class PdvScreens {
     static void registerDetail(DetailFactory f);
     static void registerMultiSelect(MultiSelectFactory f);
     static void registerExtendedSearch(ExtendedSearchFactory f);
-    static void clear();  // forgets every factory and the breadcrumb (tests)
-
-    // The application's breadcrumb controller (held weakly); a screen that catches it becomes its delegate.
-    static void registerBreadcrumb(std::weak_ptr<XoNavViewController> breadcrumb);
-    static void catchBreadcrumb(XoNavViewControllerDelegate* delegate);
-    // Clears the breadcrumb's delegate when it is still `delegate` (a screen that goes).
-    static void releaseBreadcrumb(XoNavViewControllerDelegate* delegate);
+    static void clear();  // forgets every factory and the breadcrumb (BreadcrumbLink) (tests)
 
     // The list as the detail containers see it: it forwards to the point-of-sale list of the master pane when
     // there is one, so that a container never holds a list that has gone.
-    static PVControllerDelegate& listLink();
+    static DetailListDelegate& listLink();
 
     // The detail container on top of the detail pane, or nullptr.
     static PdvDetailTarget* detailTop(ui::Navigator& navigator);

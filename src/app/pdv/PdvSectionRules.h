@@ -1,5 +1,6 @@
-// Rules of the point-of-sale section screens that need no screen: the origins' parsing and order, the e-mail
-// check, the contact number of a new contact, the comment text shown and the dates of the status.
+// Rules of the point-of-sale section screens that need no screen: the origins' parsing and order, the contact
+// number of a new contact, the comment text shown and the dates of the status (the e-mail check is the shell's,
+// EmailAddress.h).
 #pragma once
 
 #include <functional>
@@ -25,11 +26,6 @@ struct OriginEntry {
 OriginEntry parseOrigin(const PdvOriginRow& row, const platform::TimeZone& zone);
 // The entries of the rows, most recent last movement first; entries without a date keep their order at the end.
 std::vector<OriginEntry> parseOrigins(const std::vector<PdvOriginRow>& rows, const platform::TimeZone& zone);
-
-// Whether the whole text is an address: [A-Z0-9._%+-]+ "@" [A-Z0-9.-]+ "." and two or more letters, letters in
-// either case. The dot before the ending must be a real dot; the ending has no upper bound, since the company's
-// own addresses end in labels of more than four letters ("...@hosteleria.example").
-bool validEmail(std::u16string_view text);
 
 // "dd/MM/yyyy" of the date in the zone; empty without a date.
 std::u16string shortDate(const std::optional<platform::Date>& date, const platform::TimeZone& zone);

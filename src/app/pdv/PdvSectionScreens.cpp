@@ -6,6 +6,7 @@
 #include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/SectionTexts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/EmailAddress.h"
 #include "app/shell/SmallViews.h"
 #include "app/shell/TextLimits.h"
 #include "app/shell/TextRefusal.h"
@@ -258,7 +259,7 @@ void PVOther::endEditing(std::u16string_view field) {
     const std::u16string typed = edited_.email.value_or(u"");
     if (typed.empty())
         return;
-    valido_ = sections::validEmail(typed);
+    valido_ = validEmail(typed);
     // Reported, not refused: the address is saved with the rest.
     if (!valido_)
         alert(sect::kError, platform::format(sect::kMailNoValido, typed));

@@ -187,10 +187,10 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     static void endConnection(MiddlewareLink& middleware);
     // The program's end, before the package databases close and the context goes: the back end's answers still
     // to come are dropped (BackendStartup::stop), then the work still running on background threads ends (the
-    // tasks of platform::performInBackground, the back-end requests in flight, the pending operations' count, and
-    // what `alsoRunning` counts), the main queue served meanwhile on the main thread for work that hands its result
+    // tasks of platform::performInBackground and of every BackgroundThreads, the back-end requests in flight, the
+    // pending operations' count), the main queue served meanwhile on the main thread for work that hands its result
     // there or waits on it. False when some is still running after `limitSeconds`.
-    static bool endBackgroundWork(double limitSeconds, const std::function<int()>& alsoRunning = {});
+    static bool endBackgroundWork(double limitSeconds);
     BALMORID_NONAMEAppDelegate(const BALMORID_NONAMEAppDelegate&) = delete;
     BALMORID_NONAMEAppDelegate& operator=(const BALMORID_NONAMEAppDelegate&) = delete;
 
@@ -264,6 +264,8 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     void screen(std::function<void(InitializingView&)> change, bool wait);
     void progress(double increment);
     void dismissInitViewController();
+    // The start's steps (AppDelegateStartup.cpp: their table, run by StartupRun).
+    friend class StartupRun;
     void runStartupSteps();
     // Before a change of user deletes the previous user's rows: sends what is pending, or asks the user.
     enum class UserChange { goOn, cancelled, deleteAndRestart };
@@ -276,14 +278,18 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     void endAfterUserChange(const std::u16string& newUser);
     // The groups of the server notices that came while the start-up ran, synchronised now that it has ended.
     void synchronizeHeldNotices();
+    // Opens (or creates) the messaging vault; raises when it cannot. The second form logs the failure instead
+    // and answers false.
+    void abrirClienteMensajeria();
     bool configurarClienteMensajeria();
     void inicioZYRApplication();
     // The start-up thread's sleep of `seconds`: the hook's; or one that a stop request ends early, and `woken` once
     // it answers true (asked every 50 ms), so that a wait for the connection ends when the connection is up.
     void sleepFor(double seconds, const std::function<bool()>& woken = {});
     void registroManual();
-    bool createDatabases();
-    void firstStart();
+    // Creates both package databases; after a failure it removes what the attempt made and tries once more,
+    // and raises when that fails too.
+    void createDatabases();
     void operacionesReset(PackageId package);
     // The settings file or the user-defaults file when it cannot be read (damaged, or missing while package
     // databases are stored); empty when both were read. Such a file tells nothing about a change of user.

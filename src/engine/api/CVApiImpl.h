@@ -298,6 +298,10 @@ class ResultSetImpl final : public CVResultSet, public CVConnectionChild {
     bool read(uint16_t column, int16_t hostType, int16_t length, void* data, int16_t* indicatorOut = nullptr);
     // One column of the current row into an item.
     void getData(uint16_t column, CVHostItem* item);
+    // The cell of the current row's copy that answers a read of the column without a request (as
+    // cvStmtRowDataFromCopy would), null where there is none; servedFromCopy counts such a read.
+    const CVStmtRowColumns::Cell* copiedCell(uint16_t column) const;
+    void servedFromCopy();
     bool write(uint16_t column, int16_t hostType, int16_t length, void* data, int16_t indicator = 0);
     uint16_t byName(const char* name);
     bool keyCheck();

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "engine/api/CVApiImpl.h"
+#include "engine/core/CVCurrent.h"
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/values/CVUuid.h"
 
@@ -357,7 +358,26 @@ bool ResultSetImpl::read(uint16_t column, int16_t hostType, int16_t length, void
     return ctx()->sqlcode >= 0 && indicator >= 0;
 }
 
+// Inline: every read of every row of a result set asks it first.
+inline const CVStmtRowColumns::Cell* ResultSetImpl::copiedCell(uint16_t column) const {
+    const CVStmtRowColumns& copy = rowColumns_;
+    if (table_ || copy.copied != cvEngineEntries() || column < 1 || column > copy.cells.size())
+        return nullptr;
+    const CVStmtRowColumns::Cell& cell = copy.cells[column - 1];
+    return cell.row == copy.rows && cell.form != CVStmtRowColumns::kNotCopied ? &cell : nullptr;
+}
+
+inline void ResultSetImpl::servedFromCopy() {
+    ctx()->ClearError();  // what the request's entry would have left
+    ++rowColumns_.served;
+}
+
 bool ResultSetImpl::IsNull(uint16_t column) {
+    // The copy answers a null test of any value it holds.
+    if (const CVStmtRowColumns::Cell* cell = copiedCell(column)) {
+        servedFromCopy();
+        return cell->form == CVStmtRowColumns::kNull;
+    }
     if (!schema_->CheckBeforeRead(column))
         return true;
     int16_t indicator = 0;
@@ -381,6 +401,15 @@ float ResultSetImpl::GetFloat(uint16_t column) {
 }
 
 double ResultSetImpl::GetDouble(uint16_t column) {
+    if (const CVStmtRowColumns::Cell* cell = copiedCell(column)) {
+        // Only a value whose double is exact: any other takes the conversion's path.
+        const bool exact = cell->form == CVStmtRowColumns::kNumber ||
+                           (cell->form == CVStmtRowColumns::kInteger && cell->integral);
+        if (exact || cell->form == CVStmtRowColumns::kNull) {
+            servedFromCopy();
+            return exact ? cell->number : 0;
+        }
+    }
     double v = 0;
     if (!read(column, kCVHostDouble, 8, &v))
         return 0;
@@ -540,6 +569,26 @@ bool ResultSetImpl::GetString(uint16_t column, char* buffer, uint32_t size) {
     if (buffer == nullptr || size == 0 || size >= 32768) {
         connection_->SetError(kCVErrInvalidArgument);
         return false;
+    }
+    if (const CVStmtRowColumns::Cell* cell = copiedCell(column)) {
+        // A text or a NULL from the copy at once; a date's text is made by the copy's own read.
+        if (cell->form == CVStmtRowColumns::kText || cell->form == CVStmtRowColumns::kNull) {
+            size_t n = 0;
+            if (cell->form == CVStmtRowColumns::kText) {
+                n = std::min<size_t>(cell->length, size - 1);  // cut as a request cuts it
+                std::memcpy(buffer, cell->text, n);
+            }
+            buffer[n] = '\0';
+            servedFromCopy();
+            return true;
+        }
+        int16_t indicator = 0;
+        CVHostItem item{kCVHostText, static_cast<int16_t>(size), buffer, &indicator};
+        if (cvStmtRowDataFromCopy(ctx(), &rowColumns_, column, &item)) {
+            if (indicator < 0)
+                buffer[0] = '\0';
+            return true;
+        }
     }
     buffer[0] = '\0';
     int16_t indicator = 0;

@@ -11,7 +11,7 @@
 #include "app/dashboards/PurchaseDashboard.h"
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PdvActivityData.h"
-#include "app/pdv/PdvSectionRules.h"
+#include "app/shell/EmailAddress.h"
 #include "app/shell/WebScreens.h"
 
 namespace app {
@@ -182,7 +182,7 @@ TEST_F(DstrbDetailTest, TheBackEndPagesAreOnTheConfiguredBackEnd) {
 }
 
 TEST_F(DstrbDetailTest, ANonRootSectionIsMirroredByARootDetailInTheMasterPane) {
-    struct MirrorList : ui::Screen, DSTRBDetailDelegate {
+    struct MirrorList : ui::Screen, DetailListDelegate {
         std::u16string className() const override { return u"MirrorList"; }
         void viewEnd() override {}
         void willNavigateWithDetailController(const ui::ScreenPtr& s, ui::IndexPath p,
@@ -191,7 +191,7 @@ TEST_F(DstrbDetailTest, ANonRootSectionIsMirroredByARootDetailInTheMasterPane) {
         }
         bool lastNavigationObject() override { return true; }
         void popLastObject() override {}
-        ui::ScreenPtr getViewForPopOver() override { return nullptr; }
+        ui::ScreenPtr viewForPopOver() override { return nullptr; }
         bool getRoot() override { return true; }
         std::vector<std::u16string> mirrored;
     };
@@ -256,7 +256,7 @@ TEST_F(DstrbDetailTest, TheEmailRuleNeedsARealDotBeforeTwoOrMoreLetters) {
         {u"a b@levante.es", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(sections::validEmail(c.text), c.valid) << std::string(c.text, c.text + 1);
+        EXPECT_EQ(validEmail(c.text), c.valid) << std::string(c.text, c.text + 1);
 }
 
 TEST_F(DstrbDetailTest, AnInvalidEmailAlertsAndIsStillStoredWhileAnUneditedOneStoresNothing) {

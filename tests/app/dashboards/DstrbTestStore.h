@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/dashboards/DstrbStore.h"
+#include "app/pdv/PdvDetailServices.h"
+#include "app/shell/PartnerScreens.h"
 #include "app/shell/ShellFixture.h"
 #include "platform/dispatch/MainQueue.h"
 
@@ -81,6 +83,12 @@ class DstrbTest : public ShellTest {
     void SetUp() override {
         ShellTest::SetUp();
         navigator_.showSplitView(nullptr, nullptr);
+        // The distributor detail's activities and contacts are the point-of-sale area's.
+        registerPartnerScreens();
+    }
+    void TearDown() override {
+        PartnerScreens::current() = {};
+        ShellTest::TearDown();
     }
     // Runs the main queue until `busy` answers no (a hang ends the test).
     template <class Busy>

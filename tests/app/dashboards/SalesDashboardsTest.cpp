@@ -235,7 +235,7 @@ TEST_F(SalesDashboardsTest, AFailedReadingShowsAnErrorAndEndsTheOverlay) {
 
 TEST_F(SalesDashboardsTest, TheContainersSectionsOpenTheDashboards) {
     useVariant(u"VOQ");
-    registerDashboardScreens();
+    registerDashboardScreens(PdvDetailServices::current().screens);
     const auto& services = PdvDetailServices::current();
     for (const auto* name : {pdv_screens::kMonthlySales, pdv_screens::kDailySales, pdv_screens::kProfitAndLoss}) {
         const auto screen = services.makeScreen(name, u"0000100005");

@@ -7,6 +7,7 @@
 
 #include "PdvFixture.h"
 #include "app/shell/Breadcrumb.h"
+#include "app/shell/BreadcrumbLink.h"
 #include "app/shell/RootViewController.h"
 #include "platform/notify/NotificationCenter.h"
 
@@ -165,7 +166,7 @@ TEST_F(PdvListEvents, TooManyForTheDeduplicationDeselectsTheRowWithTheLimitAlert
 
 TEST_F(PdvListEvents, TheListCatchesTheBreadcrumbWhenAsked) {
     auto crumbs = std::make_shared<XoNavViewController>();
-    PdvScreens::registerBreadcrumb(crumbs);
+    BreadcrumbLink::registerBreadcrumb(crumbs);
     XoSettingController::addController(BreadEntry{screen_classes::kNavigationController, u""});
     XoSettingController::addController(BreadEntry{u"PVRootView", u""});
     XoSettingController::addController(BreadEntry{u"PVController", u"0000100001"});

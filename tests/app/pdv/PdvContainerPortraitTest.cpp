@@ -22,7 +22,7 @@ class PortraitMenuScreen : public ui::Screen {
 };
 
 // The list as the container sees it: counts what it is asked and hands out a new menu each time.
-class PortraitListDelegate : public PVControllerDelegate {
+class PortraitListDelegate : public DetailListDelegate {
   public:
     int viewEnds = 0;
     int menusMade = 0;

@@ -126,21 +126,6 @@ TEST(PdvContents, TypedTextIsDataNotAPattern) {
 }
 
 TEST(PdvContents, SectionsByWholeInitial) {
-    struct Case {
-        const char16_t* name;
-        const char16_t* initial;
-    };
-    const std::vector<Case> cases = {
-        {u"", u" "},
-        {u"Ático Café", u"Á"},
-        {u"A\u0301tico", u"A\u0301"},  // a decomposed accent stays with its letter
-        {u"\U0001F37A Bar", u"\U0001F37A"},
-        {u"bar de abajo", u"B"},
-        {u"ñandú", u"Ñ"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(pdvInitial(c.name), c.initial) << platform::u8(c.name);
-
     // A lower-case initial sorts after every capital, yet its row lands in its own letter's section.
     std::vector<PdvRow> rows = {pdv(u"1", u"Bar Sol"), pdv(u"2", u"bar de abajo"), pdv(u"3", u""),
                                 pdv(u"4", u"Casa Pepe"), pdv(u"5", u"Ático")};

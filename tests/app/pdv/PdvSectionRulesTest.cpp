@@ -1,4 +1,4 @@
-// The section screens' rules without a screen: origins, e-mail addresses, contact numbers, the comment shown.
+// The section screens' rules without a screen: origins, contact numbers, the comment shown.
 #include <gtest/gtest.h>
 
 #include "app/pdv/PdvSectionRules.h"
@@ -48,34 +48,6 @@ TEST(PdvOrigins, NewestMovementFirstUndatedLast) {
     EXPECT_EQ(list[1].code, u"2013");
     EXPECT_EQ(list[2].code, u"1");  // undated ones keep their order
     EXPECT_EQ(list[3].code, u"3");
-}
-
-TEST(PdvEmail, RealDotBeforeTheEnding) {
-    struct Case {
-        const char16_t* text;
-        bool valid;
-    };
-    const Case cases[] = {
-        {u"ana.lopez@barsol.es", true},
-        {u"ANA+bar@Sol-Madrid.Info", true},
-        {u"ana@sol.es", true},
-        {u"ana@es", false},         // two letters after the at sign
-        {u"ana@barsolcom", false},  // no dot but four characters: refused
-        {u"ana@bar.museo", true},   // five letters
-        {u"rosa.prieto@hosteleria.example", true},
-        {u"ana@sol.e", false},  // one letter
-        {u"ana@.es", false},    // nothing before the dot
-        {u"@sol.es", false},
-        {u"ana@sol@x.es", false},
-        {u"ana lopez@sol.es", false},
-        {u"ana@sol.e5", false},
-        {u"", false},
-    };
-    int index = 0;
-    for (const auto& c : cases) {
-        EXPECT_EQ(validEmail(c.text), c.valid) << "case " << index;
-        ++index;
-    }
 }
 
 TEST(PdvContactNumber, TwentyFourHourClockAndNeverTaken) {

@@ -493,4 +493,81 @@ TEST_F(RowCopyReadTest, DatesSharedByRowsReadAsTextGiveEachRowsOwnText) {
     }
 }
 
+// The application's reads through a result set (a null test, then the value as text or as a double), answered from
+// the copy of the row where it holds the value: each row gives its own values, a text cut to the buffer, a
+// NULL an empty text and 0, an integer past a double's exact ones its nearest double, a date and a time their
+// texts in the database's default formats; the next execution's rows their own again.
+TEST_F(RowCopyReadTest, ResultSetReadsOfEachKindGiveTheRowsOwnValues) {
+    CVError error;
+    CVConnection* c = CVDatabaseManager::CreateDatabase(dbf().c_str(), nullptr, &error);
+    ASSERT_NE(c, nullptr) << error.sqlcode;
+    ASSERT_TRUE(c->ExecuteStatement("CREATE TABLE mixed (id INTEGER PRIMARY KEY, b BIGINT NULL, n NUMERIC(28,8) "
+                                    "NULL, d DATE NULL, tm TIME NULL, v VARCHAR(20) NULL, x DOUBLE NULL)"))
+        << code(c);
+    ASSERT_TRUE(c->ExecuteStatement("INSERT INTO mixed VALUES (1, 9007199254740993, -1.25, '2015-03-02', "
+                                    "'09:30:00', 'agenda', 0.5)"))
+        << code(c);
+    ASSERT_TRUE(c->ExecuteStatement("INSERT INTO mixed VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL)")) << code(c);
+    ASSERT_TRUE(c->ExecuteStatement("INSERT INTO mixed VALUES (3, -7, 12345.5, '1999-12-31', '23:59:59', '', -2.25)"))
+        << code(c);
+    ASSERT_TRUE(c->Commit());
+    struct Expected {
+        const char* b;
+        double bNumber;
+        double n;
+        const char* d;
+        const char* tm;
+        const char* v;
+        double x;
+    };
+    const Expected rows[] = {
+        {"9007199254740993", 9007199254740992.0, -1.25, "2015-03-02", "09:30:00.000", "agenda", 0.5},
+        {nullptr, 0, 0, nullptr, nullptr, nullptr, 0},
+        {"-7", -7.0, 12345.5, "1999-12-31", "23:59:59.000", "", -2.25},
+    };
+    CVPreparedStatement* st = c->PrepareStatement("SELECT id, b, n, d, tm, v, x FROM mixed ORDER BY id");
+    ASSERT_NE(st, nullptr) << code(c);
+    for (int execution = 0; execution < 2; ++execution) {
+        CVResultSet* rs = st->ExecuteQuery();
+        ASSERT_NE(rs, nullptr) << code(c);
+        for (int row = 1; row <= 3; ++row) {
+            SCOPED_TRACE("execution " + std::to_string(execution) + " row " + std::to_string(row));
+            ASSERT_TRUE(rs->Next());
+            const Expected& e = rows[row - 1];
+            // Read twice: the first reads of a result set's first row go through requests, the later ones not.
+            for (int pass = 0; pass < 2; ++pass) {
+                EXPECT_FALSE(rs->IsNull(1));
+                EXPECT_EQ(rs->GetDouble(1), row);
+                const auto text = [&](uint16_t column, uint32_t size) {
+                    char buffer[32] = "?";
+                    EXPECT_TRUE(rs->GetString(column, buffer, size));
+                    EXPECT_EQ(code(c), 0);
+                    return std::string(buffer);
+                };
+                const struct {
+                    uint16_t column;
+                    const char* text;
+                } texts[] = {{2, e.b}, {4, e.d}, {5, e.tm}, {6, e.v}};
+                for (const auto& t : texts) {
+                    SCOPED_TRACE("column " + std::to_string(t.column));
+                    EXPECT_EQ(rs->IsNull(t.column), t.text == nullptr);
+                    EXPECT_EQ(text(t.column, 32), t.text == nullptr ? "" : t.text);
+                    // Cut to the bytes before the NUL of a buffer of 5.
+                    EXPECT_EQ(text(t.column, 5), std::string(t.text == nullptr ? "" : t.text).substr(0, 4));
+                }
+                EXPECT_EQ(rs->GetDouble(2), e.bNumber);
+                EXPECT_EQ(rs->IsNull(3), e.b == nullptr);
+                EXPECT_EQ(rs->GetDouble(3), e.n);
+                EXPECT_EQ(rs->IsNull(7), e.b == nullptr);
+                EXPECT_EQ(rs->GetDouble(7), e.x);
+                EXPECT_EQ(code(c), 0);
+            }
+        }
+        EXPECT_FALSE(rs->Next());
+        rs->Close();
+    }
+    st->Close();
+    c->Close(nullptr);
+}
+
 }  // namespace

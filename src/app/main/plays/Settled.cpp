@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "app/pdv/PdvBackgroundThreads.h"
+#include "app/shell/BackgroundThreads.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/StallWatch.h"
 
@@ -17,7 +17,7 @@ std::string stillMoving(bool background) {
     // task seen ended here has its result in the queue read next.
     if (const auto n = platform::backgroundTasksRunning(); background && n > 0)
         return std::to_string(n) + " background tasks";
-    if (const int n = PdvBackgroundThreads::runningInProcess(); background && n > 0)
+    if (const int n = BackgroundThreads::runningInProcess(); background && n > 0)
         return std::to_string(n) + " background threads of the points of sale";
     if (const auto n = platform::MainQueue::loop()->pendingTasks(); n > 0)
         return std::to_string(n) + " main-queue tasks";

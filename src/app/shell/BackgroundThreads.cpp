@@ -1,4 +1,4 @@
-#include "app/pdv/PdvBackgroundThreads.h"
+#include "app/shell/BackgroundThreads.h"
 
 #include <utility>
 
@@ -10,13 +10,13 @@ std::atomic<int> gRunning{0};  // bodies started and not returned, over every ow
 
 }  // namespace
 
-PdvBackgroundThreads::~PdvBackgroundThreads() {
+BackgroundThreads::~BackgroundThreads() {
     for (auto& w : workers_)
         if (w.thread.joinable())
             w.thread.join();
 }
 
-void PdvBackgroundThreads::start(std::function<void()> body) {
+void BackgroundThreads::start(std::function<void()> body) {
     for (auto it = workers_.begin(); it != workers_.end();) {
         if (it->finished->load()) {
             it->thread.join();
@@ -35,18 +35,18 @@ void PdvBackgroundThreads::start(std::function<void()> body) {
     workers_.push_back({std::move(thread), std::move(finished)});
 }
 
-int PdvBackgroundThreads::running() const {
+int BackgroundThreads::running() const {
     int n = 0;
     for (const auto& w : workers_)
         n += w.finished->load() ? 0 : 1;
     return n;
 }
 
-int PdvBackgroundThreads::runningInProcess() {
+int BackgroundThreads::runningInProcess() {
     return gRunning.load();
 }
 
-void PdvBackgroundThreads::stopAndJoin(const std::function<void(bool)>& allowSynchronizations) {
+void BackgroundThreads::stopAndJoin(const std::function<void(bool)>& allowSynchronizations) {
     const bool busy = running() > 0;
     if (busy)
         allowSynchronizations(false);

@@ -1,7 +1,7 @@
-// What the background work of the point-of-sale screens (the on-demand download, the extended search) asks of
-// both data packages around its own rows: asynchronous operation replay switched off while it works and on
-// again after, its groups synchronised on the calling thread, and every synchronisation stopped when its owner
-// goes.
+// What the screens' background work (the point of sale's on-demand download and extended search, the finance
+// screens' requests) asks of both data packages around its own rows: asynchronous operation replay switched off
+// while it works and on again after, its groups synchronised on the calling thread, and every synchronisation
+// stopped when its owner goes.
 //
 // Failures are exceptions, as the package databases raise them.
 //
@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace app::pdv_package_sync {
+namespace app::package_sync {
 
 // Asynchronous replay of both packages (XoSettingController's switch).
 void setAsyncReplay(bool on);
@@ -20,4 +20,4 @@ void allowSynchronizations(bool on);
 void synchronizeKolva(const std::u16string& groups);
 void synchronizeCmkt(const std::u16string& groups);
 
-}  // namespace app::pdv_package_sync
+}  // namespace app::package_sync

@@ -1,9 +1,9 @@
-#include "app/pdv/PdvPackageSync.h"
+#include "app/shell/PackageSync.h"
 
 #include "app/shell/PackageLink.h"
 #include "app/shell/XoSettingController.h"
 
-namespace app::pdv_package_sync {
+namespace app::package_sync {
 
 void setAsyncReplay(bool on) {
     if (on)
@@ -26,4 +26,4 @@ void synchronizeCmkt(const std::u16string& groups) {
     packageLinks().cmkt->synchronize(groups);
 }
 
-}  // namespace app::pdv_package_sync
+}  // namespace app::package_sync

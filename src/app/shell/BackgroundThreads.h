@@ -1,6 +1,7 @@
-// PdvBackgroundThreads: the threads of one owner's background work (the on-demand downloads, the extended
-// searches). Each runs its body once; the owner joins the ended ones as it starts new ones, and all of them when
-// it goes, stopping the synchronisations they may still be waiting in so that the join is short.
+// BackgroundThreads: the threads of one owner's background work (the point of sale's on-demand downloads and
+// extended searches, the finance screens' requests). Each runs its body once; the owner joins the ended ones as
+// it starts new ones, and all of them when it goes, stopping the synchronisations they may still be waiting in so
+// that the join is short.
 //
 // Threads: the owner's thread only (the bodies run on their own threads and never touch this object).
 #pragma once
@@ -13,13 +14,13 @@
 
 namespace app {
 
-class PdvBackgroundThreads {
+class BackgroundThreads {
   public:
-    PdvBackgroundThreads() = default;
-    PdvBackgroundThreads(const PdvBackgroundThreads&) = delete;
-    PdvBackgroundThreads& operator=(const PdvBackgroundThreads&) = delete;
+    BackgroundThreads() = default;
+    BackgroundThreads(const BackgroundThreads&) = delete;
+    BackgroundThreads& operator=(const BackgroundThreads&) = delete;
     // Joins what is left (without stopping anything: stopAndJoin is the owner's way out).
-    ~PdvBackgroundThreads();
+    ~BackgroundThreads();
 
     // Joins the threads that have ended, then runs `body` on a new thread.
     void start(std::function<void()> body);

@@ -1,6 +1,6 @@
 // The tools as their users start them: every program answers --help on standard output with status 0 and
-// --version, refuses a mistaken call with status 2, and says an engine error as a sentence, never as the
-// engine's raw code form.
+// --version, refuses a mistaken call with status 2 and a first sentence saying what was wrong (then, where the
+// program prints it, its usage), and says an engine error as a sentence, never as the engine's raw code form.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -23,8 +23,9 @@ TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
         const char* program;
         std::vector<std::string> arguments;
         int status;
-        const char* firstOut;  // the first line on standard output ("" when it must be empty)
-        const char* firstErr;  // the first line on standard error (nullptr: not checked)
+        const char* firstOut;            // the first line on standard output ("" when it must be empty)
+        const char* firstErr;            // the first line on standard error (nullptr: not checked)
+        const char* usage = nullptr;     // the start of standard error's second line (nullptr: not checked)
     } cases[] = {
         {testpaths::sqlShellProgram, {"--help"}, 0, "usage: kolvaet-sql [OPTIONS] DATABASE-FILE [SQL...]", ""},
         {testpaths::sqlShellProgram, {"--version"}, 0, "kolvaet-sql 1.0", ""},
@@ -34,10 +35,19 @@ TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
         {testpaths::msgServerProgram, {"--version"}, 0, "msgserver 1.", ""},
         {testpaths::dbdumpProgram, {"--help"}, 0, "usage: dbdump ", ""},
         {testpaths::dbdumpProgram, {"--version"}, 0, "dbdump 1.0", ""},
-        {testpaths::dbdumpProgram, {}, 2, "", "usage: dbdump "},
+        {testpaths::dbdumpProgram, {}, 2, "", "dbdump: expected a database file and at most a key, got 0 arguments",
+         "usage: dbdump "},
+        {testpaths::dbdumpProgram, {"a.db", "key", "more"}, 2, "",
+         "dbdump: expected a database file and at most a key, got 3 arguments", "usage: dbdump "},
+        {testpaths::dbdumpProgram, {"--bogus"}, 2, "", "dbdump: unknown option --bogus", "usage: dbdump "},
         {testpaths::codegenProgram, {"--help"}, 0, "usage: kolvaet-codegen --package ", ""},
         {testpaths::codegenProgram, {"--version"}, 0, "kolvaet-codegen 1.0", ""},
-        {testpaths::codegenProgram, {"--bogus"}, 2, "", "usage: kolvaet-codegen --package "},
+        {testpaths::codegenProgram, {"--bogus"}, 2, "", "kolvaet-codegen: unknown option --bogus",
+         "usage: kolvaet-codegen --package "},
+        {testpaths::codegenProgram, {"--out", "o", "--include-prefix", "p"}, 2, "", "kolvaet-codegen: --package is missing",
+         "usage: kolvaet-codegen --package "},
+        {testpaths::codegenProgram, {"--package"}, 2, "", "kolvaet-codegen: --package needs a value",
+         "usage: kolvaet-codegen --package "},
         {testpaths::demoProgram, {"--help"}, 0, "usage: kolvaet-demo", ""},
         {testpaths::demoProgram, {"--version"}, 0, "kolvaet-demo 1.0", ""},
         {testpaths::demoProgram, {"--bogus"}, 2, "", "kolvaet-demo: unknown option --bogus (--help)"},
@@ -45,16 +55,36 @@ TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
         {testpaths::demoServerProgram, {"--version"}, 0, "kolvaet-demo-server 1.0", ""},
         {testpaths::appProgram, {"--help"}, 0, "usage: kolvaet-app ", ""},
         {testpaths::appProgram, {"--version"}, 0, "kolvaet-app 1.0", ""},
-        {testpaths::appProgram, {"--bogus"}, 2, "", "kolvaet-app: unknown option --bogus"},
-        // The run command answers its own options before it sets up, builds or starts anything.
+        {testpaths::appProgram, {"--bogus"}, 2, "", "kolvaet-app: unknown option --bogus", "usage: kolvaet-app "},
+        {testpaths::appProgram, {"--quit-after", "abc"}, 2, "", "kolvaet-app: --quit-after needs a number of seconds",
+         "usage: kolvaet-app "},
+        // The run command answers its own options, and refuses a value that the application would refuse, in the
+        // application's words, before it sets up, builds or starts anything and before it makes the home.
         {testpaths::runScript, {"--help"}, 0, "usage: scripts/run.sh ", ""},
         {testpaths::runScript, {"--version"}, 0, "run.sh 1.0", ""},
         {testpaths::runScript, {"--bogus"}, 2, "", "run.sh: unknown option --bogus (--help lists the options)"},
         {testpaths::runScript, {"--quit-after"}, 2, "", "run.sh: --quit-after needs a value"},
+        {testpaths::runScript, {"--quit-after", "abc"}, 2, "", "run.sh: --quit-after needs a number of seconds, not \"abc\""},
+        {testpaths::runScript, {"--quit-after", "-5"}, 2, "", "run.sh: --quit-after needs a number of seconds, not \"-5\""},
+        {testpaths::runScript, {"--variant", "XYZ"}, 2, "",
+         "run.sh: --variant needs MODE/ROLE, with MODE ZOLT or VOQ and ROLE GC or GA (as in ZOLT/GA), not \"XYZ\""},
+        {testpaths::runScript, {"--settings", "--variant", "ZOLT/GX", "--quit-after", "30"}, 2, "",
+         "run.sh: --variant needs MODE/ROLE, with MODE ZOLT or VOQ and ROLE GC or GA (as in ZOLT/GA), not \"ZOLT/GX\""},
     };
+    // The run command is given a home of its own and a build folder without programs: one that went on past its
+    // options would make the home (and fail later, with another status).
+    const std::filesystem::path dir = freshFolder("tool-calls");
+    const std::filesystem::path home = dir / "home";
     for (const Case& c : cases) {
-        const ShellRun run = runProgram(c.program, c.arguments, "");
-        const std::string call = std::string(c.program) + " " + (c.arguments.empty() ? "" : c.arguments[0]);
+        const bool runScript = std::string(c.program) == testpaths::runScript;
+        const ShellRun run =
+            runProgram(c.program, c.arguments, "",
+                       runScript ? std::vector<std::string>{"KOLVAET_HOME=" + home.string(),
+                                                            "KOLVAET_BUILD_DIR=" + (dir / "no-build").string()}
+                                 : std::vector<std::string>{});
+        std::string call = c.program;
+        for (const std::string& a : c.arguments)
+            call += " " + a;
         EXPECT_EQ(run.status, c.status) << call << "\n" << run.err;
         EXPECT_THAT(firstLine(run.out), ::testing::StartsWith(c.firstOut)) << call;
         if (*c.firstOut == '\0') {
@@ -63,7 +93,18 @@ TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
         if (c.firstErr != nullptr) {
             EXPECT_THAT(firstLine(run.err), ::testing::StartsWith(c.firstErr)) << call;
         }
+        if (c.usage != nullptr) {
+            const auto second = run.err.find('\n');
+            EXPECT_THAT(second == std::string::npos ? "" : firstLine(run.err.substr(second + 1)),
+                        ::testing::StartsWith(c.usage))
+                << call << "\n" << run.err;
+        }
+        if (runScript) {
+            EXPECT_FALSE(std::filesystem::exists(home)) << call << " made the home";
+            std::filesystem::remove_all(home);
+        }
     }
+    std::filesystem::remove_all(dir);
 }
 
 // What the engine reports reaches the reader as the shell's sentence with its parameters, in each tool.

@@ -1,0 +1,33 @@
+# Fails when a file of an application area includes a header of an area it does not link (run by the test
+# app_areas.includes): the DEPS of the areas' libraries stop a call across at link time, but not a header-only
+# include. Each area may include its own headers and those of the areas below it (docs/layout.md).
+cmake_policy(SET CMP0057 NEW)
+set(areas shell pdv activity actions dashboards)
+set(allowed_shell shell)
+set(allowed_pdv pdv shell)
+set(allowed_activity activity pdv shell)
+set(allowed_actions actions activity pdv shell)
+set(allowed_dashboards dashboards pdv shell)
+set(bad "")
+set(count 0)
+foreach(area IN LISTS areas)
+  file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/src/app/${area}/*.h" "${ROOT}/src/app/${area}/*.cpp"
+       "${ROOT}/src/app/${area}/*.h.in")
+  foreach(file IN LISTS files)
+    math(EXPR count "${count} + 1")
+    file(STRINGS "${ROOT}/${file}" hits REGEX "^[ \t]*#[ \t]*include[ \t]*\"app/[^/\"]+/")
+    foreach(hit IN LISTS hits)
+      string(REGEX MATCH "\"app/([^/\"]+)/" _ "${hit}")
+      if(NOT CMAKE_MATCH_1 IN_LIST allowed_${area})
+        string(STRIP "${hit}" hit)
+        list(APPEND bad "${file}: ${hit}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(bad)
+  list(JOIN bad "\n  " text)
+  message(FATAL_ERROR "an area includes an area it does not link (shell <- pdv <- activity <- actions, "
+                      "pdv <- dashboards):\n  ${text}")
+endif()
+message(STATUS "every area includes only itself and the areas below it (${count} files read)")
