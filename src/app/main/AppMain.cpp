@@ -456,11 +456,17 @@ KolvaetApp::~KolvaetApp() {
     if (!DashboardScreen::waitForReadings(30.0))
         std::cerr << "kolvaet-app: a dashboard's reading did not end within 30 seconds\n";
     if (ranStartUp) {
-        // The package databases close before the program ends, so that the engine releases what it keeps for
-        // them (their files, the synchronisation state) instead of leaving it to the process's end. The
-        // delegate switched synchronisations on again when it went: off once more, so none starts meanwhile.
+        // The delegate switched synchronisations on again when it went: off once more, so none starts meanwhile.
         links.kolva->allowSynchronizations(false);
         links.cmkt->allowSynchronizations(false);
+    }
+    // Work still running on a background thread (a list's reading, a count, a back-end request) ends while the
+    // packages and the context are there; a back-end answer that comes from now on is dropped.
+    if (!BALMORID_NONAMEAppDelegate::endBackgroundWork(30.0))
+        std::cerr << "kolvaet-app: background work did not end within 30 seconds\n";
+    if (ranStartUp) {
+        // The package databases close before the program ends, so that the engine releases what it keeps for
+        // them (their files, the synchronisation state) instead of leaving it to the process's end.
         links.kolva->closeConnections();
         links.cmkt->closeConnections();
     }

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "app/shell/AppContext.h"
+#include "app/shell/BackgroundThreads.h"
 #include "app/shell/InitializingView.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/PackageLink.h"
+#include "app/shell/XoOperaciones.h"
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/dispatch/MainQueue.h"
@@ -83,6 +85,24 @@ void BALMORID_NONAMEAppDelegate::endConnection(MiddlewareLink& middleware) {
     } catch (const std::exception& e) {
         MBO_LOG(2, u"%@", textOf(e));
     }
+}
+
+bool BALMORID_NONAMEAppDelegate::endBackgroundWork(double limitSeconds) {
+    BackendStartup::stop();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    const auto busy = [] {
+        return platform::backgroundTasksRunning() > 0 || BackgroundThreads::runningInProcess() > 0 ||
+               XoOperaciones::contandoEnFondo() || !waitForUrlRequests(0);
+    };
+    while (busy()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        if (platform::MainQueue::isMainThread())
+            platform::MainQueue::runFor(platform::Interval(0.01));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 void BALMORID_NONAMEAppDelegate::requestStop() {

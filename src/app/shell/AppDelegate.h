@@ -185,6 +185,12 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     // The program's end: stops the messaging connection in every state (connecting, retrying, disconnected,
     // connected), so that no messaging engine thread outlives the program's objects.
     static void endConnection(MiddlewareLink& middleware);
+    // The program's end, before the package databases close and the context goes: the back end's answers still
+    // to come are dropped (BackendStartup::stop), then the work still running on background threads ends (the
+    // tasks of platform::performInBackground and of every BackgroundThreads, the back-end requests in flight, the
+    // pending operations' count), the main queue served meanwhile on the main thread for work that hands its result
+    // there or waits on it. False when some is still running after `limitSeconds`.
+    static bool endBackgroundWork(double limitSeconds);
     BALMORID_NONAMEAppDelegate(const BALMORID_NONAMEAppDelegate&) = delete;
     BALMORID_NONAMEAppDelegate& operator=(const BALMORID_NONAMEAppDelegate&) = delete;
 

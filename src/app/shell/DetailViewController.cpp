@@ -433,7 +433,7 @@ void DetailViewController::startCount() {
     if (services_.runInBackground)
         services_.runInBackground(std::move(task));
     else
-        std::thread(std::move(task)).detach();
+        platform::performInBackground(std::move(task), "pending-count");  // counted: the application's end waits
 }
 
 // Synchronisation, support, restart --------------------------------------------------------------------------------
@@ -481,7 +481,7 @@ void DetailViewController::mostrarPantallaReinicio() {
     if (services_.runInBackground)
         services_.runInBackground(std::move(task));
     else
-        std::thread(std::move(task)).detach();
+        platform::performInBackground(std::move(task), "reinicio");
 }
 
 void DetailViewController::reinicio() {

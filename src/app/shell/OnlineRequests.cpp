@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "app/shell/AppContext.h"
@@ -150,11 +151,34 @@ void sendThroughSso(const std::shared_ptr<BackendOperation>& op, const char16_t*
 constexpr char16_t kBottleTag[] = u"GET PARAMETRIZACIÓN BOTELLA";
 constexpr char16_t kPriorityTag[] = u"PRIORIDADES EN ACCIÓN";
 
+// The application's runs of the downloads: BackendStartup::stop() ends the current one.
+std::atomic<std::uint64_t> currentRunNumber{0};
+
+// The bottle download's timer of the current run, cancelled by its stop.
+std::mutex bottleTimerMutex;
+std::shared_ptr<platform::Timer> bottleTimer;
+
+// An answer that came after its run stopped: logged, nothing else.
+bool droppedAfterStop(const BackendOperation& op, const char16_t* tag) {
+    if (!op.runStopped())
+        return false;
+    MBO_LOG(4, u"### %@ - answer after the application's stop, dropped", tag);
+    return true;
+}
+
 }  // namespace
 
 // --- operations ---
 
+BackendOperation::BackendOperation() : run_(currentRunNumber.load()) {}
+
+bool BackendOperation::runStopped() const {
+    return run_ != currentRunNumber.load();
+}
+
 void BackendOperation::start() {
+    if (runStopped())
+        return;
     if (cancelled_) {
         finished();
         return;
@@ -191,6 +215,8 @@ void GetParametrizacionBotellaOp::main() {
     MBO_LOG(4, u"### %@ - URL -> %@", kBottleTag, platform::u16(address));
     auto self = shared_from_this();
     sendThroughSso(self, kBottleTag, odataRequest(address), [self](int status, const std::string& body) {
+        if (droppedAfterStop(*self, kBottleTag))
+            return;
         handleAnswer(status, body);
         self->finished();
     });
@@ -255,6 +281,8 @@ void GetPrioridadesAccionOp::main() {
     MBO_LOG(4, u"### %@ - URL -> %@", kPriorityTag, platform::u16(address));
     auto self = std::static_pointer_cast<GetPrioridadesAccionOp>(shared_from_this());
     sendThroughSso(self, kPriorityTag, odataRequest(address), [self](int status, const std::string& body) {
+        if (droppedAfterStop(*self, kPriorityTag))
+            return;
         self->handleAnswer(status, body);
         self->finished();
     });
@@ -293,7 +321,10 @@ void GetPrioridadesAccionOp::handleAnswer(int status, const std::string& body) {
     } else if (status == 401 || status == 407) {
         MBO_LOG(2, u"### %@ - ERROR : HTTP UNAUTHORIZED", kPriorityTag);
         ui::AlertSpec spec{online_texts::kAtencion, online_texts::kGatewayUserMisconfigured, {u"Aceptar"}, 0};
-        platform::MainQueue::async([spec] {
+        auto self = shared_from_this();
+        platform::MainQueue::async([spec, self] {
+            if (self->runStopped())
+                return;
             if (ui::AlertPresenter* alerts = AppContext::current().alerts)
                 alerts->show(spec, nullptr);
         });
@@ -308,6 +339,8 @@ void GetPrioridadesAccionOp::sendNotificationSuccess() {
     auto self = shared_from_this();
     platform::NotificationCenter* center = &AppContext::current().notificationCenter();
     platform::MainQueue::async([center, self] {
+        if (self->runStopped())
+            return;  // the centre may have gone with the application
         center->post(okeys::kPrioritySuccessNotification, nullptr);
     });
 }
@@ -324,26 +357,46 @@ void BackendStartup::startDownloads(std::function<void()> finished, platform::In
         defaults().removeObjectForKey(okeys::kBadGatewayCredentials);
         defaults().synchronize();
     }
+    const std::uint64_t run = currentRunNumber.load();
     auto remaining = std::make_shared<std::atomic<int>>(2);
-    auto done = [remaining, finished] {
-        if (--*remaining == 0 && finished)
+    auto done = [remaining, finished, run] {
+        if (--*remaining == 0 && finished && run == currentRunNumber.load())
             platform::MainQueue::async(finished);
     };
     // The priority request is sent from a thread of its own; until it has been, the application's end waits for it.
     auto pending = std::make_shared<PendingUrlRequest>();
     platform::performInBackground(
-        [done, pending]() mutable {
+        [done, pending, run]() mutable {
             auto op = GetPrioridadesAccionOp::create();
+            op->setRun(run);  // a stop before this thread got here is seen
             op->onFinished = done;
             op->start();
             pending.reset();
         },
         "prioridades");
-    platform::MainQueue::asyncAfter(bottleDelay, [done] {
+    auto timer = platform::MainQueue::asyncAfter(bottleDelay, [done, run] {
         auto op = GetParametrizacionBotellaOp::create();
+        op->setRun(run);
         op->onFinished = done;
         op->start();
     });
+    std::lock_guard<std::mutex> lock(bottleTimerMutex);
+    bottleTimer = std::move(timer);
+}
+
+void BackendStartup::stop() {
+    std::shared_ptr<platform::Timer> timer;
+    {
+        std::lock_guard<std::mutex> lock(bottleTimerMutex);
+        ++currentRunNumber;
+        timer = std::exchange(bottleTimer, nullptr);
+    }
+    if (timer)
+        timer->cancel();
+}
+
+std::uint64_t BackendStartup::currentRun() {
+    return currentRunNumber.load();
 }
 
 // --- Utils ---

@@ -48,12 +48,19 @@ inline constexpr char16_t kCheckCertificateAuthority[] =
 }  // namespace online_texts
 
 // Base of the two operations: start() runs main() on the calling thread unless the operation was cancelled.
+// An operation belongs to the application's run in which it was made (or the one given to setRun): once that run
+// has stopped (BackendStartup::stop) it sends nothing more, and an answer that comes later is dropped unread, its
+// onFinished not run: the screens and defaults it would reach are going or gone.
 class BackendOperation : public std::enable_shared_from_this<BackendOperation> {
   public:
+    BackendOperation();
     virtual ~BackendOperation() = default;
     void start();
     void cancel() { cancelled_ = true; }
     bool isCancelled() const { return cancelled_; }
+    void setRun(std::uint64_t run) { run_ = run; }
+    // Whether the run of this operation has stopped. Any thread.
+    bool runStopped() const;
     // Runs once the answer has been handled (or right away when the operation did not start); tests wait on it.
     std::function<void()> onFinished;
 
@@ -67,6 +74,7 @@ class BackendOperation : public std::enable_shared_from_this<BackendOperation> {
 
   private:
     bool cancelled_ = false;
+    std::uint64_t run_;
 };
 
 class GetParametrizacionBotellaOp : public BackendOperation {
@@ -100,6 +108,12 @@ class BackendStartup {
     static void onLaunch();
     static void startDownloads(std::function<void()> finished = nullptr,
                                platform::Interval bottleDelay = platform::Interval(2.0));
+    // The application's end: the bottle download not yet sent is not sent, and every answer still to come of the
+    // operations made so far is dropped. The requests' threads are not waited for here (waitForUrlRequests).
+    // Downloads started afterwards belong to a new run. Any thread.
+    static void stop();
+    // The current run (BackendOperation::setRun).
+    static std::uint64_t currentRun();
 };
 
 class Utils {

@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "objectlayer/db/ZYRConnectionWrapper.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/dispatch/MainQueue.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/qt/QtTestApp.h"
@@ -25,6 +29,7 @@ class AppHomeTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { ui::qt::testing::ensureTestApplication(); }
     void TearDown() override {
+        endOrLeave();
         resetHome();
         ::unsetenv("KOLVAET_HOME");
         if (!folder_.empty())
@@ -47,6 +52,22 @@ class AppHomeTest : public ::testing::Test {
     static void resetHome() {
         platform::UserDefaults::resetStandard();
         platform::ApplicationHome::reset();
+    }
+
+    // Work that the application left on a background thread would go on reading the home, the defaults and the
+    // packages while they go, here or at the program's end (where the sanitizer's report of such a read and its
+    // leak check at exit wait for each other for ever). It is given time to end, the main queue served; when some
+    // still runs, the test fails and the program ends at once.
+    static void endOrLeave() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (platform::backgroundTasksRunning() > 0 && std::chrono::steady_clock::now() < end)
+            (void)platform::MainQueue::runFor(platform::Interval(0.02));
+        if (const auto left = platform::backgroundTasksRunning(); left > 0) {
+            ADD_FAILURE() << left << " background task(s) still running after the application's end";
+            std::cerr << "[  FAILED  ] " << left << " background task(s) still running after the application's end\n";
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
     }
 
   private:

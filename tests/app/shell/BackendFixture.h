@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -56,10 +57,26 @@ class ScriptedSession : public UrlSession {
             ++running_;
         }
         platform::performInBackground([this, result = std::move(result), completion = std::move(completion)] {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                released_.wait(lock, [this] { return !holding_; });
+            }
             completion(result);
             std::lock_guard<std::mutex> lock(mutex_);
             --running_;
         });
+    }
+    // From now on the answers wait on their threads until releaseAnswers() (an answer that comes late).
+    void holdAnswers() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holding_ = true;
+    }
+    void releaseAnswers() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            holding_ = false;
+        }
+        released_.notify_all();
     }
     std::vector<platform::UrlRequest> sent() const {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -83,6 +100,8 @@ class ScriptedSession : public UrlSession {
     std::map<std::string, std::deque<HttpResult>> script_;
     std::vector<platform::UrlRequest> sent_;
     int running_ = 0;
+    bool holding_ = false;
+    std::condition_variable released_;
 };
 
 class BackendTest : public ShellTest {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 #include "BackendFixture.h"
 #include "app/shell/OnlineRequests.h"
@@ -141,6 +144,49 @@ TEST_F(OnlineRequestsTest, TheFlagFollowsTheAnswersAndStopsBothDownloads) {
     run(GetPrioridadesAccionOp::create());
     run(GetParametrizacionBotellaOp::create());
     EXPECT_TRUE(session_.sent().empty());
+}
+
+// The application ends while the start-up's downloads are under way: the priority answer that comes after its stop
+// is dropped (nothing stored, no notification, `finished` not run) and the bottle download, due but not yet sent,
+// is never sent. The downloads of a later start are answered as before.
+TEST_F(OnlineRequestsTest, TheStartUpsDownloadsEndWithTheApplication) {
+    saveSettings({{u"syncTemp_user", u"jgarcia"}});
+    const std::string priority =
+        "/qor/opu/odata/QOR/ZCRM_PRIORIDAD_ACCION_SRV/PrioridadActivaGestorSet(Gestor='JGARCIA')";
+    const std::string answer =
+        R"({"d":{"Gestor":"JGARCIA","Guid":"3q2+7wAAAAAAAAAAAAAAAA==","Titulo":"Prioridad Q3: Barril en terrazas"}})";
+    std::atomic<int> notified{0};
+    auto& center = AppContext::current().notificationCenter();
+    platform::ScopedObserver observer(center,
+                                      center.addObserver(std::u16string(keys::kPrioritySuccessNotification), nullptr,
+                                                         [&](const auto&) { ++notified; }));
+    session_.script(priority, ScriptedSession::status(200, answer));
+    session_.holdAnswers();
+    bool finished = false;
+    // The bottle download is due at once; the main queue runs only once the application has stopped.
+    BackendStartup::startDownloads([&finished] { finished = true; }, platform::Interval(0));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (session_.sent().empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(session_.sentPaths(), std::vector<std::string>{priority});
+
+    BackendStartup::stop();
+    session_.releaseAnswers();
+    ASSERT_TRUE(waitUntil([this] { return session_.idle() && platform::backgroundTasksRunning() == 0; }));
+    platform::MainQueue::runUntilIdle();
+    EXPECT_EQ(session_.sentPaths(), std::vector<std::string>{priority}) << "the bottle download was sent";
+    EXPECT_EQ(defaults().stringForKey(keys::kPriorityText), std::nullopt);
+    EXPECT_EQ(defaults().stringForKey(keys::kPriorityGuid), std::nullopt);
+    EXPECT_EQ(notified.load(), 0);
+    EXPECT_FALSE(finished);
+
+    session_.script(priority, ScriptedSession::status(200, answer));
+    BackendStartup::startDownloads([&finished] { finished = true; }, platform::Interval(0));
+    ASSERT_TRUE(waitUntil([&] { return finished && session_.idle(); }));
+    EXPECT_EQ(session_.sent().size(), 3u);
+    EXPECT_EQ(defaults().stringForKey(keys::kPriorityText), u"Prioridad Q3: Barril en terrazas");
+    EXPECT_EQ(defaults().stringForKey(keys::kPriorityGuid), u"DEADBEEF000000000000000000000000");
+    EXPECT_EQ(notified.load(), 1);
 }
 
 TEST_F(OnlineRequestsTest, CredentialChangesAreReportedOnceEach) {
