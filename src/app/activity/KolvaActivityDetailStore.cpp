@@ -5,7 +5,6 @@
 #include "app/activity/ActivityDetailStore.h"
 #include "app/shell/XoActivityControl.h"
 #include "objectlayer/util/MBOLogger.h"
-#include "platform/core/Exception.h"
 #include "platform/text/Utf.h"
 #include "packages/cmkt/Actions.h"
 #include "packages/cmkt/Leads.h"
@@ -16,6 +15,7 @@
 #include "packages/kolva/PdvHead.h"
 #include "packages/kolva/PointsOfSale.h"
 #include "packages/kolva/Resellers.h"
+#include "platform/core/Exception.h"
 
 namespace app {
 

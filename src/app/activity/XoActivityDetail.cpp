@@ -1,7 +1,6 @@
 #include "app/activity/XoActivityDetail.h"
 
 #include <algorithm>
-#include <atomic>
 #include <initializer_list>
 #include <map>
 #include <utility>

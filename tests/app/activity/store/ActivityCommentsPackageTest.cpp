@@ -10,10 +10,10 @@
 
 #include "PendingFixture.h"
 #include "app/activity/ActivityDetailStore.h"
-#include "packages/kolva/Activities.h"
-#include "packages/kolva/ActivityChildren.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/util/ZYRExceptions.h"
+#include "packages/kolva/Activities.h"
+#include "packages/kolva/ActivityChildren.h"
 
 namespace app::testing {
 namespace {
@@ -122,9 +122,11 @@ TEST_F(ActivityCommentsPackageTest, ATypeWithoutAFirstLineGetsANewOne) {
 // written and logs the cause; once the database takes it again the text is stored.
 TEST_F(ActivityCommentsPackageTest, ARefusedCommentIsReportedWithItsCause) {
     activity(u"A5");
-    db_->delegate()->setKeySources([] { return int64_t{800000}; }, []() -> int64_t {
-        throw objectlayer::ZYRPersistenceException(-210, u"la fila está bloqueada por otra conexión");
-    });
+    db_->delegate()->setKeySources([] { return int64_t{800000}; },
+                                   []() -> int64_t {
+                                       throw objectlayer::ZYRPersistenceException(
+                                           -210, u"la fila está bloqueada por otra conexión");
+                                   });
     EXPECT_FALSE(store_.storeComment(u"A5", u"ZP03", u"Llevar cartelería nueva"));
     installKeySources();
     EXPECT_TRUE(lines(u"A5").empty()) << "nothing half written";
