@@ -85,8 +85,9 @@ class ActivityDetailStore {
     // FNAME and LNAME of the employee row of the user.
     virtual std::optional<std::pair<std::u16string, std::u16string>> employeeName(const std::u16string& user) = 0;
     // Stores the text as the activity's comment of the type (ActivityComments' plan), recorded, not submitted
-    // (the extra lines' deletions are submitted).
-    virtual void storeComment(const std::u16string& activityId, const std::u16string& type,
+    // (the extra lines' deletions are submitted). False when the text was not written (the activity gone, the
+    // database refused): the cause is logged and the caller still holds the only copy of the text.
+    virtual bool storeComment(const std::u16string& activityId, const std::u16string& type,
                               const std::u16string& text) = 0;
 
     // The objectives and results form.

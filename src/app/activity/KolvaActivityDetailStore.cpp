@@ -15,6 +15,7 @@
 #include "packages/kolva/PdvHead.h"
 #include "packages/kolva/PointsOfSale.h"
 #include "packages/kolva/Resellers.h"
+#include "platform/core/Exception.h"
 
 namespace app {
 
@@ -239,12 +240,15 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
             return std::nullopt;
         return std::pair(*e->FNAME(), *e->LNAME());
     }
-    void storeComment(const std::u16string& activityId, const std::u16string& type,
+    bool storeComment(const std::u16string& activityId, const std::u16string& type,
                       const std::u16string& text) override {
         using kolva::ZYR_KOLVAA_ACTVT_COMMENTS;
         const auto activity = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(activityId);
-        if (!activity)
-            return;
+        if (!activity) {
+            MBO_LOG(4, u"Error al guardar el comentario %@ de la actividad %@: la actividad no está en el dispositivo",
+                    type, activityId);
+            return false;
+        }
         std::vector<std::shared_ptr<ZYR_KOLVAA_ACTVT_COMMENTS>> rows;
         std::vector<CommentLine> lines;
         try {
@@ -271,6 +275,7 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
             return row;
         };
         bool removing = true;
+        bool written = true;
         for (const CommentStep& step : commentPlan(lines, type)) {
             try {
                 switch (step.kind) {
@@ -302,9 +307,13 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
                     removing = false;
                     continue;
                 }
-                MBO_LOG(4, u"Error al guardar el comentario %@ de la actividad %@", type, activityId);
+                const auto [name, reason] = platform::describeCurrentException();
+                MBO_LOG(4, u"Error al guardar el comentario %@ de la actividad %@: %@: %@", type, activityId, name,
+                        reason);
+                written = false;
             }
         }
+        return written;
     }
 };
 

@@ -1,8 +1,8 @@
 #include "app/activity/XoActivityDetail.h"
 
 #include <algorithm>
-#include <atomic>
 #include <initializer_list>
+#include <map>
 #include <utility>
 
 #include "app/activity/ActivityClosingRules.h"
@@ -47,6 +47,13 @@ std::u16string dayAndTime(const std::optional<platform::Date>& day, const std::o
            formatIn(*time + shift, u"HH:mm", platform::TimeZone::gmt());
 }
 
+// Comments a store refused, by activity id and comment type, until one is stored: a detail opened again shows
+// them as edited. Main thread only.
+std::map<std::pair<std::u16string, std::u16string>, std::u16string>& unsavedComments() {
+    static std::map<std::pair<std::u16string, std::u16string>, std::u16string> kept;
+    return kept;
+}
+
 std::u16string fullName(const std::optional<std::u16string>& first, const std::optional<std::u16string>& last) {
     return first && last ? *first + u" " + *last : std::u16string();
 }
@@ -82,6 +89,13 @@ void XoActivityDetail::viewDidLoad() {
     commentNext_ = commentText(act_->comments, comment_types::kNextVisit, act_->closed);
     if (typeCode == u"ZP40" && commentResult_.empty() && !act_->closed)
         commentResult_ = dtexts::kVisitTemplate;
+    if (!act_->closed)
+        for (const char16_t* type : {comment_types::kObjective, comment_types::kResult, comment_types::kNextVisit})
+            if (const auto kept = unsavedComments().find({act_->id, type}); kept != unsavedComments().end()) {
+                const auto [text, edited] = commentOf(type);
+                *text = kept->second;
+                *edited = true;
+            }
     // Going to the background stores what was typed, as leaving does.
     auto& center = AppContext::current().notificationCenter();
     std::weak_ptr<ui::Screen> weak = weak_from_this();
@@ -476,17 +490,54 @@ void XoActivityDetail::chequearComentarios(std::function<void()> done) {
             platform::MainQueue::async(std::move(done));
         return;
     }
-    auto left = std::make_shared<std::atomic<int>>(static_cast<int>(edits.size()));
-    auto finished = std::make_shared<std::function<void()>>(std::move(done));
-    for (auto& [type, text] : edits) {
-        platform::performInBackground(
-            [store = &store_, id = act_->id, type = type, text = text, left, finished] {
-                store->storeComment(id, type, text);
-                if (left->fetch_sub(1) == 1 && *finished)
-                    platform::MainQueue::async(*finished);
-            },
-            "comentario");
+    // One thread for all of them: the package lets writers run side by side, and three saves of one visit at once
+    // could meet on the same rows.
+    platform::performInBackground(
+        [store = &store_, id = act_->id, edits = std::move(edits), weak = self_, done = std::move(done)] {
+            std::vector<std::pair<std::u16string, std::u16string>> failed;
+            for (const auto& [type, text] : edits)
+                if (!store->storeComment(id, type, text))
+                    failed.emplace_back(type, text);
+            platform::MainQueue::async([weak, id, edits, failed, done] {
+                auto& kept = unsavedComments();
+                for (const auto& [type, text] : edits)
+                    kept.erase({id, type});
+                for (const auto& [type, text] : failed)
+                    kept[{id, type}] = text;
+                if (const auto self = weak.lock())
+                    self->keepUnsaved(failed);
+                if (!failed.empty())
+                    if (auto* alerts = AppContext::current().alerts)
+                        alerts->show({u"Error", dtexts::kCommentNotSaved, {u"Aceptar"}, 0}, {});
+                if (done)
+                    done();
+            });
+        },
+        "comentario");
+}
+
+std::pair<std::u16string*, bool*> XoActivityDetail::commentOf(std::u16string_view type) {
+    if (type == comment_types::kObjective)
+        return {&commentObjec_, &objModify_};
+    if (type == comment_types::kResult)
+        return {&commentResult_, &resuModify_};
+    if (type == comment_types::kNextVisit)
+        return {&commentNext_, &nextModify_};
+    return {nullptr, nullptr};
+}
+
+void XoActivityDetail::keepUnsaved(const std::vector<std::pair<std::u16string, std::u16string>>& failed) {
+    bool changed = false;
+    for (const auto& [type, text] : failed) {
+        const auto [current, edited] = commentOf(type);
+        if (!current || *edited)
+            continue;  // typed over since: the newer text is the one to store
+        *current = text;
+        *edited = true;
+        changed = true;
     }
+    if (changed)
+        notifyChanged();
 }
 
 bool XoActivityDetail::navigateToPDV() {

@@ -56,6 +56,8 @@ inline constexpr char16_t kNotice[] = u"Aviso";
 inline constexpr char16_t kNotOnTablet[] = u"Los datos de la actividad no estan disponibles en su tablet";
 inline constexpr char16_t kDownloadPdv[] = u"Debe descargar el detalle del PdV";
 inline constexpr char16_t kDefaultTitle[] = u"Detalle de actividad";
+inline constexpr char16_t kCommentNotSaved[] =
+    u"No se ha podido guardar el comentario; el texto escrito se conserva para volver a guardarlo.";
 inline constexpr char16_t kVisitTemplate[] =
     u"Cliente Visitados: \n Clientes Propios: \n Clientes Competencia: \n Evaluación Preventa: \n Conclusiones "
     u"mercado:";
@@ -150,8 +152,9 @@ class XoActivityDetail : public ui::Screen,
     void tapRow(ui::IndexPath path) override;
     void textChanged(std::u16string_view field, std::u16string_view text) override;
     void changeDate(platform::Date date) override;
-    // Stores the edited comments, each on a thread of its own; `done` (optional) runs on the main queue after
-    // the last one.
+    // Stores the edited comments one after another on a background thread; `done` (optional) runs on the main
+    // queue after the last one. A comment not stored is kept, marked as edited, by this detail and by the next
+    // detail of the activity, and an alert says so.
     void chequearComentarios(std::function<void()> done = {});
     // Opens the partner; false (with the download alert) when it is not on the device.
     bool navigateToPDV();
@@ -201,6 +204,10 @@ class XoActivityDetail : public ui::Screen,
     bool isCommentRow(ui::IndexPath path) const;
     ui::Rect nextVisitRowFrame() const;
     void buildLists();
+    // The comment text and its edited flag of a comment type (nullptrs for another type).
+    std::pair<std::u16string*, bool*> commentOf(std::u16string_view type);
+    // On the main queue after a store: the texts not stored marked as edited again, unless typed over since.
+    void keepUnsaved(const std::vector<std::pair<std::u16string, std::u16string>>& failed);
     void presentPage(std::shared_ptr<ui::Screen> page);
     void lookUpSurvey();
     ActivityClosing& closing();

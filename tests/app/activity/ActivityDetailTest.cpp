@@ -224,6 +224,66 @@ TEST_F(ActivityDetailTest, TypedCommentsAreStoredOnLeavingAndOnTheBackground) {
     EXPECT_EQ(store_.stored[1].first, u"ZP03");
 }
 
+// Three saves of one visit at once could meet on the same rows of the package: the comments go one after another.
+TEST_F(ActivityDetailTest, TheEditedCommentsAreStoredInOrderOnOneThread) {
+    auto d = show(visit(u"A5", u"ZP10"));
+    d->textChanged(detail_field_ids::kObjectiveComment, u"Revisar el surtido de la terraza");
+    d->textChanged(detail_field_ids::kResultComment, u"Pedido de dos barriles");
+    d->textChanged(detail_field_ids::kNextComment, u"Llevar cartelería nueva");
+    bool done = false;
+    d->chequearComentarios([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_EQ(store_.stored.size(), 3u);
+    EXPECT_EQ(store_.stored[0].first, u"ZP01");
+    EXPECT_EQ(store_.stored[1].first, u"ZP02");
+    EXPECT_EQ(store_.stored[2].first, u"ZP03");
+    ASSERT_EQ(store_.storeThreads.size(), 3u);
+    EXPECT_NE(store_.storeThreads[0], std::this_thread::get_id()) << "stored off the main thread";
+    EXPECT_EQ(store_.storeThreads[1], store_.storeThreads[0]);
+    EXPECT_EQ(store_.storeThreads[2], store_.storeThreads[0]);
+}
+
+// A comment the database refuses: the rep is told, the detail keeps the text as edited, a detail of the visit
+// opened again shows it, and the next leave stores it.
+TEST_F(ActivityDetailTest, ACommentNotStoredIsToldAndKeptForTheNextSave) {
+    store_.refusedTypes = {u"ZP03"};
+    auto d = show(visit(u"A6", u"ZP10"));
+    d->textChanged(detail_field_ids::kResultComment, u"Pedido de dos barriles");
+    d->textChanged(detail_field_ids::kNextComment, u"Llevar cartelería nueva");
+    bool done = false;
+    d->chequearComentarios([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_EQ(store_.stored.size(), 1u) << "the result comment was stored";
+    EXPECT_EQ(store_.stored[0].first, u"ZP02");
+    ASSERT_NE(alerts_.pending(), nullptr) << "the rep is told";
+    EXPECT_EQ(alerts_.pending()->title, u"Error");
+    EXPECT_EQ(alerts_.pending()->message,
+              u"No se ha podido guardar el comentario; el texto escrito se conserva para volver a guardarlo.");
+    alerts_.answer(0);
+    EXPECT_EQ(d->commentNext(), u"Llevar cartelería nueva");
+
+    // The visit opened again, as after "Salir": the text not stored is there, and leaving stores it.
+    auto again = show(visit(u"A6", u"ZP10"));
+    EXPECT_EQ(again->commentNext(), u"Llevar cartelería nueva");
+    EXPECT_EQ(again->commentResult(), u"") << "a stored comment is read from the store";
+    store_.refusedTypes.clear();
+    done = false;
+    again->chequearComentarios([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_EQ(store_.stored.size(), 2u);
+    EXPECT_EQ(store_.stored[1], (std::pair<std::u16string, std::u16string>(u"ZP03", u"Llevar cartelería nueva")));
+    EXPECT_EQ(alerts_.pending(), nullptr);
+
+    // The first detail, still open, had it marked as edited too: its next leave stores it again, and then nothing
+    // is kept for the visit.
+    done = false;
+    d->chequearComentarios([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_EQ(store_.stored.size(), 3u);
+    EXPECT_EQ(store_.stored[2].first, u"ZP03");
+    EXPECT_EQ(show(visit(u"A6", u"ZP10"))->commentNext(), u"");
+}
+
 TEST_F(ActivityDetailTest, PartnerAndPages) {
     auto d = show(visit(u"A1", u"ZP10"));
     std::vector<std::u16string> opened;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -52,9 +53,16 @@ class RowsDetailStore : public ActivityDetailStore {
             return std::pair<std::u16string, std::u16string>(u"Javier", u"García López");
         return std::nullopt;
     }
-    void storeComment(const std::u16string&, const std::u16string& type, const std::u16string& text) override {
+    // Comment types whose store fails, as a refusing database would; the thread of each store, in order.
+    std::vector<std::u16string> refusedTypes;
+    std::vector<std::thread::id> storeThreads;
+    bool storeComment(const std::u16string&, const std::u16string& type, const std::u16string& text) override {
         std::lock_guard<std::mutex> lock(mutex);
+        storeThreads.push_back(std::this_thread::get_id());
+        if (std::find(refusedTypes.begin(), refusedTypes.end(), type) != refusedTypes.end())
+            return false;
         stored.emplace_back(type, text);
+        return true;
     }
 
     // The form's rows: what is stored, what was cancelled, written and deleted.

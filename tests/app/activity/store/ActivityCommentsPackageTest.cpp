@@ -10,6 +10,8 @@
 
 #include "PendingFixture.h"
 #include "app/activity/ActivityDetailStore.h"
+#include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/util/ZYRExceptions.h"
 #include "packages/kolva/Activities.h"
 #include "packages/kolva/ActivityChildren.h"
 
@@ -114,6 +116,31 @@ TEST_F(ActivityCommentsPackageTest, ATypeWithoutAFirstLineGetsANewOne) {
             EXPECT_EQ(c->TEXT(), std::optional<std::u16string>(u"Texto nuevo"));
         }
     EXPECT_TRUE(created);
+}
+
+// The database refusing the new line (here its key, as a locked key row would): the store says the text was not
+// written and logs the cause; once the database takes it again the text is stored.
+TEST_F(ActivityCommentsPackageTest, ARefusedCommentIsReportedWithItsCause) {
+    activity(u"A5");
+    db_->delegate()->setKeySources([] { return int64_t{800000}; },
+                                   []() -> int64_t {
+                                       throw objectlayer::ZYRPersistenceException(
+                                           -210, u"la fila está bloqueada por otra conexión");
+                                   });
+    EXPECT_FALSE(store_.storeComment(u"A5", u"ZP03", u"Llevar cartelería nueva"));
+    installKeySources();
+    EXPECT_TRUE(lines(u"A5").empty()) << "nothing half written";
+    const auto logged = lines_->containing("Error al guardar el comentario ZP03 de la actividad A5");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("la fila está bloqueada por otra conexión"), std::string::npos) << logged[0];
+
+    EXPECT_FALSE(store_.storeComment(u"A9", u"ZP03", u"Sin visita")) << "no such activity on the device";
+    EXPECT_EQ(lines_->containing("Error al guardar el comentario ZP03 de la actividad A9").size(), 1u);
+
+    EXPECT_TRUE(store_.storeComment(u"A5", u"ZP03", u"Llevar cartelería nueva"));
+    const auto after = lines(u"A5");
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0]->ACTVT_UPSERT_COMMENTIM_TEXT(), std::optional<std::u16string>(u"Llevar cartelería nueva"));
 }
 
 }  // namespace
