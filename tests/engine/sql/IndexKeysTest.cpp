@@ -176,25 +176,7 @@ TEST_F(IndexKeysTest, DistinctOverIndexOrderAgreesWithSqlite) {
             if (!cvStatementCompile(&st, kit_->context(), sql.c_str(), kCVCompileNormal))
                 return;
             if (CVCursor* cursor = cvStatementOpenCursor(&st); cursor != nullptr) {
-                const uint16_t columns = cvStatementSelectItemCount(&st);
-                const auto row = [&] {
-                    std::vector<std::string> values;
-                    for (uint16_t c = 1; c <= columns; ++c) {
-                        CVExprNode* node = cvStatementSelectItem(&st, c);
-                        uint8_t* address = (node->flags & kCVNodeNull) ? nullptr : node->ValueAddress(&st);
-                        std::string text = "NULL";
-                        if (address != nullptr) {
-                            CVValue value;
-                            value.Set(st.tempTableId, address, node->type, node->length);
-                            char buffer[64];
-                            size_t length = 0;
-                            value.ToText(buffer, sizeof buffer, &length, true);
-                            text.assign(buffer, length);
-                        }
-                        values.push_back(text);
-                    }
-                    return values;
-                };
+                const auto row = [&] { return SqlKit::rowText(&st); };
                 while (cvCursorFetch(cursor, false, 1) != nullptr)
                     forward->push_back(row());
                 while (cvCursorFetch(cursor, false, -1) != nullptr)

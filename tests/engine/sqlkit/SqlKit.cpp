@@ -33,6 +33,14 @@ std::string valueText(CVStatement* st, CVExprNode* node) {
 
 }  // namespace
 
+std::vector<std::string> SqlKit::rowText(CVStatement* st) {
+    std::vector<std::string> row;
+    const uint16_t columns = cvStatementSelectItemCount(st);
+    for (uint16_t c = 1; c <= columns; ++c)
+        row.push_back(valueText(st, cvStatementSelectItem(st, c)));
+    return row;
+}
+
 SqlKit::SqlKit(const std::string& folder, const SqlKitOpen& open) {
     folder_ = folder;
     if (folder_.empty()) {
@@ -106,13 +114,8 @@ SqlKit::Rows SqlKit::query(const std::string& sql, std::string* executedPlan) {
         if (!cvStatementCompile(&statement, &ctx_, sql.c_str(), kCVCompileNormal))
             return;
         if (CVCursor* cursor = cvStatementOpenCursor(&statement); cursor != nullptr) {
-            uint16_t columns = cvStatementSelectItemCount(&statement);
-            while (cvCursorFetch(cursor, false, 1) != nullptr) {
-                std::vector<std::string> row;
-                for (uint16_t c = 1; c <= columns; ++c)
-                    row.push_back(valueText(&statement, cvStatementSelectItem(&statement, c)));
-                rows.push_back(std::move(row));
-            }
+            while (cvCursorFetch(cursor, false, 1) != nullptr)
+                rows.push_back(rowText(&statement));
             if (executedPlan != nullptr) {
                 std::vector<char> buffer(4000);
                 cvPlanToText(statement.rootPlan, buffer.data(), static_cast<uint16_t>(buffer.size()));

@@ -43,6 +43,8 @@ class SqlKit {
     // executedPlan, the plan text after the last row, with the rows each operator returned.
     Rows query(const std::string& sql, std::string* executedPlan = nullptr);
     int32_t lastCode() const { return lastCode_; }
+    // The row an open cursor of st stands on, each select item's value as text, as query() gives it.
+    static std::vector<std::string> rowText(CVStatement* st);
     // The plan text of the compiled statement (at most capacity - 1 characters), or "error <code>" when it
     // does not compile.
     std::string plan(const std::string& sql, uint16_t capacity = 400);

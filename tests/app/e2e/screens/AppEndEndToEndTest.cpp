@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/e2e/DemoAppFixture.h"
+#include "app/e2e/ForwardingLink.h"
 #include "app/main/AppMain.h"
 #include "app/shell/PackageLink.h"
 #include "objectlayer/util/MBOLogger.h"
@@ -28,51 +29,26 @@ namespace {
 
 // The real link of a package, which tells when the end switches its synchronisations off after the messaging
 // connection was stopped (the close is next) and whether a reading still ran when it closed.
-class WatchedLink final : public PackageLink {
+class WatchedLink final : public testing::ForwardingLink {
   public:
     WatchedLink(PackageLink& real, const std::atomic<bool>& connectionStopped, const std::atomic<bool>& reading)
-        : real_(real), connectionStopped_(connectionStopped), reading_(reading) {}
-    PackageId id() const override { return real_.id(); }
-    bool databaseExists() override { return real_.databaseExists(); }
-    void createDatabase() override { real_.createDatabase(); }
-    void deleteDatabase() override { real_.deleteDatabase(); }
-    void configureConnection() override { real_.configureConnection(); }
-    void configureSynchronization(const SyncProfileValues& values) override { real_.configureSynchronization(values); }
-    void setAsyncReplay(bool on) override { real_.setAsyncReplay(on); }
-    void subscribe() override { real_.subscribe(); }
-    void synchronize(const std::optional<std::u16string>& groups) override { real_.synchronize(groups); }
-    void savePersonalizationUser(const std::u16string& user) override { real_.savePersonalizationUser(user); }
-    void enableServerSync(const std::u16string& group, int interval) override {
-        real_.enableServerSync(group, interval);
-    }
-    bool setSyncUser(const std::u16string& className, const std::u16string& user) override {
-        return real_.setSyncUser(className, user);
-    }
-    std::vector<std::u16string> recordResetOperations(const std::u16string& user, ResetRecording recording) override {
-        return real_.recordResetOperations(user, recording);
-    }
-    void registerCallbackHandler(const std::shared_ptr<objectlayer::ZYRCallbackHandler>& handler) override {
-        real_.registerCallbackHandler(handler);
-    }
-    bool hasPendingOperations() override { return real_.hasPendingOperations(); }
+        : ForwardingLink(real), connectionStopped_(connectionStopped), reading_(reading) {}
     void allowSynchronizations(bool on) override {
         if (!on && connectionStopped_.load())
             closing = true;
-        real_.allowSynchronizations(on);
+        ForwardingLink::allowSynchronizations(on);
     }
     void closeConnections() override {
         if (closes++ == 0)
             readingAtClose = reading_.load();
-        real_.closeConnections();
+        ForwardingLink::closeConnections();
     }
-    std::optional<std::string> readProblem() override { return real_.readProblem(); }
 
     std::atomic<bool> closing{false};
     std::atomic<bool> readingAtClose{false};
     std::atomic<int> closes{0};
 
   private:
-    PackageLink& real_;
     const std::atomic<bool>& connectionStopped_;
     const std::atomic<bool>& reading_;
 };

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/e2e/AppHomeFixture.h"
+#include "app/e2e/ForwardingLink.h"
 #include "app/main/AppMain.h"
 #include "app/shell/PackageLink.h"
 #include "objectlayer/db/ZYRConnectionWrapper.h"
@@ -37,43 +38,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // The real link of a package; its subscription first has the back end add an alert and tell the device.
-class NoticeBeforeSubscribing final : public PackageLink {
+class NoticeBeforeSubscribing final : public testing::ForwardingLink {
   public:
     NoticeBeforeSubscribing(PackageLink& real, std::function<void()> beforeSubscribe)
-        : real_(real), beforeSubscribe_(std::move(beforeSubscribe)) {}
-    PackageId id() const override { return real_.id(); }
-    bool databaseExists() override { return real_.databaseExists(); }
-    void createDatabase() override { real_.createDatabase(); }
-    void deleteDatabase() override { real_.deleteDatabase(); }
-    void configureConnection() override { real_.configureConnection(); }
-    void configureSynchronization(const SyncProfileValues& values) override { real_.configureSynchronization(values); }
-    void setAsyncReplay(bool on) override { real_.setAsyncReplay(on); }
+        : ForwardingLink(real), beforeSubscribe_(std::move(beforeSubscribe)) {}
     void subscribe() override {
         if (beforeSubscribe_)
             std::exchange(beforeSubscribe_, nullptr)();
-        real_.subscribe();
+        ForwardingLink::subscribe();
     }
-    void synchronize(const std::optional<std::u16string>& groups) override { real_.synchronize(groups); }
-    void savePersonalizationUser(const std::u16string& user) override { real_.savePersonalizationUser(user); }
-    void enableServerSync(const std::u16string& group, int interval) override {
-        real_.enableServerSync(group, interval);
-    }
-    bool setSyncUser(const std::u16string& className, const std::u16string& user) override {
-        return real_.setSyncUser(className, user);
-    }
-    std::vector<std::u16string> recordResetOperations(const std::u16string& user, ResetRecording recording) override {
-        return real_.recordResetOperations(user, recording);
-    }
-    void registerCallbackHandler(const std::shared_ptr<objectlayer::ZYRCallbackHandler>& handler) override {
-        real_.registerCallbackHandler(handler);
-    }
-    bool hasPendingOperations() override { return real_.hasPendingOperations(); }
-    void allowSynchronizations(bool on) override { real_.allowSynchronizations(on); }
-    void closeConnections() override { real_.closeConnections(); }
-    std::optional<std::string> readProblem() override { return real_.readProblem(); }
 
   private:
-    PackageLink& real_;
     std::function<void()> beforeSubscribe_;
 };
 
