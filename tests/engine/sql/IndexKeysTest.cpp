@@ -171,20 +171,7 @@ TEST_F(IndexKeysTest, DistinctOverIndexOrderAgreesWithSqlite) {
     BothInOneRequest(inserts);
     // Rows forward, then the same rows backward (reversed to compare).
     const auto walk = [&](const std::string& sql, SqlKit::Rows* forward, SqlKit::Rows* backward) {
-        const int32_t code = kit_->run([&] {
-            CVStatement st;
-            if (!cvStatementCompile(&st, kit_->context(), sql.c_str(), kCVCompileNormal))
-                return;
-            if (CVCursor* cursor = cvStatementOpenCursor(&st); cursor != nullptr) {
-                const auto row = [&] { return SqlKit::rowText(&st); };
-                while (cvCursorFetch(cursor, false, 1) != nullptr)
-                    forward->push_back(row());
-                while (cvCursorFetch(cursor, false, -1) != nullptr)
-                    backward->insert(backward->begin(), row());
-                cvStatementCloseCursor(&st);
-            }
-            cvStatementDrop(&st);
-        });
+        const int32_t code = kit_->walk(sql, forward, backward);
         EXPECT_GE(code, 0) << sql << ": " << kit_->errorText();
     };
     const struct {

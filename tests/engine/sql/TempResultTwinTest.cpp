@@ -89,26 +89,10 @@ TEST_F(TempResultTwinTest, SortsOfEverySizeMatchThePeer) {
     BothInOneRequest(inserts);
     // Rows forward, and the same rows backward from after the last (reversed to compare).
     const auto walk = [&](const std::string& sql, SqlKit::Rows* forward, SqlKit::Rows* backward) {
-        const int32_t code = kit_->run([&] {
-            CVStatement st;
-            if (!cvStatementCompile(&st, kit_->context(), sql.c_str(), kCVCompileNormal))
-                return;
-            if (CVCursor* cursor = cvStatementOpenCursor(&st); cursor != nullptr) {
-                const auto row = [&] { return SqlKit::rowText(&st); };
-                while (cvCursorFetch(cursor, false, 1) != nullptr)
-                    forward->push_back(row());
-                while (cvCursorFetch(cursor, false, -1) != nullptr)
-                    backward->insert(backward->begin(), row());
-                // And once more from after the last row, where the plan starts again backward.
-                SqlKit::Rows fromEnd;
-                if (cvStatementAfterLast(&st))
-                    while (cvCursorFetch(cursor, false, -1) != nullptr)
-                        fromEnd.insert(fromEnd.begin(), row());
-                EXPECT_EQ(fromEnd, *backward) << sql << ": read backward from after the last row";
-                cvStatementCloseCursor(&st);
-            }
-            cvStatementDrop(&st);
-        });
+        // And once more from after the last row, where the plan starts again backward.
+        SqlKit::Rows fromEnd;
+        const int32_t code = kit_->walk(sql, forward, backward, &fromEnd);
+        EXPECT_EQ(fromEnd, *backward) << sql << ": read backward from after the last row";
         EXPECT_GE(code, 0) << sql << ": " << kit_->errorText();
     };
     const auto same = [&](const std::string& ours, const std::string& theirs) {

@@ -41,6 +41,25 @@ std::vector<std::string> SqlKit::rowText(CVStatement* st) {
     return row;
 }
 
+int32_t SqlKit::walk(const std::string& sql, Rows* forward, Rows* backward, Rows* fromEnd) {
+    return run([&] {
+        CVStatement st;
+        if (!cvStatementCompile(&st, &ctx_, sql.c_str(), kCVCompileNormal))
+            return;
+        if (CVCursor* cursor = cvStatementOpenCursor(&st); cursor != nullptr) {
+            while (cvCursorFetch(cursor, false, 1) != nullptr)
+                forward->push_back(rowText(&st));
+            while (cvCursorFetch(cursor, false, -1) != nullptr)
+                backward->insert(backward->begin(), rowText(&st));
+            if (fromEnd != nullptr && cvStatementAfterLast(&st))
+                while (cvCursorFetch(cursor, false, -1) != nullptr)
+                    fromEnd->insert(fromEnd->begin(), rowText(&st));
+            cvStatementCloseCursor(&st);
+        }
+        cvStatementDrop(&st);
+    });
+}
+
 SqlKit::SqlKit(const std::string& folder, const SqlKitOpen& open) {
     folder_ = folder;
     if (folder_.empty()) {

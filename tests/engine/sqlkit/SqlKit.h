@@ -43,6 +43,9 @@ class SqlKit {
     // executedPlan, the plan text after the last row, with the rows each operator returned.
     Rows query(const std::string& sql, std::string* executedPlan = nullptr);
     int32_t lastCode() const { return lastCode_; }
+    // Runs a query and reads its rows forward to the end, then backward to the start (backward holds them in the
+    // forward order); with fromEnd, once more backward from after the last row. The SQLCODE of the request.
+    int32_t walk(const std::string& sql, Rows* forward, Rows* backward, Rows* fromEnd = nullptr);
     // The row an open cursor of st stands on, each select item's value as text, as query() gives it.
     static std::vector<std::string> rowText(CVStatement* st);
     // The plan text of the compiled statement (at most capacity - 1 characters), or "error <code>" when it
