@@ -393,7 +393,7 @@ TEST_F(AgendaFiltersEndToEnd, TheFiltersFindAPartOfAPointOfSalesName) {
         QLineEdit* name = filters->field(XoDropFilter::kTagPdvName);
         ASSERT_TRUE(name && filters->searchButton());
         QTest::mouseClick(name, Qt::LeftButton);
-        name->selectAll();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);  // what the field holds, typed over
         QTest::keyClicks(name, QString::fromUtf8(c.typed));
         ASSERT_TRUE(click(app, filters->searchButton()));
         EXPECT_TRUE(

@@ -10,6 +10,7 @@
 
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
+#include "app/pdv/DetailTexts.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVGeneralInformation.h"
 #include "app/pdv/PVRootView.h"
@@ -141,7 +142,8 @@ TEST_F(NavigationEndToEnd, EveryOpenedScreenHasAWayBackThatIsTapped) {
     EXPECT_EQ(barButton(app, ui::Pane::detail, QStringLiteral("Información PdV")), nullptr);
     ASSERT_NE(barButton(app, ui::Pane::detail, QStringLiteral("Navegación")), nullptr);
 
-    container->selectRowForZOLT({0, 0});  // "Información General"
+    ASSERT_TRUE(tapRowReading(app, container->agrup(), detail_texts::kInformacionGeneral))
+        << "the point of sale's menu shows no \"Información General\"";
     ASSERT_TRUE(ui::qt::testing::processUntil(
         [&] {
             return std::dynamic_pointer_cast<PVGeneralInformation>(navigator.stack(ui::Pane::detail).back()) != nullptr;

@@ -19,11 +19,15 @@
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/main/plays/PlaySequences.h"
+#include "app/pdv/DetailTexts.h"
+#include "app/pdv/PVController.h"
 #include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvDownload.h"
 #include "app/pdv/PdvExtendedSearch.h"
+#include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/PdvScreens.h"
+#include "app/pdv/qt/PdvDetailViews.h"
 #include "app/pdv/qt/PdvExtendedSearchView.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/SupportServices.h"
@@ -32,7 +36,6 @@
 #include "packages/kolva/ZYR_KOLVAKOLVADB.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/text/Utf.h"
-#include "platform/ui/fake/FakeAlertPresenter.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/TextFieldWidget.h"
@@ -81,12 +84,106 @@ class PdvDownloadEndToEnd : public testing::DemoAppTest {
         EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !s->searching(); }, 120)) << "the search never ended";
         return s->rows();
     }
-    // Downloads one point of sale; the outcome, or nullopt when none came within the limit.
-    static std::optional<PdvDownloadOutcome> download(PdvDownload& d, const std::u16string& key) {
-        std::optional<PdvDownloadOutcome> outcome;
-        d.descargarPdV(key, [&outcome](PdvDownloadOutcome o) { outcome = o; });
-        ui::qt::testing::processUntil([&] { return outcome.has_value() && d.running() == 0; }, 150);
-        return outcome;
+    // The downloads of the application's own downloader (the one the container's button starts) whose thread has
+    // not ended; -1 without one.
+    static int downloadsRunning() {
+        const auto d = std::dynamic_pointer_cast<PdvDownload>(PdvDetailServices::current().download);
+        return d ? d->running() : -1;
+    }
+    // The button of the newest alert that reads `caption`, once one shows; null when none came.
+    static QPushButton* alertButton(KolvaetApp& app, const std::u16string& title, const QString& caption) {
+        QPushButton* button = nullptr;
+        ui::qt::testing::processUntil(
+            [&] {
+                const auto alert = app.window().alerts().visibleAlert();
+                if (!alert || alert->title != title)
+                    return false;
+                for (auto* b : app.window().alerts().visibleButtons())
+                    if (b->text() == caption && b->isVisible() && b->isEnabled())
+                        button = b;
+                return button != nullptr;
+            },
+            150);
+        return button;
+    }
+    // The extended search on the menu pane listing the row: the one shown, or "Otros PdV" of the list of "Mis
+    // Clientes" (opened first when the menu pane shows no list); the row's name searched for where it lists no
+    // such row. Null when the search did not open.
+    static std::shared_ptr<PdvExtendedSearch> extendedSearchFor(KolvaetApp& app, const PdvRow& row) {
+        auto& navigator = app.window().navigator();
+        const auto top = [&] { return navigator.stack(ui::Pane::master).back(); };
+        if (auto shown = std::dynamic_pointer_cast<PdvExtendedSearch>(top())) {
+            const auto& rows = shown->rows();
+            if (std::none_of(rows.begin(), rows.end(), [&](const PdvRow& r) { return r.key == row.key; }))
+                search(navigator, shown, row.name);
+            return shown;
+        }
+        if (!std::dynamic_pointer_cast<PVRootView>(top()) && !openPointOfSaleList(app))
+            return nullptr;
+        QPushButton* otros = nullptr;
+        for (auto* b : app.window().findChildren<QPushButton*>(QStringLiteral("rightButton")))
+            if (b->isVisible() && b->text() == QStringLiteral("   Otros PdV   "))
+                otros = b;
+        if (!otros || !click(app, otros) ||
+            !ui::qt::testing::processUntil(
+                [&] { return std::dynamic_pointer_cast<PdvExtendedSearch>(top()) != nullptr; }, 10))
+            return nullptr;
+        testing::settle();
+        auto s = std::dynamic_pointer_cast<PdvExtendedSearch>(top());
+        search(navigator, s, row.name);
+        return s;
+    }
+    // A download asked for as a person does: the search's row of the point of sale tapped (the search opened
+    // again where it went), the container's "Descargar información PdV" on the detail pane, and "Aceptar" in its
+    // question (which names the point of sale). False when a step showed nothing to tap; the download then runs.
+    static bool askForDownload(KolvaetApp& app, const PdvRow& row) {
+        // A container that came into the detail pane takes the menu pane back to the list: the search again.
+        const auto s = extendedSearchFor(app, row);
+        if (!s) {
+            ADD_FAILURE() << "\"Otros PdV\" opened no search";
+            return false;
+        }
+        const auto& rows = s->rows();
+        const auto at = std::find_if(rows.begin(), rows.end(), [&](const PdvRow& r) { return r.key == row.key; });
+        if (at == rows.end() || !tapRow(app, s, {0, static_cast<int>(at - rows.begin())})) {
+            std::string shown;
+            for (const auto& r : rows)
+                shown += " \"" + platform::u8(r.name) + "\"";
+            for (const auto& m : app.window().navigator().stack(ui::Pane::master))
+                shown += " [" + platform::u8(m->className()) + "]";
+            shown += viewShowing<ui::qt::TableWidget>(app, s) ? " table shown" : " no table";
+            ADD_FAILURE() << "the search shows no row of " << platform::u8(row.name) << " to tap; it shows" << shown;
+            return false;
+        }
+        auto& navigator = app.window().navigator();
+        QPushButton* button = nullptr;
+        ui::qt::testing::processUntil(
+            [&] {
+                const auto stack = navigator.stack(ui::Pane::detail);
+                const auto container = stack.empty() ? nullptr : std::dynamic_pointer_cast<PVController>(stack.back());
+                auto* view = container && container->key() == row.key
+                                 ? viewShowing<pdvqt::PVControllerWidget>(app, container)
+                                 : nullptr;
+                button = view ? view->findChild<QPushButton*>(QStringLiteral("descargar")) : nullptr;
+                return button && button->isVisible();
+            },
+            30);
+        if (!button) {
+            ADD_FAILURE() << "the container of " << platform::u8(row.name) << " shows no download button";
+            return false;
+        }
+        EXPECT_EQ(button->text().toStdU16String(), detail_texts::kDescargar);
+        if (!click(app, button))
+            return false;
+        QPushButton* accept = alertButton(app, detail_texts::kMensaje, QString::fromUtf16(detail_texts::kAceptar));
+        if (!accept) {
+            ADD_FAILURE() << "the download button asked no question";
+            return false;
+        }
+        EXPECT_NE(app.window().alerts().visibleAlert()->message.find(row.name), std::u16string::npos)
+            << "the question names the point of sale";
+        QTest::mouseClick(accept, Qt::LeftButton);
+        return true;
     }
     static int64_t count(const std::u16string& sql) {
         return testing::countWith(*kolva::ZYR_KOLVAKOLVADB::instance(), sql);
@@ -110,11 +207,6 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
     ASSERT_TRUE(ui::qt::testing::processUntil(
         [] { return SupportServices::current().connectionStatus() == PdvExtendedSearch::kConnected; }, 120));
-    // The alerts the download and the search show, recorded instead of the window's.
-    ui::fake::FakeAlertPresenter alerts;
-    ui::AlertPresenter* windowAlerts = AppContext::current().alerts;
-    AppContext::current().alerts = &alerts;
-
     // "Mis Clientes", then its "   Otros PdV   " button, as the application registered them.
     auto list = openPointOfSaleList(app);
     ASSERT_TRUE(list) << "\"Mis Clientes\" did not open its list";
@@ -181,11 +273,23 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
     EXPECT_EQ(key, u"0000500001");
     EXPECT_FALSE(kolva::ZYR_KOLVAPDV::findByPrimaryKey(key)) << "only its head is known before the download";
 
-    PdvDownload::Options downloadOptions;
-    downloadOptions.showLoading = [list](const std::u16string& text) { list->showLoadingViewWithText(text); };
-    downloadOptions.hideLoading = [list] { list->hideLoadingView(); };
-    auto downloader = std::make_unique<PdvDownload>(downloadOptions);
-    EXPECT_EQ(download(*downloader, key), PdvDownloadOutcome::delivered);
+    // Its download, asked for from its row: the point of sale comes with its children, and its container shows
+    // its menu in place of the download button.
+    ASSERT_TRUE(askForDownload(app, *bar));
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return kolva::ZYR_KOLVAPDV::findByPrimaryKey(key) && downloadsRunning() == 0; }, 150))
+        << "the download brought no point of sale";
+    testing::settle();
+    EXPECT_EQ(app.window().alerts().visibleCount(), 0) << "a delivered download shows no alert";
+    {
+        const auto stack = navigator.stack(ui::Pane::detail);
+        const auto container = std::dynamic_pointer_cast<PVController>(stack.back());
+        ASSERT_TRUE(container && container->key() == key);
+        auto* view = viewShowing<pdvqt::PVControllerWidget>(app, container);
+        ASSERT_TRUE(view);
+        auto* button = view->findChild<QPushButton*>(QStringLiteral("descargar"));
+        EXPECT_TRUE(button && !button->isVisible()) << "the downloaded point of sale still offers its download";
+    }
     const auto pdv = kolva::ZYR_KOLVAPDV::findByPrimaryKey(key);
     ASSERT_TRUE(pdv);
     EXPECT_FALSE(pdv->isCreated());
@@ -204,27 +308,28 @@ TEST_F(PdvDownloadEndToEnd, SearchFindsAHeldPointOfSaleAndItsDownloadBringsItsRo
         EXPECT_NE(std::find(operations.begin(), operations.end(), op), operations.end()) << op;
     EXPECT_TRUE(uploaded(*backend, "\"CP_NUMBER\":\" \"")) << "the contact persons' load asks with one blank";
 
-    // A point of sale the server does not know: the lost-connection alert, and no row stays pending.
+    // A point of sale the server does not know: the lost-connection alert, answered with its button, and no row
+    // stays pending.
     const auto unknown =
         std::find_if(found.begin(), found.end(), [](const PdvRow& r) { return r.name == u"Bar Desaparecido"; });
     ASSERT_NE(unknown, found.end());
-    EXPECT_EQ(download(*downloader, unknown->key), PdvDownloadOutcome::notDelivered);
-    ASSERT_EQ(alerts.shown().size(), 1u);
-    EXPECT_EQ(alerts.shown()[0].spec.title, u"Error");
-    EXPECT_NE(alerts.shown()[0].spec.message.find(u"Se ha perdido la conexión"), std::u16string::npos);
+    ASSERT_TRUE(askForDownload(app, *unknown));
+    QPushButton* lost = alertButton(app, u"Error", QString::fromUtf16(detail_texts::kAceptar));
+    ASSERT_TRUE(lost) << "the failed download showed no error";
+    EXPECT_EQ(app.window().alerts().visibleCount(), 1);
+    EXPECT_NE(app.window().alerts().visibleAlert()->message.find(u"Se ha perdido la conexión"), std::u16string::npos);
+    QTest::mouseClick(lost, Qt::LeftButton);
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return app.window().alerts().visibleCount() == 0; }, 10))
+        << "the error's button left it open";
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return downloadsRunning() == 0; }, 150));
     EXPECT_EQ(count(u"select count(*) from kolva_1_0_pdv where \"a\" = '" + unknown->key + u"'"), 0);
 
-    // The window closes while a download synchronises: its owner goes first, then the application.
+    // The window closes while a download synchronises: the application ends, its download stopped first.
     const auto other = std::find_if(found.begin(), found.end(), [](const PdvRow& r) { return r.name == u"Bar Bahía"; });
     ASSERT_NE(other, found.end());
-    std::optional<PdvDownloadOutcome> late;
-    downloader->descargarPdV(other->key, [&late](PdvDownloadOutcome o) { late = o; });
-    navigator.pop(ui::Pane::master, false);
-    extended.reset();
-    downloader.reset();
-    testing::settle();
-    EXPECT_FALSE(late.has_value()) << "nothing is reported to an owner that went";
-    AppContext::current().alerts = windowAlerts;
+    ASSERT_TRUE(askForDownload(app, *other));
+    EXPECT_GT(downloadsRunning(), 0) << "\"Aceptar\" started no download";
+    app.window().close();
 }
 
 }  // namespace
