@@ -12,13 +12,14 @@
 
 #include <ctime>
 #include <filesystem>
-#include <atomic>
 #include <memory>
 #include <sstream>
-#include <thread>
 
-#include "app/e2e/AppHomeFixture.h"
+#include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
+#include "app/pdv/DetailTexts.h"
+#include "app/pdv/PVController.h"
+#include "app/pdv/PdvSectionScreens.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/XoStatusConnect.h"
@@ -57,12 +58,9 @@ bool windowShows(KolvaetApp& app, const QString& piece) {
 }
 
 // The device's home and the back end's folder side by side in one folder of the run.
-class FirstStart : public testing::AppHomeTest {
+class FirstStart : public testing::DemoAppTest {
   protected:
-    void SetUp() override {
-        root_ = useNewHome("firststart", "home").parent_path();
-        fs::create_directories(root_);
-    }
+    void SetUp() override { useDemoHome("firststart"); }
     std::unique_ptr<demobackend::DemoBackend> startBackend(const std::string& dataModelVersion,
                                                            uint16_t messagingPort = 0) {
         auto options = demobackend::demoTestOptions(root_ / "backend", testsupport::localToday());
@@ -74,7 +72,6 @@ class FirstStart : public testing::AppHomeTest {
     static size_t splitViewPanes(KolvaetApp& app) {
         return app.window().navigator().stack(ui::Pane::detail).size();
     }
-    fs::path root_;
 };
 
 // Counts of notifications by name while it lives.
@@ -202,11 +199,39 @@ TEST_F(FirstStart, ADevicesFirstStartSecondStartAndANewerDataModel) {
         ASSERT_TRUE(ui::qt::testing::processUntil([&] { return posted[u"ZYRConnectSuccess"] > 0; }, 120));
         EXPECT_EQ(splitViewPanes(app), 1u);
 
-        // A change recorded as a screen records it: an existing point of sale's other data.
-        auto other = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(u"0000100001");
+        // A change typed into a screen: an existing point of sale's telephone in its other data, recorded as the
+        // section goes with the menu pane's way back to its grid.
+        const auto container = openPointOfSale(app, u"0000100001");
+        ASSERT_TRUE(container) << "\"Bar Sol\" did not open from \"Mis Clientes\"";
+        ASSERT_TRUE(tapRowReading(app, container->agrup(), detail_texts::kInformacionGeneral));
+        ASSERT_TRUE(ui::qt::testing::processUntil(
+            [&] {
+                const auto stack = app.window().navigator().stack(ui::Pane::master);
+                const auto menu = std::dynamic_pointer_cast<PVController>(stack.back());
+                return menu && viewShowing(app, menu->agrup());
+            },
+            10))
+            << "the point of sale's menu did not come to the menu pane";
+        testing::settle();
+        const auto menu = std::dynamic_pointer_cast<PVController>(app.window().navigator().stack(ui::Pane::master).back());
+        ASSERT_TRUE(tapRowReading(app, menu->agrup(), detail_texts::kOtrosDatos));
+        std::shared_ptr<PVOther> otherData;
+        ASSERT_TRUE(ui::qt::testing::processUntil(
+            [&] {
+                const auto stack = app.window().navigator().stack(ui::Pane::detail);
+                otherData = std::dynamic_pointer_cast<PVOther>(stack.back());
+                return otherData && viewShowing(app, otherData);
+            },
+            10))
+            << "\"Otros datos\" did not open";
+        testing::settle();
+        ASSERT_TRUE(typeInto(viewShowing(app, otherData), PVOther::kTelefonoField, u"911999999"));
+        otherData.reset();
+        backToMenu(app);
+        testing::settle();
+        const auto other = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(u"0000100001");
         ASSERT_TRUE(other);
-        other->setTEL_NUMBER(u"911999999");
-        other->update();
+        EXPECT_EQ(other->TEL_NUMBER(), u"911999999");
         EXPECT_EQ(XoOperaciones::obtenerOperacionesPendientes(), 1);
 
         // The manual synchronisation sends it, with its point of sale's replay row: the back end answers that row
@@ -218,17 +243,7 @@ TEST_F(FirstStart, ADevicesFirstStartSecondStartAndANewerDataModel) {
             return n;
         };
         const size_t before = pointOfSaleReplays();
-        auto sheet = std::make_shared<XoSincronizacion>();
-        sheet->setPauses({0.0, 0.0});
-        std::atomic<bool> done{false};
-        std::thread runner([&] {
-            sheet->procesoSincronizacion();
-            done = true;
-        });
-        EXPECT_TRUE(ui::qt::testing::processUntil([&] { return done.load(); }, 180)) << "the manual synchronisation";
-        while (!done.load())
-            ui::qt::testing::processUntil([&] { return done.load(); }, 1);
-        runner.join();
+        synchronize(app);
         EXPECT_EQ(pointOfSaleReplays(), before + 1);
 
         EXPECT_EQ(XoOperaciones::obtenerOperacionesPendientes(), 0);
