@@ -2,8 +2,9 @@
 // home with the demo settings imported (registration, connection, the pushed settings, both subscriptions, the full
 // synchronisation, the change control, the reset operations answered by the back end, the completion recorded and
 // the split view), the rows the data set gives the demo user, a second start that shows the split view right after
-// the database check (its front page connected with nothing pending, then a change recorded and sent by the manual
-// synchronisation; the application object then goes without the terminate hooks and stops its connection itself),
+// the database check (its front page connected with nothing pending, then a change typed into a point of sale's
+// other data and sent by the manual synchronisation that the front page's status panel starts; the application
+// object then goes without the terminate hooks and stops its connection itself),
 // and a start after the server raised the data-model version, which shows the update alert.
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,9 +1,10 @@
 // The extended search and the on-demand download as a user meets them after the first start on an empty home:
 // "Otros PdV" of "Mis Clientes" opens the extended search; the search for a name finds a point of sale that the
-// server holds, a second search in the same session finds its own rows, its download brings the point of sale with
-// its children, leads and action load controls through the load operations, a point of sale unknown to the server
-// ends with the lost-connection alert, and a download still synchronising when its owner goes (the window closes)
-// lets the program end. Pictures of the search results are written under the home for people to look at.
+// server holds, a second search in the same session finds its own rows, its download (its row tapped, the
+// container's "Descargar información PdV" and the question's "Aceptar") brings the point of sale with its children,
+// leads and action load controls through the load operations, a point of sale unknown to the server ends with the
+// lost-connection alert, answered with its button, and a download still synchronising when the window closes lets
+// the program end. Pictures of the search results are written under the home for people to look at.
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
