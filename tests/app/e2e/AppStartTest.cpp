@@ -99,6 +99,7 @@ TEST_F(AppStartTest, ClosingTheWindowPostsExitAppFirst) {
     auto& center = platform::NotificationCenter::defaultCenter();
     platform::ScopedObserver observer(center, center.addObserver(std::u16string(u"EXITAPP"), nullptr,
                                                                  [&](const platform::Notification&) { ++exits; }));
+    // Set up, not tapped: without settings the start shows no menu, so no screen here can reach the dashboard.
     XoSettingController::changeStatusNav(u"mando");
     app.window().close();
     EXPECT_EQ(exits, 1);
