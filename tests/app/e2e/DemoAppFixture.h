@@ -9,6 +9,7 @@
 #include <QtGui/QPixmap>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 
@@ -43,6 +44,7 @@
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/qt/TextFieldWidget.h"
 #include "support/TestPaths.h"
 #include "support/demobackend/DemoBackend.h"
@@ -280,8 +282,14 @@ class DemoAppTest : public AppHomeTest {
             lastTyped() = {field->text().toStdU16String(), field->remainingShown().toStdU16String()};
             return true;
         }
-        field->setFocus();
+        // The finger's tap on the box gives it the keyboard: a box of lines takes it on its viewport.
+        QWidget* tapped = field->textEdit() ? field->textEdit()->viewport() : field->editor();
+        QTest::mouseClick(tapped, Qt::LeftButton, Qt::NoModifier, tapped->rect().center());
         settle();
+        if (!field->editor()->hasFocus()) {
+            ADD_FAILURE() << "a tap on the field " << platform::u8(id) << " did not give it the keyboard";
+            return false;
+        }
         QTest::keyClick(field->editor(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field->editor(), Qt::Key_Delete);
         // Key by key; a letter beyond ASCII as the keyboard sends it, a key event that carries its text (an emoji's
