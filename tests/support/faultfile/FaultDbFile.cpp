@@ -77,23 +77,22 @@ bool FaultDbFile::TornWrite(const uint8_t* data, size_t length, uint64_t offset)
     _exit(plan_.exitCode);
 }
 
-bool FaultDbFile::WriteHeader(int copy, const uint8_t* header) {
+bool FaultDbFile::WriteHeader(int copy, const uint8_t* header, const uint8_t* proof) {
     ++counters_->headerWrites;
     const uint64_t offset = copy == 0 ? 0 : kCVHeaderCopyOffset;
     switch (Step()) {
         case Gate::Fail:
-            return Failed(offset, kCVHeaderSlotSize);
+            return Failed(offset, kCVHeaderSectorSize);
         case Gate::Tear: {
-            uint8_t slot[kCVHeaderSlotSize];
-            std::memcpy(slot, header, kCVHeaderSize);
-            cvPut32(slot + kCVHeaderCheckOffset, cvHeaderCopyCheck(header));
-            return TornWrite(slot, sizeof slot, offset);
+            uint8_t sector[kCVHeaderSectorSize];
+            (void)cvHeaderSectorFill(sector, header, proof);
+            return TornWrite(sector, sizeof sector, offset);
         }
         case Gate::Proceed:
             break;
     }
-    Remember(offset, kCVHeaderSlotSize);
-    return inner_->WriteHeader(copy, header);
+    Remember(offset, kCVHeaderSectorSize);
+    return inner_->WriteHeader(copy, header, proof);
 }
 
 bool FaultDbFile::ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) {

@@ -44,7 +44,7 @@ class FaultDbFile : public CVDbFile {
     FaultDbFile(std::unique_ptr<CVDbFile> inner, FaultPlan plan, std::shared_ptr<FaultCounters> counters);
     ~FaultDbFile() override;
 
-    bool WriteHeader(int copy, const uint8_t* header) override;
+    bool WriteHeader(int copy, const uint8_t* header, const uint8_t* proof = nullptr) override;
     bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) override;
     bool WritePage(uint32_t physical, const uint8_t* buffer) override;
     bool WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) override;

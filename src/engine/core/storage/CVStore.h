@@ -191,9 +191,16 @@ struct CVStore {
     // The header as last made durable, per file (set by each checkpoint's header write).
     uint8_t writtenHeader[2][kCVHeaderSize] = {};
     bool headerWritten[2] = {};
-    // Whether the header's second copy on disk is older than writtenHeader (it is after every checkpoint until
-    // the next one moves writtenHeader into it).
-    bool backupBehind[2] = {};
+    // The header copy the main file's next checkpoint writes (the other holds the last durable header), or -1
+    // while both hold it (after the open): then the copy the new checkpoint count gives, count % 2.
+    int nextHeaderCopy = -1;
+    // The pages written to the main file since its last header write, as (physical page, cvProofPageCheck) in
+    // the order written; overflowed once more were written than a proof could name (then not kept).
+    struct PageLog {
+        std::vector<std::pair<uint32_t, uint32_t>> writes;
+        bool overflowed = false;
+    } pageLog;
+    std::vector<uint32_t> checkpointPages;  // a checkpoint's pages written since the last (cvPageMapCheckpoint)
     std::unique_ptr<CVDbFile> files[2];
     std::unique_ptr<CVPageMap> maps[2];
     CVPageCache cache;
