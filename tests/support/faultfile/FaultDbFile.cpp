@@ -41,6 +41,9 @@ FaultDbFile::Gate FaultDbFile::Step() {
         case FaultKind::PowerLossGarbled:
             GarbleUnflushed(plan_.seed);
             _exit(plan_.exitCode);
+        case FaultKind::PowerLossMixed:
+            MixUnflushed(plan_.seed);
+            _exit(plan_.exitCode);
         case FaultKind::None:
             break;
     }
@@ -161,6 +164,7 @@ bool FaultDbFile::Extend(uint32_t pages) {
 
 bool FaultDbFile::Flush() {
     ++counters_->flushes;
+    counters_->flushSteps.push_back(counters_->steps + 1);
     switch (Step()) {
         case Gate::Fail:
             cvReportFileError(21, EIO, 0, 0);
@@ -235,6 +239,44 @@ void FaultDbFile::GarbleUnflushed(uint32_t seed) {
                     (void)!pwrite(fd(), garbage, n, offset);
                     break;
                 }
+            }
+        }
+    }
+    undo_.clear();
+    (void)!ftruncate(fd(), static_cast<off_t>(flushedSize_));
+    fsync(fd());
+}
+
+void FaultDbFile::MixUnflushed(uint32_t seed) {
+    constexpr size_t kCut = 400;
+    constexpr size_t kSector = 512;
+    // Newest write first, so that the old bytes an older write gets back win, as in GarbleUnflushed.
+    for (size_t i = undo_.size(); i-- > 0;) {
+        const Undo& undo = undo_[i];
+        const size_t age = undo_.size() - 1 - i;  // 0: the newest
+        const uint32_t fate = age < 16 ? (seed >> (2 * age)) & 3 : 0;
+        const size_t length = undo.bytes.size();
+        switch (fate) {
+            case 0:  // arrived whole
+                break;
+            case 1:  // lost
+                if (length > 0) {
+                    (void)!pwrite(fd(), undo.bytes.data(), length, static_cast<off_t>(undo.offset));
+                }
+                break;
+            case 2:  // only its first bytes arrived
+                if (length > kCut) {
+                    (void)!pwrite(fd(), undo.bytes.data() + kCut, length - kCut, static_cast<off_t>(undo.offset + kCut));
+                }
+                break;
+            default: {  // its last sector garbled
+                const size_t n = std::min(kSector, length);
+                std::vector<uint8_t> garbage(n);
+                for (size_t k = 0; k < n; ++k) {
+                    garbage[k] = static_cast<uint8_t>(seed * 131 + i * 31 + k * 7 + 0x5A);
+                }
+                (void)!pwrite(fd(), garbage.data(), n, static_cast<off_t>(undo.offset + length - n));
+                break;
             }
         }
     }

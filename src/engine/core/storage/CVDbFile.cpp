@@ -8,6 +8,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -102,7 +103,10 @@ bool writePagesFully(int fd, const uint8_t* const* buffers, uint32_t count, size
     return true;
 }
 
+std::atomic<uint64_t> gFlushes{0};
+
 bool syncFd(int fd) {
+    gFlushes.fetch_add(1, std::memory_order_relaxed);
 #ifdef F_FULLFSYNC
     if (fcntl(fd, F_FULLFSYNC) == 0) {
         return true;
@@ -197,6 +201,10 @@ bool faultedCreation(const std::string& path) {
 }
 
 }  // namespace
+
+uint64_t cvDbFileFlushCount() {
+    return gFlushes.load(std::memory_order_relaxed);
+}
 
 void cvDbFileSetTestCreateFault(CVDbFileCreateFault fault) {
     createFault() = std::move(fault);

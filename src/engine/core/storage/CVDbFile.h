@@ -162,5 +162,9 @@ std::string cvTempFileName(const std::string& mainPath, const std::string& tempD
 // the folder cannot be opened or flushed: the new name may then not survive a power loss.
 [[nodiscard]] bool cvSyncDirectoryOf(const std::string& path);
 
+// The flushes to stable storage that this process's database files have made (a file and its mirror count one
+// each), for benchmarks that report what a commit costs.
+uint64_t cvDbFileFlushCount();
+
 // Posts -305 with reason and the system error text of errnum, offset and length; marks damaged.
 void cvReportFileError(int reason, int errnum, uint64_t offset, uint64_t length);
