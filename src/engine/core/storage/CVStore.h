@@ -4,9 +4,11 @@
 //
 // State of a store:   open --(changes)--> dirty --cvStoreCheckpoint--> clean (durable) --cvStoreClose-->
 // A checkpoint writes back dirty pages (to physical pages the last checkpoint does not use), writes the map
-// pages into the map copy the last checkpoint did not use, flushes, and only then writes the header (both
-// copies, each followed by a flush). So the file always holds a complete database as of the last durable
-// header: a crash or power loss at any write or flush loses only work after the last checkpoint.
+// pages into the map copy the last checkpoint did not use, and writes the header into the header copy the last
+// checkpoint did not use: with a proof of its pages and one flush for all, or, when its pages do not fit a
+// proof, after a flush of the pages and followed by a second. So the file always holds a complete database as
+// of the last durable header: a crash or power loss at any write or flush loses only work after the last
+// checkpoint, and the open takes a newer header only when its proof holds.
 //
 // A new database is created under a unique temporary name beside its path and appears under its own name
 // only when cvStoreFinishCreation has made its first checkpoint durable, so a crash during creation never
