@@ -486,10 +486,6 @@ bool cvDbFileOpen(const CVDbFileDescription& description, uint8_t* header, std::
         return false;
     }
     file->size_ = cvGet32(header + kCVHdrFileSize);
-    if (size > 0 && ftruncate(fd, static_cast<off_t>(file->size_)) != 0) {
-        cvReportFileError(kCVStorageTruncate, errno, file->size_, 0);
-        return false;
-    }
     file->extensions_ = cvGet32(header + kCVHdrExtensions);
     file->mirrorReads_ = cvGet32(header + kCVHdrMirrorReads);
     if (repair) {
@@ -500,6 +496,11 @@ bool cvDbFileOpen(const CVDbFileDescription& description, uint8_t* header, std::
         if (!file->WriteHeader(0, header) || !file->WriteHeader(1, header) || !file->Flush()) {
             return false;
         }
+    }
+    // Only once both copies name the shorter file durably: the other copy may have named pages beyond it.
+    if (size > 0 && ftruncate(fd, static_cast<off_t>(file->size_)) != 0) {
+        cvReportFileError(kCVStorageTruncate, errno, file->size_, 0);
+        return false;
     }
     if (!file->Extend(description.reservePages)) {
         return false;
