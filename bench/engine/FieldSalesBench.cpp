@@ -16,7 +16,7 @@
 // sizes (and file_growth_percent: what the writes added, as a share of the size after the load). A case's time
 // is its fastest execution: on a shared machine another tenant's work only ever adds time, for spans of a tenth
 // of a second and more, so that a median of a few executions still moved by half from one run to the next. For the upserts each in its own transaction it also reports what one commit costs the file:
-// flushes (SQLite's counted by a VFS over its own, the engine's two per checkpoint), write calls and KiB written
+// flushes (SQLite's counted by a VFS over its own, the engine's by its database files), write calls and KiB written
 // (from /proc/self/io). A finder case runs its statement once per bound key (200 keys), so that its time is what
 // a screen opening that many rows spends in the finder (ten times over, so that the time is long enough to
 // measure; its rows count each round).
@@ -51,6 +51,7 @@
 #include "SideRun.h"
 #include "SqlSides.h"
 #include "engine/api/CVApi.h"
+#include "engine/core/storage/CVDbFile.h"
 
 namespace {
 
@@ -1031,13 +1032,13 @@ std::vector<WriteCase<Side>> writeCases() {
             {"delete_date_range", deleteDateRange<Side>}};
 }
 
-// The flushes a side has made so far: SQLite's counted by its VFS; the engine's from its checkpoints, each
-// of which the file format flushes twice (the pages with the header's copy, then the header).
+// The flushes a side has made so far: SQLite's counted by its VFS; the engine's by its database files (a small
+// checkpoint flushes once, one that writes more pages than its header's proof names twice).
 uint64_t flushes(SqliteSide&) {
     return syncvfs::gSyncs;
 }
-uint64_t flushes(EngineSide& side) {
-    return 2 * static_cast<uint64_t>(side.CheckpointCount());
+uint64_t flushes(EngineSide&) {
+    return cvDbFileFlushCount();
 }
 
 struct Options {

@@ -104,9 +104,9 @@ TEST_F(CommitWritesTest, AReadersCommitWritesNothingAWritersCommitCheckpoints) {
     EXPECT_EQ(steps(), 0u);
 }
 
-TEST_F(CommitWritesTest, AWritersCommitFlushesTwice) {
-    // Once before the header names the new pages, once after it: the second header copy catches up with the
-    // last checkpoint before the first flush instead of needing a flush of its own.
+TEST_F(CommitWritesTest, AWritersCommitFlushesOnce) {
+    // The pages and the header that names them (in the copy the last commit left alone, with their proof) go
+    // out together, then one flush.
     for (int i = 0; i < 3; ++i) {
         const uint64_t flushes = counters_->flushes;
         const uint64_t headers = counters_->headerWrites;
@@ -116,8 +116,8 @@ TEST_F(CommitWritesTest, AWritersCommitFlushesTwice) {
                          cvCommit();
                      }),
                   0);
-        EXPECT_EQ(counters_->flushes - flushes, 2u) << "commit " << i;
-        EXPECT_EQ(counters_->headerWrites - headers, 2u) << "commit " << i;
+        EXPECT_EQ(counters_->flushes - flushes, 1u) << "commit " << i;
+        EXPECT_EQ(counters_->headerWrites - headers, 1u) << "commit " << i;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <strings.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 
 #include "engine/core/CVErrorPost.h"
+#include "engine/core/storage/CVDbFile.h"
 #include "engine/core/storage/CVDbFormat.h"
 #include "engine/core/values/CVValueTypes.h"
 
@@ -268,10 +270,23 @@ std::string DbKitTest::errorText(const CVContext* ctx) {
 }
 
 int DbKitTest::fileState(const std::string& name) const {
+    // The header the store would take: either copy may be the newest.
     std::ifstream in(path(name), std::ios::binary);
-    std::vector<char> header(kCVHeaderSize);
-    if (!in.read(header.data(), static_cast<std::streamsize>(header.size()))) {
+    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes(file.begin(), file.end());
+    const auto readPage = [&bytes](uint32_t physical, uint32_t pageSize, uint8_t* buffer) {
+        const uint64_t offset = cvPhysicalOffset(physical, pageSize);
+        if (offset + pageSize > bytes.size()) {
+            return false;
+        }
+        std::memcpy(buffer, bytes.data() + offset, pageSize);
+        return true;
+    };
+    uint8_t header[kCVHeaderSize];
+    bool repair = false;
+    if (cvHeaderAreaSelect(bytes.data(), std::min<size_t>(bytes.size(), 2 * kCVHeaderSectorSize), bytes.size(),
+                           readPage, header, &repair) != 0) {
         return -1;
     }
-    return static_cast<uint8_t>(header[kCVHdrState]);
+    return header[kCVHdrState];
 }

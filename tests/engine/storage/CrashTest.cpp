@@ -124,6 +124,7 @@ class CrashTest : public StorageTest, public ::testing::WithParamInterface<Varia
             cvStoreClose(std::move(store), false);
         }
         steps_ = counters->steps;
+        lastCounters_ = counters;
         return ok && !counters->fired;
     }
 
@@ -247,6 +248,7 @@ class CrashTest : public StorageTest, public ::testing::WithParamInterface<Varia
 
     uint64_t steps_ = 0;
     uint64_t runs_ = 0;
+    std::shared_ptr<FaultCounters> lastCounters_;
 
     void runAll(int commits, bool full) {
         for (FaultKind kind : {FaultKind::Crash, FaultKind::PowerLoss, FaultKind::PowerLossGarbled, FaultKind::Tear,
@@ -274,8 +276,86 @@ TEST_P(CrashTest, EveryWriteAndFlush) {
     RecordProperty("runs", static_cast<int>(runs_));
 }
 
+// A commit that flushes once writes its pages, its map page and its header (into the copy the last commit left
+// alone, with the proof of those pages) before that one flush. A power loss there may keep any mix of them: the
+// header without a page of its run, a page without the header, the header with its proof cut short after its
+// check word, the header copy or a page garbled at its end. Each such file reopens at the last acknowledged
+// commit or the one in flight, every page intact. Every flush of the script, every mix of its last three writes
+// before it (the header, the map page, a data page; the full run: of its last four).
+TEST_P(CrashTest, AnyMixOfTheWritesBeforeAFlush) {
+    const char* full = std::getenv("KOLVAET_CRASH_FULL");
+    const uint32_t seeds = full && *full == '1' ? 256 : 64;
+    ASSERT_TRUE(runScript(FaultPlan{}, 3, [](int32_t) {}));
+    const std::vector<uint64_t> flushSteps = lastCounters_->flushSteps;
+    ASSERT_GE(flushSteps.size(), 4u);
+    for (const uint64_t step : flushSteps) {
+        for (uint32_t seed = 0; seed < seeds && !HasFailure(); ++seed) {
+            FaultPlan plan;
+            plan.kind = FaultKind::PowerLossMixed;
+            plan.atStep = step;
+            plan.seed = seed;
+            EXPECT_TRUE(runOnce(plan, 3)) << "step " << step;
+        }
+    }
+    RecordProperty("runs", static_cast<int>(runs_));
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, CrashTest,
                          ::testing::Values(Variant{"plain", nullptr, 0}, Variant{"encrypted", "crash-key", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// How many flushes a commit costs, counted by the fault file with no fault planned.
+class CommitFlushTest : public StorageTest {
+  protected:
+    std::unique_ptr<CVStore> openCounted(bool create) {
+        CVStoreParams p = params("flush.db", create);
+        p.pageSize = 1024;
+        p.wrapFile = faultWrapper(FaultPlan{}, counters_);
+        if (create) {
+            return StorageTest::create(p);
+        }
+        return open(p);
+    }
+
+    // Adds records of `length` bytes (each key its own) and commits; the flushes the commit made.
+    uint64_t commitRecords(CVStore* store, uint32_t firstKey, uint32_t count, uint32_t length) {
+        for (uint32_t key = firstKey; key < firstKey + count; ++key) {
+            CVRecordHandle record;
+            EXPECT_NE(0u, cvPageAllocate(store, 0x10001, length, &record)) << errorText();
+            std::memset(record.data, static_cast<int>(key), length);
+            cvPut32(record.data, key);
+            cvPageRelease(store, &record);
+        }
+        const uint64_t before = counters_->flushes;
+        EXPECT_TRUE(cvStoreCommit(store)) << errorText();
+        return counters_->flushes - before;
+    }
+
+    std::shared_ptr<FaultCounters> counters_ = std::make_shared<FaultCounters>();
+};
+
+TEST_F(CommitFlushTest, ASmallCommitFlushesOnceALargeOneTwice) {
+    auto store = openCounted(true);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(1u, commitRecords(store.get(), 1, 2, 40));
+    EXPECT_EQ(1u, commitRecords(store.get(), 3, 20, 300));
+    // A page each: more pages than a proof may name.
+    EXPECT_EQ(2u, commitRecords(store.get(), 100, kCVProofMaxPages + 20, 900));
+    EXPECT_EQ(1u, commitRecords(store.get(), 1000, 1, 40));
+    const uint64_t checkpoints = cvStoreProperty(store.get(), CVStoreProperty::kCheckpoints);
+    store.reset();  // given up as a crash leaves it: the last commit's header may be the one with a proof
+
+    store = openCounted(false);
+    ASSERT_TRUE(store) << errorText();
+    EXPECT_EQ(checkpoints, cvStoreProperty(store.get(), CVStoreProperty::kCheckpoints));
+    EXPECT_EQ(2u + 20 + kCVProofMaxPages + 20 + 1, cvStoreProperty(store.get(), CVStoreProperty::kRecordCount));
+    EXPECT_TRUE(cvStoreCheckPages(store.get())) << errorText();
+    EXPECT_EQ(1u, commitRecords(store.get(), 2000, 1, 40));
+    cvStoreClose(std::move(store), false);
+}
 
 }  // namespace

@@ -148,6 +148,104 @@ TEST_F(FormatTest, ChangedCoveredByteRefusedUnlessTheCopyIsGood) {
     EXPECT_EQ(0, cvHeaderCheck(repaired.data(), repaired.size()));
 }
 
+// Files written before the header copies alternated hold the newest header in copy 0 and the one before (or
+// the same) in copy 1, without proofs: they open at copy 0, and take commits as before.
+TEST_F(FormatTest, FileWithTheNewestHeaderInCopyZeroOpensAtIt) {
+    CVStoreParams p = params("old.db", true);
+    p.pageSize = 1024;
+    auto store = create(p);
+    ASSERT_TRUE(store);
+    auto commit = [&](uint32_t records) {
+        for (uint32_t i = 0; i < records; ++i) {
+            CVRecordHandle record;
+            ASSERT_NE(cvPageAllocate(store.get(), 0x10001, 200, &record), 0u);
+            cvPageRelease(store.get(), &record);
+        }
+        ASSERT_TRUE(cvStoreCommit(store.get())) << errorText();
+    };
+    // The newest header of the file as it stands (the copy with more checkpoints).
+    auto newest = [&]() {
+        const std::vector<uint8_t> bytes = readFile(path("old.db"));
+        const uint8_t* copy = cvGet32(&bytes[512 + kCVHdrCheckpoints]) > cvGet32(&bytes[kCVHdrCheckpoints])
+                                  ? &bytes[512]
+                                  : &bytes[0];
+        return std::vector<uint8_t>(copy, copy + kCVHeaderSize);
+    };
+    commit(3);
+    const std::vector<uint8_t> before = newest();
+    commit(4);
+    const std::vector<uint8_t> last = newest();
+    ASSERT_EQ(cvGet32(&before[kCVHdrCheckpoints]) + 1, cvGet32(&last[kCVHdrCheckpoints]));
+    store.reset();  // no close: the file keeps the last commit's pages and headers
+
+    for (const bool sameInBoth : {false, true}) {
+        std::vector<uint8_t> bytes = readFile(path("old.db"));
+        ASSERT_TRUE(cvHeaderSectorFill(&bytes[0], last.data(), nullptr));
+        ASSERT_TRUE(cvHeaderSectorFill(&bytes[512], sameInBoth ? last.data() : before.data(), nullptr));
+        writeFile(path("old.db"), bytes);
+        resetRequest();
+        auto reopened = open(params("old.db", false));
+        ASSERT_TRUE(reopened) << errorText();
+        EXPECT_EQ(cvGet32(&last[kCVHdrCheckpoints]), cvStoreProperty(reopened.get(), CVStoreProperty::kCheckpoints));
+        EXPECT_EQ(7u, cvStoreProperty(reopened.get(), CVStoreProperty::kRecordCount));
+        EXPECT_TRUE(cvStoreCheckPages(reopened.get())) << errorText();
+        reopened.reset();
+    }
+    store = open(params("old.db", false));
+    ASSERT_TRUE(store) << errorText();
+    commit(1);
+    cvStoreClose(std::move(store), false);
+    store = open(params("old.db", false));
+    ASSERT_TRUE(store) << errorText();
+    EXPECT_EQ(8u, cvStoreProperty(store.get(), CVStoreProperty::kRecordCount));
+    cvStoreClose(std::move(store), false);
+}
+
+// A header copy with a proof is taken only when every page the proof names reads back as written; else the
+// other copy, and -1006 when that one fails too.
+TEST_F(FormatTest, HeaderWithAProofIsTakenOnlyWhenItsPagesArrived) {
+    CVStoreParams p = params("proof.db", true);
+    p.pageSize = 1024;
+    auto store = create(p);
+    ASSERT_TRUE(store);
+    CVRecordHandle record;
+    ASSERT_NE(cvPageAllocate(store.get(), 0x10001, 200, &record), 0u);
+    cvPageRelease(store.get(), &record);
+    ASSERT_TRUE(cvStoreCommit(store.get())) << errorText();
+    const uint32_t checkpoints = static_cast<uint32_t>(cvStoreProperty(store.get(), CVStoreProperty::kCheckpoints));
+    store.reset();
+    const std::vector<uint8_t> good = readFile(path("proof.db"));
+    const size_t at = checkpoints % 2 == 0 ? 0 : 512;  // the copy the commit wrote
+    ASSERT_EQ(checkpoints, cvGet32(&good[at + kCVHdrCheckpoints]));
+    const uint8_t* proof = &good[at + kCVHeaderProofOffset];
+    ASSERT_GE(cvGet16(proof + 4), 1u);
+    const uint32_t firstPage = cvGet32(proof + kCVProofRunsOffset) & 0xFFFFFF;
+
+    auto checkpointsOpened = [&](const std::vector<uint8_t>& bytes) -> int64_t {
+        writeFile(path("proof.db"), bytes);
+        resetRequest();
+        auto reopened = open(params("proof.db", false));
+        if (!reopened) {
+            return sqlcode();
+        }
+        const int64_t n = static_cast<int64_t>(cvStoreProperty(reopened.get(), CVStoreProperty::kCheckpoints));
+        reopened.reset();
+        return n;
+    };
+    EXPECT_EQ(checkpoints, checkpointsOpened(good));
+    std::vector<uint8_t> bytes = good;
+    bytes[cvPhysicalOffset(firstPage, 1024) + 500] ^= 0x01;  // a page of its run did not arrive whole
+    EXPECT_EQ(checkpoints - 1, checkpointsOpened(bytes));
+    bytes = good;
+    bytes[at + kCVHeaderProofOffset + kCVProofRunsOffset] ^= 0x01;  // the proof torn
+    EXPECT_EQ(checkpoints - 1, checkpointsOpened(bytes));
+    bytes = good;
+    std::memset(&bytes[512 - at], 0x5A, 512);  // the other copy garbled: the good proof still holds
+    EXPECT_EQ(checkpoints, checkpointsOpened(bytes));
+    bytes[cvPhysicalOffset(firstPage, 1024) + 500] ^= 0x01;  // and a page of the run lost as well
+    EXPECT_EQ(kCVErrHeaderDamaged, checkpointsOpened(bytes));
+}
+
 TEST_F(FormatTest, UuidAndRemoteIdAreNotCovered) {
     std::vector<uint8_t> bytes = makeDatabase("u.db");
     makeLegacy(bytes);

@@ -41,6 +41,9 @@ FaultDbFile::Gate FaultDbFile::Step() {
         case FaultKind::PowerLossGarbled:
             GarbleUnflushed(plan_.seed);
             _exit(plan_.exitCode);
+        case FaultKind::PowerLossMixed:
+            MixUnflushed(plan_.seed);
+            _exit(plan_.exitCode);
         case FaultKind::None:
             break;
     }
@@ -77,23 +80,22 @@ bool FaultDbFile::TornWrite(const uint8_t* data, size_t length, uint64_t offset)
     _exit(plan_.exitCode);
 }
 
-bool FaultDbFile::WriteHeader(int copy, const uint8_t* header) {
+bool FaultDbFile::WriteHeader(int copy, const uint8_t* header, const uint8_t* proof) {
     ++counters_->headerWrites;
     const uint64_t offset = copy == 0 ? 0 : kCVHeaderCopyOffset;
     switch (Step()) {
         case Gate::Fail:
-            return Failed(offset, kCVHeaderSlotSize);
+            return Failed(offset, kCVHeaderSectorSize);
         case Gate::Tear: {
-            uint8_t slot[kCVHeaderSlotSize];
-            std::memcpy(slot, header, kCVHeaderSize);
-            cvPut32(slot + kCVHeaderCheckOffset, cvHeaderCopyCheck(header));
-            return TornWrite(slot, sizeof slot, offset);
+            uint8_t sector[kCVHeaderSectorSize];
+            (void)cvHeaderSectorFill(sector, header, proof);
+            return TornWrite(sector, sizeof sector, offset);
         }
         case Gate::Proceed:
             break;
     }
-    Remember(offset, kCVHeaderSlotSize);
-    return inner_->WriteHeader(copy, header);
+    Remember(offset, kCVHeaderSectorSize);
+    return inner_->WriteHeader(copy, header, proof);
 }
 
 bool FaultDbFile::ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) {
@@ -162,6 +164,7 @@ bool FaultDbFile::Extend(uint32_t pages) {
 
 bool FaultDbFile::Flush() {
     ++counters_->flushes;
+    counters_->flushSteps.push_back(counters_->steps + 1);
     switch (Step()) {
         case Gate::Fail:
             cvReportFileError(21, EIO, 0, 0);
@@ -236,6 +239,44 @@ void FaultDbFile::GarbleUnflushed(uint32_t seed) {
                     (void)!pwrite(fd(), garbage, n, offset);
                     break;
                 }
+            }
+        }
+    }
+    undo_.clear();
+    (void)!ftruncate(fd(), static_cast<off_t>(flushedSize_));
+    fsync(fd());
+}
+
+void FaultDbFile::MixUnflushed(uint32_t seed) {
+    constexpr size_t kCut = 400;
+    constexpr size_t kSector = 512;
+    // Newest write first, so that the old bytes an older write gets back win, as in GarbleUnflushed.
+    for (size_t i = undo_.size(); i-- > 0;) {
+        const Undo& undo = undo_[i];
+        const size_t age = undo_.size() - 1 - i;  // 0: the newest
+        const uint32_t fate = age < 16 ? (seed >> (2 * age)) & 3 : 0;
+        const size_t length = undo.bytes.size();
+        switch (fate) {
+            case 0:  // arrived whole
+                break;
+            case 1:  // lost
+                if (length > 0) {
+                    (void)!pwrite(fd(), undo.bytes.data(), length, static_cast<off_t>(undo.offset));
+                }
+                break;
+            case 2:  // only its first bytes arrived
+                if (length > kCut) {
+                    (void)!pwrite(fd(), undo.bytes.data() + kCut, length - kCut, static_cast<off_t>(undo.offset + kCut));
+                }
+                break;
+            default: {  // its last sector garbled
+                const size_t n = std::min(kSector, length);
+                std::vector<uint8_t> garbage(n);
+                for (size_t k = 0; k < n; ++k) {
+                    garbage[k] = static_cast<uint8_t>(seed * 131 + i * 31 + k * 7 + 0x5A);
+                }
+                (void)!pwrite(fd(), garbage.data(), n, static_cast<off_t>(undo.offset + length - n));
+                break;
             }
         }
     }

@@ -2,7 +2,10 @@
 // (EIO or ENOSPC, once or from then on), a torn write, a crash (the process ends before the call), a
 // power loss (every write since the last completed flush is undone, then the process ends), or a garbling
 // power loss (each 512-byte sector written since the last completed flush keeps its new bytes, gets its old
-// ones back or holds garbage, chosen from the plan's seed, then the process ends).
+// ones back or holds garbage, chosen from the plan's seed, then the process ends), or a mixed power loss (each
+// write since the last completed flush, in order, arrives whole, is lost, arrives as its first 400 bytes only,
+// or arrives with its last 512 bytes garbled: two bits of the seed per write, the newest write's lowest; writes
+// older than the sixteenth newest arrive whole).
 //
 // Steps count the calls that change the file or make it durable: WriteHeader, WritePage, WritePages (one
 // step for its run of pages: a torn one leaves the first half of the run's bytes), Extend, Flush, Truncate. A
@@ -16,14 +19,14 @@
 
 #include "engine/core/storage/CVDbFile.h"
 
-enum class FaultKind { None, FailEio, FailEnospc, Tear, Crash, PowerLoss, PowerLossGarbled };
+enum class FaultKind { None, FailEio, FailEnospc, Tear, Crash, PowerLoss, PowerLossGarbled, PowerLossMixed };
 
 struct FaultPlan {
     FaultKind kind = FaultKind::None;
     uint64_t atStep = 0;  // 1-based
     bool sticky = false;  // failures: every step from atStep on fails
     int exitCode = 77;    // process exit of Tear, Crash and the power losses
-    uint32_t seed = 1;    // PowerLossGarbled: which sectors keep, lose or garble their writes
+    uint32_t seed = 1;    // PowerLossGarbled, PowerLossMixed: which sectors or writes keep, lose or garble their bytes
 };
 
 struct FaultCounters {
@@ -36,6 +39,7 @@ struct FaultCounters {
     uint64_t flushes = 0;
     uint64_t truncations = 0;
     std::vector<uint32_t> writtenPages;  // physical pages, in order
+    std::vector<uint64_t> flushSteps;    // the step of each Flush, in order
     bool fired = false;
 };
 
@@ -44,7 +48,7 @@ class FaultDbFile : public CVDbFile {
     FaultDbFile(std::unique_ptr<CVDbFile> inner, FaultPlan plan, std::shared_ptr<FaultCounters> counters);
     ~FaultDbFile() override;
 
-    bool WriteHeader(int copy, const uint8_t* header) override;
+    bool WriteHeader(int copy, const uint8_t* header, const uint8_t* proof = nullptr) override;
     bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) override;
     bool WritePage(uint32_t physical, const uint8_t* buffer) override;
     bool WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) override;
@@ -63,6 +67,8 @@ class FaultDbFile : public CVDbFile {
     void DropUnflushed();
     // Leaves each sector written since the last completed flush new, old or garbage (seeded).
     void GarbleUnflushed(uint32_t seed);
+    // Leaves each write since the last completed flush whole, lost, cut or garbled at its end (seeded).
+    void MixUnflushed(uint32_t seed);
 
   private:
     enum class Gate { Proceed, Fail, Tear };

@@ -8,6 +8,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr size_t kHeaderAreaRead = kCVHeaderCopyOffset + kCVHeaderSlotSize;
+constexpr size_t kHeaderAreaRead = kCVHeaderCopyOffset + kCVHeaderSectorSize;
 // The address range a file's mapping reserves: the largest file the format allows (Extend refuses more).
 constexpr uint64_t kMappingReserve = uint64_t{1} << 32;
 // What one read through the mapping may make resident: its page and the kernel's fault-around window around it
@@ -102,7 +103,10 @@ bool writePagesFully(int fd, const uint8_t* const* buffers, uint32_t count, size
     return true;
 }
 
+std::atomic<uint64_t> gFlushes{0};
+
 bool syncFd(int fd) {
+    gFlushes.fetch_add(1, std::memory_order_relaxed);
 #ifdef F_FULLFSYNC
     if (fcntl(fd, F_FULLFSYNC) == 0) {
         return true;
@@ -113,22 +117,67 @@ bool syncFd(int fd) {
     return fdatasync(fd) == 0;
 }
 
-// One header copy with its check word.
-void fillSlot(uint8_t* slot, const uint8_t* header) {
-    std::memcpy(slot, header, kCVHeaderSize);
-    cvPut32(slot + kCVHeaderCheckOffset, cvHeaderCopyCheck(header));
+// One header copy with its check word and no proof.
+void fillSlot(uint8_t* sector, const uint8_t* header) {
+    (void)cvHeaderSectorFill(sector, header, nullptr);
 }
 
-int32_t checkCopy(const uint8_t* copy, size_t available, bool requireCheck) {
-    int32_t code = cvHeaderCheck(copy, available);
-    if (code != 0) {
-        return code;
+struct JudgedCopy {
+    int32_t code = -1;
+    bool proof = false;
+};
+
+JudgedCopy judgeCopy(const uint8_t* copy, size_t available, bool requireCheck) {
+    JudgedCopy judged;
+    judged.code = cvHeaderCheck(copy, available);
+    if (judged.code != 0) {
+        return judged;
     }
     const uint32_t check = available >= kCVHeaderSlotSize ? cvGet32(copy + kCVHeaderCheckOffset) : 0;
     if (check == 0) {
-        return requireCheck ? kCVErrHeaderDamaged : 0;
+        judged.code = requireCheck ? kCVErrHeaderDamaged : 0;
+    } else if (check != cvHeaderCopyCheck(copy)) {
+        judged.proof = available >= kCVHeaderSectorSize &&
+                       check == cvHeaderProofCheck(copy, copy + kCVHeaderProofOffset);
+        judged.code = judged.proof ? 0 : kCVErrHeaderDamaged;
     }
-    return check == cvHeaderCopyCheck(copy) ? 0 : kCVErrHeaderDamaged;
+    return judged;
+}
+
+// Whether the pages a copy's proof names arrived whole: within the size its header records and the file's,
+// at most kCVProofMaxPages of them, their bytes giving its sum.
+bool proofHolds(const uint8_t* copy, uint64_t fileSize, const CVProofPageReader& readPage) {
+    const uint32_t pageSize = cvGet16(copy + kCVHdrPageSize);
+    const uint64_t recorded = cvGet32(copy + kCVHdrFileSize);
+    const uint8_t* proof = copy + kCVHeaderProofOffset;
+    const uint32_t runs = cvGet16(proof + 4);
+    if (recorded > fileSize || runs > kCVProofMaxRuns || cvGet16(proof + 6) != 0) {
+        return false;
+    }
+    std::vector<uint32_t> checks;
+    std::vector<uint8_t> page(pageSize);
+    for (uint32_t r = 0; r < runs; ++r) {
+        const uint32_t run = cvGet32(proof + kCVProofRunsOffset + 4 * r);
+        const uint32_t first = run & 0xFFFFFF;
+        const uint32_t count = (run >> 24) + 1;
+        if (checks.size() + count > kCVProofMaxPages || cvPhysicalOffset(first + count, pageSize) > recorded) {
+            return false;
+        }
+        for (uint32_t p = first; p < first + count; ++p) {
+            if (!readPage(p, pageSize, page.data())) {
+                return false;
+            }
+            checks.push_back(cvProofPageCheck(page.data(), pageSize));
+        }
+    }
+    return cvProofSum(checks.data(), checks.size()) == cvGet32(proof);
+}
+
+// Reads a page of the file at fd for a proof.
+CVProofPageReader proofReader(int fd) {
+    return [fd](uint32_t physical, uint32_t pageSize, uint8_t* buffer) {
+        return readFully(fd, buffer, pageSize, cvPhysicalOffset(physical, pageSize), nullptr);
+    };
 }
 
 void postSystemText(int32_t code, int errnum) {
@@ -153,6 +202,10 @@ bool faultedCreation(const std::string& path) {
 
 }  // namespace
 
+uint64_t cvDbFileFlushCount() {
+    return gFlushes.load(std::memory_order_relaxed);
+}
+
 void cvDbFileSetTestCreateFault(CVDbFileCreateFault fault) {
     createFault() = std::move(fault);
 }
@@ -167,23 +220,42 @@ void cvReportFileError(int reason, int errnum, uint64_t offset, uint64_t length)
     cvSetErrorText(kCVErrStorage, text);
 }
 
-int32_t cvHeaderAreaSelect(const uint8_t* area, size_t available, uint8_t* header, bool* repair) {
+int32_t cvHeaderAreaSelect(const uint8_t* area, size_t available, uint64_t fileSize,
+                           const CVProofPageReader& readPage, uint8_t* header, bool* repair) {
     *repair = false;
-    const int32_t first = checkCopy(area, available, false);
     const size_t secondAvailable = available > kCVHeaderCopyOffset ? available - kCVHeaderCopyOffset : 0;
-    const int32_t second =
-        secondAvailable >= kCVHeaderSlotSize ? checkCopy(area + kCVHeaderCopyOffset, secondAvailable, true) : -1;
-    if (first == 0) {
-        std::memcpy(header, area, kCVHeaderSize);
-        *repair = second != 0 || std::memcmp(area, area + kCVHeaderCopyOffset, kCVHeaderSlotSize) != 0;
+    const JudgedCopy copies[2] = {
+        judgeCopy(area, available, false),
+        secondAvailable >= kCVHeaderSlotSize ? judgeCopy(area + kCVHeaderCopyOffset, secondAvailable, true)
+                                             : JudgedCopy{},
+    };
+    const uint8_t* bytes[2] = {area, area + kCVHeaderCopyOffset};
+    // The copy with more checkpoints first. A file whose copy 0 is the newer (every file made before copies
+    // alternated) reads as it always did.
+    int order[2] = {0, 1};
+    if (copies[0].code == 0 && copies[1].code == 0 &&
+        cvGet32(bytes[1] + kCVHdrCheckpoints) > cvGet32(bytes[0] + kCVHdrCheckpoints)) {
+        order[0] = 1;
+        order[1] = 0;
+    }
+    bool proofFailed = false;
+    for (const int c : order) {
+        if (copies[c].code != 0) {
+            continue;
+        }
+        if (copies[c].proof && !proofHolds(bytes[c], fileSize, readPage)) {
+            // Its checkpoint's writes did not all arrive: the other copy's checkpoint was durable before
+            // they began, and none of them touched its pages.
+            proofFailed = true;
+            continue;
+        }
+        const int other = 1 - c;
+        std::memcpy(header, bytes[c], kCVHeaderSize);
+        *repair = copies[c].proof || copies[other].code != 0 || copies[other].proof ||
+                  std::memcmp(area, area + kCVHeaderCopyOffset, kCVHeaderSlotSize) != 0;
         return 0;
     }
-    if (second == 0) {
-        std::memcpy(header, area + kCVHeaderCopyOffset, kCVHeaderSize);
-        *repair = true;
-        return 0;
-    }
-    return first;
+    return proofFailed ? kCVErrHeaderDamaged : copies[0].code;
 }
 
 bool CVDbFile::WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) {
@@ -207,10 +279,13 @@ bool CVPosixDbFile::WriteAt(int fd, const void* data, size_t length, uint64_t of
     return true;
 }
 
-bool CVPosixDbFile::WriteHeader(int copy, const uint8_t* header) {
-    uint8_t slot[kCVHeaderSlotSize];
-    fillSlot(slot, header);
+bool CVPosixDbFile::WriteHeader(int copy, const uint8_t* header, const uint8_t* proof) {
+    uint8_t slot[kCVHeaderSectorSize];
     const uint64_t offset = copy == 0 ? 0 : kCVHeaderCopyOffset;
+    if (!cvHeaderSectorFill(slot, header, proof)) {
+        cvReportFileError(kCVStorageWrite, EINVAL, offset, sizeof slot);
+        return false;
+    }
     if (!WriteAt(fd_, slot, sizeof slot, offset)) {
         return false;
     }
@@ -394,7 +469,8 @@ bool cvDbFileOpen(const CVDbFileDescription& description, uint8_t* header, std::
     size_t got = 0;
     (void)readFully(fd, area, sizeof area, 0, &got);  // a short area is judged by what was read (got)
     bool repair = false;
-    int32_t code = cvHeaderAreaSelect(area, got, header, &repair);
+    int32_t code = cvHeaderAreaSelect(area, got, static_cast<uint64_t>(st.st_size), proofReader(fd), header,
+                                      &repair);
     if (code != 0) {
         cvSetErrorText(code, path);
         return false;
@@ -410,19 +486,21 @@ bool cvDbFileOpen(const CVDbFileDescription& description, uint8_t* header, std::
         return false;
     }
     file->size_ = cvGet32(header + kCVHdrFileSize);
-    if (size > 0 && ftruncate(fd, static_cast<off_t>(file->size_)) != 0) {
-        cvReportFileError(kCVStorageTruncate, errno, file->size_, 0);
-        return false;
-    }
     file->extensions_ = cvGet32(header + kCVHdrExtensions);
     file->mirrorReads_ = cvGet32(header + kCVHdrMirrorReads);
     if (repair) {
-        // A crash tore one copy, or the second copy still holds the checkpoint before the last (as every
-        // checkpoint leaves it): put the good header into both before anything else is written, so that the
-        // next checkpoint's header can overwrite the first copy while the second names the pages of this one.
+        // A crash tore one copy, or the other copy still holds the checkpoint before the last (as every
+        // checkpoint leaves it), or the header was taken on its proof and its pages may not be durable yet:
+        // put the header into both copies, without a proof, and flush, before anything else is written, so
+        // that the next checkpoint may write either copy while the other names the pages of this one.
         if (!file->WriteHeader(0, header) || !file->WriteHeader(1, header) || !file->Flush()) {
             return false;
         }
+    }
+    // Only once both copies name the shorter file durably: the other copy may have named pages beyond it.
+    if (size > 0 && ftruncate(fd, static_cast<off_t>(file->size_)) != 0) {
+        cvReportFileError(kCVStorageTruncate, errno, file->size_, 0);
+        return false;
     }
     if (!file->Extend(description.reservePages)) {
         return false;
@@ -486,12 +564,26 @@ bool cvDbFileAttachMirror(CVPosixDbFile* file, const CVDbFileDescription& descri
         (void)readFully(fd, area, sizeof area, 0, &got);  // a short area is judged by what was read (got)
         uint8_t copy[kCVHeaderSize];
         bool repair = false;
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || cvHeaderAreaSelect(area, got, copy, &repair) != 0 ||
+        struct stat st;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &st) != 0 ||
+            cvHeaderAreaSelect(area, got, static_cast<uint64_t>(st.st_size), proofReader(fd), copy, &repair) !=
+                0 ||
             cvGet32(copy + kCVHdrCrc) != cvGet32(header + kCVHdrCrc) ||
             cvGet32(copy + kCVHdrCheckpoints) != cvGet32(header + kCVHdrCheckpoints)) {
             ::close(fd);
             cvSetErrorText2(kCVErrMirrorMismatch, mirror, file->path_.c_str());
             return false;
+        }
+        // As the main file's open does: both copies hold the header, so that a checkpoint may write either.
+        if (repair) {
+            uint8_t sector[kCVHeaderSectorSize];
+            fillSlot(sector, copy);
+            if (!writeFully(fd, sector, sizeof sector, 0) ||
+                !writeFully(fd, sector, sizeof sector, kCVHeaderCopyOffset) || !syncFd(fd)) {
+                cvReportFileError(kCVStorageWrite, errno, 0, kHeaderAreaRead);
+                ::close(fd);
+                return false;
+            }
         }
         file->mirrorFd_ = fd;
         file->mirrorPath_ = description.mirrorPath;

@@ -20,9 +20,9 @@ class CVDbFile {
   public:
     virtual ~CVDbFile() = default;
 
-    // Writes one copy of the header (copy 0 at offset 0, copy 1 in the rest of the header area) with its
-    // check word, to the main file and the mirror.
-    [[nodiscard]] virtual bool WriteHeader(int copy, const uint8_t* header) = 0;
+    // Writes one copy of the header (copy 0 at offset 0, copy 1 at 512) with its check word and the commit
+    // proof (kCVHeaderProofSize bytes; null: none, zeros), 512 bytes in all, to the main file and the mirror.
+    [[nodiscard]] virtual bool WriteHeader(int copy, const uint8_t* header, const uint8_t* proof = nullptr) = 0;
     // Reads physical page p (from the mirror when asked; counts a mirror read).
     [[nodiscard]] virtual bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) = 0;
     // Writes physical page p to the main file and the mirror.
@@ -81,7 +81,7 @@ void cvDbFileSetTestCreateFault(CVDbFileCreateFault fault);
 class CVPosixDbFile : public CVDbFile {
   public:
     ~CVPosixDbFile() override;
-    [[nodiscard]] bool WriteHeader(int copy, const uint8_t* header) override;
+    [[nodiscard]] bool WriteHeader(int copy, const uint8_t* header, const uint8_t* proof = nullptr) override;
     [[nodiscard]] bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) override;
     [[nodiscard]] bool WritePage(uint32_t physical, const uint8_t* buffer) override;
     // One vectored write per file (main, mirror) for up to IOV_MAX pages.
@@ -140,9 +140,17 @@ constexpr uint64_t kCVMappedReadBytes = uint64_t{16} << 20;
 // checkpoint count (else -1138); a missing mirror is made by copying the main file.
 [[nodiscard]] bool cvDbFileAttachMirror(CVPosixDbFile* file, const CVDbFileDescription& description, const uint8_t* header);
 
-// Picks the valid copy of a header area read from a file: 0 with the copy in header, else the code of the
-// first copy's failure. *repair is set when the copies differ (one must be rewritten).
-[[nodiscard]] int32_t cvHeaderAreaSelect(const uint8_t* area, size_t available, uint8_t* header, bool* repair);
+// Reads physical page p (of pageSize bytes) of the file whose header area is judged; false when it cannot be
+// read whole.
+using CVProofPageReader = std::function<bool(uint32_t physical, uint32_t pageSize, uint8_t* buffer)>;
+// Picks the header of a header area read from a file of fileSize bytes: of the valid copies, the one with the
+// most checkpoints (copy 0 when even) whose proof, if it has one, holds: every page it names lies within the
+// size its header records and within the file, and the pages read back give its sum. 0 with the copy in
+// header; else -1006 when a valid copy's proof failed, or the code of the first copy's failure. *repair is
+// set unless both copies hold the same header without a proof (both must be rewritten so: a header taken on
+// its proof is durable only once its pages are flushed again).
+[[nodiscard]] int32_t cvHeaderAreaSelect(const uint8_t* area, size_t available, uint64_t fileSize,
+                                         const CVProofPageReader& readPage, uint8_t* header, bool* repair);
 
 // Name of the temporary file beside the main file: data.cvl -> data.~vl, db -> db~ (in tempDir when given).
 std::string cvTempFileName(const std::string& mainPath, const std::string& tempDir);
@@ -153,6 +161,10 @@ std::string cvTempFileName(const std::string& mainPath, const std::string& tempD
 // Makes a rename or creation in the folder that holds path durable (fsync of the folder). False with errno when
 // the folder cannot be opened or flushed: the new name may then not survive a power loss.
 [[nodiscard]] bool cvSyncDirectoryOf(const std::string& path);
+
+// The flushes to stable storage that this process's database files have made (a file and its mirror count one
+// each), for benchmarks that report what a commit costs.
+uint64_t cvDbFileFlushCount();
 
 // Posts -305 with reason and the system error text of errnum, offset and length; marks damaged.
 void cvReportFileError(int reason, int errnum, uint64_t offset, uint64_t length);

@@ -36,6 +36,42 @@ uint32_t cvHeaderCopyCheck(const uint8_t* header) {
     return check == 0 ? 1 : check;
 }
 
+uint32_t cvHeaderProofCheck(const uint8_t* header, const uint8_t* proof) {
+    uint32_t check = ~cvCrc32(cvCrc32(0x0C3A51F9u, header, kCVHeaderSize), proof, kCVHeaderProofSize);
+    return check == 0 ? 1 : check;
+}
+
+bool cvHeaderSectorFill(uint8_t* sector, const uint8_t* header, const uint8_t* proof) {
+    std::memset(sector, 0, kCVHeaderSectorSize);
+    std::memcpy(sector, header, kCVHeaderSize);
+    const uint32_t plain = cvHeaderCopyCheck(header);
+    if (proof == nullptr) {
+        cvPut32(sector + kCVHeaderCheckOffset, plain);
+        return true;
+    }
+    const uint32_t check = cvHeaderProofCheck(header, proof);
+    if (check == plain) {
+        return false;
+    }
+    std::memcpy(sector + kCVHeaderProofOffset, proof, kCVHeaderProofSize);
+    cvPut32(sector + kCVHeaderCheckOffset, check);
+    return true;
+}
+
+uint32_t cvProofPageCheck(const uint8_t* page, uint32_t pageSize) {
+    return ~cvCrc32(0xFFFFFFFFu, page, pageSize);
+}
+
+uint32_t cvProofSum(const uint32_t* pageChecks, size_t count) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t bytes[4];
+        cvPut32(bytes, pageChecks[i]);
+        crc = cvCrc32(crc, bytes, sizeof bytes);
+    }
+    return ~crc;
+}
+
 bool cvHeaderBuild(uint8_t* header, const CVHeaderParams& params) {
     std::memset(header, 0, kCVHeaderSize);
     std::memcpy(header, kCVFileMagic, sizeof kCVFileMagic);

@@ -4,7 +4,13 @@
 // The header area is one page. Besides the header at offset 0 it holds a second copy of the header at
 // offset 512, each followed by a check word over all 316 bytes, so that a torn header write never leaves
 // the file without a valid header. Readers that know only the header at offset 0 are unaffected: the
-// copies live in the zero bytes that the format leaves unused.
+// copies live in the zero bytes that the format leaves unused, and a closed file has its newest header at
+// offset 0 (while a file is open, or after a crash until its next open, the newest may be the one at 512).
+//
+// A copy may carry a commit proof in the rest of its 512 bytes: the runs of pages its checkpoint wrote in
+// the same flush as the header, and a sum over their bytes as written. Its check word then covers the proof
+// too and is computed otherwise (cvHeaderProofCheck), so that a copy with a proof never passes for one whose
+// pages were durable before it was written.
 //
 // Pure functions over caller-owned memory; any thread. The checking functions return an SQL code and post
 // nothing; the callers post it with the file name.
@@ -17,6 +23,17 @@ constexpr size_t kCVHeaderSize = 316;
 constexpr size_t kCVHeaderCopyOffset = 512;             // second copy of the header inside the header area
 constexpr size_t kCVHeaderCheckOffset = kCVHeaderSize;  // check word after each copy (0 = absent)
 constexpr size_t kCVHeaderSlotSize = kCVHeaderSize + 4;
+constexpr size_t kCVHeaderSectorSize = kCVHeaderCopyOffset;  // a copy, its check word and its proof
+// The commit proof, after a copy's check word: the page sum (4 bytes), the number of runs (2), 2 zero bytes,
+// then the runs, 4 bytes each: the first physical page in bits 0-23, the pages less one in bits 24-31.
+constexpr size_t kCVHeaderProofOffset = kCVHeaderSlotSize;
+constexpr size_t kCVHeaderProofSize = kCVHeaderSectorSize - kCVHeaderProofOffset;
+constexpr size_t kCVProofRunsOffset = 8;
+constexpr uint32_t kCVProofMaxRuns = (kCVHeaderProofSize - kCVProofRunsOffset) / 4;
+constexpr uint32_t kCVProofRunPages = 256;  // the most pages one run names
+// The most pages a proof names: an open reads them all back, so a larger checkpoint flushes its pages before
+// its header instead.
+constexpr uint32_t kCVProofMaxPages = 256;
 constexpr uint16_t kCVFormatVersion = 13;
 constexpr uint32_t kCVEngineVersion = 0x10000827;
 constexpr uint32_t kCVNoPage = 0x7FFFFF;
@@ -152,6 +169,15 @@ uint32_t cvPageCrc(const uint8_t* page, size_t length);
 void cvHeaderSetCrc(uint8_t* header);
 // Check word over the 316 bytes of a header copy (never 0, so that 0 can mean "absent").
 uint32_t cvHeaderCopyCheck(const uint8_t* header);
+// Check word of a copy that carries a proof: over the 316 bytes and the kCVHeaderProofSize bytes of the proof.
+uint32_t cvHeaderProofCheck(const uint8_t* header, const uint8_t* proof);
+// The 512 bytes of a header copy: the header, its check word, and the proof or zeros (proof null). False when
+// the proof's check word happens to equal the plain one (the copy could not tell them apart): the caller then
+// writes the copy without a proof.
+[[nodiscard]] bool cvHeaderSectorFill(uint8_t* sector, const uint8_t* header, const uint8_t* proof);
+// A page's part of a proof's sum, over its bytes as written; the sum over those parts in the runs' order.
+uint32_t cvProofPageCheck(const uint8_t* page, uint32_t pageSize);
+uint32_t cvProofSum(const uint32_t* pageChecks, size_t count);
 
 struct CVHeaderParams {
     uint16_t pageSize = kCVDefaultPageSize;

@@ -591,7 +591,10 @@ bool cvPageMapPack(CVPageMap* map, uint8_t* buffer, uint32_t* filePages) {
     return true;
 }
 
-bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header, bool cut) {
+bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header, bool cut, std::vector<uint32_t>* written) {
+    if (written) {
+        written->clear();
+    }
     const uint32_t lastLogical = map->logicalHigh - 1;
     const bool lastUnused = map->logicalHigh > 1 && (lastLogical % map->e == 0 || !(map->Entry(lastLogical) & kCVMapInUse));
     if (cut || (lastUnused &&
@@ -608,6 +611,9 @@ bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header, bool cut) {
         bool cleared = false;
         for (uint32_t j = 1; j < map->e; ++j) {
             const uint32_t entry = cvGet32(bytes + 4 * j);
+            if (written && (entry & kStateBits) == (kCVMapInUse | kCVMapWritten)) {
+                written->push_back(entry & kCVMapPhysMask);
+            }
             if (entry & (kCVMapWritten | kCVMapPending)) {
                 cvPut32(bytes + 4 * j, entry & ~(kCVMapWritten | kCVMapPending));
                 cleared = true;
@@ -623,6 +629,9 @@ bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header, bool cut) {
         cvPut32(bytes, cvPageCrc(bytes, map->pageSize));
         if (!map->file->WritePage(mapPhysical(map, g, map->currentCopy), bytes)) {
             return false;
+        }
+        if (written) {
+            written->push_back(mapPhysical(map, g, map->currentCopy));
         }
     }
     map->pending = 0;

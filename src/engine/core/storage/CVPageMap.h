@@ -113,7 +113,10 @@ constexpr uint32_t kCVCutFilePages = 64;
 // to the last page in use (by number and by place) when that gives back kCVCutFilePages or more:
 // physicalPages then tells how much of the file the checkpoint needs, and the caller may cut the file to that
 // once the header is durable.
-[[nodiscard]] bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header, bool cut = false);
+// written (when given) receives the physical pages this checkpoint names that were written since the last one:
+// the places of the pages in use moved since then, and the map pages it writes.
+[[nodiscard]] bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header, bool cut = false,
+                                       std::vector<uint32_t>* written = nullptr);
 void cvPageMapSwitchCopy(CVPageMap* map);
 // Consistency of entries and counters: 0, or the -305 reason 10 (entries) or 11 (counters).
 [[nodiscard]] int cvPageMapCheck(const CVPageMap* map);

@@ -64,23 +64,148 @@ bool packTempFile(CVStore* store) {
     return true;
 }
 
+// The main file as the store writes it: each page written since the last header write is logged with its part of
+// a proof's sum (see writeHeader), up to twice as many writes as a proof names. The rest goes through unchanged.
+constexpr size_t kLoggedWrites = 2 * kCVProofMaxPages;
+
+class LoggedFile final : public CVDbFile {
+  public:
+    LoggedFile(std::unique_ptr<CVDbFile> inner, CVStore::PageLog* log) : inner_(std::move(inner)), log_(log) {}
+    bool WriteHeader(int copy, const uint8_t* header, const uint8_t* proof = nullptr) override {
+        return inner_->WriteHeader(copy, header, proof);
+    }
+    bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) override {
+        return inner_->ReadPage(physical, buffer, fromMirror);
+    }
+    bool WritePage(uint32_t physical, const uint8_t* buffer) override {
+        if (!inner_->WritePage(physical, buffer)) {
+            return false;
+        }
+        Log(physical, buffer);
+        return true;
+    }
+    bool WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) override {
+        if (!inner_->WritePages(first, buffers, count)) {
+            return false;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            Log(first + i, buffers[i]);
+        }
+        return true;
+    }
+    bool Extend(uint32_t pages) override { return inner_->Extend(pages); }
+    bool Flush() override { return inner_->Flush(); }
+    bool Truncate(uint32_t pages) override { return inner_->Truncate(pages); }
+    void Close(bool deleteFile) override { inner_->Close(deleteFile); }
+    uint64_t Size() const override { return inner_->Size(); }
+    uint32_t Extensions() const override { return inner_->Extensions(); }
+    uint32_t MirrorReads() const override { return inner_->MirrorReads(); }
+    bool HasMirror() const override { return inner_->HasMirror(); }
+    const std::string& Path() const override { return inner_->Path(); }
+    uint32_t PageSize() const override { return inner_->PageSize(); }
+
+  private:
+    void Log(uint32_t physical, const uint8_t* page) {
+        if (log_->overflowed) {
+            return;
+        }
+        if (log_->writes.size() == kLoggedWrites) {
+            log_->overflowed = true;
+            log_->writes.clear();
+            return;
+        }
+        log_->writes.emplace_back(physical, cvProofPageCheck(page, inner_->PageSize()));
+    }
+
+    std::unique_ptr<CVDbFile> inner_;
+    CVStore::PageLog* log_;
+};
+
+// The proof of a main-file checkpoint whose pages are written: true when every page written since the last
+// header write is one this checkpoint names, and each it names and wrote is among them, all within a proof.
+bool buildProof(CVStore* store, const uint8_t* header, uint8_t* proof) {
+    CVStore::PageLog& log = store->pageLog;
+    std::vector<uint32_t>& pages = store->checkpointPages;
+    if (log.overflowed || pages.size() > kCVProofMaxPages) {
+        return false;
+    }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    auto& writes = log.writes;
+    std::stable_sort(writes.begin(), writes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    uint32_t checks[kCVProofMaxPages];
+    size_t named = 0;
+    for (size_t w = 0; w < writes.size(); ++w) {
+        // The last write of a page is what it holds.
+        if (w + 1 < writes.size() && writes[w + 1].first == writes[w].first) {
+            continue;
+        }
+        if (named == pages.size() || pages[named] != writes[w].first) {
+            return false;  // a page written that the checkpoint does not name, or one it names left unwritten
+        }
+        checks[named++] = writes[w].second;
+    }
+    if (named != pages.size()) {
+        return false;
+    }
+    std::memset(proof, 0, kCVHeaderProofSize);
+    uint32_t runs = 0;
+    for (size_t k = 0; k < pages.size();) {
+        size_t end = k + 1;
+        while (end < pages.size() && pages[end] == pages[end - 1] + 1 && end - k < kCVProofRunPages) {
+            ++end;
+        }
+        if (runs == kCVProofMaxRuns || pages[k] > 0xFFFFFF) {
+            return false;
+        }
+        cvPut32(proof + kCVProofRunsOffset + 4 * runs, pages[k] | static_cast<uint32_t>(end - k - 1) << 24);
+        ++runs;
+        k = end;
+    }
+    cvPut16(proof + 4, static_cast<uint16_t>(runs));
+    cvPut32(proof, cvProofSum(checks, named));
+    return cvHeaderProofCheck(header, proof) != cvHeaderCopyCheck(header);
+}
+
+// Writes the header of a checkpoint whose pages are written.
+//
+// Between checkpoints of the main file one header copy holds the last durable checkpoint N, and no write since
+// has touched that copy or a page N names: the page map keeps N's pages until the next checkpoint is durable
+// and writes its map pages into the map copy N does not name. The other header copy holds N - 1 (or N after
+// the open) and is free: checkpoint N + 1 writes its header there (nextHeaderCopy), so a crash or power loss at
+// any point leaves N readable.
+//
+// A checkpoint that wrote only pages it names, few enough for a proof, writes its header with the proof and
+// flushes once: pages and header become durable together. The open takes the copy with more checkpoints
+// only if its proof holds (its pages read back as written), else N, which a proof of N's own still proves:
+// none of its pages was written since. Any other checkpoint (a large one, or one that wrote a page it
+// does not name: one freed again, one rewritten in place) makes its pages durable before it writes its
+// header without a proof: two flushes.
+//
+// The temporary file needs none of this: it is never opened again.
 bool writeHeader(CVStore* store, int file) {
     CVDbFile* f = store->files[file].get();
     uint8_t* header = store->header[file];
     completeHeader(store, file, header);
-    // Data and map pages are durable before the header names them. Copy 0 always holds the newest header and
-    // copy 1 the one before it: the last checkpoint's header moves into copy 1 before the flush that makes this
-    // checkpoint's pages durable, and copy 0 takes the new header only after that flush. The two copies are never
-    // written between the same two flushes, so a torn write leaves one good copy, and that copy names the last
-    // or the previous checkpoint, whose pages no write since has overwritten. Two flushes per checkpoint. (A store
-    // just opened has both copies equal: the open repairs copies that differ.)
-    if (store->headerWritten[file] && store->backupBehind[file] && !f->WriteHeader(1, store->writtenHeader[file]))
-        return false;
-    if (!(f->Flush() && f->WriteHeader(0, header) && f->Flush()))
-        return false;
+    if (file == kCVTempFile) {
+        if (!f->WriteHeader(0, header)) {
+            return false;
+        }
+    } else {
+        const int copy = store->nextHeaderCopy >= 0 ? store->nextHeaderCopy
+                                                    : static_cast<int>(cvGet32(header + kCVHdrCheckpoints) % 2);
+        uint8_t proof[kCVHeaderProofSize];
+        const bool once = buildProof(store, header, proof);
+        if (!(once ? f->WriteHeader(copy, header, proof) && f->Flush()
+                   : f->Flush() && f->WriteHeader(copy, header) && f->Flush())) {
+            return false;
+        }
+        store->nextHeaderCopy = 1 - copy;
+        store->pageLog.writes.clear();
+        store->pageLog.overflowed = false;
+    }
     std::memcpy(store->writtenHeader[file], header, kCVHeaderSize);
     store->headerWritten[file] = true;
-    store->backupBehind[file] = true;
     return true;
 }
 
@@ -291,7 +416,7 @@ std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* state
     // From here the store owns the file: a store given up on any failure below removes a file it was creating
     // (and the temporary file) as it goes.
     CVPosixDbFile* posix = file.get();
-    store->files[kCVMainFile] = wrap(params, std::move(file));
+    store->files[kCVMainFile] = std::make_unique<LoggedFile>(wrap(params, std::move(file)), &store->pageLog);
     if (!params.mirrorPath.empty()) {
         if (store->checksumLevel < kCVChecksumAll) {
             cvSetError(kCVWarnMirrorChecksumLevel);
@@ -366,7 +491,8 @@ bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep, boo
     CVPageMap* map = store->maps[file].get();
     // Pages move down only once every changed page is written: the cache then holds no bytes the file lacks.
     if (!cvCacheFlushFile(store, file) || (compact && !cvPageMapMoveDown(map, store->scratch.data())) ||
-        !cvPageMapCheckpoint(map, header, compact) || !writeHeader(store, file)) {
+        !cvPageMapCheckpoint(map, header, compact, file == kCVMainFile ? &store->checkpointPages : nullptr) ||
+        !writeHeader(store, file)) {
         return false;
     }
     cvPageMapSwitchCopy(map);
@@ -420,8 +546,12 @@ void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain) {
         header[kCVHdrOpenFlag] = 0;
         cvPut32(header + kCVHdrCleanCloses, cvGet32(header + kCVHdrCleanCloses) + 1);
         // A failed final checkpoint is posted; the file keeps its last durable header, still marked open, and
-        // is recovered at the next open.
-        (void)cvStoreCheckpoint(store.get(), kCVMainFile, true, false, true);
+        // is recovered at the next open. A closed file has its newest header in copy 0 too, where a reader
+        // that knows only that copy looks (a failure leaves copy 1, which holds it).
+        if (cvStoreCheckpoint(store.get(), kCVMainFile, true, false, true) && store->nextHeaderCopy == 0) {
+            CVDbFile* f = store->files[kCVMainFile].get();
+            (void)(f->WriteHeader(0, store->writtenHeader[kCVMainFile]) && f->Flush());
+        }
     }
     if (store->files[kCVTempFile]) {
         store->files[kCVTempFile]->Close(true);

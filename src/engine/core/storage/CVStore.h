@@ -4,9 +4,11 @@
 //
 // State of a store:   open --(changes)--> dirty --cvStoreCheckpoint--> clean (durable) --cvStoreClose-->
 // A checkpoint writes back dirty pages (to physical pages the last checkpoint does not use), writes the map
-// pages into the map copy the last checkpoint did not use, flushes, and only then writes the header (both
-// copies, each followed by a flush). So the file always holds a complete database as of the last durable
-// header: a crash or power loss at any write or flush loses only work after the last checkpoint.
+// pages into the map copy the last checkpoint did not use, and writes the header into the header copy the last
+// checkpoint did not use: with a proof of its pages and one flush for all, or, when its pages do not fit a
+// proof, after a flush of the pages and followed by a second. So the file always holds a complete database as
+// of the last durable header: a crash or power loss at any write or flush loses only work after the last
+// checkpoint, and the open takes a newer header only when its proof holds.
 //
 // A new database is created under a unique temporary name beside its path and appears under its own name
 // only when cvStoreFinishCreation has made its first checkpoint durable, so a crash during creation never
@@ -191,9 +193,16 @@ struct CVStore {
     // The header as last made durable, per file (set by each checkpoint's header write).
     uint8_t writtenHeader[2][kCVHeaderSize] = {};
     bool headerWritten[2] = {};
-    // Whether the header's second copy on disk is older than writtenHeader (it is after every checkpoint until
-    // the next one moves writtenHeader into it).
-    bool backupBehind[2] = {};
+    // The header copy the main file's next checkpoint writes (the other holds the last durable header), or -1
+    // while both hold it (after the open): then the copy the new checkpoint count gives, count % 2.
+    int nextHeaderCopy = -1;
+    // The pages written to the main file since its last header write, as (physical page, cvProofPageCheck) in
+    // the order written; overflowed once more were written than a proof could name (then not kept).
+    struct PageLog {
+        std::vector<std::pair<uint32_t, uint32_t>> writes;
+        bool overflowed = false;
+    } pageLog;
+    std::vector<uint32_t> checkpointPages;  // a checkpoint's pages written since the last (cvPageMapCheckpoint)
     std::unique_ptr<CVDbFile> files[2];
     std::unique_ptr<CVPageMap> maps[2];
     CVPageCache cache;
