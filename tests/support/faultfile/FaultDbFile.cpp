@@ -10,14 +10,14 @@
 #include "engine/core/storage/CVDbFormat.h"
 
 FaultDbFile::FaultDbFile(std::unique_ptr<CVDbFile> inner, FaultPlan plan, std::shared_ptr<FaultCounters> counters)
-    : inner_(std::move(inner)), plan_(plan), counters_(std::move(counters)) {
-    flushedSize_ = inner_->Size();
+    : CVForwardingDbFile(std::move(inner)), plan_(plan), counters_(std::move(counters)) {
+    flushedSize_ = Size();
 }
 
 FaultDbFile::~FaultDbFile() = default;
 
 int FaultDbFile::fd() const {
-    return static_cast<CVPosixDbFile*>(inner_.get())->fd();
+    return static_cast<CVPosixDbFile*>(inner())->fd();
 }
 
 FaultDbFile::Gate FaultDbFile::Step() {
@@ -57,7 +57,7 @@ bool FaultDbFile::Failed(uint64_t offset, uint64_t length) {
 
 void FaultDbFile::Remember(uint64_t offset, size_t length) {
     Undo undo{offset, std::vector<uint8_t>(length, 0)};
-    const uint64_t size = inner_->Size();
+    const uint64_t size = inner()->Size();
     if (offset < size) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(length, size - offset));
         if (pread(fd(), undo.bytes.data(), n, static_cast<off_t>(offset)) != static_cast<ssize_t>(n)) {
@@ -95,12 +95,12 @@ bool FaultDbFile::WriteHeader(int copy, const uint8_t* header, const uint8_t* pr
             break;
     }
     Remember(offset, kCVHeaderSectorSize);
-    return inner_->WriteHeader(copy, header, proof);
+    return inner()->WriteHeader(copy, header, proof);
 }
 
 bool FaultDbFile::ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) {
     ++counters_->pageReads;
-    return inner_->ReadPage(physical, buffer, fromMirror);
+    return inner()->ReadPage(physical, buffer, fromMirror);
 }
 
 bool FaultDbFile::WritePage(uint32_t physical, const uint8_t* buffer) {
@@ -116,7 +116,7 @@ bool FaultDbFile::WritePage(uint32_t physical, const uint8_t* buffer) {
             break;
     }
     Remember(offset, PageSize());
-    return inner_->WritePage(physical, buffer);
+    return inner()->WritePage(physical, buffer);
 }
 
 bool FaultDbFile::WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) {
@@ -142,11 +142,11 @@ bool FaultDbFile::WritePages(uint32_t first, const uint8_t* const* buffers, uint
             break;
     }
     Remember(offset, length);
-    return inner_->WritePages(first, buffers, count);
+    return inner()->WritePages(first, buffers, count);
 }
 
 bool FaultDbFile::Extend(uint32_t pages) {
-    if (static_cast<uint64_t>(pages) * PageSize() <= inner_->Size()) {
+    if (static_cast<uint64_t>(pages) * PageSize() <= inner()->Size()) {
         return true;  // nothing to do: not a step
     }
     ++counters_->extends;
@@ -159,7 +159,7 @@ bool FaultDbFile::Extend(uint32_t pages) {
         case Gate::Proceed:
             break;
     }
-    return inner_->Extend(pages);
+    return inner()->Extend(pages);
 }
 
 bool FaultDbFile::Flush() {
@@ -175,16 +175,16 @@ bool FaultDbFile::Flush() {
         case Gate::Proceed:
             break;
     }
-    if (!inner_->Flush()) {
+    if (!inner()->Flush()) {
         return false;
     }
     undo_.clear();
-    flushedSize_ = inner_->Size();
+    flushedSize_ = inner()->Size();
     return true;
 }
 
 bool FaultDbFile::Truncate(uint32_t pages) {
-    if (static_cast<uint64_t>(pages) * PageSize() >= inner_->Size()) {
+    if (static_cast<uint64_t>(pages) * PageSize() >= inner()->Size()) {
         return false;  // nothing to do: not a step
     }
     ++counters_->truncations;
@@ -196,7 +196,7 @@ bool FaultDbFile::Truncate(uint32_t pages) {
         case Gate::Proceed:
             break;
     }
-    return inner_->Truncate(pages);
+    return inner()->Truncate(pages);
 }
 
 void FaultDbFile::DropUnflushed() {
@@ -286,7 +286,7 @@ void FaultDbFile::MixUnflushed(uint32_t seed) {
 }
 
 void FaultDbFile::Close(bool deleteFile) {
-    inner_->Close(deleteFile);
+    inner()->Close(deleteFile);
 }
 
 CVDbFileWrapper faultWrapper(FaultPlan plan, std::shared_ptr<FaultCounters> counters) {

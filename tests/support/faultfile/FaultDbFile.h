@@ -43,7 +43,7 @@ struct FaultCounters {
     bool fired = false;
 };
 
-class FaultDbFile : public CVDbFile {
+class FaultDbFile : public CVForwardingDbFile {
   public:
     FaultDbFile(std::unique_ptr<CVDbFile> inner, FaultPlan plan, std::shared_ptr<FaultCounters> counters);
     ~FaultDbFile() override;
@@ -56,12 +56,6 @@ class FaultDbFile : public CVDbFile {
     bool Flush() override;
     bool Truncate(uint32_t pages) override;
     void Close(bool deleteFile) override;
-    uint64_t Size() const override { return inner_->Size(); }
-    uint32_t Extensions() const override { return inner_->Extensions(); }
-    uint32_t MirrorReads() const override { return inner_->MirrorReads(); }
-    bool HasMirror() const override { return inner_->HasMirror(); }
-    const std::string& Path() const override { return inner_->Path(); }
-    uint32_t PageSize() const override { return inner_->PageSize(); }
 
     // Undoes every write since the last completed flush (what a power loss leaves on disk).
     void DropUnflushed();
@@ -78,7 +72,6 @@ class FaultDbFile : public CVDbFile {
     bool TornWrite(const uint8_t* data, size_t length, uint64_t offset);
     int fd() const;
 
-    std::unique_ptr<CVDbFile> inner_;
     FaultPlan plan_;
     std::shared_ptr<FaultCounters> counters_;
     struct Undo {

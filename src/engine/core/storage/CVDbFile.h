@@ -48,6 +48,42 @@ class CVDbFile {
     virtual uint32_t PageSize() const = 0;
 };
 
+// A file that hands every operation to the file it wraps: a wrapper (the store's write log, the tests' fault
+// file) overrides only what it watches or changes.
+class CVForwardingDbFile : public CVDbFile {
+  public:
+    explicit CVForwardingDbFile(std::unique_ptr<CVDbFile> inner) : inner_(std::move(inner)) {}
+
+    [[nodiscard]] bool WriteHeader(int copy, const uint8_t* header, const uint8_t* proof = nullptr) override {
+        return inner_->WriteHeader(copy, header, proof);
+    }
+    [[nodiscard]] bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) override {
+        return inner_->ReadPage(physical, buffer, fromMirror);
+    }
+    [[nodiscard]] bool WritePage(uint32_t physical, const uint8_t* buffer) override {
+        return inner_->WritePage(physical, buffer);
+    }
+    [[nodiscard]] bool WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) override {
+        return inner_->WritePages(first, buffers, count);
+    }
+    [[nodiscard]] bool Extend(uint32_t pages) override { return inner_->Extend(pages); }
+    [[nodiscard]] bool Flush() override { return inner_->Flush(); }
+    [[nodiscard]] bool Truncate(uint32_t pages) override { return inner_->Truncate(pages); }
+    void Close(bool deleteFile) override { inner_->Close(deleteFile); }
+    uint64_t Size() const override { return inner_->Size(); }
+    uint32_t Extensions() const override { return inner_->Extensions(); }
+    uint32_t MirrorReads() const override { return inner_->MirrorReads(); }
+    [[nodiscard]] bool HasMirror() const override { return inner_->HasMirror(); }
+    const std::string& Path() const override { return inner_->Path(); }
+    uint32_t PageSize() const override { return inner_->PageSize(); }
+
+  protected:
+    CVDbFile* inner() const { return inner_.get(); }
+
+  private:
+    std::unique_ptr<CVDbFile> inner_;
+};
+
 // How a store opens its files.
 struct CVDbFileDescription {
     std::string path;

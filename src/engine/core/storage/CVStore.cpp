@@ -68,24 +68,19 @@ bool packTempFile(CVStore* store) {
 // a proof's sum (see writeHeader), up to twice as many writes as a proof names. The rest goes through unchanged.
 constexpr size_t kLoggedWrites = 2 * kCVProofMaxPages;
 
-class LoggedFile final : public CVDbFile {
+class LoggedFile final : public CVForwardingDbFile {
   public:
-    LoggedFile(std::unique_ptr<CVDbFile> inner, CVStore::PageLog* log) : inner_(std::move(inner)), log_(log) {}
-    bool WriteHeader(int copy, const uint8_t* header, const uint8_t* proof = nullptr) override {
-        return inner_->WriteHeader(copy, header, proof);
-    }
-    bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) override {
-        return inner_->ReadPage(physical, buffer, fromMirror);
-    }
+    LoggedFile(std::unique_ptr<CVDbFile> inner, CVStore::PageLog* log)
+        : CVForwardingDbFile(std::move(inner)), log_(log) {}
     bool WritePage(uint32_t physical, const uint8_t* buffer) override {
-        if (!inner_->WritePage(physical, buffer)) {
+        if (!inner()->WritePage(physical, buffer)) {
             return false;
         }
         Log(physical, buffer);
         return true;
     }
     bool WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) override {
-        if (!inner_->WritePages(first, buffers, count)) {
+        if (!inner()->WritePages(first, buffers, count)) {
             return false;
         }
         for (uint32_t i = 0; i < count; ++i) {
@@ -93,16 +88,6 @@ class LoggedFile final : public CVDbFile {
         }
         return true;
     }
-    bool Extend(uint32_t pages) override { return inner_->Extend(pages); }
-    bool Flush() override { return inner_->Flush(); }
-    bool Truncate(uint32_t pages) override { return inner_->Truncate(pages); }
-    void Close(bool deleteFile) override { inner_->Close(deleteFile); }
-    uint64_t Size() const override { return inner_->Size(); }
-    uint32_t Extensions() const override { return inner_->Extensions(); }
-    uint32_t MirrorReads() const override { return inner_->MirrorReads(); }
-    bool HasMirror() const override { return inner_->HasMirror(); }
-    const std::string& Path() const override { return inner_->Path(); }
-    uint32_t PageSize() const override { return inner_->PageSize(); }
 
   private:
     void Log(uint32_t physical, const uint8_t* page) {
@@ -114,10 +99,9 @@ class LoggedFile final : public CVDbFile {
             log_->writes.clear();
             return;
         }
-        log_->writes.emplace_back(physical, cvProofPageCheck(page, inner_->PageSize()));
+        log_->writes.emplace_back(physical, cvProofPageCheck(page, inner()->PageSize()));
     }
 
-    std::unique_ptr<CVDbFile> inner_;
     CVStore::PageLog* log_;
 };
 
