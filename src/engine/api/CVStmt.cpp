@@ -585,11 +585,18 @@ void getDataInRequest(uint16_t number, uint16_t column, CVHostItem* item) {
         selectNodeToHost(st, listed->first, item);
 }
 
+// The widest select list whose null tests a move copies after a null test by a request (see narrowInPlace).
+constexpr size_t kCopiedAtMoveColumns = 8;
+
 // The select-list nodes of st's open cursor into *columns, in one walk of the list.
 void learnRowColumns(CVStatement* st, CVStmtRowColumns* columns) {
     columns->nodes.clear();
-    for (CVListItem* listed = cvStatementSelectList(st); listed != nullptr; listed = listed->Next())
+    bool inPlace = true;
+    for (CVListItem* listed = cvStatementSelectList(st); listed != nullptr; listed = listed->Next()) {
         columns->nodes.push_back(listed->first);
+        inPlace = inPlace && listed->first != nullptr && cvIsRowColumn(st, listed->first);
+    }
+    columns->narrowInPlace = inPlace && columns->nodes.size() <= kCopiedAtMoveColumns;
     columns->cells.assign(columns->nodes.size(), CVStmtRowColumns::Cell{});
     columns->dateTexts.clear();
     columns->rows = 0;
@@ -613,6 +620,7 @@ void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
             ++columns->rows;  // 0 marks a cell never copied
         columns->copied = entries;
         columns->served = 0;
+        columns->nullsOnly = false;
         // Read here, under the engine's lock: the copy's dates are written in the formats of this moment.
         const CVValueOptions& options = cvValueOptions();
         if (columns->formatsSeen == 0 || columns->dateFormat != options.dateFormat ||
@@ -629,7 +637,7 @@ void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
     CVLeafRowReader reader;
     for (size_t c = first; c < end; ++c) {
         CVStmtRowColumns::Cell& cell = columns->cells[c];
-        if (cell.row == row)
+        if (cell.row == row && cell.form != CVStmtRowColumns::kPresent)
             continue;
         cell.row = row;
         cell.form = CVStmtRowColumns::kNotCopied;
@@ -685,6 +693,22 @@ void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
     }
 }
 
+// The null tests of st's current row into columns' cells (the columns are read in place, see narrowInPlace): a
+// NULL as copyRowCells copies it, any other value kPresent.
+void copyRowNullTests(CVStmtRowColumns* columns) {
+    if (++columns->rows == 0)
+        ++columns->rows;
+    columns->copied = cvEngineEntries();
+    columns->served = 0;
+    columns->nullsOnly = true;
+    const uint32_t row = columns->rows;
+    for (size_t c = 0; c < columns->nodes.size(); ++c) {
+        CVStmtRowColumns::Cell& cell = columns->cells[c];
+        cell.row = row;
+        cell.form = isNull(columns->nodes[c]) ? CVStmtRowColumns::kNull : CVStmtRowColumns::kPresent;
+    }
+}
+
 }  // namespace
 
 bool cvStmtRowDataFromCopy(CVContext* ctx, CVStmtRowColumns* columns, uint16_t column, CVHostItem* item) {
@@ -737,6 +761,7 @@ bool cvStmtRowDataFromCopy(CVContext* ctx, CVStmtRowColumns* columns, uint16_t c
             }
             break;
         case CVStmtRowColumns::kOtherValue:
+        case CVStmtRowColumns::kPresent:
             if (host != kCVHostNone)
                 return false;
             setIndicator(item, 0);
@@ -774,6 +799,7 @@ void cvStmtGetRowData(CVContext* ctx, uint16_t number, CVStmtRowColumns* columns
             if (columns->seen == entries - 1 || columns->copied == entries || columns->served != 0)
                 copyRowCells(st, columns, column - 1);
             columns->seen = entries;
+            columns->nullTestRead = (item->type & ~1) == kCVHostNone;
             selectNodeToHost(st, columns->nodes[column - 1], item);
         } else {
             getDataInRequest(number, column, item);
@@ -793,11 +819,21 @@ void cvStmtFetchRow(CVContext* ctx, uint16_t number, int kind, int32_t offset, C
         // The row before answered reads from its copy: this one is copied in the move's own request. So is the
         // first row of an execution where the last row of the one before did (a finder's one row read whole
         // each call), its columns learnt again for this opening of the cursor.
-        if (!statementFetch(st, kind, offset) || columns->served == 0 || columns->statement != st)
+        // Where the row before was tested for NULL alone (by the request just before this one, or from a copy of
+        // its null tests), and every column is read in place, this row's null tests are copied: they cost little
+        // beside the request of the next test.
+        const bool nullTests =
+            columns->served != 0 ? columns->nullsOnly
+                                 : columns->nullTestRead && columns->seen == cvEngineEntries() - 1;
+        if (!statementFetch(st, kind, offset) || columns->statement != st ||
+            (columns->served == 0 && !nullTests))
             return;
         if (columns->opening != st->openings)
             learnRowColumns(st, columns);
-        copyRowCells(st, columns, 0);
+        if (nullTests && columns->narrowInPlace)
+            copyRowNullTests(columns);
+        else if (!nullTests)
+            copyRowCells(st, columns, 0);
     });
 }
 
