@@ -808,4 +808,87 @@ TEST_F(ApiTest, ColumnsReadAsTextAndDoubleGiveTheirConvertedValue) {
     c->Close(nullptr);
 }
 
+// A prepared LIKE re-executed while its table changes gives each execution the rows of that moment, whether its
+// pattern is a constant or a parameter bound again to the same text or another; the rows' one column read alone
+// (a null test, or the id) gives each row its own value, and after the last row a read finds no row.
+TEST_F(ApiTest, PreparedLikeReexecutedGivesTheRowsOfEachExecution) {
+    CVError error;
+    CVConnection* c = CVDatabaseManager::CreateDatabase(dbf("like.db").c_str(), nullptr, &error);
+    ASSERT_NE(c, nullptr) << error.sqlcode;
+    ASSERT_TRUE(c->ExecuteStatement("CREATE TABLE codes (id INTEGER NOT NULL PRIMARY KEY, codigo VARCHAR(40))"));
+    ASSERT_TRUE(c->ExecuteStatement("CREATE INDEX codes_codigo ON codes (codigo)"));
+    for (const char* row : {"1, 'abc'", "2, 'abcz'", "3, 'abb'", "4, 'abd'", "5, 'xabc'", "6, NULL",
+                            "7, 'abcdefghijklmnopqrstuvwxyz0123456789'"})
+        ASSERT_TRUE(c->ExecuteStatement((std::string("INSERT INTO codes VALUES (") + row + ")").c_str()));
+    ASSERT_TRUE(c->Commit());
+    CVPreparedStatement* constant = c->PrepareStatement("SELECT id, codigo FROM codes WHERE codigo LIKE 'abc%'");
+    CVPreparedStatement* bound = c->PrepareStatement("SELECT id, codigo FROM codes WHERE codigo LIKE ?");
+    ASSERT_NE(constant, nullptr) << code(c);
+    ASSERT_NE(bound, nullptr) << code(c);
+    EXPECT_EQ(planOf(constant), "filter[like-scan(codes,codes_codigo)]");
+    // The ids of one execution, each row read once: by its id, or by a null test of the text (then the text).
+    const auto run = [&](CVPreparedStatement* q, bool byNullTest) {
+        CVResultSet* rs = q->ExecuteQuery();
+        if (rs == nullptr)
+            return std::string("error");
+        std::vector<std::string> got;
+        char text[64];
+        while (rs->Next()) {
+            if (!byNullTest) {
+                got.push_back(std::to_string(rs->GetInt(1)));
+            } else if (rs->IsNull(2)) {
+                got.emplace_back("null");
+            } else {
+                rs->GetString(2, text, sizeof text);
+                got.emplace_back(text);
+            }
+        }
+        // After the last row there is none to read, and moving on finds none.
+        EXPECT_EQ(code(c), 100);
+        EXPECT_EQ(rs->GetInt(1), 0);
+        EXPECT_LT(code(c), 0);
+        EXPECT_FALSE(rs->Next());
+        rs->Close();
+        std::sort(got.begin(), got.end());
+        std::string out;
+        for (const std::string& g : got)
+            out += g + " ";
+        return out;
+    };
+    const auto pattern = [&](const char* p) {
+        return p == nullptr ? bound->SetParameterNull(1) : bound->SetParameterString(1, p, -1);
+    };
+    const std::string long37 = "abcdefghijklmnopqrstuvwxyz0123456789";
+    EXPECT_EQ(run(constant, false), "1 2 7 ");
+    EXPECT_EQ(run(constant, true), "abc abcz " + long37 + " ");
+    ASSERT_TRUE(pattern("abc%"));
+    EXPECT_EQ(run(bound, false), "1 2 7 ");
+    // Keys come into the range, leave it, and change within it between executions.
+    ASSERT_TRUE(c->ExecuteStatement("INSERT INTO codes VALUES (8, 'abc0')"));
+    ASSERT_TRUE(c->ExecuteStatement("UPDATE codes SET codigo = 'abd' WHERE id = 2"));
+    ASSERT_TRUE(c->ExecuteStatement("UPDATE codes SET codigo = 'abcabc' WHERE id = 3"));
+    ASSERT_TRUE(c->ExecuteStatement("DELETE FROM codes WHERE id = 7"));
+    EXPECT_EQ(run(constant, false), "1 3 8 ");
+    EXPECT_EQ(run(constant, true), "abc abc0 abcabc ");
+    EXPECT_EQ(run(bound, false), "1 3 8 ");
+    ASSERT_TRUE(c->Commit());
+    // The pattern bound again: the same text, others, and back.
+    const std::vector<std::pair<const char*, std::string>> patterns = {
+        {"abc%", "1 3 8 "}, {"ab%", "1 2 3 4 8 "}, {"abc%", "1 3 8 "}, {"abd", "2 4 "},    {"abc_", "8 "},
+        {"%abc", "1 3 5 "}, {nullptr, ""},         {"abc%", "1 3 8 "}, {"x%", "5 "},       {"abcabc%", "3 "},
+    };
+    for (const auto& [p, want] : patterns) {
+        SCOPED_TRACE(p == nullptr ? "NULL" : p);
+        ASSERT_TRUE(pattern(p));
+        EXPECT_EQ(run(bound, false), want);
+    }
+    ASSERT_TRUE(c->ExecuteStatement("DELETE FROM codes WHERE codigo LIKE 'abc%'"));
+    EXPECT_EQ(run(constant, false), "");
+    ASSERT_TRUE(c->ExecuteStatement("INSERT INTO codes VALUES (9, 'abc')"));
+    EXPECT_EQ(run(constant, true), "abc ");
+    constant->Close();
+    bound->Close();
+    c->Close(nullptr);
+}
+
 }  // namespace
