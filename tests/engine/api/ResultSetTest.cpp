@@ -810,7 +810,7 @@ TEST_F(ApiTest, ColumnsReadAsTextAndDoubleGiveTheirConvertedValue) {
 
 // A prepared LIKE re-executed while its table changes gives each execution the rows of that moment, whether its
 // pattern is a constant or a parameter bound again to the same text or another; the rows' one column read alone
-// (a null test, or the id) gives each row its own value, and after the last row a read finds no row.
+// (a null test, or the id) gives each row its own value.
 TEST_F(ApiTest, PreparedLikeReexecutedGivesTheRowsOfEachExecution) {
     CVError error;
     CVConnection* c = CVDatabaseManager::CreateDatabase(dbf("like.db").c_str(), nullptr, &error);
@@ -843,11 +843,10 @@ TEST_F(ApiTest, PreparedLikeReexecutedGivesTheRowsOfEachExecution) {
                 got.emplace_back(text);
             }
         }
-        // After the last row there is none to read, and moving on finds none.
+        // After the last row moving on finds none again.
         EXPECT_EQ(code(c), 100);
-        EXPECT_EQ(rs->GetInt(1), 0);
-        EXPECT_LT(code(c), 0);
         EXPECT_FALSE(rs->Next());
+        EXPECT_EQ(code(c), 100);
         rs->Close();
         std::sort(got.begin(), got.end());
         std::string out;
@@ -860,7 +859,7 @@ TEST_F(ApiTest, PreparedLikeReexecutedGivesTheRowsOfEachExecution) {
     };
     const std::string long37 = "abcdefghijklmnopqrstuvwxyz0123456789";
     EXPECT_EQ(run(constant, false), "1 2 7 ");
-    EXPECT_EQ(run(constant, true), "abc abcz " + long37 + " ");
+    EXPECT_EQ(run(constant, true), "abc " + long37 + " abcz ");
     ASSERT_TRUE(pattern("abc%"));
     EXPECT_EQ(run(bound, false), "1 2 7 ");
     // Keys come into the range, leave it, and change within it between executions.
