@@ -890,4 +890,112 @@ TEST_F(ApiTest, PreparedLikeReexecutedGivesTheRowsOfEachExecution) {
     c->Close(nullptr);
 }
 
+// Rows read by null tests, alone or with reads of values, give each row its own answer: whatever the reads of
+// the row before were, on a select list of a table's columns read in place and on one that is computed, walked
+// forward and back, executed again, and with another statement run between a row's move and its reads.
+TEST_F(ApiTest, NullTestsOfEachRowGiveItsOwnAnswerWhateverTheReadsBefore) {
+    CVConnection* c = createWithItems({});
+    ASSERT_NE(c, nullptr);
+    // name NULL where the id is a multiple of 3, qty NULL where it is one of 5, else qty is the id.
+    constexpr int kRows = 40;
+    for (int i = 1; i <= kRows; ++i) {
+        const std::string name = i % 3 == 0 ? "NULL" : "'n" + std::to_string(i) + "'";
+        const std::string qty = i % 5 == 0 ? "NULL" : std::to_string(i);
+        ASSERT_TRUE(c->ExecuteStatement(
+            ("INSERT INTO items VALUES (" + std::to_string(i) + ", " + name + ", " + qty + ")").c_str()))
+            << text(c->GetLastError());
+    }
+    ASSERT_TRUE(c->Commit());
+    // The reads of a row: how each row's answer is gathered. A row's answer: its id, then "-" or the name, then
+    // "-" or the qty.
+    enum Reads { kNameTest, kBothTests, kTestThenValues, kValueThenTest, kTestsAroundAnotherStatement };
+    const auto expected = [](int id, Reads reads) {
+        std::string out = std::to_string(id) + ":";
+        out += id % 3 == 0 ? "-" : (reads == kTestThenValues || reads == kValueThenTest ? "n" + std::to_string(id) : "+");
+        if (reads != kNameTest && reads != kValueThenTest)
+            out += id % 5 == 0 ? "-" : (reads == kTestThenValues ? std::to_string(id) : "+");
+        return out + " ";
+    };
+    const auto answer = [&](CVResultSet* rs, int id, Reads reads) {
+        std::string out = std::to_string(id) + ":";
+        char buffer[64];
+        switch (reads) {
+            case kNameTest:
+                out += rs->IsNull(2) ? "-" : "+";
+                break;
+            case kBothTests:
+                out += rs->IsNull(2) ? "-" : "+";
+                out += rs->IsNull(3) ? "-" : "+";
+                break;
+            case kTestThenValues:
+                if (rs->IsNull(2)) {
+                    out += "-";
+                } else {
+                    EXPECT_TRUE(rs->GetString(2, buffer, sizeof buffer));
+                    out += buffer;
+                }
+                out += rs->IsNull(3) ? "-" : std::to_string(rs->GetInt(3));
+                break;
+            case kValueThenTest:
+                EXPECT_TRUE(rs->GetString(2, buffer, sizeof buffer));
+                out += rs->IsNull(2) ? (buffer[0] == '\0' ? "-" : "?") : buffer;
+                break;
+            case kTestsAroundAnotherStatement:
+                EXPECT_TRUE(c->ExecuteStatement("UPDATE items SET qty = qty WHERE id = 1"));
+                out += rs->IsNull(2) ? "-" : "+";
+                EXPECT_TRUE(c->ExecuteStatement("UPDATE items SET qty = qty WHERE id = 2"));
+                out += rs->IsNull(3) ? "-" : "+";
+                break;
+        }
+        return out + " ";
+    };
+    for (const char* sql : {"SELECT id, name, qty FROM items ORDER BY id",
+                            "SELECT id, name, qty FROM items WHERE id > 0 ORDER BY id",
+                            "SELECT id + 0, name, qty FROM items ORDER BY id"}) {
+        SCOPED_TRACE(sql);
+        CVPreparedStatement* st = c->PrepareStatement(sql);
+        ASSERT_NE(st, nullptr) << text(c->GetLastError());
+        // Each way of reading on every row, on every fourth row between null tests alone, and in turn.
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            for (int first = kNameTest; first <= kTestsAroundAnotherStatement; ++first) {
+                SCOPED_TRACE(std::to_string(pattern) + "/" + std::to_string(first));
+                const auto readsOf = [&](int row) {
+                    if (pattern == 0)
+                        return static_cast<Reads>(first);
+                    if (pattern == 1)
+                        return row % 4 == 0 ? static_cast<Reads>(first) : kNameTest;
+                    return static_cast<Reads>((first + row) % (kTestsAroundAnotherStatement + 1));
+                };
+                for (int execution = 0; execution < 2; ++execution) {
+                    CVResultSet* rs = st->ExecuteQuery();
+                    ASSERT_NE(rs, nullptr) << text(c->GetLastError());
+                    std::string got;
+                    std::string want;
+                    int row = 0;
+                    while (rs->Next()) {
+                        ++row;
+                        got += answer(rs, row, readsOf(row));  // the rows come in the order of their ids
+                        want += expected(row, readsOf(row));
+                    }
+                    EXPECT_EQ(row, kRows);
+                    // Back from after the last row, the name tested alone.
+                    std::string back;
+                    std::string wantBack;
+                    while (rs->Previous()) {
+                        back += answer(rs, row, kNameTest);
+                        wantBack += expected(row, kNameTest);
+                        --row;
+                    }
+                    EXPECT_EQ(row, 0);
+                    rs->Close();
+                    EXPECT_EQ(got, want);
+                    EXPECT_EQ(back, wantBack);
+                }
+            }
+        }
+        st->Close();
+    }
+    c->Close(nullptr);
+}
+
 }  // namespace
