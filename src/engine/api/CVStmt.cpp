@@ -693,19 +693,23 @@ void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
     }
 }
 
-// The null tests of st's current row into columns' cells (the columns are read in place, see narrowInPlace): a
-// NULL as copyRowCells copies it, any other value kPresent.
-void copyRowNullTests(CVStmtRowColumns* columns) {
+// The null tests of st's current row into columns' cells (every column read in place, see narrowInPlace): a
+// NULL where copyRowCells would copy one, any other value kPresent.
+void copyRowNullTests(CVStatement* st, CVStmtRowColumns* columns) {
     if (++columns->rows == 0)
         ++columns->rows;
     columns->copied = cvEngineEntries();
     columns->served = 0;
     columns->nullsOnly = true;
     const uint32_t row = columns->rows;
+    CVLeafRowReader reader;
     for (size_t c = 0; c < columns->nodes.size(); ++c) {
         CVStmtRowColumns::Cell& cell = columns->cells[c];
+        auto* ref = static_cast<CVColumnRef*>(columns->nodes[c]);
+        reader.Look(st, ref->source);
         cell.row = row;
-        cell.form = isNull(columns->nodes[c]) ? CVStmtRowColumns::kNull : CVStmtRowColumns::kPresent;
+        cell.form = isNull(ref) || ref->column >= reader.columnCount ? CVStmtRowColumns::kNull
+                                                                      : CVStmtRowColumns::kPresent;
     }
 }
 
@@ -831,7 +835,7 @@ void cvStmtFetchRow(CVContext* ctx, uint16_t number, int kind, int32_t offset, C
         if (columns->opening != st->openings)
             learnRowColumns(st, columns);
         if (nullTests && columns->narrowInPlace)
-            copyRowNullTests(columns);
+            copyRowNullTests(st, columns);
         else if (!nullTests)
             copyRowCells(st, columns, 0);
     });
