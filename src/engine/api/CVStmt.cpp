@@ -826,12 +826,15 @@ void cvStmtFetchRow(CVContext* ctx, uint16_t number, int kind, int32_t offset, C
         // Where the row before was tested for NULL alone (by the request just before this one, or from a copy of
         // its null tests), and every column is read in place, this row's null tests are copied: they cost little
         // beside the request of the next test.
-        const bool nullTests =
-            columns->served != 0 ? columns->nullsOnly
-                                 : columns->nullTestRead && columns->seen == cvEngineEntries() - 1;
-        if (!statementFetch(st, kind, offset) || columns->statement != st ||
-            (columns->served == 0 && !nullTests))
+        if (!statementFetch(st, kind, offset) || columns->statement != st)
             return;
+        bool nullTests = columns->nullsOnly;
+        if (columns->served == 0) {
+            // A null test by the request just before this one (its entry the one before this one's).
+            if (!columns->narrowInPlace || !columns->nullTestRead || columns->seen != cvEngineEntries() - 1)
+                return;
+            nullTests = true;
+        }
         if (columns->opening != st->openings)
             learnRowColumns(st, columns);
         if (nullTests && columns->narrowInPlace)
