@@ -620,7 +620,6 @@ void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
             ++columns->rows;  // 0 marks a cell never copied
         columns->copied = entries;
         columns->served = 0;
-        columns->nullsOnly = false;
         // Read here, under the engine's lock: the copy's dates are written in the formats of this moment.
         const CVValueOptions& options = cvValueOptions();
         if (columns->formatsSeen == 0 || columns->dateFormat != options.dateFormat ||
@@ -632,6 +631,8 @@ void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
                 ++columns->formatsSeen;
         }
     }
+    // Values copied into a copy of the null tests too: the next move copies the values again.
+    columns->nullsOnly = false;
     const uint32_t row = columns->rows;
     const size_t end = std::min(columns->nodes.size(), first + kCopiedRun);
     CVLeafRowReader reader;
