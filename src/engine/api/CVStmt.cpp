@@ -585,11 +585,18 @@ void getDataInRequest(uint16_t number, uint16_t column, CVHostItem* item) {
         selectNodeToHost(st, listed->first, item);
 }
 
+// The widest select list whose null tests a move copies after a null test by a request (see narrowInPlace).
+constexpr size_t kCopiedAtMoveColumns = 8;
+
 // The select-list nodes of st's open cursor into *columns, in one walk of the list.
 void learnRowColumns(CVStatement* st, CVStmtRowColumns* columns) {
     columns->nodes.clear();
-    for (CVListItem* listed = cvStatementSelectList(st); listed != nullptr; listed = listed->Next())
+    bool inPlace = true;
+    for (CVListItem* listed = cvStatementSelectList(st); listed != nullptr; listed = listed->Next()) {
         columns->nodes.push_back(listed->first);
+        inPlace = inPlace && listed->first != nullptr && cvIsRowColumn(st, listed->first);
+    }
+    columns->narrowInPlace = inPlace && columns->nodes.size() <= kCopiedAtMoveColumns;
     columns->cells.assign(columns->nodes.size(), CVStmtRowColumns::Cell{});
     columns->dateTexts.clear();
     columns->rows = 0;
@@ -624,12 +631,14 @@ void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
                 ++columns->formatsSeen;
         }
     }
+    // Values copied into a copy of the null tests too: the next move copies the values again.
+    columns->nullsOnly = false;
     const uint32_t row = columns->rows;
     const size_t end = std::min(columns->nodes.size(), first + kCopiedRun);
     CVLeafRowReader reader;
     for (size_t c = first; c < end; ++c) {
         CVStmtRowColumns::Cell& cell = columns->cells[c];
-        if (cell.row == row)
+        if (cell.row == row && cell.form != CVStmtRowColumns::kPresent)
             continue;
         cell.row = row;
         cell.form = CVStmtRowColumns::kNotCopied;
@@ -685,6 +694,26 @@ void copyRowCells(CVStatement* st, CVStmtRowColumns* columns, size_t first) {
     }
 }
 
+// The null tests of st's current row into columns' cells (every column read in place, see narrowInPlace): a
+// NULL where copyRowCells would copy one, any other value kPresent.
+void copyRowNullTests(CVStatement* st, CVStmtRowColumns* columns) {
+    if (++columns->rows == 0)
+        ++columns->rows;
+    columns->copied = cvEngineEntries();
+    columns->served = 0;
+    columns->nullsOnly = true;
+    const uint32_t row = columns->rows;
+    CVLeafRowReader reader;
+    for (size_t c = 0; c < columns->nodes.size(); ++c) {
+        CVStmtRowColumns::Cell& cell = columns->cells[c];
+        auto* ref = static_cast<CVColumnRef*>(columns->nodes[c]);
+        reader.Look(st, ref->source);
+        cell.row = row;
+        cell.form = isNull(ref) || ref->column >= reader.columnCount ? CVStmtRowColumns::kNull
+                                                                      : CVStmtRowColumns::kPresent;
+    }
+}
+
 }  // namespace
 
 bool cvStmtRowDataFromCopy(CVContext* ctx, CVStmtRowColumns* columns, uint16_t column, CVHostItem* item) {
@@ -737,6 +766,7 @@ bool cvStmtRowDataFromCopy(CVContext* ctx, CVStmtRowColumns* columns, uint16_t c
             }
             break;
         case CVStmtRowColumns::kOtherValue:
+        case CVStmtRowColumns::kPresent:
             if (host != kCVHostNone)
                 return false;
             setIndicator(item, 0);
@@ -774,6 +804,7 @@ void cvStmtGetRowData(CVContext* ctx, uint16_t number, CVStmtRowColumns* columns
             if (columns->seen == entries - 1 || columns->copied == entries || columns->served != 0)
                 copyRowCells(st, columns, column - 1);
             columns->seen = entries;
+            columns->nullTestRead = (item->type & ~1) == kCVHostNone;
             selectNodeToHost(st, columns->nodes[column - 1], item);
         } else {
             getDataInRequest(number, column, item);
@@ -793,11 +824,24 @@ void cvStmtFetchRow(CVContext* ctx, uint16_t number, int kind, int32_t offset, C
         // The row before answered reads from its copy: this one is copied in the move's own request. So is the
         // first row of an execution where the last row of the one before did (a finder's one row read whole
         // each call), its columns learnt again for this opening of the cursor.
-        if (!statementFetch(st, kind, offset) || columns->served == 0 || columns->statement != st)
+        // Where the row before was tested for NULL alone (by the request just before this one, or from a copy of
+        // its null tests), and every column is read in place, this row's null tests are copied: they cost little
+        // beside the request of the next test.
+        if (!statementFetch(st, kind, offset) || columns->statement != st)
             return;
+        bool nullTests = columns->nullsOnly;
+        if (columns->served == 0) {
+            // A null test by the request just before this one (its entry the one before this one's).
+            if (!columns->narrowInPlace || !columns->nullTestRead || columns->seen != cvEngineEntries() - 1)
+                return;
+            nullTests = true;
+        }
         if (columns->opening != st->openings)
             learnRowColumns(st, columns);
-        copyRowCells(st, columns, 0);
+        if (nullTests && columns->narrowInPlace)
+            copyRowNullTests(st, columns);
+        else if (!nullTests)
+            copyRowCells(st, columns, 0);
     });
 }
 

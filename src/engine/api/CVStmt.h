@@ -166,7 +166,8 @@ struct CVStmtRowColumns {
     uint32_t opening = 0;
     std::vector<CVExprNode*> nodes;
 
-    enum Form : uint8_t { kNotCopied, kNull, kNumber, kInteger, kText, kDateTime, kOtherValue };
+    // kPresent: not NULL, its value not copied (a copy of the null tests alone answers no other read).
+    enum Form : uint8_t { kNotCopied, kNull, kNumber, kInteger, kText, kDateTime, kOtherValue, kPresent };
     struct Cell {
         double number = 0;      // kNumber; kInteger: the integer's double where it is exact
         int64_t integer = 0;    // kInteger; kNumber: where integral
@@ -197,6 +198,11 @@ struct CVStmtRowColumns {
     uint64_t copied = 0;  // the engine's entry count the copy is valid at (0: none)
     uint64_t seen = 0;    // the entry count of the row's first read
     uint32_t served = 0;  // reads the copy answered: one at least, and the next row is copied at its first read
+    // A few columns, each a table row's column read in place: a move after a null test by a request copies the
+    // row's null tests (kNull or kPresent), which cost less than the request of the next row's test.
+    bool narrowInPlace = false;
+    bool nullTestRead = false;  // the last read by a request was a null test
+    bool nullsOnly = false;     // the copy holds the null tests alone
 };
 // cvStmtGetData for a query cursor's current row, through (and learning into) *columns; any other case takes
 // cvStmtGetData's own path with its answers.

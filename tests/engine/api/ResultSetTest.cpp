@@ -808,4 +808,194 @@ TEST_F(ApiTest, ColumnsReadAsTextAndDoubleGiveTheirConvertedValue) {
     c->Close(nullptr);
 }
 
+// A prepared LIKE re-executed while its table changes gives each execution the rows of that moment, whether its
+// pattern is a constant or a parameter bound again to the same text or another; the rows' one column read alone
+// (a null test, or the id) gives each row its own value.
+TEST_F(ApiTest, PreparedLikeReexecutedGivesTheRowsOfEachExecution) {
+    CVError error;
+    CVConnection* c = CVDatabaseManager::CreateDatabase(dbf("like.db").c_str(), nullptr, &error);
+    ASSERT_NE(c, nullptr) << error.sqlcode;
+    ASSERT_TRUE(c->ExecuteStatement("CREATE TABLE codes (id INTEGER NOT NULL PRIMARY KEY, codigo VARCHAR(40))"));
+    ASSERT_TRUE(c->ExecuteStatement("CREATE INDEX codes_codigo ON codes (codigo)"));
+    for (const char* row : {"1, 'abc'", "2, 'abcz'", "3, 'abb'", "4, 'abd'", "5, 'xabc'", "6, NULL",
+                            "7, 'abcdefghijklmnopqrstuvwxyz0123456789'"})
+        ASSERT_TRUE(c->ExecuteStatement((std::string("INSERT INTO codes VALUES (") + row + ")").c_str()));
+    ASSERT_TRUE(c->Commit());
+    CVPreparedStatement* constant = c->PrepareStatement("SELECT id, codigo FROM codes WHERE codigo LIKE 'abc%'");
+    CVPreparedStatement* bound = c->PrepareStatement("SELECT id, codigo FROM codes WHERE codigo LIKE ?");
+    ASSERT_NE(constant, nullptr) << code(c);
+    ASSERT_NE(bound, nullptr) << code(c);
+    EXPECT_EQ(planOf(constant), "filter[like-scan(codes,codes_codigo)]");
+    // The ids of one execution, each row read once: by its id, or by a null test of the text (then the text).
+    const auto run = [&](CVPreparedStatement* q, bool byNullTest) {
+        CVResultSet* rs = q->ExecuteQuery();
+        if (rs == nullptr)
+            return std::string("error");
+        std::vector<std::string> got;
+        char text[64];
+        while (rs->Next()) {
+            if (!byNullTest) {
+                got.push_back(std::to_string(rs->GetInt(1)));
+            } else if (rs->IsNull(2)) {
+                got.emplace_back("null");
+            } else {
+                rs->GetString(2, text, sizeof text);
+                got.emplace_back(text);
+            }
+        }
+        // After the last row moving on finds none again.
+        EXPECT_EQ(code(c), 100);
+        EXPECT_FALSE(rs->Next());
+        EXPECT_EQ(code(c), 100);
+        rs->Close();
+        std::sort(got.begin(), got.end());
+        std::string out;
+        for (const std::string& g : got)
+            out += g + " ";
+        return out;
+    };
+    const auto pattern = [&](const char* p) {
+        return p == nullptr ? bound->SetParameterNull(1) : bound->SetParameterString(1, p, -1);
+    };
+    const std::string long37 = "abcdefghijklmnopqrstuvwxyz0123456789";
+    EXPECT_EQ(run(constant, false), "1 2 7 ");
+    EXPECT_EQ(run(constant, true), "abc " + long37 + " abcz ");
+    ASSERT_TRUE(pattern("abc%"));
+    EXPECT_EQ(run(bound, false), "1 2 7 ");
+    // Keys come into the range, leave it, and change within it between executions.
+    ASSERT_TRUE(c->ExecuteStatement("INSERT INTO codes VALUES (8, 'abc0')"));
+    ASSERT_TRUE(c->ExecuteStatement("UPDATE codes SET codigo = 'abd' WHERE id = 2"));
+    ASSERT_TRUE(c->ExecuteStatement("UPDATE codes SET codigo = 'abcabc' WHERE id = 3"));
+    ASSERT_TRUE(c->ExecuteStatement("DELETE FROM codes WHERE id = 7"));
+    EXPECT_EQ(run(constant, false), "1 3 8 ");
+    EXPECT_EQ(run(constant, true), "abc abc0 abcabc ");
+    EXPECT_EQ(run(bound, false), "1 3 8 ");
+    ASSERT_TRUE(c->Commit());
+    // The pattern bound again: the same text, others, and back.
+    const std::vector<std::pair<const char*, std::string>> patterns = {
+        {"abc%", "1 3 8 "}, {"ab%", "1 2 3 4 8 "}, {"abc%", "1 3 8 "}, {"abd", "2 4 "},    {"abc_", "8 "},
+        {"%abc", "1 3 5 "}, {nullptr, ""},         {"abc%", "1 3 8 "}, {"x%", "5 "},       {"abcabc%", "3 "},
+    };
+    for (const auto& [p, want] : patterns) {
+        SCOPED_TRACE(p == nullptr ? "NULL" : p);
+        ASSERT_TRUE(pattern(p));
+        EXPECT_EQ(run(bound, false), want);
+    }
+    ASSERT_TRUE(c->ExecuteStatement("DELETE FROM codes WHERE codigo LIKE 'abc%'"));
+    EXPECT_EQ(run(constant, false), "");
+    ASSERT_TRUE(c->ExecuteStatement("INSERT INTO codes VALUES (9, 'abc')"));
+    EXPECT_EQ(run(constant, true), "abc ");
+    constant->Close();
+    bound->Close();
+    c->Close(nullptr);
+}
+
+// Rows read by null tests, alone or with reads of values, give each row its own answer: whatever the reads of
+// the row before were, on a select list of a table's columns read in place and on one that is computed, walked
+// forward and back, executed again, and with another statement run between a row's move and its reads.
+TEST_F(ApiTest, NullTestsOfEachRowGiveItsOwnAnswerWhateverTheReadsBefore) {
+    CVConnection* c = createWithItems({});
+    ASSERT_NE(c, nullptr);
+    // name NULL where the id is a multiple of 3, qty NULL where it is one of 5, else qty is the id.
+    constexpr int kRows = 40;
+    for (int i = 1; i <= kRows; ++i) {
+        const std::string name = i % 3 == 0 ? "NULL" : "'n" + std::to_string(i) + "'";
+        const std::string qty = i % 5 == 0 ? "NULL" : std::to_string(i);
+        ASSERT_TRUE(c->ExecuteStatement(
+            ("INSERT INTO items VALUES (" + std::to_string(i) + ", " + name + ", " + qty + ")").c_str()))
+            << text(c->GetLastError());
+    }
+    ASSERT_TRUE(c->Commit());
+    // The reads of a row: how each row's answer is gathered. A row's answer: its id, then "-" or the name, then
+    // "-" or the qty.
+    enum Reads { kNameTest, kBothTests, kTestThenValues, kValueThenTest, kTestsAroundAnotherStatement };
+    const auto expected = [](int id, Reads reads) {
+        std::string out = std::to_string(id) + ":";
+        out += id % 3 == 0 ? "-" : (reads == kTestThenValues || reads == kValueThenTest ? "n" + std::to_string(id) : "+");
+        if (reads != kNameTest && reads != kValueThenTest)
+            out += id % 5 == 0 ? "-" : (reads == kTestThenValues ? std::to_string(id) : "+");
+        return out + " ";
+    };
+    const auto answer = [&](CVResultSet* rs, int id, Reads reads) {
+        std::string out = std::to_string(id) + ":";
+        char buffer[64];
+        switch (reads) {
+            case kNameTest:
+                out += rs->IsNull(2) ? "-" : "+";
+                break;
+            case kBothTests:
+                out += rs->IsNull(2) ? "-" : "+";
+                out += rs->IsNull(3) ? "-" : "+";
+                break;
+            case kTestThenValues:
+                if (rs->IsNull(2)) {
+                    out += "-";
+                } else {
+                    EXPECT_TRUE(rs->GetString(2, buffer, sizeof buffer));
+                    out += buffer;
+                }
+                out += rs->IsNull(3) ? "-" : std::to_string(rs->GetInt(3));
+                break;
+            case kValueThenTest:
+                EXPECT_TRUE(rs->GetString(2, buffer, sizeof buffer));
+                out += rs->IsNull(2) ? (buffer[0] == '\0' ? "-" : "?") : buffer;
+                break;
+            case kTestsAroundAnotherStatement:
+                EXPECT_TRUE(c->ExecuteStatement("UPDATE items SET qty = qty WHERE id = 1"));
+                out += rs->IsNull(2) ? "-" : "+";
+                EXPECT_TRUE(c->ExecuteStatement("UPDATE items SET qty = qty WHERE id = 2"));
+                out += rs->IsNull(3) ? "-" : "+";
+                break;
+        }
+        return out + " ";
+    };
+    for (const char* sql : {"SELECT id, name, qty FROM items ORDER BY id",
+                            "SELECT id, name, qty FROM items WHERE id > 0 ORDER BY id",
+                            "SELECT id + 0, name, qty FROM items ORDER BY id"}) {
+        SCOPED_TRACE(sql);
+        CVPreparedStatement* st = c->PrepareStatement(sql);
+        ASSERT_NE(st, nullptr) << text(c->GetLastError());
+        // Each way of reading on every row, on every fourth row between null tests alone, and in turn.
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            for (int first = kNameTest; first <= kTestsAroundAnotherStatement; ++first) {
+                SCOPED_TRACE(std::to_string(pattern) + "/" + std::to_string(first));
+                const auto readsOf = [&](int row) {
+                    if (pattern == 0)
+                        return static_cast<Reads>(first);
+                    if (pattern == 1)
+                        return row % 4 == 0 ? static_cast<Reads>(first) : kNameTest;
+                    return static_cast<Reads>((first + row) % (kTestsAroundAnotherStatement + 1));
+                };
+                for (int execution = 0; execution < 2; ++execution) {
+                    CVResultSet* rs = st->ExecuteQuery();
+                    ASSERT_NE(rs, nullptr) << text(c->GetLastError());
+                    std::string got;
+                    std::string want;
+                    int row = 0;
+                    while (rs->Next()) {
+                        ++row;
+                        got += answer(rs, row, readsOf(row));  // the rows come in the order of their ids
+                        want += expected(row, readsOf(row));
+                    }
+                    EXPECT_EQ(row, kRows);
+                    // Back from after the last row, the name tested alone.
+                    std::string back;
+                    std::string wantBack;
+                    while (rs->Previous()) {
+                        back += answer(rs, row, kNameTest);
+                        wantBack += expected(row, kNameTest);
+                        --row;
+                    }
+                    EXPECT_EQ(row, 0);
+                    rs->Close();
+                    EXPECT_EQ(got, want);
+                    EXPECT_EQ(back, wantBack);
+                }
+            }
+        }
+        st->Close();
+    }
+    c->Close(nullptr);
+}
+
 }  // namespace
