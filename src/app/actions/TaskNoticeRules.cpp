@@ -130,21 +130,32 @@ void storeComment(const CommentLines& lines, const std::u16string& shown) {
     // The box shows the other kinds' lines (the back end's) joined in, and they stay as they are: what goes into
     // the "A001" line is the box's text without them, or the back end's text would come back once more with every
     // save. A part of theirs that the rep changed is no longer theirs and is kept as typed.
-    std::u16string text = shown;
-    std::vector<std::optional<std::u16string>> kinds;
-    std::vector<std::u16string> blocks;
+    // A kind shown after the device's lines is looked for from the end: the rep's text before it may hold its
+    // words too.
+    struct Block {
+        std::optional<std::u16string> kind;
+        std::u16string text;
+        bool afterOwn = false;
+    };
+    std::vector<Block> blocks;
+    bool ownSeen = false;
     for (const auto& c : inLineOrder(read)) {
-        if (c.textId == std::u16string_view(kCommentTextId))
+        if (c.textId == std::u16string_view(kCommentTextId)) {
+            ownSeen = true;
             continue;
-        if (kinds.empty() || kinds.back() != c.textId) {
-            kinds.push_back(c.textId);
-            blocks.emplace_back();
         }
-        blocks.back() += lineText(c);
+        if (blocks.empty() || blocks.back().kind != c.textId)
+            blocks.push_back({c.textId, {}, ownSeen});
+        blocks.back().text += lineText(c);
     }
-    for (const auto& block : blocks)
-        if (const auto at = block.empty() ? std::u16string::npos : text.find(block); at != std::u16string::npos)
-            text.erase(at, block.size());
+    std::u16string text = shown;
+    for (const auto& block : blocks) {
+        if (block.text.empty())
+            continue;
+        const auto at = block.afterOwn ? text.rfind(block.text) : text.find(block.text);
+        if (at != std::u16string::npos)
+            text.erase(at, block.text.size());
+    }
     // A line whose creation is still waiting to go takes no further operation before it has gone: it goes, with
     // the other "A001" lines, and a new one carries the whole text.
     const bool created = !own.empty() && own.front().upsertText && !own.front().updateText;
