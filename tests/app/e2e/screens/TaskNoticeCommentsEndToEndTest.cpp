@@ -1,7 +1,10 @@
-// A task whose comment box shows the back end's own text (a line of another kind than the device's "A001"): the rep
-// adds to it after that text, twice, leaving the sheet with "Atrás" each time, and the box shows the back end's text
-// once and what was added, on the sheet opened again, after the synchronisation (the back end keeps the added text in
-// the task's "A001" lines and its own line as it was) and after the application has ended and started again.
+// The comment boxes of a task's and a notice's sheets over the demo back end, after the first start on an empty home.
+// A task whose box shows the back end's own text (a line of another kind than the device's "A001"): the rep adds to
+// it after that text, twice, leaving the sheet with "Atrás" each time, and the box shows the back end's text once
+// and what was added, on the sheet opened again, after the synchronisation (the back end keeps the added text in the
+// task's "A001" lines and its own line as it was) and after the application has ended and started again. A comment
+// typed into a task's sheet, and one into a notice's, while the application is closed with the sheet open, is on
+// the sheet after the next start and reaches the back end with the synchronisation.
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "app/actions/AlertFrontPageTabs.h"
+#include "app/actions/XoAvisoList.h"
 #include "app/actions/XoTareaList.h"
 #include "app/actions/qt/AlertViews.h"
 #include "app/actions/qt/TaskViews.h"
@@ -25,7 +29,7 @@
 
 namespace app {
 // A namespace of its own: the screens' end-to-end tests share one program.
-namespace task_central_comment_end_to_end {
+namespace task_notice_comments_end_to_end {
 namespace {
 
 using ui::qt::testing::processFor;
@@ -56,40 +60,55 @@ class TaskCentralCommentEndToEnd : public testing::DemoAppTest {
         const auto page = stack.empty() ? nullptr : std::dynamic_pointer_cast<DetailViewController>(stack.front());
         return page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
     }
-    // The task's sheet, from a tap on the front page's "Tareas" and one on its row; null when a step found nothing.
-    static std::shared_ptr<XoTareaDetail> openTask(KolvaetApp& app) {
+    // The sheet of the task or notice, from a tap on the front page's "Tareas" or "Avisos" and one on its row; null
+    // when a step found nothing.
+    template <typename Sheet>
+    static std::shared_ptr<Sheet> openSheet(KolvaetApp& app, std::size_t tab, const std::u16string& id) {
         std::shared_ptr<AlertFrontPageTabs> tabs;
         if (!processUntil([&] { return (tabs = tabsOf(app)) && tabs->buttons().size() == 3; }, 120))
             return nullptr;
         auto* tabsView = viewShowing<actionsqt::AlertTabsWidget>(app, tabs);
-        if (!tabsView || tabsView->tabButtons().size() < 2)
+        if (!tabsView || tabsView->tabButtons().size() <= tab)
             return nullptr;
-        QTest::mouseClick(tabsView->tabButtons()[1], Qt::LeftButton);
+        QTest::mouseClick(tabsView->tabButtons()[tab], Qt::LeftButton);
         processFor(0.6);  // a tap right after the release would be taken for a double click
         testing::settle();
-        std::shared_ptr<XoTareaList> list;
+        ui::ScreenPtr list;
         int row = -1;
         processUntil(
             [&] {
-                list = tabs->taskList();
-                for (std::size_t i = 0; list && i < list->tareas().size(); ++i)
-                    if (list->tareas()[i].taskId == kTask)
-                        row = static_cast<int>(i);
+                if (tab == 1) {
+                    const auto tasks = tabs->taskList();
+                    list = tasks;
+                    for (std::size_t i = 0; tasks && i < tasks->tareas().size(); ++i)
+                        if (tasks->tareas()[i].taskId == id)
+                            row = static_cast<int>(i);
+                } else {
+                    const auto notices = tabs->noticeList();
+                    list = notices;
+                    for (std::size_t i = 0; notices && i < notices->avisos().size(); ++i)
+                        if (notices->avisos()[i].notifId == id)
+                            row = static_cast<int>(i);
+                }
                 return row >= 0;
             },
             10);
         if (row < 0 || !tapRow(app, list, {0, row}))
             return nullptr;
-        std::shared_ptr<XoTareaDetail> sheet;
+        std::shared_ptr<Sheet> sheet;
         processUntil([&] {
             const auto modals = app.window().navigator().modals();
-            sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoTareaDetail>(modals.back());
+            sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<Sheet>(modals.back());
             return sheet != nullptr;
         });
         testing::settle();  // the sheet's fade, slow under the sanitizers
         return sheet;
     }
-    static ui::qt::TextFieldWidget* commentBox(KolvaetApp& app, const std::shared_ptr<XoTareaDetail>& sheet) {
+    static std::shared_ptr<XoTareaDetail> openTask(KolvaetApp& app, const std::u16string& id = kTask) {
+        return openSheet<XoTareaDetail>(app, 1, id);
+    }
+    // Both sheets name their comment box "comentario".
+    static ui::qt::TextFieldWidget* commentBox(KolvaetApp& app, const ui::ScreenPtr& sheet) {
         QWidget* view = app.window().navigator().viewFor(sheet);
         for (auto* w : view ? view->findChildren<QWidget*>() : QList<QWidget*>())
             if (auto* f = dynamic_cast<ui::qt::TextFieldWidget*>(w);
@@ -98,12 +117,12 @@ class TaskCentralCommentEndToEnd : public testing::DemoAppTest {
         return nullptr;
     }
     // What the sheet's comment box shows.
-    static std::u16string shownComment(KolvaetApp& app, const std::shared_ptr<XoTareaDetail>& sheet) {
+    static std::u16string shownComment(KolvaetApp& app, const ui::ScreenPtr& sheet) {
         auto* box = commentBox(app, sheet);
         return box ? box->text().toStdU16String() : u"(no comment box)";
     }
     // Typed key by key after what the box holds, as a person taps at its end and types on.
-    static bool typeAtTheEnd(KolvaetApp& app, const std::shared_ptr<XoTareaDetail>& sheet, const std::u16string& text) {
+    static bool typeAtTheEnd(KolvaetApp& app, const ui::ScreenPtr& sheet, const std::u16string& text) {
         auto* box = commentBox(app, sheet);
         if (!box)
             return false;
@@ -124,20 +143,23 @@ class TaskCentralCommentEndToEnd : public testing::DemoAppTest {
         testing::settle();
         return true;
     }
-    static bool leave(KolvaetApp& app, const std::shared_ptr<XoTareaDetail>& sheet) {
+    static bool leave(KolvaetApp& app, const ui::ScreenPtr& sheet) {
         if (!tap(app, app.window().navigator().viewFor(sheet), QStringLiteral("Atrás")))
             return false;
         return processUntil([&] { return app.window().navigator().modals().empty(); }, 10);
     }
-    // The back end's lines of the task's comment of that kind, joined in the order of their IND.
-    static std::string servedComment(demobackend::DemoBackend& backend, const std::string& textId) {
-        const demobackend::ModelEntity* entity = backend.model().entity("TASK_COMMENTS", "KOLVA");
+    // The back end's lines of the comment of that kind of the task (or of another row of that entity), joined in
+    // the order of their IND.
+    static std::string servedComment(demobackend::DemoBackend& backend, const std::string& textId,
+                                     const char* entityName = "TASK_COMMENTS", const char* parent = "TASK_ID",
+                                     const std::string& parentId = kTaskId) {
+        const demobackend::ModelEntity* entity = backend.model().entity(entityName, "KOLVA");
         const auto column = [&](const char* attribute) {
             return static_cast<std::size_t>(entity->attribute(attribute)->columnNumber);
         };
         std::vector<std::pair<std::string, std::string>> lines;
         for (const auto& row : backend.rows(entity->table))
-            if (demobackend::valueText(row[column("TASK_ID")]) == kTaskId &&
+            if (demobackend::valueText(row[column(parent)]) == parentId &&
                 demobackend::valueText(row[column("TEXTID")]) == textId)
                 lines.emplace_back(demobackend::valueText(row[column("IND")]),
                                    demobackend::valueText(row[column("TEXT")]));
@@ -209,6 +231,73 @@ TEST_F(TaskCentralCommentEndToEnd, TheBackEndsTextShowsOnceAfterEachSaveTheSyncA
     expectCentralOnceAndAdded(shownComment(app, sheet), added, "the sheet after the restart");
 }
 
+// A suite of its own: a process starts the application once a test.
+class CommentAtCloseEndToEnd : public TaskCentralCommentEndToEnd {
+  protected:
+    void SetUp() override { useDemoHome("comment-at-close"); }
+};
+
+TEST_F(CommentAtCloseEndToEnd, ACommentTypedWhenTheApplicationClosesIsKeptAndSent) {
+    // "Preparar el despacho de seguimiento", without a comment; "Nueva tarifa de barril desde el lunes", with the
+    // back end's "A001" line.
+    const std::u16string task = u"0009000004";
+    const std::u16string notice = u"0009500001";
+    const std::u16string noticeBefore = u"Comentario de la central sobre el aviso.";
+    const std::u16string taskTyped = u"Cerrada la app: ¿despacho mañana? ¡ñú! 😀";
+    const std::u16string noticeTyped = u" Visto; ¿sábado? ¡Sí! ü 😀";
+    auto backend = startBackend(kDay);
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    AppOptions options;
+    options.today = AppOptions::Day{kDay.year, kDay.month, kDay.day};
+    {
+        KolvaetApp app(options);
+        app.start();
+        ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+        auto sheet = openTask(app, task);
+        ASSERT_TRUE(sheet) << "the task's sheet did not open";
+        ASSERT_TRUE(typeAtTheEnd(app, sheet, taskTyped));
+        // The window closed with the sheet open.
+        ui::AppLifecycle::prepareToTerminate();
+    }
+    resetHome();
+    {
+        KolvaetApp app(options);
+        app.start();
+        ASSERT_TRUE(reachesSplitView(app)) << "the second start did not reach the split view";
+        auto sheet = openTask(app, task);
+        ASSERT_TRUE(sheet) << "the task's sheet did not open after the restart";
+        EXPECT_EQ(platform::u8(shownComment(app, sheet)), platform::u8(taskTyped)) << "the task's comment";
+        ASSERT_TRUE(leave(app, sheet));
+        auto noticeSheet = openSheet<XoAvisoDetail>(app, 2, notice);
+        ASSERT_TRUE(noticeSheet) << "the notice's sheet did not open";
+        EXPECT_EQ(platform::u8(shownComment(app, noticeSheet)), platform::u8(noticeBefore)) << "the data set's";
+        ASSERT_TRUE(typeAtTheEnd(app, noticeSheet, noticeTyped));
+        ui::AppLifecycle::prepareToTerminate();
+    }
+    resetHome();
+
+    KolvaetApp app(options);
+    app.start();
+    ASSERT_TRUE(reachesSplitView(app)) << "the third start did not reach the split view";
+    auto noticeSheet = openSheet<XoAvisoDetail>(app, 2, notice);
+    ASSERT_TRUE(noticeSheet) << "the notice's sheet did not open after the restart";
+    EXPECT_EQ(platform::u8(shownComment(app, noticeSheet)), platform::u8(noticeBefore + noticeTyped))
+        << "the notice's comment";
+    ASSERT_TRUE(leave(app, noticeSheet));
+    synchronize(app);
+    EXPECT_TRUE(processUntil(
+        [&] {
+            return servedComment(*backend, "A001", "TASK_COMMENTS", "TASK_ID", "0009000004") ==
+                       platform::u8(taskTyped) &&
+                   servedComment(*backend, "A001", "NOTIF_COMMENTS", "NOTIF_ID", "0009500001") ==
+                       platform::u8(noticeBefore + noticeTyped);
+        },
+        120))
+        << "the back end's task comment \""
+        << servedComment(*backend, "A001", "TASK_COMMENTS", "TASK_ID", "0009000004") << "\", notice comment \""
+        << servedComment(*backend, "A001", "NOTIF_COMMENTS", "NOTIF_ID", "0009500001") << "\"";
+}
+
 }  // namespace
-}  // namespace task_central_comment_end_to_end
+}  // namespace task_notice_comments_end_to_end
 }  // namespace app
