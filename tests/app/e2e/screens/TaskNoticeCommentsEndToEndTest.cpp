@@ -3,17 +3,20 @@
 // it after that text, twice, leaving the sheet with "Atrás" each time, and the box shows the back end's text once
 // and what was added, on the sheet opened again, after the synchronisation (the back end keeps the added text in the
 // task's "A001" lines and its own line as it was) and after the application has ended and started again. A comment
-// typed into a task's sheet, and one into a notice's, while the application is closed with the sheet open, is on
-// the sheet after the next start and reaches the back end with the synchronisation.
+// typed into a task's sheet, one into a notice's and one into an alert's, while the application is closed with the
+// sheet open, is on the sheet after the next start and reaches the back end with the synchronisation.
 #include <gtest/gtest.h>
 
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/actions/AlertFrontPageTabs.h"
+#include "app/actions/XoAlertDetail.h"
 #include "app/actions/XoAvisoList.h"
 #include "app/actions/XoTareaList.h"
 #include "app/actions/qt/AlertViews.h"
@@ -23,6 +26,7 @@
 #include "app/shell/DetailViewController.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/AppLifecycle.h"
+#include "platform/ui/qt/CardListWidget.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TextFieldWidget.h"
 #include "support/demobackend/DemoBackend.h"
@@ -107,12 +111,71 @@ class TaskCentralCommentEndToEnd : public testing::DemoAppTest {
     static std::shared_ptr<XoTareaDetail> openTask(KolvaetApp& app, const std::u16string& id = kTask) {
         return openSheet<XoTareaDetail>(app, 1, id);
     }
-    // Both sheets name their comment box "comentario".
+    // The alert's sheet from its card on the front page's alert tab (the row of cards swiped by wheel turns until
+    // the card is wholly in view); null when a step found nothing.
+    static std::shared_ptr<XoAlertDetail> openAlert(KolvaetApp& app, const std::u16string& alertId) {
+        std::shared_ptr<AlertFrontPageTabs> tabs;
+        if (!processUntil(
+                [&] { return (tabs = tabsOf(app)) && tabs->overview() && tabs->overview()->numberOfSections() > 0; },
+                120))
+            return nullptr;
+        auto* tabsView = viewShowing<actionsqt::AlertTabsWidget>(app, tabs);
+        if (!tabsView || tabsView->tabButtons().empty())
+            return nullptr;
+        QTest::mouseClick(tabsView->tabButtons()[0], Qt::LeftButton);
+        processFor(0.6);  // a tap right after the release would be taken for a double click
+        testing::settle();
+        for (int section = 0; section < tabs->overview()->numberOfSections(); ++section) {
+            const auto cards = tabs->overview()->cardList(section);
+            for (std::size_t i = 0; cards && i < cards->list().size(); ++i)
+                if (cards->list()[i].alertId == alertId) {
+                    if (!tapCard(app, cards, static_cast<int>(i)))
+                        return nullptr;
+                    std::shared_ptr<XoAlertDetail> sheet;
+                    processUntil([&] {
+                        const auto modals = app.window().navigator().modals();
+                        sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoAlertDetail>(modals.back());
+                        return sheet != nullptr;
+                    });
+                    testing::settle();  // the sheet's fade
+                    return sheet;
+                }
+        }
+        return nullptr;
+    }
+    static bool tapCard(KolvaetApp& app, const std::shared_ptr<ui::CardListSource>& list, int index) {
+        for (auto* w : app.window().findChildren<QWidget*>()) {
+            auto* row = dynamic_cast<ui::qt::CardListWidget*>(w);
+            if (!row || row->source() != list || !row->isVisible())
+                continue;
+            const auto frame = [&] { return row->layout().cardFrame(index, row->height(), row->offset()); };
+            for (int turn = 0; turn < 100 && (frame().x() < 0 || frame().x() + frame().width() > row->width());
+                 ++turn) {
+                const QPoint centre = row->rect().center();
+                const int delta = frame().x() < 0 ? 120 : -120;
+                QWheelEvent wheel(centre, row->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(row, &wheel);
+                testing::settle();
+            }
+            const auto f = frame();
+            if (f.x() < 0 || f.x() + f.width() > row->width())
+                return false;
+            QTest::mouseClick(
+                row, Qt::LeftButton, {},
+                QPoint(static_cast<int>(f.x() + f.width() / 2), static_cast<int>(f.y() + f.height() / 2)));
+            testing::settle();
+            return true;
+        }
+        return false;
+    }
+    // The sheets name their comment box "comentario".
     static ui::qt::TextFieldWidget* commentBox(KolvaetApp& app, const ui::ScreenPtr& sheet) {
         QWidget* view = app.window().navigator().viewFor(sheet);
         for (auto* w : view ? view->findChildren<QWidget*>() : QList<QWidget*>())
             if (auto* f = dynamic_cast<ui::qt::TextFieldWidget*>(w);
-                f && f->model().id == XoTareaDetail::kCommentField && f->isVisible())
+                f && (f->model().id == XoTareaDetail::kCommentField || f->model().id == XoHDetail::kCommentField) &&
+                f->isVisible())
                 return f;
         return nullptr;
     }
@@ -245,6 +308,10 @@ TEST_F(CommentAtCloseEndToEnd, ACommentTypedWhenTheApplicationClosesIsKeptAndSen
     const std::u16string noticeBefore = u"Comentario de la central sobre el aviso.";
     const std::u16string taskTyped = u"Cerrada la app: ¿despacho mañana? ¡ñú! 😀";
     const std::u16string noticeTyped = u" Visto; ¿sábado? ¡Sí! ü 😀";
+    // Bar Sol's critical alert "Caída de volumen de barril", with the back end's comment line.
+    const std::u16string alert = u"0008000001";
+    const std::u16string alertBefore = u"Comentario: caída de volumen de barril.";
+    const std::u16string alertTyped = u" Hablado con el dueño ¿lunes? ñ 😀";
     auto backend = startBackend(kDay);
     ASSERT_EQ(importBackendSettings(*backend), "");
     AppOptions options;
@@ -275,27 +342,47 @@ TEST_F(CommentAtCloseEndToEnd, ACommentTypedWhenTheApplicationClosesIsKeptAndSen
         ui::AppLifecycle::prepareToTerminate();
     }
     resetHome();
+    {
+        KolvaetApp app(options);
+        app.start();
+        ASSERT_TRUE(reachesSplitView(app)) << "the third start did not reach the split view";
+        auto noticeSheet = openSheet<XoAvisoDetail>(app, 2, notice);
+        ASSERT_TRUE(noticeSheet) << "the notice's sheet did not open after the restart";
+        EXPECT_EQ(platform::u8(shownComment(app, noticeSheet)), platform::u8(noticeBefore + noticeTyped))
+            << "the notice's comment";
+        ASSERT_TRUE(leave(app, noticeSheet));
+        auto alertSheet = openAlert(app, alert);
+        ASSERT_TRUE(alertSheet) << "the alert's sheet did not open";
+        EXPECT_EQ(platform::u8(shownComment(app, alertSheet)), platform::u8(alertBefore)) << "the data set's";
+        ASSERT_TRUE(typeAtTheEnd(app, alertSheet, alertTyped));
+        ui::AppLifecycle::prepareToTerminate();
+    }
+    resetHome();
 
     KolvaetApp app(options);
     app.start();
-    ASSERT_TRUE(reachesSplitView(app)) << "the third start did not reach the split view";
-    auto noticeSheet = openSheet<XoAvisoDetail>(app, 2, notice);
-    ASSERT_TRUE(noticeSheet) << "the notice's sheet did not open after the restart";
-    EXPECT_EQ(platform::u8(shownComment(app, noticeSheet)), platform::u8(noticeBefore + noticeTyped))
-        << "the notice's comment";
-    ASSERT_TRUE(leave(app, noticeSheet));
+    ASSERT_TRUE(reachesSplitView(app)) << "the fourth start did not reach the split view";
+    auto alertSheet = openAlert(app, alert);
+    ASSERT_TRUE(alertSheet) << "the alert's sheet did not open after the restart";
+    EXPECT_EQ(platform::u8(shownComment(app, alertSheet)), platform::u8(alertBefore + alertTyped))
+        << "the alert's comment";
+    ASSERT_TRUE(tap(app, app.window().navigator().viewFor(alertSheet), QStringLiteral("Atrás")));
+    ASSERT_TRUE(processUntil([&] { return app.window().navigator().modals().empty(); }, 10));
     synchronize(app);
     EXPECT_TRUE(processUntil(
         [&] {
             return servedComment(*backend, "A001", "TASK_COMMENTS", "TASK_ID", "0009000004") ==
                        platform::u8(taskTyped) &&
                    servedComment(*backend, "A001", "NOTIF_COMMENTS", "NOTIF_ID", "0009500001") ==
-                       platform::u8(noticeBefore + noticeTyped);
+                       platform::u8(noticeBefore + noticeTyped) &&
+                   servedComment(*backend, "A001", "A_ALERT_COMMENTS", "ALERT_ID", "0008000001") ==
+                       platform::u8(alertBefore + alertTyped);
         },
         120))
         << "the back end's task comment \""
         << servedComment(*backend, "A001", "TASK_COMMENTS", "TASK_ID", "0009000004") << "\", notice comment \""
-        << servedComment(*backend, "A001", "NOTIF_COMMENTS", "NOTIF_ID", "0009500001") << "\"";
+        << servedComment(*backend, "A001", "NOTIF_COMMENTS", "NOTIF_ID", "0009500001") << "\", alert comment \""
+        << servedComment(*backend, "A001", "A_ALERT_COMMENTS", "ALERT_ID", "0008000001") << "\"";
 }
 
 }  // namespace
