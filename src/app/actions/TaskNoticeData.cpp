@@ -28,6 +28,9 @@ using kolva::ZYR_KOLVATASK_COMMENTS;
 using kolva::ZYR_KOLVATASK_RESPONSIBLE;
 
 constexpr char16_t kTaskNoticeCommentTextId[] = u"A001";
+// A new comment row is the comment's first line: without it, the next save (before a synchronisation brings the back
+// end's lines) would take the row for a further line, delete it and lose the text.
+constexpr char16_t kTaskNoticeFirstLine[] = u"00";
 
 std::shared_ptr<TaskNoticeData>& installedTaskNoticeData() {
     static std::shared_ptr<TaskNoticeData> data;
@@ -217,6 +220,7 @@ class PackageTaskNoticeData final : public TaskNoticeData {
             c->setTASK_ID(t->TASK_ID());
             c->setTEXTID(kTaskNoticeCommentTextId);
             c->setTASK1(t);
+            c->setIND(kTaskNoticeFirstLine);
             c->setTEXT(c->textThatFits(u"TEXT", text));
             c->TASK_UPSERT_COMMENTS(text);
             t->clearRelationshipObjects();
@@ -322,6 +326,7 @@ class PackageTaskNoticeData final : public TaskNoticeData {
             c->setNOTIF_ID(n->NOTIF_ID());
             c->setTEXTID(kTaskNoticeCommentTextId);
             c->setNOTIFICATION1(n);
+            c->setIND(kTaskNoticeFirstLine);
             c->setTEXT(c->textThatFits(u"TEXT", text));
             c->NOTIF_UPSERT_COMMENTS(text);
             n->clearRelationshipObjects();

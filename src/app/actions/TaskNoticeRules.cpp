@@ -22,6 +22,15 @@ bool nonEmpty(const std::optional<std::u16string>& s) {
     return s && !s->empty();
 }
 
+// What a line adds to the text shown: its pending update's text, else its pending upsert's, else TEXT.
+std::u16string lineText(const TaskNoticeComment& c) {
+    if (c.updateText)
+        return *c.updateText;
+    if (c.upsertText)
+        return *c.upsertText;
+    return c.text.value_or(u"");
+}
+
 }  // namespace
 
 bool isOpenTask(const TaskRow& t) {
@@ -107,23 +116,52 @@ CommentLines noticeCommentLines(TaskNoticeData& data, const std::u16string& noti
 
 std::u16string shownComment(const std::vector<TaskNoticeComment>& lines) {
     std::u16string text;
-    for (const auto& c : inLineOrder(lines)) {
-        if (c.updateText)
-            text += *c.updateText;
-        else if (c.upsertText)
-            text += *c.upsertText;
-        else if (c.text)
-            text += *c.text;
-    }
+    for (const auto& c : inLineOrder(lines))
+        text += lineText(c);
     return text;
 }
 
-void storeComment(const CommentLines& lines, const std::u16string& text) {
+void storeComment(const CommentLines& lines, const std::u16string& shown) {
+    const auto read = lines.read();
     std::vector<TaskNoticeComment> own;
-    for (const auto& c : lines.read())
+    for (const auto& c : read)
         if (c.textId == std::u16string_view(kCommentTextId))
             own.push_back(c);
-    if (own.empty()) {
+    // The box shows the other kinds' lines (the back end's) joined in, and they stay as they are: what goes into
+    // the "A001" line is the box's text without them, or the back end's text would come back once more with every
+    // save. A part of theirs that the rep changed is no longer theirs and is kept as typed.
+    // A kind shown after the device's lines is looked for from the end: the rep's text before it may hold its
+    // words too.
+    struct Block {
+        std::optional<std::u16string> kind;
+        std::u16string text;
+        bool afterOwn = false;
+    };
+    std::vector<Block> blocks;
+    bool ownSeen = false;
+    for (const auto& c : inLineOrder(read)) {
+        if (c.textId == std::u16string_view(kCommentTextId)) {
+            ownSeen = true;
+            continue;
+        }
+        if (blocks.empty() || blocks.back().kind != c.textId)
+            blocks.push_back({c.textId, {}, ownSeen});
+        blocks.back().text += lineText(c);
+    }
+    std::u16string text = shown;
+    for (const auto& block : blocks) {
+        if (block.text.empty())
+            continue;
+        const auto at = block.afterOwn ? text.rfind(block.text) : text.find(block.text);
+        if (at != std::u16string::npos)
+            text.erase(at, block.text.size());
+    }
+    // A line whose creation is still waiting to go takes no further operation before it has gone: it goes, with
+    // the other "A001" lines, and a new one carries the whole text.
+    const bool created = !own.empty() && own.front().upsertText && !own.front().updateText;
+    if (own.empty() || created) {
+        for (const auto& c : own)
+            lines.remove(c.key);
         lines.upsert(text);
         return;
     }

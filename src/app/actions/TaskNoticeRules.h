@@ -75,9 +75,10 @@ CommentLines noticeCommentLines(TaskNoticeData& data, const std::u16string& noti
 // Every line's text joined with no separator, in line order (inLineOrder): a pending update's text, else a pending
 // upsert's, else TEXT.
 std::u16string shownComment(const std::vector<TaskNoticeComment>& lines);
-// Stores the text in the first "A001" line (the other "A001" lines not "00" deleted), or in a new "A001" line.
-// Throws TaskNoticeError when a record fails (the update's failure is the lock alert's case).
-void storeComment(const CommentLines& lines, const std::u16string& text);
+// Stores the box's text, without the other kinds' lines it shows unchanged, in the first "A001" line (the other
+// "A001" lines not "00" deleted), or in a new "A001" line. Throws TaskNoticeError when a record fails (the update's
+// failure is the lock alert's case).
+void storeComment(const CommentLines& lines, const std::u16string& shown);
 
 // Survey rules. The answer key is ID_CAT followed by ID_QU, kept as a pair so that "1"+"23" and "12"+"3" differ.
 using SurveyAnswerKey = std::pair<std::u16string, std::u16string>;

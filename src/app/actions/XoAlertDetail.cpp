@@ -112,6 +112,26 @@ void XoAlertDetail::createBarButtons() {
 
 void XoAlertDetail::viewDidLoad() {
     header_->viewDidLoad();
+    // The application closing with the sheet open stores the header's edits, as leaving the header does, and sends
+    // the alert while the connection is still up, as the sheet's going would.
+    auto& center = AppContext::current().notificationCenter();
+    std::weak_ptr<ui::Screen> weak = weak_from_this();
+    exitApp_ = platform::ScopedObserver(
+        center, center.addObserver(std::u16string(u"EXITAPP"), nullptr, [weak](const platform::Notification&) {
+            auto self = std::static_pointer_cast<XoAlertDetail>(weak.lock());
+            if (!self || (!self->header_->isModify() && !self->header_->isModifyFVenc()))
+                return;
+            self->commentStoredAtExit_ = self->commentStoredAtExit_ || self->header_->isModify();
+            self->header_->viewWillDisappear();
+            self->header_->clearModify();
+            self->header_->clearModifyFVenc();
+            try {
+                if (sendable(*AlertServices::current()))
+                    self->data_->submit(self->aid_);
+            } catch (const std::exception&) {
+                MBO_LOG(kLogInfo, t::kLogErrorEnviando);
+            }
+        }));
 }
 
 void XoAlertDetail::viewDidAppear() {
@@ -151,7 +171,7 @@ void XoAlertDetail::viewDidDisappear() {
     sendStarted_ = true;
     ++sends_;
     const auto services = AlertServices::current();
-    services->background([data = data_, services, aid = aid_, expiry = expiry_, comment = header_->isModify(),
+    services->background([data = data_, services, aid = aid_, expiry = expiry_, comment = header_->isModify() || commentStoredAtExit_,
                           delegate = delegate_] { sendPendingAlert(data, services, aid, expiry, comment, delegate); });
 }
 

@@ -16,6 +16,7 @@
 #include "app/actions/AlertDetailParts.h"
 #include "app/actions/AlertServices.h"
 #include "app/activity/XoCreacionActividad.h"
+#include "platform/notify/NotificationCenter.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/Screen.h"
 
@@ -133,6 +134,7 @@ class XoAlertDetail : public ui::Screen,
     bool closed_ = false;       // "Finalizar" recorded the close
     bool sendStarted_ = false;  // the background send of this closing has started
     bool deleteQuestion_ = false;
+    bool commentStoredAtExit_ = false;  // the header's edits stored as the application closed
     int sends_ = 0;
     std::u16string title_;
     std::vector<std::u16string> toolbar_;
@@ -142,6 +144,7 @@ class XoAlertDetail : public ui::Screen,
     std::shared_ptr<XoHResultContainer> resultTable_;
     std::shared_ptr<XoAResultContainer> picker_;
     std::weak_ptr<XoAlertDetailProtocol> delegate_;
+    platform::ScopedObserver exitApp_;
 };
 
 }  // namespace app

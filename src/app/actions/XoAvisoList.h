@@ -17,6 +17,7 @@
 #include "app/actions/TaskNoticeList.h"
 #include "app/actions/TaskNoticeRules.h"
 #include "app/actions/TaskTexts.h"
+#include "platform/notify/NotificationCenter.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Table.h"
@@ -73,6 +74,7 @@ class XoAvisoDetail : public ui::Screen {
     std::u16string className() const override { return kClassName; }
     std::u16string key() const override { return notice_.notifId; }
     std::u16string title() const override { return notice_.desc.value_or(u""); }
+    void viewDidLoad() override;
     void viewDidDisappear() override;
     void textChanged(std::u16string_view field, std::u16string_view text) override;
 
@@ -107,6 +109,7 @@ class XoAvisoDetail : public ui::Screen {
     bool closed_ = false;
     std::vector<Button> buttons_;
     std::weak_ptr<XoAvisoDetailDelegate> delegate_;
+    platform::ScopedObserver exitApp_;
 };
 
 class XoAvisoList : public TaskNoticeList<XoAvisoList, NoticeRow, XoAvisoDetail>, public XoAvisoDetailDelegate {

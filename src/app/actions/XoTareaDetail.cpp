@@ -162,6 +162,17 @@ void XoTareaDetail::navigateToACTVT() {
     dismissSelf();
 }
 
+void XoTareaDetail::viewDidLoad() {
+    // The application closing with the sheet open stores what was typed, as leaving the sheet does.
+    auto& center = AppContext::current().notificationCenter();
+    std::weak_ptr<ui::Screen> weak = weak_from_this();
+    exitApp_ = platform::ScopedObserver(
+        center, center.addObserver(std::u16string(u"EXITAPP"), nullptr, [weak](const platform::Notification&) {
+            if (auto self = std::static_pointer_cast<XoTareaDetail>(weak.lock()))
+                self->storeEditedComment();
+        }));
+}
+
 void XoTareaDetail::viewDidDisappear() {
     if (isModify_) {
         isModify_ = false;

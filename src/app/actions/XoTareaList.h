@@ -96,6 +96,7 @@ class XoTareaDetail : public ui::Screen {
     std::u16string key() const override { return task_.taskId; }
     std::u16string title() const override { return title_; }
     void textChanged(std::u16string_view field, std::u16string_view text) override;
+    void viewDidLoad() override;
     void viewDidDisappear() override;
 
     static ui::Presentation presentation();
@@ -155,6 +156,7 @@ class XoTareaDetail : public ui::Screen {
     std::shared_ptr<XoTPreguntas> pageForm_;
     bool showPages_ = false;
     std::weak_ptr<XoTareaDetailDelegate> delegate_;
+    platform::ScopedObserver exitApp_;
 };
 
 class XoTareaList : public TaskNoticeList<XoTareaList, TaskRow, XoTareaDetail>, public XoTareaDetailDelegate {
