@@ -7,7 +7,9 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtGui/QPixmap>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -45,6 +47,7 @@
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/text/Utf.h"
+#include "platform/ui/qt/CardListWidget.h"
 #include "platform/ui/qt/TextFieldWidget.h"
 #include "support/TestPaths.h"
 #include "support/demobackend/DemoBackend.h"
@@ -250,6 +253,34 @@ class DemoAppTest : public AppHomeTest {
                 out.push_back(demobackend::valueText(row[column(textAttribute)]));
         }
         return out;
+    }
+    // A tap on the card of the row of cards that shows the list, where the row draws it; the row is first swiped
+    // (wheel turns) until the card is wholly in view.
+    static bool tapCard(KolvaetApp& app, const std::shared_ptr<ui::CardListSource>& list, int index) {
+        for (auto* w : app.window().findChildren<QWidget*>()) {
+            auto* row = dynamic_cast<ui::qt::CardListWidget*>(w);
+            if (!row || row->source() != list || !row->isVisible())
+                continue;
+            const auto frame = [&] { return row->layout().cardFrame(index, row->height(), row->offset()); };
+            for (int turn = 0; turn < 100 && (frame().x() < 0 || frame().x() + frame().width() > row->width());
+                 ++turn) {
+                const QPoint centre = row->rect().center();
+                const int delta = frame().x() < 0 ? 120 : -120;
+                QWheelEvent wheel(centre, row->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(row, &wheel);
+                testing::settle();
+            }
+            const auto f = frame();
+            if (f.x() < 0 || f.x() + f.width() > row->width())
+                return false;
+            QTest::mouseClick(
+                row, Qt::LeftButton, {},
+                QPoint(static_cast<int>(f.x() + f.width() / 2), static_cast<int>(f.y() + f.height() / 2)));
+            testing::settle();
+            return true;
+        }
+        return false;
     }
     // Scrolls the screen's tables until the text field with the id is on screen, then replaces its text by typing, as
     // a person selects what the box holds and types over it (or, given readBack(), only reads it). False when no

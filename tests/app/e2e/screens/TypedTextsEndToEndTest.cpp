@@ -342,34 +342,6 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             }
         return false;
     }
-    // A tap on the card of the row of cards that shows the list, where the row draws it; the row is first swiped
-    // (wheel turns) until the card is wholly in view.
-    static bool tapCard(KolvaetApp& app, const std::shared_ptr<ui::CardListSource>& list, int index) {
-        for (auto* w : app.window().findChildren<QWidget*>()) {
-            auto* row = dynamic_cast<ui::qt::CardListWidget*>(w);
-            if (!row || row->source() != list || !row->isVisible())
-                continue;
-            const auto frame = [&] { return row->layout().cardFrame(index, row->height(), row->offset()); };
-            for (int turn = 0; turn < 100 && (frame().x() < 0 || frame().x() + frame().width() > row->width());
-                 ++turn) {
-                const QPoint centre = row->rect().center();
-                const int delta = frame().x() < 0 ? 120 : -120;
-                QWheelEvent wheel(centre, row->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
-                                  Qt::NoModifier, Qt::NoScrollPhase, false);
-                QApplication::sendEvent(row, &wheel);
-                testing::settle();
-            }
-            const auto f = frame();
-            if (f.x() < 0 || f.x() + f.width() > row->width())
-                return false;
-            QTest::mouseClick(
-                row, Qt::LeftButton, {},
-                QPoint(static_cast<int>(f.x() + f.width() / 2), static_cast<int>(f.y() + f.height() / 2)));
-            testing::settle();
-            return true;
-        }
-        return false;
-    }
     // The expiry alert's sheet from its card on the front page's alert tab; `edit` works on it, then "Grabar".
     void editExpiryAlert(KolvaetApp& app, const std::function<void(XoAlertDetail&, QWidget*)>& edit) {
         std::shared_ptr<AlertFrontPageTabs> tabs;
