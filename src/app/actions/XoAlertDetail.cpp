@@ -15,6 +15,7 @@
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Navigator.h"
 
 namespace app {
@@ -114,24 +115,25 @@ void XoAlertDetail::viewDidLoad() {
     header_->viewDidLoad();
     // The application closing with the sheet open stores the header's edits, as leaving the header does, and sends
     // the alert while the connection is still up, as the sheet's going would.
-    auto& center = AppContext::current().notificationCenter();
-    std::weak_ptr<ui::Screen> weak = weak_from_this();
-    exitApp_ = platform::ScopedObserver(
-        center, center.addObserver(std::u16string(u"EXITAPP"), nullptr, [weak](const platform::Notification&) {
-            auto self = std::static_pointer_cast<XoAlertDetail>(weak.lock());
-            if (!self || (!self->header_->isModify() && !self->header_->isModifyFVenc()))
-                return;
-            self->commentStoredAtExit_ = self->commentStoredAtExit_ || self->header_->isModify();
-            self->header_->viewWillDisappear();
-            self->header_->clearModify();
-            self->header_->clearModifyFVenc();
-            try {
-                if (sendable(*AlertServices::current()))
-                    self->data_->submit(self->aid_);
-            } catch (const std::exception&) {
-                MBO_LOG(kLogInfo, t::kLogErrorEnviando);
-            }
-        }));
+    exitApp_ = ui::AppLifecycle::observeExit(AppContext::current().notificationCenter(), [weak = weak_from_this()] {
+        if (auto self = std::static_pointer_cast<XoAlertDetail>(weak.lock()))
+            self->storeAtExit();
+    });
+}
+
+void XoAlertDetail::storeAtExit() {
+    if (!header_->isModify() && !header_->isModifyFVenc())
+        return;
+    commentStoredAtExit_ = commentStoredAtExit_ || header_->isModify();
+    header_->viewWillDisappear();
+    header_->clearModify();
+    header_->clearModifyFVenc();
+    try {
+        if (sendable(*AlertServices::current()))
+            data_->submit(aid_);
+    } catch (const std::exception&) {
+        MBO_LOG(kLogInfo, t::kLogErrorEnviando);
+    }
 }
 
 void XoAlertDetail::viewDidAppear() {
@@ -171,8 +173,10 @@ void XoAlertDetail::viewDidDisappear() {
     sendStarted_ = true;
     ++sends_;
     const auto services = AlertServices::current();
-    services->background([data = data_, services, aid = aid_, expiry = expiry_, comment = header_->isModify() || commentStoredAtExit_,
-                          delegate = delegate_] { sendPendingAlert(data, services, aid, expiry, comment, delegate); });
+    const bool comment = header_->isModify() || commentStoredAtExit_;
+    services->background([data = data_, services, aid = aid_, expiry = expiry_, comment, delegate = delegate_] {
+        sendPendingAlert(data, services, aid, expiry, comment, delegate);
+    });
 }
 
 void XoAlertDetail::dismissSelf() {

@@ -113,6 +113,9 @@ class XoAlertDetail : public ui::Screen,
     void tapFinish();
 
   private:
+    // The application closing with the sheet open: the header's edits are stored, as leaving the header stores
+    // them, and the alert is sent while the connection is still up, as the sheet's going would send it.
+    void storeAtExit();
     void createBarButtons();
     void createButtons();
     void closePicker();

@@ -11,6 +11,7 @@
 #include "platform/core/Format.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/AppLifecycle.h"
 
 namespace app {
 
@@ -154,17 +155,14 @@ void XoAvisoDetail::crearComentario() {
 void XoAvisoDetail::viewDidLoad() {
     // The application closing with the sheet open stores what was typed; the notice is still written and sent
     // when the sheet goes.
-    auto& center = AppContext::current().notificationCenter();
-    std::weak_ptr<ui::Screen> weak = weak_from_this();
-    exitApp_ = platform::ScopedObserver(
-        center, center.addObserver(std::u16string(u"EXITAPP"), nullptr, [weak](const platform::Notification&) {
-            auto self = std::static_pointer_cast<XoAvisoDetail>(weak.lock());
-            if (!self || self->closed_ || !self->commentModified_)
-                return;
-            self->commentModified_ = false;
-            self->modificado_ = true;
-            self->crearComentario();
-        }));
+    exitApp_ = ui::AppLifecycle::observeExit(AppContext::current().notificationCenter(), [weak = weak_from_this()] {
+        auto self = std::static_pointer_cast<XoAvisoDetail>(weak.lock());
+        if (!self || self->closed_ || !self->commentModified_)
+            return;
+        self->commentModified_ = false;
+        self->modificado_ = true;
+        self->crearComentario();
+    });
 }
 
 void XoAvisoDetail::viewDidDisappear() {

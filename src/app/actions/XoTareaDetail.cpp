@@ -12,6 +12,7 @@
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/AppLifecycle.h"
 
 namespace app {
 
@@ -164,13 +165,10 @@ void XoTareaDetail::navigateToACTVT() {
 
 void XoTareaDetail::viewDidLoad() {
     // The application closing with the sheet open stores what was typed, as leaving the sheet does.
-    auto& center = AppContext::current().notificationCenter();
-    std::weak_ptr<ui::Screen> weak = weak_from_this();
-    exitApp_ = platform::ScopedObserver(
-        center, center.addObserver(std::u16string(u"EXITAPP"), nullptr, [weak](const platform::Notification&) {
-            if (auto self = std::static_pointer_cast<XoTareaDetail>(weak.lock()))
-                self->storeEditedComment();
-        }));
+    exitApp_ = ui::AppLifecycle::observeExit(AppContext::current().notificationCenter(), [weak = weak_from_this()] {
+        if (auto self = std::static_pointer_cast<XoTareaDetail>(weak.lock()))
+            self->storeEditedComment();
+    });
 }
 
 void XoTareaDetail::viewDidDisappear() {

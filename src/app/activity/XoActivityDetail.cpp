@@ -19,6 +19,7 @@
 #include "platform/time/Clock.h"
 #include "platform/time/DateFormatter.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/AppLifecycle.h"
 #include "platform/ui/Navigator.h"
 
 namespace app {
@@ -97,13 +98,10 @@ void XoActivityDetail::viewDidLoad() {
                 *edited = true;
             }
     // Going to the background stores what was typed, as leaving does.
-    auto& center = AppContext::current().notificationCenter();
-    std::weak_ptr<ui::Screen> weak = weak_from_this();
-    exitApp_ = platform::ScopedObserver(
-        center, center.addObserver(std::u16string(u"EXITAPP"), nullptr, [weak](const platform::Notification&) {
-            if (auto self = std::static_pointer_cast<XoActivityDetail>(weak.lock()))
-                self->chequearComentarios();
-        }));
+    exitApp_ = ui::AppLifecycle::observeExit(AppContext::current().notificationCenter(), [weak = weak_from_this()] {
+        if (auto self = std::static_pointer_cast<XoActivityDetail>(weak.lock()))
+            self->chequearComentarios();
+    });
     notifyChanged();
 }
 

@@ -42,6 +42,12 @@ void AppLifecycle::clearHooks() {
     hooks() = Hooks{};
 }
 
+platform::ScopedObserver AppLifecycle::observeExit(platform::NotificationCenter& center, Hook onExit) {
+    return platform::ScopedObserver(
+        center, center.addObserver(std::u16string(kExitNotification), nullptr,
+                                   [onExit = std::move(onExit)](const platform::Notification&) { onExit(); }));
+}
+
 void AppLifecycle::background() {
     platform::NotificationCenter::defaultCenter().post(kExitNotification);
     runAll(hooks().background);

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/notify/NotificationCenter.h"
+
 namespace ui {
 
 class AppLifecycle {
@@ -21,6 +23,10 @@ class AppLifecycle {
     static void addTerminateHook(Hook hook);
     static void addBackgroundHook(Hook hook);
     static void clearHooks();  // tests
+
+    // While the returned observer lives, each "EXITAPP" posted on center calls onExit (on the posting thread, the
+    // main thread): a screen stores its edits there.
+    [[nodiscard]] static platform::ScopedObserver observeExit(platform::NotificationCenter& center, Hook onExit);
 
     static void background();
     // Everything terminate() does before ending the process; for an event loop that then returns from main.
