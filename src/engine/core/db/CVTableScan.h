@@ -123,7 +123,9 @@ class CVTableScan {
     int EffectiveDirection() const { return effective_; }
     CVTableDescriptor* Table() const { return table_; }
     CVRowBuffer* Row() const { return row_; }
-    // Told by the row-change rules: the row under the scan moved to newRowId (0: it was removed).
+    // Told by the row-change rules: the row under the scan moved to newRowId (0: it was removed). On an index
+    // walk the pending row (see UpdateRow) lasts one fetch: a change by another statement leaves the new
+    // version where its key puts it, in the row's own place when the key is kept (see KeepInPlace).
     void RowMoved(uint32_t rowId, uint32_t newRowId);
     bool CurrentRowChanged() const { return changed_; }
     // For a walk whose changes end statements of their own while it goes on (a query cursor opened for
@@ -153,14 +155,41 @@ class CVTableScan {
     bool Load(uint32_t rowId, uint16_t columns);
     // The same for a row whose directory entry was just read (record address and state word).
     bool LoadAt(uint32_t rowId, uint16_t columns, uint32_t address, uint16_t state, uint64_t skip = 0);
-    // Whether the walk skips rowId: the pending row (once) or a version the walk stored.
+    // Whether the walk skips rowId: the pending row (once), a row's replacement in its place, or a version the
+    // walk stored.
     bool SkipRow(uint32_t rowId) {
         if (rowId == pendingRow_) {
             pendingRow_ = 0;
             return true;
         }
+        if (!inPlace_.empty() && inPlace_.count(rowId) != 0) {
+            return true;
+        }
         return !storedInWalk_.empty() && storedInWalk_.count(rowId) != 0;
     }
+    // Index walks: the new version of a row changed under the scan with its key kept stands where the row stood,
+    // so the steps leaving that place in one direction pass over it (the row was met there already); a step the
+    // other way turns the walk back towards the row, which then comes again.
+    void KeepInPlace(uint32_t rowId) {
+        if (inPlace_.empty()) {
+            inPlaceStep_ = 0;  // bound to the direction of the next fetch
+        }
+        inPlace_.insert(rowId);
+    }
+    void StepInPlace(int step) {
+        if (inPlace_.empty()) {
+            return;
+        }
+        if (inPlaceStep_ == 0) {
+            inPlaceStep_ = static_cast<int8_t>(step);
+        } else if (inPlaceStep_ != step) {
+            inPlace_.clear();
+            inPlaceStep_ = 0;
+        }
+    }
+    // Whether the versions oldRowId and newRowId of a row hold the same key of the walked index (true where they
+    // cannot be read: the new version is then passed over as before).
+    bool KeyKept(uint32_t oldRowId, uint32_t newRowId);
     void StartWalk();
     // After a seek: the walk of its key starts (for MatchSeekKey, the key is kept for the steps).
     bool StartSeekWalk(uint16_t keyColumns);
@@ -199,6 +228,9 @@ class CVTableScan {
     bool seekWalk_ = false;        // the walk was started by SeekKey (and not moved by Fetch since)
     bool matchKeyOfSeek_ = false;  // matchKey_ holds the seek's key (MatchSeekKey, a prefix that is not exact)
     std::unordered_set<uint32_t> storedInWalk_;  // with keepStoredOut_: the versions this walk leaves out
+    std::unordered_set<uint32_t> inPlace_;       // see KeepInPlace
+    int8_t inPlaceStep_ = 0;                     // the direction inPlace_ holds for, 0 until the next fetch
+    bool updatingOwnRow_ = false;                // within UpdateRow: it places the new version itself
     // With keepStoredOut_, after the scan rewrote its current row: the replaced version, whose key the next
     // matching step compares with (the row buffer holds the changed key by then).
     std::unique_ptr<CVRowBuffer> walkKey_;
