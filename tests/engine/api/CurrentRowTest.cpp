@@ -10,23 +10,7 @@ namespace {
 
 constexpr int32_t kNoCurrentRow = -197;
 
-class CurrentRowTest : public ApiTest {
-  protected:
-    void SetUp() override {
-        ApiTest::SetUp();
-        CVError error;
-        c_ = CVDatabaseManager::CreateDatabase(dbf().c_str(), nullptr, &error);
-        ASSERT_NE(c_, nullptr) << error.sqlcode;
-    }
-    void TearDown() override {
-        if (c_ != nullptr)
-            c_->Close(nullptr);
-        ApiTest::TearDown();
-    }
-    void exec(const std::string& sql) { ASSERT_TRUE(c_->ExecuteStatement(sql.c_str())) << sql << ": " << code(c_); }
-
-    CVConnection* c_ = nullptr;
-};
+using CurrentRowTest = SqlConnectionTest;
 
 // Every getter of the interface, by number and by name, with the name of the one that answered otherwise.
 struct Getter {
