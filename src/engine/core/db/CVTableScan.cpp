@@ -65,6 +65,12 @@ void CVTableScan::RowMoved(uint32_t rowId, uint32_t newRowId) {
     if (kind_ == kCVScanIndex) {
         if (newRowId && KeyKept(rowId, newRowId)) {
             KeepInPlace(newRowId);
+        } else {
+            movedAway_ = true;
+        }
+        // The scan stands on the row's replacement: a positioned change writes that version.
+        if (newRowId) {
+            currentRow_ = newRowId;
         }
         return;
     }
@@ -87,6 +93,7 @@ bool CVTableScan::KeyKept(uint32_t oldRowId, uint32_t newRowId) {
 
 void CVTableScan::StartWalk() {
     currentRow_ = 0;
+    movedAway_ = false;
     seekWalk_ = false;
     matchKeyOfSeek_ = false;
     if (!storedInWalk_.empty()) {
@@ -246,6 +253,7 @@ bool CVTableScan::Fetch(int direction, uint16_t columns, uint64_t skip, const CV
     if (isSystemKind(kind_)) {
         return source_ && source_->Fetch(step, row_, columns);
     }
+    movedAway_ = false;
     for (;;) {
         uint32_t rowId = 0;
         if (kind_ == kCVScanIndex) {
@@ -402,6 +410,7 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
     const int indexStep = step > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward;
     const bool seekKey = matchSeekKey_ && seekWalk_;
     StepInPlace(step);
+    movedAway_ = false;
     if (seekKey && index_.SeekProbeExact(keyColumns)) {
         walkKey_.reset();
         for (;;) {
@@ -583,9 +592,13 @@ bool CVTableScan::UpdateRow() {
     updatingOwnRow_ = false;
     if (newId && newId != old) {
         changed_ = false;
+        if (kind_ == kCVScanIndex) {
+            currentRow_ = newId;  // a second change of the row writes its new version
+        }
         if (keyKept) {
             KeepInPlace(newId);
         } else {
+            movedAway_ = true;
             // The fetch after the change passes over the new version.
             pendingRow_ = newId;
             if (keepStoredOut_) {

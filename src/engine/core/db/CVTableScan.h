@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/core/db/CVDatabase.h"
@@ -117,6 +118,7 @@ class CVTableScan {
     void StandOn(uint32_t rowId) {
         currentRow_ = rowId;
         changed_ = false;
+        movedAway_ = false;
     }
     // The scan's own direction (from Open) and the effective one (own x the last Rewind or SeekKey).
     int Direction() const { return direction_; }
@@ -168,23 +170,23 @@ class CVTableScan {
         return !storedInWalk_.empty() && storedInWalk_.count(rowId) != 0;
     }
     // Index walks: the new version of a row changed under the scan with its key kept stands where the row stood,
-    // so the steps leaving that place in one direction pass over it (the row was met there already); a step the
-    // other way turns the walk back towards the row, which then comes again.
+    // so the steps leaving that place in one direction (that of the first fetch after the change) pass over it:
+    // the row was met there already. A step the other way turns the walk back towards the row, which then comes
+    // again.
     void KeepInPlace(uint32_t rowId) {
-        if (inPlace_.empty()) {
-            inPlaceStep_ = 0;  // bound to the direction of the next fetch
+        if (!movedAway_) {
+            inPlace_[rowId] = 0;
         }
-        inPlace_.insert(rowId);
     }
     void StepInPlace(int step) {
-        if (inPlace_.empty()) {
-            return;
-        }
-        if (inPlaceStep_ == 0) {
-            inPlaceStep_ = static_cast<int8_t>(step);
-        } else if (inPlaceStep_ != step) {
-            inPlace_.clear();
-            inPlaceStep_ = 0;
+        for (auto it = inPlace_.begin(); it != inPlace_.end();) {
+            if (it->second == 0) {
+                it->second = static_cast<int8_t>(step);
+            } else if (it->second != step) {
+                it = inPlace_.erase(it);
+                continue;
+            }
+            ++it;
         }
     }
     // Whether the versions oldRowId and newRowId of a row hold the same key of the walked index (true where they
@@ -228,8 +230,11 @@ class CVTableScan {
     bool seekWalk_ = false;        // the walk was started by SeekKey (and not moved by Fetch since)
     bool matchKeyOfSeek_ = false;  // matchKey_ holds the seek's key (MatchSeekKey, a prefix that is not exact)
     std::unordered_set<uint32_t> storedInWalk_;  // with keepStoredOut_: the versions this walk leaves out
-    std::unordered_set<uint32_t> inPlace_;       // see KeepInPlace
-    int8_t inPlaceStep_ = 0;                     // the direction inPlace_ holds for, 0 until the next fetch
+    // See KeepInPlace: each version with the direction it is passed over in (0 until the next fetch).
+    std::unordered_map<uint32_t, int8_t> inPlace_;
+    // The current row's version stands elsewhere than where the walk met the row (its key changed since); a move
+    // of the walk clears it.
+    bool movedAway_ = false;
     bool updatingOwnRow_ = false;                // within UpdateRow: it places the new version itself
     // With keepStoredOut_, after the scan rewrote its current row: the replaced version, whose key the next
     // matching step compares with (the row buffer holds the changed key by then).
