@@ -158,19 +158,22 @@ bool sumStep(CVStatement* st, CVOperator* call, uint8_t* result, const Arguments
                 return false;
             // The total goes on in 64 bits where the call has room for it; the result slot holds it while it
             // fits. A total restored into the slot alone (a group kept in a temporary row) starts from the slot.
-            const auto* aggregate = static_cast<const CVAggregateRef*>(call->first);
+            const auto* aggregate = call->first != nullptr && call->first->kind == kCVNodeAggregateRef
+                                        ? static_cast<const CVAggregateRef*>(call->first)
+                                        : nullptr;
             int64_t total = 0;
-            const bool wide = aggregate->WideTotal(st, &total);
+            const bool wide = aggregate != nullptr && aggregate->WideTotal(st, &total);
             if (empty || !wide || static_cast<int32_t>(total) != a)
                 total = empty ? 0 : a;
-            total += add;
-            const bool fits = total >= INT32_MIN && total <= INT32_MAX;
-            if (!fits && !wide) {
+            const bool overflow = __builtin_add_overflow(total, int64_t{add}, &total);  // past 2^32 rows only
+            const bool fits = !overflow && total >= INT32_MIN && total <= INT32_MAX;
+            if (overflow || (!fits && !wide)) {
                 cvReportTypedOverflow(kCVInteger, nullptr);
                 cvSetRuntimeErrorPosition(st, call->position);
                 return false;
             }
-            aggregate->SetWideTotal(st, total);
+            if (wide)
+                aggregate->SetWideTotal(st, total);
             const auto sum = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(total)));
             std::memcpy(result, &sum, 4);
             break;

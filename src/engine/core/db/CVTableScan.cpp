@@ -580,8 +580,8 @@ bool CVTableScan::UpdateRow() {
         auto replaced = std::make_unique<CVRowBuffer>(table_);
         if (replaced->Block() && cvRowFetch(replaced.get(), old, kCVAllColumns)) {
             keyKept = cvIndexKeysEqual(*table_, indexNumber_, *replaced, *row_);
-            if (matchWalkKey_) {
-                walkKey_ = std::move(replaced);
+            if (matchWalkKey_ && !walkKey_) {
+                walkKey_ = std::move(replaced);  // a second change of the row keeps the key the walk is on
             }
         } else if (errorSet()) {
             return false;

@@ -131,9 +131,10 @@ class CVTableScan {
     void RowMoved(uint32_t rowId, uint32_t newRowId);
     bool CurrentRowChanged() const { return changed_; }
     // For a walk whose changes end statements of their own while it goes on (a query cursor opened for
-    // update): from now until the scan is opened again, every row version the scan stores, and the new version
-    // of a row it stands on, is left out of the rest of the walk, so a changed key never brings a row under
-    // the walk a second time (the one pending row covers only the latest change). A Rewind or SeekKey starts
+    // update): from now until the scan is opened again, every row version the scan stores is left out of the
+    // rest of the walk, so a changed key never brings a row under the walk a second time (the one pending row
+    // covers only the latest change); on an index walk the new version of its current row that keeps the row's
+    // key stays in the row's place instead (see KeepInPlace). A Rewind or SeekKey starts
     // a new walk, which meets every row again. With matchWalkKey (a query's equality prefix), a matching step
     // after the scan rewrote its current row matches the key the walk stood on, not the changed one in the
     // row buffer; without it (a table cursor's find, whose key the caller puts in the row buffer) the row
@@ -235,7 +236,7 @@ class CVTableScan {
     // The current row's version stands elsewhere than where the walk met the row (its key changed since); a move
     // of the walk clears it.
     bool movedAway_ = false;
-    bool updatingOwnRow_ = false;                // within UpdateRow: it places the new version itself
+    bool updatingOwnRow_ = false;  // within UpdateRow: it places the new version itself
     // With keepStoredOut_, after the scan rewrote its current row: the replaced version, whose key the next
     // matching step compares with (the row buffer holds the changed key by then).
     std::unique_ptr<CVRowBuffer> walkKey_;
