@@ -61,10 +61,12 @@ std::vector<Getter> everyGetter() {
 // Off a row (after the end, before the first row, after BeforeFirst or AfterLast) every getter answers -197,
 // not the values of the row the cursor stood on last; back on a row the getters read it again.
 TEST_F(CurrentRowTest, EveryGetterOffARowAnswersNoCurrentRow) {
-    exec("CREATE TABLE kinds (id INT PRIMARY KEY, name VARCHAR(20) NULL, price DOUBLE NULL, ts TIMESTAMP NULL, "
-         "g UNIQUEIDENTIFIER NULL, bin BINARY(8) NULL, body LONG VARCHAR NULL, blob LONG BINARY NULL)");
-    exec("INSERT INTO kinds VALUES (5, 'quinto', 2.5, '2026-12-17 13:45:07.250', NEWID(), CAST('ab' AS BINARY(8)), "
-         "'the long text body', CAST('0123456789' AS BINARY(10)))");
+    exec(
+        "CREATE TABLE kinds (id INT PRIMARY KEY, name VARCHAR(20) NULL, price DOUBLE NULL, ts TIMESTAMP NULL, "
+        "g UNIQUEIDENTIFIER NULL, bin BINARY(8) NULL, body LONG VARCHAR NULL, blob LONG BINARY NULL)");
+    exec(
+        "INSERT INTO kinds VALUES (5, 'quinto', 2.5, '2026-12-17 13:45:07.250', NEWID(), CAST('ab' AS BINARY(8)), "
+        "'the long text body', CAST('0123456789' AS BINARY(10)))");
     const struct {
         const char* where;
         std::function<void(CVResultSet*)> place;
@@ -143,25 +145,45 @@ TEST_F(CurrentRowTest, ARowChangedUnderTheCursorIsMetAgainByKey) {
         const char* change;  // run by another statement; null: the result set's own positioned update
         std::vector<Step> steps;
     } walks[] = {
-        {"forward", "SELECT id, a FROM t ORDER BY id", "UPDATE t SET a = 20 WHERE id = 2",
+        {"forward",
+         "SELECT id, a FROM t ORDER BY id",
+         "UPDATE t SET a = 20 WHERE id = 2",
          {{'N', 1}, {'N', 2}, {'u', 0}, {'P', 1}, {'N', 2}, {'N', 3}, {'N', 0}}},
-        {"forward on at once", "SELECT id, a FROM t ORDER BY id", "UPDATE t SET a = 20 WHERE id = 2",
+        {"forward on at once",
+         "SELECT id, a FROM t ORDER BY id",
+         "UPDATE t SET a = 20 WHERE id = 2",
          {{'N', 1}, {'N', 2}, {'u', 0}, {'N', 3}, {'P', 2}, {'P', 1}, {'P', 0}}},
-        {"backward", "SELECT id, a FROM t ORDER BY id", "UPDATE t SET a = 20 WHERE id = 2",
+        {"backward",
+         "SELECT id, a FROM t ORDER BY id",
+         "UPDATE t SET a = 20 WHERE id = 2",
          {{'A', 0}, {'P', 3}, {'P', 2}, {'u', 0}, {'N', 3}, {'P', 2}, {'P', 1}, {'P', 0}}},
-        {"descending", "SELECT id, a FROM t ORDER BY id DESC", "UPDATE t SET a = 20 WHERE id = 2",
+        {"descending",
+         "SELECT id, a FROM t ORDER BY id DESC",
+         "UPDATE t SET a = 20 WHERE id = 2",
          {{'N', 3}, {'N', 2}, {'u', 0}, {'P', 3}, {'N', 2}, {'N', 1}, {'N', 0}}},
-        {"filtered", "SELECT id, a FROM t WHERE a < 100 ORDER BY id", "UPDATE t SET a = 20 WHERE id = 2",
+        {"filtered",
+         "SELECT id, a FROM t WHERE a < 100 ORDER BY id",
+         "UPDATE t SET a = 20 WHERE id = 2",
          {{'N', 1}, {'N', 2}, {'u', 0}, {'P', 1}, {'N', 2}, {'N', 3}, {'N', 0}}},
-        {"computed column", "SELECT id, a * 2 + 1 FROM t ORDER BY id", "UPDATE t SET a = 20 WHERE id = 2",
+        {"computed column",
+         "SELECT id, a * 2 + 1 FROM t ORDER BY id",
+         "UPDATE t SET a = 20 WHERE id = 2",
          {{'N', 1}, {'N', 2}, {'u', 0}, {'P', 1}, {'N', 2}, {'N', 3}, {'N', 0}}},
-        {"own positioned update", "SELECT id, a FROM t ORDER BY id FOR UPDATE", nullptr,
+        {"own positioned update",
+         "SELECT id, a FROM t ORDER BY id FOR UPDATE",
+         nullptr,
          {{'N', 1}, {'N', 2}, {'u', 0}, {'N', 3}, {'P', 2}, {'P', 1}, {'N', 2}}},
-        {"own positioned update, back at once", "SELECT id, a FROM t ORDER BY id FOR UPDATE", nullptr,
+        {"own positioned update, back at once",
+         "SELECT id, a FROM t ORDER BY id FOR UPDATE",
+         nullptr,
          {{'N', 1}, {'N', 2}, {'u', 0}, {'P', 1}, {'N', 2}, {'N', 3}}},
-        {"key moved ahead", "SELECT id, a FROM t ORDER BY id", "UPDATE t SET id = 5 WHERE id = 2",
+        {"key moved ahead",
+         "SELECT id, a FROM t ORDER BY id",
+         "UPDATE t SET id = 5 WHERE id = 2",
          {{'N', 1}, {'N', 2}, {'u', 0}, {'P', 1}, {'N', 3}, {'N', 5}, {'N', 0}, {'P', 5}, {'P', 3}}},
-        {"key moved behind", "SELECT id, a FROM t ORDER BY id", "UPDATE t SET id = -2 WHERE id = 2",
+        {"key moved behind",
+         "SELECT id, a FROM t ORDER BY id",
+         "UPDATE t SET id = -2 WHERE id = 2",
          {{'N', 1}, {'N', 2}, {'u', 0}, {'N', 3}, {'P', 1}, {'P', -2}, {'P', 0}, {'N', -2}, {'N', 1}}},
     };
     for (const auto& walk : walks) {

@@ -63,11 +63,13 @@ TEST_F(TotalsAndLengthsTest, TheLengthOfALongVarcharCountsCharacters) {
         const char* expression;
         int64_t expected;
     } cases[] = {
-        {1, "length(lv)", 100},      {1, "char_length(lv)", 100}, {1, "length(v)", 100},
-        {1, "char_length(v)", 100},  {1, "length(lb)", 200},      {1, "char_length(lb)", 200},
+        {1, "length(lv)", 100},      {1, "char_length(lv)", 100},
+        {1, "length(v)", 100},       {1, "char_length(v)", 100},
+        {1, "length(lb)", 200},      {1, "char_length(lb)", 200},
         {1, "byte_length(lv)", 200}, {1, "length(left(lv, 7))", 7},
-        {2, "length(lv)", 3},        {2, "char_length(lv)", 3},   {2, "length(v)", 3},
-        {2, "length(lb)", 6},        {2, "length(upper(lv))", 3}, {2, "length(substring(lv, 2, 1))", 1},
+        {2, "length(lv)", 3},        {2, "char_length(lv)", 3},
+        {2, "length(v)", 3},         {2, "length(lb)", 6},
+        {2, "length(upper(lv))", 3}, {2, "length(substring(lv, 2, 1))", 1},
     };
     for (const auto& k : cases)
         EXPECT_EQ(first(std::string("SELECT ") + k.expression + " FROM texts WHERE id = " + std::to_string(k.id)),

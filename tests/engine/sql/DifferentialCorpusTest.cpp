@@ -522,8 +522,8 @@ TEST_F(DifferentialCursorTest, AWalkThatChangesItsRowLandsOnTheNextRowByKey) {
             path += (on ? std::to_string(landed) : std::string("-")) + " ";
             if (on != !expected.empty() || (on && landed != expected[0])) {
                 if (++mismatches <= 8)
-                    report << sql << ": " << path << "; SQLite " << (expected.empty() ? "-" : std::to_string(expected[0]))
-                           << "\n";
+                    report << sql << ": " << path << "; SQLite "
+                           << (expected.empty() ? "-" : std::to_string(expected[0])) << "\n";
                 break;
             }
             if (on) {
@@ -569,8 +569,8 @@ TEST_F(DifferentialCursorTest, LongTextsComeOutOfTheShellAsSqliteHoldsThem) {
             ++id;
             ASSERT_TRUE(insert->SetParameterIntegerOfType(1, id, kCVValueInt32)) << code();
             for (size_t at = 0; at < text.size(); at += 10000)
-                ASSERT_TRUE(insert->AppendParameterTextPart(2, text.data() + at,
-                                                            static_cast<uint32_t>(std::min<size_t>(10000, text.size() - at))))
+                ASSERT_TRUE(insert->AppendParameterTextPart(
+                    2, text.data() + at, static_cast<uint32_t>(std::min<size_t>(10000, text.size() - at))))
                     << code();
             ASSERT_TRUE(insert->ExecuteStatement()) << code();
             sqlite3_bind_int(liteInsert, 1, id);
