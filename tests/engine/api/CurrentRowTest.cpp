@@ -139,35 +139,35 @@ TEST_F(CurrentRowTest, ARowChangedUnderTheCursorIsMetAgainByKey) {
         char move;       // N next, P previous, A after last; u the change
         int32_t landed;  // the key the move lands on, 0 for none
     };
-    const struct {
+    struct Walk {
         const char* name;
         const char* sql;
         const char* change;  // run by another statement; null: the result set's own positioned update
         std::vector<Step> steps;
-    } walks[] = {
-        {"forward",
-         "SELECT id, a FROM t ORDER BY id",
-         "UPDATE t SET a = 20 WHERE id = 2",
-         {{'N', 1}, {'N', 2}, {'u', 0}, {'P', 1}, {'N', 2}, {'N', 3}, {'N', 0}}},
+    };
+    constexpr const char* kByKey = "SELECT id, a FROM t ORDER BY id";
+    constexpr const char* kChangeA = "UPDATE t SET a = 20 WHERE id = 2";  // another statement's change of row 2
+    const Walk walks[] = {
+        {"forward", kByKey, kChangeA, {{'N', 1}, {'N', 2}, {'u', 0}, {'P', 1}, {'N', 2}, {'N', 3}, {'N', 0}}},
         {"forward on at once",
-         "SELECT id, a FROM t ORDER BY id",
-         "UPDATE t SET a = 20 WHERE id = 2",
+         kByKey,
+         kChangeA,
          {{'N', 1}, {'N', 2}, {'u', 0}, {'N', 3}, {'P', 2}, {'P', 1}, {'P', 0}}},
         {"backward",
-         "SELECT id, a FROM t ORDER BY id",
-         "UPDATE t SET a = 20 WHERE id = 2",
+         kByKey,
+         kChangeA,
          {{'A', 0}, {'P', 3}, {'P', 2}, {'u', 0}, {'N', 3}, {'P', 2}, {'P', 1}, {'P', 0}}},
         {"descending",
          "SELECT id, a FROM t ORDER BY id DESC",
-         "UPDATE t SET a = 20 WHERE id = 2",
+         kChangeA,
          {{'N', 3}, {'N', 2}, {'u', 0}, {'P', 3}, {'N', 2}, {'N', 1}, {'N', 0}}},
         {"filtered",
          "SELECT id, a FROM t WHERE a < 100 ORDER BY id",
-         "UPDATE t SET a = 20 WHERE id = 2",
+         kChangeA,
          {{'N', 1}, {'N', 2}, {'u', 0}, {'P', 1}, {'N', 2}, {'N', 3}, {'N', 0}}},
         {"computed column",
          "SELECT id, a * 2 + 1 FROM t ORDER BY id",
-         "UPDATE t SET a = 20 WHERE id = 2",
+         kChangeA,
          {{'N', 1}, {'N', 2}, {'u', 0}, {'P', 1}, {'N', 2}, {'N', 3}, {'N', 0}}},
         {"own positioned update",
          "SELECT id, a FROM t ORDER BY id FOR UPDATE",
@@ -178,11 +178,11 @@ TEST_F(CurrentRowTest, ARowChangedUnderTheCursorIsMetAgainByKey) {
          nullptr,
          {{'N', 1}, {'N', 2}, {'u', 0}, {'P', 1}, {'N', 2}, {'N', 3}}},
         {"key moved ahead",
-         "SELECT id, a FROM t ORDER BY id",
+         kByKey,
          "UPDATE t SET id = 5 WHERE id = 2",
          {{'N', 1}, {'N', 2}, {'u', 0}, {'P', 1}, {'N', 3}, {'N', 5}, {'N', 0}, {'P', 5}, {'P', 3}}},
         {"key moved behind",
-         "SELECT id, a FROM t ORDER BY id",
+         kByKey,
          "UPDATE t SET id = -2 WHERE id = 2",
          {{'N', 1}, {'N', 2}, {'u', 0}, {'N', 3}, {'P', 1}, {'P', -2}, {'P', 0}, {'N', -2}, {'N', 1}}},
     };
