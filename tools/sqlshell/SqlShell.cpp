@@ -510,6 +510,36 @@ bool SqlShell::runStatement(const std::string& sql, size_t firstLine) {
     return go && !halted();
 }
 
+namespace {
+
+// Column c of the current row as text: in one GetString while it fits the interface's text buffer, else (a long
+// value) through the piecewise read. False when the interface refuses a read (its error in the connection).
+bool readValueText(CVConnection* connection, CVResultSet* rs, uint16_t c, std::string* text) {
+    const uint32_t length = rs->GetStringLength(c);
+    if (connection->GetLastError()->sqlcode < 0)
+        return false;
+    text->clear();
+    if (length < kMaxPieceBytes) {
+        std::string buffer(length + 1, '\0');
+        if (!rs->GetString(c, buffer.data(), static_cast<uint32_t>(buffer.size())))
+            return false;
+        text->assign(buffer.c_str());
+        return true;
+    }
+    text->reserve(length);
+    std::string piece(kMaxPieceBytes + 1, '\0');
+    for (uint32_t offset = 0;; offset = kCVContinueRead) {
+        const uint32_t n = rs->ReadTextPart(c, piece.data(), static_cast<uint32_t>(piece.size()), offset);
+        if (connection->GetLastError()->sqlcode < 0)
+            return false;
+        if (n == 0)
+            return true;
+        text->append(piece.data(), n);
+    }
+}
+
+}  // namespace
+
 bool SqlShell::runQuery(CVPreparedStatement* st, const std::string& sql, size_t firstLine) {
     ResultSetHandle rs(st->ExecuteQuery());
     if (rs == nullptr) {
@@ -533,9 +563,9 @@ bool SqlShell::runQuery(CVPreparedStatement* st, const std::string& sql, size_t 
     std::unique_ptr<RowPrinter> printer = makeRowPrinter(mode_, output(), headers_, separator_);
     printer->begin(names);
     std::vector<ShellValue> values(columns);
-    std::string buffer;
     bool interrupted = false;
-    while (rs->Next()) {
+    bool unread = false;  // a value the interface refused to give: said as the statement's failure
+    while (!unread && rs->Next()) {
         for (uint16_t c = 1; c <= columns; ++c) {
             ShellValue& v = values[c - 1];
             v.null = rs->IsNull(c);
@@ -548,12 +578,15 @@ bool SqlShell::runQuery(CVPreparedStatement* st, const std::string& sql, size_t 
                 v.text = doubleText(rs->GetDouble(c));
                 continue;
             }
-            buffer.assign(rs->GetStringLength(c) + 1, '\0');
-            rs->GetString(c, buffer.data(), static_cast<uint32_t>(buffer.size()));
-            v.text.assign(buffer.c_str());
+            if (!readValueText(connection_, rs.get(), c, &v.text)) {
+                unread = true;
+                break;
+            }
             if (v.number && mode_ == ShellMode::json)
                 v.text = jsonNumber(v.text);
         }
+        if (unread)
+            break;
         printer->row(values);
         if (LineEditor::interrupted()) {
             interrupted = true;

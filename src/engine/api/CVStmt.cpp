@@ -571,6 +571,15 @@ void cvStmtFetch(CVContext* ctx, uint16_t number, int kind, int32_t offset, CVDe
 
 namespace {
 
+// True when st's open cursor stands on a row; else -197: off a row the select list still holds the values of the
+// last row fetched (or none at all), which are no answer.
+bool statementOnRow(CVStatement* st) {
+    if (st->rootPlan != nullptr && cvRowSourceGetState(st->rootPlan, static_cast<CVCursor*>(st->cursor)) == kCVOnRow)
+        return true;
+    cvSetError(kCVErrNoCurrentRow);
+    return false;
+}
+
 // cvStmtGetData's work inside its request.
 void getDataInRequest(uint16_t number, uint16_t column, CVHostItem* item) {
     if (TableCursor* t = findTable(number); t != nullptr)
@@ -581,7 +590,7 @@ void getDataInRequest(uint16_t number, uint16_t column, CVHostItem* item) {
         cvSetError(kCVErrNoCursor);
     else if (CVListItem* listed = cvStatementSelectListItem(st, column); listed == nullptr)
         cvSetErrorFmt(kCVErrColumnNotFound, "d", static_cast<int>(column));
-    else
+    else if (statementOnRow(st))
         selectNodeToHost(st, listed->first, item);
 }
 
@@ -797,6 +806,10 @@ void cvStmtGetRowData(CVContext* ctx, uint16_t number, CVStmtRowColumns* columns
             (columns->statement != st || columns->opening != st->openings))
             learnRowColumns(st, columns);
         if (st != nullptr && st->cursor != nullptr && column >= 1 && column <= columns->nodes.size()) {
+            if (!statementOnRow(st)) {
+                cvEngineLeave();
+                return;
+            }
             // This request enters the engine once and changes nothing: a copy valid before it stays valid.
             const uint64_t entries = cvEngineEntries();
             if (columns->copied == entries - 1)

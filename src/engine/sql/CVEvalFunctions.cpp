@@ -149,20 +149,32 @@ bool sumStep(CVStatement* st, CVOperator* call, uint8_t* result, const Arguments
     bool empty = (call->flags & kCVNodeNull) != 0;
     switch (call->type) {
         case kCVInteger: {
-            int32_t a = empty ? 0 : 0, add = 0, sum;
+            int32_t a = 0;
             std::memcpy(&a, result, 4);
-            if (empty)
-                a = 0;
             CVValue v;
             v.Set(st->tempTableId, args.values[0], args.types[0], args.lengths[0]);
-            add = v.GetInteger();
+            const int32_t add = v.GetInteger();
             if (errorPending())
                 return false;
-            if (__builtin_add_overflow(a, add, &sum)) {
+            // The total goes on in 64 bits where the call has room for it; the result slot holds it while it
+            // fits. A total restored into the slot alone (a group kept in a temporary row) starts from the slot.
+            const auto* aggregate = call->first != nullptr && call->first->kind == kCVNodeAggregateRef
+                                        ? static_cast<const CVAggregateRef*>(call->first)
+                                        : nullptr;
+            int64_t total = 0;
+            const bool wide = aggregate != nullptr && aggregate->WideTotal(st, &total);
+            if (empty || !wide || static_cast<int32_t>(total) != a)
+                total = empty ? 0 : a;
+            const bool overflow = __builtin_add_overflow(total, int64_t{add}, &total);  // past 2^32 rows only
+            const bool fits = !overflow && total >= INT32_MIN && total <= INT32_MAX;
+            if (overflow || (!fits && !wide)) {
                 cvReportTypedOverflow(kCVInteger, nullptr);
                 cvSetRuntimeErrorPosition(st, call->position);
                 return false;
             }
+            if (wide)
+                aggregate->SetWideTotal(st, total);
+            const auto sum = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(total)));
             std::memcpy(result, &sum, 4);
             break;
         }
@@ -395,6 +407,28 @@ CVAggregateStep cvAggregateStepOf(const CVOperator* call) {
         default:
             return CVAggregateStep::kGeneral;
     }
+}
+
+bool cvIntegerSumCall(const CVExprNode* node) {
+    if (node == nullptr || node->kind != kCVNodeOperator || node->type != kCVInteger)
+        return false;
+    const CVExprNode* head = static_cast<const CVOperator*>(node)->first;
+    if (head == nullptr || head->kind != kCVNodeAggregateRef)
+        return false;
+    const uint16_t id = static_cast<const CVAggregateRef*>(head)->functionId;
+    return id == kCVFnSumInteger || id == kCVFnAvgDouble || id == kCVFnAvgNumeric;
+}
+
+bool cvAggregateTotalFits(CVStatement* st, CVOperator* call) {
+    if (call->first == nullptr || call->first->kind != kCVNodeAggregateRef || (call->flags & kCVNodeNull))
+        return true;
+    int64_t total = 0;
+    if (!static_cast<const CVAggregateRef*>(call->first)->WideTotal(st, &total) ||
+        (total >= INT32_MIN && total <= INT32_MAX))
+        return true;
+    cvReportTypedOverflow(kCVInteger, nullptr);
+    cvSetRuntimeErrorPosition(st, call->position);
+    return false;
 }
 
 bool cvAggregateStepWith(CVOperator* call, CVAggregateStep step, uint8_t* result, uint8_t* argument) {

@@ -47,6 +47,11 @@ const CVLikeMatcher* cvLikeMatcherFor(const CVOperator* like, const uint8_t* pat
 bool cvEvaluate(CVStatement* statement, CVOperator* call, uint8_t* result);
 // The same for a call of one argument whose value the caller has computed, at argument (null: no value).
 bool cvEvaluateWithArgument(CVStatement* statement, CVOperator* call, uint8_t* result, uint8_t* argument);
+// Whether the node is an INTEGER sum call (of an average too), whose total is carried in 64 bits.
+bool cvIntegerSumCall(const CVExprNode* node);
+// An aggregate call's total once its group is complete: false, with -158 posted, for an INTEGER sum whose total
+// (carried wide while the rows came) does not fit its type.
+bool cvAggregateTotalFits(CVStatement* statement, CVOperator* call);
 // The aggregate calls whose row step is taken directly, from an argument already computed: COUNT(*), COUNT of
 // a value, SUM or AVG of a NUMERIC giving a NUMERIC; every other call is general (cvEvaluate).
 enum class CVAggregateStep : uint8_t { kGeneral, kCountRows, kCountValues, kSumNumeric };

@@ -102,6 +102,7 @@ CVExprNode* CVAggregateRef::Clone(CVStatement* statement) const {
     auto* copy = copyOf(statement, *this);
     copy->stateOffset = 0;
     copy->previousOffset = 0;
+    copy->wideOffset = 0;
     return copy;
 }
 
@@ -404,6 +405,19 @@ bool CVAggregateRef::IsDuplicate(CVStatement* statement, const uint8_t* argument
     return cvCompareValues(a, b) == 0;
 }
 
+bool CVAggregateRef::WideTotal(CVStatement* statement, int64_t* total) const {
+    const uint8_t* wide = areaAt(statement, wideOffset);
+    if (wide == nullptr)
+        return false;
+    std::memcpy(total, wide, sizeof *total);
+    return true;
+}
+
+void CVAggregateRef::SetWideTotal(CVStatement* statement, int64_t total) const {
+    if (uint8_t* wide = areaAt(statement, wideOffset); wide != nullptr)
+        std::memcpy(wide, &total, sizeof total);
+}
+
 void CVAggregateRef::ResetState(CVStatement* statement) const {
     if (uint8_t* state = areaAt(statement, stateOffset); state != nullptr)
         *state = static_cast<uint8_t>(*state & ~3);
@@ -510,6 +524,8 @@ uint32_t CVOperator::AssignSlot(CVStatement* statement) {
         offset = second->ReuseSlot(type, length);
     if (offset == 0)
         offset = cvAllocResultSlot(statement, type, length);
+    if (cvIntegerSumCall(this))
+        static_cast<CVAggregateRef*>(first)->wideOffset = cvAllocResultSlot(statement, kCVBigint, 8);
     if (op == kCVOpCallDistinct && first != nullptr && first->kind == kCVNodeAggregateRef) {
         auto* aggregate = static_cast<CVAggregateRef*>(first);
         aggregate->stateOffset = cvAllocResultSlot(statement, kCVTinyint, 1);

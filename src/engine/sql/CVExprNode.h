@@ -249,6 +249,13 @@ class CVAggregateRef final : public CVExprNode {
     void MarkAll(CVStatement* statement) const;
     void KeepValue(CVStatement* statement, const uint8_t* argument, uint8_t argumentType,
                    uint16_t argumentLength) const;
+
+    // An INTEGER sum's running total, carried in 64 bits at wideOffset in the statement's result area (0: none),
+    // so that a partial total outside 32 bits is no error; only the group's total must fit (see
+    // cvAggregateTotalsFit).
+    uint32_t wideOffset = 0;
+    bool WideTotal(CVStatement* statement, int64_t* total) const;
+    void SetWideTotal(CVStatement* statement, int64_t total) const;
 };
 
 class CVValueRef final : public CVExprNode {

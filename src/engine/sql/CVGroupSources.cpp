@@ -61,6 +61,17 @@ bool feed(CVStatement* statement, CVGroupSingleSource* group) {
     return !cvErrorPending();
 }
 
+// Every aggregate call's total fits its type once the group's rows are in; false with the error pending.
+bool totalsFit(CVStatement* statement, CVGroupSingleSource* group) {
+    for (CVListItem* list : {group->aggregates, group->extraAggregates})
+        for (CVListItem* item = list; item != nullptr; item = item->Next()) {
+            CVExprNode* node = item->first != nullptr ? item->first->Underlying() : nullptr;
+            if (isAggregateCall(node) && !cvAggregateTotalFits(statement, static_cast<CVOperator*>(node)))
+                return false;
+        }
+    return true;
+}
+
 CVExprNode* keyExpression(CVListItem* item) {
     CVExprNode* ref = item->first;
     return ref != nullptr && ref->kind == kCVNodeValueRef ? static_cast<CVValueRef*>(ref)->target : nullptr;
@@ -127,6 +138,10 @@ int CVGroupSingleSource::Fetch(CVCursor* cursor, int direction) {
                 g.SetState(kCVFetchError);
                 return r == kCVOnRow ? kCVFetchError : r;
             }
+        }
+        if (!totalsFit(cvStatementOf(cursor), this)) {
+            g.SetState(kCVFetchError);
+            return kCVFetchError;
         }
         g.SetState(kCVOnRow);
         return CountRow(kCVOnRow);
@@ -247,7 +262,7 @@ int CVGroupBySource::Fetch(CVCursor* cursor, int direction) {
                 break;
         }
     }
-    if (cvErrorPending()) {
+    if (cvErrorPending() || (first && !totalsFit(cvStatementOf(cursor), this))) {
         g.SetState(kCVFetchError);
         return kCVFetchError;
     }

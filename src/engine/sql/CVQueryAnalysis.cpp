@@ -35,6 +35,7 @@
 #include "engine/sql/CVCompileError.h"
 #include "engine/sql/CVCompileStatement.h"
 #include "engine/sql/CVDml.h"
+#include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprLinks.h"
 #include "engine/sql/CVKeyedJoin.h"
 #include "engine/sql/CVNodeMakers.h"
@@ -1315,6 +1316,11 @@ class BlockPlanner {
             c.name = "c" + std::to_string(k);
             c.type = static_cast<uint8_t>((v->first->type & kCVColTypeMask) | kCVColNullable);
             c.size = v->first->length;
+            if (fill == cvTempRowAccumulate && cvIntegerSumCall(v->first)) {
+                // A group's INTEGER sum is kept as its wide total: only the total read back must fit.
+                c.type = static_cast<uint8_t>(kCVBigint | kCVColNullable);
+                c.size = 0;
+            }
             table->columns.push_back(c);
         }
         CVIndexDescriptor index;

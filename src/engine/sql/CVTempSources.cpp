@@ -677,7 +677,17 @@ bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
                 continue;
             }
         }
-        if (found && !row->IsNull(column)) {
+        const auto* aggregate = static_cast<const CVAggregateRef*>(call->first);
+        const bool wide = cvIntegerSumCall(call) && aggregate->wideOffset != 0 && target.DataType() == kCVBigint;
+        if (found && !row->IsNull(column) && wide) {
+            // The group's wide total goes on from the row; the call's slot holds its low half, as sumStep keeps it.
+            int64_t total = 0;
+            std::memcpy(&total, row->ColumnData(column), sizeof total);
+            aggregate->SetWideTotal(st, total);
+            const auto low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(total)));
+            std::memcpy(call->ValueAddress(st), &low, sizeof low);
+            call->flags = static_cast<uint8_t>((call->flags & ~kCVNodeNull) | kCVNodeTrue);
+        } else if (found && !row->IsNull(column)) {
             if (!cvCopyNodeValue(st, call, call->ValueAddress(st), row->ColumnData(column), columns[column].DataType(),
                                  columns[column].size))
                 return false;
@@ -685,8 +695,16 @@ bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
         } else {
             cvAggregateReset(st, call);
         }
-        if (!cvExprTreeVisit(st, call) || !cvStoreColumnValue(st, call, columns[column], row))
+        if (!cvExprTreeVisit(st, call))
             return false;
+        int64_t total = 0;
+        if (wide && !(call->flags & kCVNodeNull) && aggregate->WideTotal(st, &total)) {
+            // Read back into the call's type when the groups are given, where a total that does not fit is refused.
+            row->SetNull(column, false);
+            std::memcpy(row->ColumnData(column), &total, sizeof total);
+        } else if (!cvStoreColumnValue(st, call, columns[column], row)) {
+            return false;
+        }
     }
     // A remembered group's row waits in its kept block until the fill ends (the table is read only then).
     CVGroupRowIds* ids = key.entry != CVGroupRowIds::kNoEntry ? temp->groupRowIds : nullptr;

@@ -108,3 +108,22 @@ inline std::vector<KitRow> threeItems() {
     return {KitRow{int64_t{1}, std::string("agua"), int64_t{10}},
             KitRow{int64_t{2}, std::string("cerveza"), int64_t{24}}, KitRow{int64_t{3}, KitValue{}, KitValue{}}};
 }
+
+// A new empty database and a connection to it, for tests that make their tables with SQL.
+class SqlConnectionTest : public ApiTest {
+  protected:
+    void SetUp() override {
+        ApiTest::SetUp();
+        CVError error;
+        c_ = CVDatabaseManager::CreateDatabase(dbf().c_str(), nullptr, &error);
+        ASSERT_NE(c_, nullptr) << error.sqlcode;
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            c_->Close(nullptr);
+        ApiTest::TearDown();
+    }
+    void exec(const std::string& sql) { ASSERT_TRUE(c_->ExecuteStatement(sql.c_str())) << sql << ": " << code(c_); }
+
+    CVConnection* c_ = nullptr;
+};

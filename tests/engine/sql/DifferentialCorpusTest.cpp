@@ -7,6 +7,12 @@
 // the aggregates with integer results, and correlated sub-queries. A last pass runs generated UPDATE and
 // DELETE statements (key changes among them) on both and compares the table changed.
 //
+// Three families more go through the programming interface and the shell program, each compared with SQLite:
+// reads off a row (a walk of moves over a generated query, each landing on the row SQLite's ordered result has
+// there, and a read off a row refused), updates between moves (a walk by key that changes the current row, or
+// its key, between two moves: each move lands on the next row by key in SQLite's table as it is then), and long
+// values printed by the shell (texts around and past the interface's 32,767-byte read, as SQLite holds them).
+//
 // KOLVAET_DIFF_QUERIES sets the number of queries per pass (default 2,000, 600 in a debug build; 100000 for
 // a long run) and KOLVAET_DIFF_SEED the seed. A mismatch prints the query; each one found is kept, made
 // small, in WrongResultTest.cpp.
@@ -15,10 +21,16 @@
 #ifdef KOLVAET_HAVE_SQLKIT
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "engine/api/CVApi.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -278,6 +290,323 @@ TEST_F(DifferentialCorpusTest, GeneratedQueriesAgreeWithSqliteWithAndWithoutInde
             report << "change #" << n << ": " << change << " (code " << code << " " << error << ")\n";
     }
     EXPECT_EQ(mismatches, 0) << report.str();
+}
+
+// The families through the programming interface: our database in a file of the test's own, SQLite in memory.
+class DifferentialCursorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* base = std::getenv("KOLVAET_TEST_TMP");
+        dir_ = std::filesystem::path(base != nullptr ? base : std::filesystem::temp_directory_path().string()) /
+               ("diff-cursor-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        ASSERT_EQ(CVDatabaseManager::Init(), 1);
+        CVError error;
+        c_ = CVDatabaseManager::CreateDatabase(("DBF=" + (dir_ / "d.db").string()).c_str(), nullptr, &error);
+        ASSERT_NE(c_, nullptr) << error.sqlcode;
+        ASSERT_EQ(sqlite3_open(":memory:", &lite_), SQLITE_OK);
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            c_->Close(nullptr);
+        CVDatabaseManager::Fini();
+        sqlite3_close(lite_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    int32_t code() { return c_->GetLastError()->sqlcode; }
+    // Runs sql on both; ours must succeed.
+    void Both(const std::string& sql) {
+        EXPECT_TRUE(c_->ExecuteStatement(sql.c_str())) << sql << ": " << code();
+        char* message = nullptr;
+        EXPECT_EQ(sqlite3_exec(lite_, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << sql << ": " << message;
+        sqlite3_free(message);
+    }
+    // SQLite's first column as integers.
+    std::vector<int64_t> LiteInts(const std::string& sql) {
+        std::vector<int64_t> out;
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(lite_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
+        while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW)
+            out.push_back(sqlite3_column_int64(statement, 0));
+        sqlite3_finalize(statement);
+        return out;
+    }
+    // The rows a table of n rows (id 1..n, x and y with NULLs and duplicates) starts with, on both.
+    void FillBoth(int n, uint64_t seed) {
+        Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, x INTEGER, y INTEGER, s VARCHAR(8))");
+        Lcg g(seed);
+        for (int i = 1; i <= n; ++i) {
+            const std::string x = g.Below(6) == 0 ? "NULL" : std::to_string(g.Below(10));
+            const std::string y = g.Below(6) == 0 ? "NULL" : std::to_string(g.Below(30) - 5);
+            Both("INSERT INTO t VALUES (" + std::to_string(i) + ", " + x + ", " + y + ", 'r" + std::to_string(i % 7) +
+                 "')");
+        }
+        EXPECT_TRUE(c_->Commit());
+    }
+
+    std::filesystem::path dir_;
+    CVConnection* c_ = nullptr;
+    sqlite3* lite_ = nullptr;
+};
+
+constexpr int32_t kNoCurrentRow = -197;
+
+// Reads off a row: every move of a generated walk lands where SQLite's ordered result says, and a read off a row
+// (before the first, after the last, after BeforeFirst and AfterLast) is refused with -197, by every getter kind.
+TEST_F(DifferentialCursorTest, ReadsOffARowAreRefusedAndMovesLandWhereSqliteSays) {
+    FillBoth(40, 11);
+    const int walks = settingOr("KOLVAET_DIFF_QUERIES", kDefaultQueries) / 4;
+    Lcg g(static_cast<uint64_t>(settingOr("KOLVAET_DIFF_SEED", 20261217)) + 3);
+    static const char* const filters[] = {"", " WHERE x < 5", " WHERE y > 10 OR x IS NULL", " WHERE x = 3",
+                                          " WHERE id > 100"};
+    static const char* const selects[] = {"id, x, s", "id, x * 2 + 1, s || 'z'"};
+    int mismatches = 0;
+    std::ostringstream report;
+    for (int w = 0; w < walks; ++w) {
+        const bool descending = g.Below(2) == 0;
+        const std::string sql = std::string("SELECT ") + selects[g.Below(2)] + " FROM t" + filters[g.Below(5)] +
+                                " ORDER BY id" + (descending ? " DESC" : "");
+        const std::vector<int64_t> rows = LiteInts(sql);
+        const auto count = static_cast<int>(rows.size());
+        CVPreparedStatement* q = c_->PrepareStatement(sql.c_str());
+        ASSERT_NE(q, nullptr) << sql << " " << code();
+        CVResultSet* r = q->ExecuteQuery();
+        ASSERT_NE(r, nullptr) << sql;
+        int at = -1;  // SQLite's row index: -1 before the first, count after the last
+        std::string path;
+        for (int step = 0; step < 12; ++step) {
+            const int kind = step == 0 ? g.Below(2) : g.Below(7);
+            bool on = false;
+            switch (kind) {
+                case 0:
+                    path += "N ";
+                    on = r->Next();
+                    at = std::min(at + 1, count);
+                    break;
+                case 1:
+                    path += "P ";
+                    on = r->Previous();
+                    at = std::max(at - 1, -1);
+                    break;
+                case 2:
+                    path += "F ";
+                    on = r->First();
+                    at = count > 0 ? 0 : count;
+                    break;
+                case 3:
+                    path += "L ";
+                    on = r->Last();
+                    at = count > 0 ? count - 1 : -1;
+                    break;
+                case 4:
+                    path += "B ";
+                    r->BeforeFirst();
+                    at = -1;
+                    break;
+                case 5:
+                    path += "A ";
+                    r->AfterLast();
+                    at = count;
+                    break;
+                default: {
+                    if (at < 0 || at >= count)
+                        continue;  // a relative move counts from a row
+                    const int offset = g.Below(6) - 3 + (g.Below(2) == 0 ? 0 : 1);
+                    if (offset == 0)
+                        continue;
+                    path += "R" + std::to_string(offset) + " ";
+                    on = r->Relative(offset);
+                    at = std::max(-1, std::min(count, at + offset));
+                    break;
+                }
+            }
+            const bool expectOn = at >= 0 && at < count;
+            char text[32] = {};
+            const int64_t id = r->GetIntegerOfType(1, kCVValueInt64);
+            const int32_t idCode = code();
+            r->GetString(3, text, sizeof text);
+            const int32_t textCode = code();
+            r->IsNull(2);
+            const int32_t nullCode = code();
+            bool same = (kind >= 4 && kind <= 5) || on == expectOn;
+            if (expectOn)
+                same = same && idCode == 0 && textCode == 0 && id == rows[static_cast<size_t>(at)];
+            else
+                same = same && idCode == kNoCurrentRow && textCode == kNoCurrentRow && nullCode == kNoCurrentRow &&
+                       id == 0 && text[0] == '\0';
+            if (!same) {
+                if (++mismatches <= 8)
+                    report << sql << ": " << path << "-> ours " << (on ? "on " : "off ") << id << " (" << idCode
+                           << "), SQLite " << (expectOn ? std::to_string(rows[static_cast<size_t>(at)]) : "off")
+                           << "\n";
+                break;
+            }
+        }
+        r->Close();
+        q->Close();
+    }
+    EXPECT_EQ(mismatches, 0) << walks << " walks\n" << report.str();
+}
+
+// Updates between moves: a walk by key over t changes the row it stands on (a column, the filtered column, its
+// key, by another statement or by its own positioned update) on both engines; the next move lands on the next
+// row by key in SQLite's table as it is then.
+TEST_F(DifferentialCursorTest, AWalkThatChangesItsRowLandsOnTheNextRowByKey) {
+    const int walks = settingOr("KOLVAET_DIFF_QUERIES", kDefaultQueries) / 6;
+    Lcg g(static_cast<uint64_t>(settingOr("KOLVAET_DIFF_SEED", 20261217)) + 4);
+    int mismatches = 0;
+    std::ostringstream report;
+    for (int w = 0; w < walks; ++w) {
+        FillBoth(12, static_cast<uint64_t>(w) + 100);
+        const bool filtered = g.Below(3) == 0;
+        const bool own = g.Below(4) == 0;  // the result set's own positioned update of a column
+        const std::string filter = filtered ? " WHERE x < 7 OR x IS NULL" : "";
+        const std::string sql = std::string("SELECT id, ") + (own || g.Below(2) == 0 ? "x" : "x * 2 + 1") + " FROM t" +
+                                filter + " ORDER BY id" + (own ? " FOR UPDATE" : "");
+        CVPreparedStatement* q = c_->PrepareStatement(sql.c_str());
+        ASSERT_NE(q, nullptr) << sql << " " << code();
+        CVResultSet* r = q->ExecuteQuery();
+        ASSERT_NE(r, nullptr) << sql;
+        // Where the walk stands: the key it landed on, or before the first / after the last.
+        enum { kBefore, kOn, kAfter } place = kBefore;
+        int64_t key = 0;     // the key the walk landed on, its place in the walk
+        int64_t rowKey = 0;  // the current row's key now (its key changed since, by the walk's updates)
+        int nextKey = 1000;  // keys moved away go to fresh values, above or below every row
+        std::string path;
+        for (int step = 0; step < 14; ++step) {
+            if (place == kOn && g.Below(3) == 0) {
+                const int change = own ? 0 : g.Below(4);
+                std::string update;
+                if (own) {
+                    ASSERT_TRUE(r->UpdateBegin()) << sql << " " << path << code();
+                    ASSERT_TRUE(r->SetInt(2, 40 + step)) << code();
+                    ASSERT_TRUE(r->Update()) << "walk " << w << ": " << sql << " " << path << code();
+                    update = "UPDATE t SET x = " + std::to_string(40 + step) + " WHERE id = " + std::to_string(rowKey);
+                    char* message = nullptr;
+                    EXPECT_EQ(sqlite3_exec(lite_, update.c_str(), nullptr, nullptr, &message), SQLITE_OK);
+                    sqlite3_free(message);
+                } else {
+                    const std::string row = " WHERE id = " + std::to_string(rowKey);
+                    if (change == 0) {
+                        update = "UPDATE t SET y = y + 1" + row;
+                    } else if (change == 1) {
+                        update = "UPDATE t SET x = " + std::to_string(g.Below(10)) + row;
+                    } else {
+                        const int64_t moved = change == 2 ? nextKey++ : -(nextKey++);
+                        update = "UPDATE t SET id = " + std::to_string(moved) + row;
+                        rowKey = moved;
+                    }
+                    Both(update);
+                }
+                path += "[" + update + "] ";
+                continue;
+            }
+            const bool forward = g.Below(3) != 0;
+            path += forward ? "N " : "P ";
+            const bool on = forward ? r->Next() : r->Previous();
+            const std::string where = filtered ? "(x < 7 OR x IS NULL)" : "1 = 1";
+            std::vector<int64_t> expected;
+            if (forward)
+                expected = place == kAfter ? std::vector<int64_t>{}
+                                           : LiteInts("SELECT id FROM t WHERE " + where +
+                                                      (place == kOn ? " AND id > " + std::to_string(key) : "") +
+                                                      " ORDER BY id LIMIT 1");
+            else
+                expected = place == kBefore ? std::vector<int64_t>{}
+                                            : LiteInts("SELECT id FROM t WHERE " + where +
+                                                       (place == kOn ? " AND id < " + std::to_string(key) : "") +
+                                                       " ORDER BY id DESC LIMIT 1");
+            const int64_t landed = on ? r->GetIntegerOfType(1, kCVValueInt64) : 0;
+            path += (on ? std::to_string(landed) : std::string("-")) + " ";
+            if (on != !expected.empty() || (on && landed != expected[0])) {
+                if (++mismatches <= 8)
+                    report << sql << ": " << path << "; SQLite "
+                           << (expected.empty() ? "-" : std::to_string(expected[0])) << "\n";
+                break;
+            }
+            if (on) {
+                place = kOn;
+                key = landed;
+                rowKey = landed;
+            } else {
+                place = forward ? kAfter : kBefore;
+            }
+        }
+        r->Close();
+        q->Close();
+        EXPECT_TRUE(c_->Rollback());
+        Both("DROP TABLE t");
+    }
+    EXPECT_EQ(mismatches, 0) << walks << " walks\n" << report.str();
+}
+
+// Long values through the shell's output: texts around and past the interface's one-read limit, ASCII and
+// multibyte, written in parts through the interface, printed by the shell program as SQLite holds them.
+TEST_F(DifferentialCursorTest, LongTextsComeOutOfTheShellAsSqliteHoldsThem) {
+    Both("CREATE TABLE big (id INTEGER NOT NULL PRIMARY KEY, body LONG VARCHAR NULL)");
+    sqlite3_exec(lite_, "DELETE FROM big", nullptr, nullptr, nullptr);
+    Lcg g(static_cast<uint64_t>(settingOr("KOLVAET_DIFF_SEED", 20261217)) + 5);
+    static const char* const pieces[] = {"a", "ñ", "€", "😀", "z9", " "};
+    const size_t lengths[] = {10, 32766, 32767, 32768, 40000, 65536 + 3};
+    CVPreparedStatement* insert = c_->PrepareStatement("INSERT INTO big VALUES (?, ?)");
+    ASSERT_NE(insert, nullptr) << code();
+    sqlite3_stmt* liteInsert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(lite_, "INSERT INTO big VALUES (?, ?)", -1, &liteInsert, nullptr), SQLITE_OK);
+    int id = 0;
+    for (size_t bytes : lengths)
+        for (int kind = 0; kind < 2; ++kind) {
+            std::string text;
+            while (text.size() < bytes) {
+                const std::string piece = kind == 0 ? "q" : pieces[g.Below(6)];
+                if (text.size() + piece.size() > bytes)
+                    break;
+                text += piece;
+            }
+            while (text.size() < bytes)
+                text += 'x';
+            ++id;
+            ASSERT_TRUE(insert->SetParameterIntegerOfType(1, id, kCVValueInt32)) << code();
+            for (size_t at = 0; at < text.size(); at += 10000)
+                ASSERT_TRUE(insert->AppendParameterTextPart(
+                    2, text.data() + at, static_cast<uint32_t>(std::min<size_t>(10000, text.size() - at))))
+                    << code();
+            ASSERT_TRUE(insert->ExecuteStatement()) << code();
+            sqlite3_bind_int(liteInsert, 1, id);
+            sqlite3_bind_text(liteInsert, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            ASSERT_EQ(sqlite3_step(liteInsert), SQLITE_DONE);
+            sqlite3_reset(liteInsert);
+        }
+    sqlite3_finalize(liteInsert);
+    insert->Close();
+    ASSERT_TRUE(c_->Commit());
+    c_->Close(nullptr);
+    c_ = nullptr;
+    // SQLite's rows as the list mode prints them.
+    std::string expected;
+    sqlite3_stmt* rows = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(lite_, "SELECT id, body FROM big ORDER BY id", -1, &rows, nullptr), SQLITE_OK);
+    while (sqlite3_step(rows) == SQLITE_ROW)
+        expected += std::to_string(sqlite3_column_int(rows, 0)) + "|" +
+                    std::string(reinterpret_cast<const char*>(sqlite3_column_text(rows, 1)),
+                                static_cast<size_t>(sqlite3_column_bytes(rows, 1))) +
+                    "\n";
+    sqlite3_finalize(rows);
+    const std::filesystem::path script = dir_ / "q.sql";
+    std::ofstream(script) << "SELECT id, body FROM big ORDER BY id;\n";
+    const std::string command = "'" + std::string(testpaths::sqlShellProgram) + "' -list -noheader '" +
+                                (dir_ / "d.db").string() + "' < '" + script.string() + "' 2>&1";
+    FILE* shell = popen(command.c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    std::string printed;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, shell)) > 0;)
+        printed.append(buffer, n);
+    const int status = pclose(shell);
+    EXPECT_EQ(status, 0) << printed.substr(0, 200);
+    EXPECT_EQ(printed.size(), expected.size());
+    EXPECT_TRUE(printed == expected) << printed.substr(0, 200);
 }
 
 }  // namespace

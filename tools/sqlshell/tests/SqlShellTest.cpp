@@ -586,3 +586,55 @@ TEST_F(ShellTest, CtrlCStopsAStatementBeforeItsFirstRow) {
 }
 
 }  // namespace
+
+// A text of 32,767 bytes or more (40,000 characters, ASCII or two-byte) is printed whole in every output mode,
+// and a CSV export with .once brings it back whole through .import.
+TEST_F(ShellTest, LongTextsArePrintedWholeInEveryModeAndMovedWholeByCsv) {
+    const auto repeat = [](const std::string& piece, size_t times) {
+        std::string out;
+        for (size_t i = 0; i < times; ++i)
+            out += piece;
+        return out;
+    };
+    const std::string ascii = repeat("a", 39999) + "z";
+    const std::string accented = repeat("ñ", 39999) + "z";  // 79,999 bytes
+    std::ofstream(dir_ / "in.csv", std::ios::binary) << "1," << ascii << "\n2," << accented << "\n";
+    ShellRun made = shell("CREATE TABLE big (id INTEGER PRIMARY KEY, body LONG VARCHAR);\n.import " +
+                          (dir_ / "in.csv").string() + " big\n");
+    ASSERT_EQ(made.status, 0) << made.err.substr(0, 400);
+    for (const auto& [id, text] : {std::pair{1, ascii}, std::pair{2, accented}}) {
+        const std::string where = "SELECT body FROM big WHERE id = " + std::to_string(id);
+        const struct {
+            const char* mode;
+            std::string expected;
+        } modes[] = {
+            {"-list", text + "\n"},
+            {"-csv", text + "\n"},
+            {"-json", "[{\"body\":\"" + text + "\"}]\n"},
+            {"-line", "body = " + text + "\n"},
+        };
+        for (const auto& m : modes) {
+            ShellRun run = shell("", {m.mode, "-noheader"}, {where});
+            EXPECT_EQ(run.status, 0) << m.mode << " " << run.err;
+            EXPECT_EQ(run.out.size(), m.expected.size()) << m.mode << " of row " << id;
+            EXPECT_TRUE(run.out == m.expected) << m.mode << " of row " << id << ": " << run.out.substr(0, 80);
+        }
+        ShellRun table = shell("", {"-table", "-noheader"}, {where});
+        EXPECT_EQ(table.status, 0) << table.err;
+        EXPECT_THAT(table.out, HasSubstr("| " + text + " |")) << table.out.substr(0, 80);
+        // The value, not its .nullvalue.
+        EXPECT_THAT(shell(".nullvalue NULO\n" + where + ";\n", {"-list", "-noheader"}).out, Not(HasSubstr("NULO")));
+    }
+    const std::string out = (dir_ / "out.csv").string();
+    ShellRun moved = shell(".mode csv\n.headers off\n.once " + out +
+                           "\nSELECT id, body FROM big ORDER BY id;\n"
+                           "CREATE TABLE copy (id INTEGER PRIMARY KEY, body LONG VARCHAR);\n.import " +
+                           out + " copy\n");
+    ASSERT_EQ(moved.status, 0) << moved.err.substr(0, 400);
+    EXPECT_EQ(shell("", {"-list", "-noheader"},
+                    {"SELECT id, char_length(body), byte_length(body), substr(body, 39999, 2) FROM copy ORDER BY id"})
+                  .out,
+              "1|40000|40000|az\n2|40000|79999|ñz\n");
+    EXPECT_TRUE(shell("", {"-list", "-noheader"}, {"SELECT body FROM copy ORDER BY id"}).out ==
+                ascii + "\n" + accented + "\n");
+}

@@ -55,22 +55,52 @@ void CVTableScan::RowMoved(uint32_t rowId, uint32_t newRowId) {
     if (loadedRow_ == rowId) {
         loadedRow_ = 0;
     }
-    if (currentRow_ == rowId) {
-        changed_ = true;
-        // The new version must not be met again by this scan.
-        pendingRow_ = newRowId;
-        if (keepStoredOut_ && newRowId) {
-            storedInWalk_.insert(newRowId);
-        }
+    if (currentRow_ != rowId) {
+        return;
     }
+    changed_ = true;
+    if (updatingOwnRow_) {
+        return;
+    }
+    if (kind_ == kCVScanIndex) {
+        if (newRowId && KeyKept(rowId, newRowId)) {
+            KeepInPlace(newRowId);
+        } else {
+            movedAway_ = true;
+        }
+        // The scan stands on the row's replacement: a positioned change writes that version.
+        if (newRowId) {
+            currentRow_ = newRowId;
+        }
+        return;
+    }
+    // A walk in row order meets the new version again further on, where new row ids go.
+    pendingRow_ = newRowId;
+    if (keepStoredOut_ && newRowId) {
+        storedInWalk_.insert(newRowId);
+    }
+}
+
+bool CVTableScan::KeyKept(uint32_t oldRowId, uint32_t newRowId) {
+    CVRowBuffer before(table_);
+    CVRowBuffer after(table_);
+    if (!before.Block() || !after.Block() || !cvRowFetch(&before, oldRowId, kCVAllColumns) ||
+        !cvRowFetch(&after, newRowId, kCVAllColumns)) {
+        return true;
+    }
+    return cvIndexKeysEqual(*table_, indexNumber_, before, after);
 }
 
 void CVTableScan::StartWalk() {
     currentRow_ = 0;
+    movedAway_ = false;
     seekWalk_ = false;
     matchKeyOfSeek_ = false;
     if (!storedInWalk_.empty()) {
         storedInWalk_.clear();  // clearing an empty set still wipes its buckets
+    }
+    if (!inPlace_.empty()) {
+        inPlace_.clear();
     }
     walkKey_.reset();
 }
@@ -223,14 +253,17 @@ bool CVTableScan::Fetch(int direction, uint16_t columns, uint64_t skip, const CV
     if (isSystemKind(kind_)) {
         return source_ && source_->Fetch(step, row_, columns);
     }
+    movedAway_ = false;
     for (;;) {
         uint32_t rowId = 0;
         if (kind_ == kCVScanIndex) {
             seekWalk_ = false;
+            StepInPlace(step);
             rowId = index_.Step(step > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward, row_, columns, skip);
             if (rowId && SkipRow(rowId)) {
                 continue;
             }
+            pendingRow_ = 0;  // the one fetch after the scan's own change is over
             walkKey_.reset();
             currentRow_ = rowId;
             changed_ = false;
@@ -376,6 +409,8 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
     const uint16_t stepColumns = keysFromIndex_ ? 0 : columns;
     const int indexStep = step > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward;
     const bool seekKey = matchSeekKey_ && seekWalk_;
+    StepInPlace(step);
+    movedAway_ = false;
     if (seekKey && index_.SeekProbeExact(keyColumns)) {
         walkKey_.reset();
         for (;;) {
@@ -383,6 +418,7 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
             if (rowId && SkipRow(rowId)) {
                 continue;
             }
+            pendingRow_ = 0;
             changed_ = false;
             currentRow_ = rowId;
             return rowId != 0;
@@ -407,6 +443,7 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
         if (rowId && SkipRow(rowId)) {
             continue;
         }
+        pendingRow_ = 0;
         changed_ = false;
         if (!rowId) {
             currentRow_ = 0;
@@ -535,21 +572,38 @@ bool CVTableScan::UpdateRow() {
         return false;
     }
     const uint32_t old = currentRow_;
-    if (matchWalkKey_ && kind_ == kCVScanIndex) {
+    // A walk whose changes end statements of their own meets its new versions; one that keeps its key stays in
+    // the row's place (see KeepInPlace), one whose key moved is left out of the rest of the walk.
+    bool keyKept = false;
+    if (keepStoredOut_ && kind_ == kCVScanIndex) {
         // The row buffer holds the changed key by now; the stored version still has the one the walk is on.
         auto replaced = std::make_unique<CVRowBuffer>(table_);
         if (replaced->Block() && cvRowFetch(replaced.get(), old, kCVAllColumns)) {
-            walkKey_ = std::move(replaced);
+            keyKept = cvIndexKeysEqual(*table_, indexNumber_, *replaced, *row_);
+            if (matchWalkKey_ && !walkKey_) {
+                walkKey_ = std::move(replaced);  // a second change of the row keeps the key the walk is on
+            }
         } else if (errorSet()) {
             return false;
         }
     }
+    updatingOwnRow_ = true;
     const uint32_t newId = cvUpdateRow(table_, old, row_);
+    updatingOwnRow_ = false;
     if (newId && newId != old) {
-        pendingRow_ = newId;
         changed_ = false;
-        if (keepStoredOut_) {
-            storedInWalk_.insert(newId);
+        if (kind_ == kCVScanIndex) {
+            currentRow_ = newId;  // a second change of the row writes its new version
+        }
+        if (keyKept) {
+            KeepInPlace(newId);
+        } else {
+            movedAway_ = true;
+            // The fetch after the change passes over the new version.
+            pendingRow_ = newId;
+            if (keepStoredOut_) {
+                storedInWalk_.insert(newId);
+            }
         }
     }
     if (newId) {

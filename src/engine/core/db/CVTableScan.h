@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/core/db/CVDatabase.h"
@@ -117,19 +118,23 @@ class CVTableScan {
     void StandOn(uint32_t rowId) {
         currentRow_ = rowId;
         changed_ = false;
+        movedAway_ = false;
     }
     // The scan's own direction (from Open) and the effective one (own x the last Rewind or SeekKey).
     int Direction() const { return direction_; }
     int EffectiveDirection() const { return effective_; }
     CVTableDescriptor* Table() const { return table_; }
     CVRowBuffer* Row() const { return row_; }
-    // Told by the row-change rules: the row under the scan moved to newRowId (0: it was removed).
+    // Told by the row-change rules: the row under the scan moved to newRowId (0: it was removed). On an index
+    // walk the pending row (see UpdateRow) lasts one fetch: a change by another statement leaves the new
+    // version where its key puts it, in the row's own place when the key is kept (see KeepInPlace).
     void RowMoved(uint32_t rowId, uint32_t newRowId);
     bool CurrentRowChanged() const { return changed_; }
     // For a walk whose changes end statements of their own while it goes on (a query cursor opened for
-    // update): from now until the scan is opened again, every row version the scan stores, and the new version
-    // of a row it stands on, is left out of the rest of the walk, so a changed key never brings a row under
-    // the walk a second time (the one pending row covers only the latest change). A Rewind or SeekKey starts
+    // update): from now until the scan is opened again, every row version the scan stores is left out of the
+    // rest of the walk, so a changed key never brings a row under the walk a second time (the one pending row
+    // covers only the latest change); on an index walk the new version of its current row that keeps the row's
+    // key stays in the row's place instead (see KeepInPlace). A Rewind or SeekKey starts
     // a new walk, which meets every row again. With matchWalkKey (a query's equality prefix), a matching step
     // after the scan rewrote its current row matches the key the walk stood on, not the changed one in the
     // row buffer; without it (a table cursor's find, whose key the caller puts in the row buffer) the row
@@ -153,14 +158,41 @@ class CVTableScan {
     bool Load(uint32_t rowId, uint16_t columns);
     // The same for a row whose directory entry was just read (record address and state word).
     bool LoadAt(uint32_t rowId, uint16_t columns, uint32_t address, uint16_t state, uint64_t skip = 0);
-    // Whether the walk skips rowId: the pending row (once) or a version the walk stored.
+    // Whether the walk skips rowId: the pending row (once), a row's replacement in its place, or a version the
+    // walk stored.
     bool SkipRow(uint32_t rowId) {
         if (rowId == pendingRow_) {
             pendingRow_ = 0;
             return true;
         }
+        if (!inPlace_.empty() && inPlace_.count(rowId) != 0) {
+            return true;
+        }
         return !storedInWalk_.empty() && storedInWalk_.count(rowId) != 0;
     }
+    // Index walks: the new version of a row changed under the scan with its key kept stands where the row stood,
+    // so the steps leaving that place in one direction (that of the first fetch after the change) pass over it:
+    // the row was met there already. A step the other way turns the walk back towards the row, which then comes
+    // again.
+    void KeepInPlace(uint32_t rowId) {
+        if (!movedAway_) {
+            inPlace_[rowId] = 0;
+        }
+    }
+    void StepInPlace(int step) {
+        for (auto it = inPlace_.begin(); it != inPlace_.end();) {
+            if (it->second == 0) {
+                it->second = static_cast<int8_t>(step);
+            } else if (it->second != step) {
+                it = inPlace_.erase(it);
+                continue;
+            }
+            ++it;
+        }
+    }
+    // Whether the versions oldRowId and newRowId of a row hold the same key of the walked index (true where they
+    // cannot be read: the new version is then passed over as before).
+    bool KeyKept(uint32_t oldRowId, uint32_t newRowId);
     void StartWalk();
     // After a seek: the walk of its key starts (for MatchSeekKey, the key is kept for the steps).
     bool StartSeekWalk(uint16_t keyColumns);
@@ -199,6 +231,12 @@ class CVTableScan {
     bool seekWalk_ = false;        // the walk was started by SeekKey (and not moved by Fetch since)
     bool matchKeyOfSeek_ = false;  // matchKey_ holds the seek's key (MatchSeekKey, a prefix that is not exact)
     std::unordered_set<uint32_t> storedInWalk_;  // with keepStoredOut_: the versions this walk leaves out
+    // See KeepInPlace: each version with the direction it is passed over in (0 until the next fetch).
+    std::unordered_map<uint32_t, int8_t> inPlace_;
+    // The current row's version stands elsewhere than where the walk met the row (its key changed since); a move
+    // of the walk clears it.
+    bool movedAway_ = false;
+    bool updatingOwnRow_ = false;  // within UpdateRow: it places the new version itself
     // With keepStoredOut_, after the scan rewrote its current row: the replaced version, whose key the next
     // matching step compares with (the row buffer holds the changed key by then).
     std::unique_ptr<CVRowBuffer> walkKey_;

@@ -723,6 +723,11 @@ bool cvIndexInsertSortedExact(CVTableDescriptor* t, uint16_t index, const uint8_
     return cvIndexSaveRoot(t, index);
 }
 
+bool cvIndexKeysEqual(const CVTableDescriptor& table, uint16_t index, const CVRowBuffer& a, const CVRowBuffer& b) {
+    const CVIndexDescriptor& x = table.indexes[index];
+    return compareKeyColumns(table, x, x.KeyCount(), a, b) == 0;
+}
+
 bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVRowBuffer& row) {
     noteEntriesChanged();
     if (index >= t->IndexCount() || !cvIndexLoadRoot(t, index)) {

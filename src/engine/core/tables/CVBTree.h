@@ -87,6 +87,8 @@ bool cvIndexInsertUnchecked(CVTableDescriptor* table, uint16_t index, uint32_t r
 // the failing one are in the index.
 bool cvIndexInsertSortedExact(CVTableDescriptor* table, uint16_t index, const uint8_t* entries, size_t count,
                               size_t prefixLength);
+// Whether two rows of the table hold the same key of the index (every key column; NULLs equal).
+bool cvIndexKeysEqual(const CVTableDescriptor& table, uint16_t index, const CVRowBuffer& a, const CVRowBuffer& b);
 // Removes the exact entry (a missing one is ignored). The row buffer holds at least the key columns.
 bool cvIndexDelete(CVTableDescriptor* table, uint16_t index, uint32_t rowId, const CVRowBuffer& row);
 // True when the index is empty or the key columns of row order above its remembered last entry, so that no entry

@@ -145,10 +145,10 @@ int Char(CVValue* r, const CVFnArgs& a) {
     return out.Done();
 }
 
+// Characters of a varchar or a long varchar (read whole, as the other text bodies read it); the binary
+// overloads count bytes (ByteCount).
 int CharLength(CVValue* r, const CVFnArgs& a) {
-    if (a[0].Type() == kCVLongVarchar)
-        return PutInt(r, static_cast<int64_t>(a[0].TextLength(false)));
-    CVTextCursor c = In(a[0]);
+    CVTextCursor c = In(a, 0);
     return PutInt(r, static_cast<int64_t>(c.CharCount()));
 }
 
