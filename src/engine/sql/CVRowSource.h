@@ -704,6 +704,10 @@ class CVTempTableSource final : public CVTableSourceBase {
     uint32_t compilerWord;
     uint16_t compilerValue;
     uint8_t tempFlags = 0;  // kCVTempRowIdsRead
+    // A sort under a window of its first fillRows rows (0: every row) whose input comes in the order of the
+    // first orderedKeys key columns of its index: the fill stops past the window's last run of those keys.
+    uint32_t fillRows = 0;
+    uint16_t orderedKeys = 0;
     CVTempTableSource* nextTemp = nullptr;  // the statement's temporary results (released at drop)
     // A sort of few rows keeps them in memory instead of the table (cvTempRowInsert, none restored): where its
     // state lies in the result area (0: none).

@@ -121,6 +121,36 @@ bool fillRow(CVTempTableSource* temp, CVCursor* cursor) {
 
 namespace {
 
+// The leading keys of a sort's row (the first orderedKeys key columns of its index) kept in *keys, a buffer
+// of the temporary table made on the first call; false with the error posted.
+bool keepRunKeys(const CVTempTableSource* temp, const CVRowBuffer& row, std::optional<CVRowBuffer>* keys) {
+    CVTableDescriptor* table = row.Table();
+    if (!*keys)
+        keys->emplace(table);
+    if ((*keys)->Block() == nullptr)
+        return false;
+    const CVIndexDescriptor& index = table->indexes[temp->indexNumber];
+    for (uint16_t i = 0; i < temp->orderedKeys && i < index.KeyCount(); ++i)
+        (void)cvCopyColumnValue(row, index.KeyColumn(i), &**keys, index.KeyColumn(i));
+    return true;
+}
+
+// Whether the row's leading keys equal those kept, as the index of the sort's input compares them.
+bool sameRunKeys(const CVTempTableSource* temp, const CVRowBuffer& keys, const CVRowBuffer& row) {
+    const CVTableDescriptor* table = row.Table();
+    const CVIndexDescriptor& index = table->indexes[temp->indexNumber];
+    for (uint16_t i = 0; i < temp->orderedKeys && i < index.KeyCount(); ++i) {
+        const uint16_t column = index.KeyColumn(i);
+        const bool null = row.IsNull(column);
+        if (null != keys.IsNull(column))
+            return false;
+        if (!null && cvCompareStoredValues(table->columns[column].DataType(), row.ColumnData(column),
+                                           keys.ColumnData(column)) != 0)
+            return false;
+    }
+    return true;
+}
+
 bool insertRow(CVTempTableSource* temp, CVCursor* cursor, CVIndexEntryBatch* batch) {
     CVTableScan* scan = cvLeafScan(cursor, temp);
     if (scan == nullptr || !fillRow(temp, cursor))
@@ -801,9 +831,30 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
             std::memcpy(row->Block(), current.data(), current.size());
             return ok && storeFilled();
         };
+        // A sort whose input comes in the order of its leading keys, under a window of the first fillRows rows:
+        // the fill ends at the first row past those whose leading keys differ from the last one's, as every
+        // row after it sorts after the window.
+        std::optional<CVRowBuffer> runKeys;
+        uint32_t filledRows = 0;
         bool stored = true;
         for (;;) {
-            const int r = input->Fetch(cursor, 1);
+            int r = input->Fetch(cursor, 1);
+            if (r == kCVOnRow && fillRows != 0 && !cvInterruptPosted()) {
+                stored = fillRow(this, cursor);
+                if (stored && filledRows >= fillRows && !sameRunKeys(this, *runKeys, *tempRow(this, cursor)))
+                    r = kCVAfterLast;
+                else if (stored && ++filledRows == fillRows)
+                    stored = keepRunKeys(this, *tempRow(this, cursor), &runKeys);
+                if (stored && r == kCVOnRow) {
+                    stored = small != nullptr && small->Active() ? small->Keep(*tempRow(this, cursor)) || spill()
+                                                                  : storeFilled();
+                    if (!stored)
+                        break;
+                    continue;
+                }
+                if (!stored)
+                    break;
+            }
             if (r == kCVAfterLast) {
                 stored = (small == nullptr || !small->Active() || small->Sort()) && (!append || append->Finish()) &&
                          (!batch || batch->Flush()) &&
