@@ -624,6 +624,10 @@ class BlockPlanner {
                 kept.push_back(b.scan);
             if (cvKeptOrderMuchDearer(compiler_, b_, kept.data(), static_cast<unsigned>(kept.size())))
                 return kNotDelivered;
+            // One table: the same rule as for an ORDER BY, without TOP n, which counts groups.
+            if (tables.size() == 1 && !(compiler_->planFlags & kCVPlanForUpdate) &&
+                cvOrderIndexMuchDearer(compiler_, b_, bindings[0].scan, bindings[0].index, /*windowCounts=*/false))
+                return kNotDelivered;
         }
         for (const IndexBinding& b : bindings) {
             if (distinct)
