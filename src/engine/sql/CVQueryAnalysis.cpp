@@ -1309,6 +1309,7 @@ class BlockPlanner {
             const uint64_t window = uint64_t{b_->startRow < 1 ? 1 : b_->startRow} - 1 + b_->rowCount;
             temp->fillRows = static_cast<uint32_t>(std::min<uint64_t>(window, UINT32_MAX));
             temp->orderedKeys = static_cast<uint16_t>(orderedKeys);
+            temp->windowStart = b_->startRow < 1 ? 0 : b_->startRow - 1;
         }
         uint16_t k = 0;
         for (CVListItem* s = b_->items; s != nullptr; s = s->Next(), ++k) {

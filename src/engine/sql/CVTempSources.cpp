@@ -124,30 +124,11 @@ namespace {
 // The leading keys of a sort's row (the first orderedKeys key columns of its index) kept in *keys, a buffer
 // of the temporary table made on the first call; false with the error posted.
 bool keepRunKeys(const CVTempTableSource* temp, const CVRowBuffer& row, std::optional<CVRowBuffer>* keys) {
-    CVTableDescriptor* table = row.Table();
     if (!*keys)
-        keys->emplace(table);
+        keys->emplace(row.Table());
     if ((*keys)->Block() == nullptr)
         return false;
-    const CVIndexDescriptor& index = table->indexes[temp->indexNumber];
-    for (uint16_t i = 0; i < temp->orderedKeys && i < index.KeyCount(); ++i)
-        (void)cvCopyColumnValue(row, index.KeyColumn(i), &**keys, index.KeyColumn(i));
-    return true;
-}
-
-// Whether the row's leading keys equal those kept, as the index of the sort's input compares them.
-bool sameRunKeys(const CVTempTableSource* temp, const CVRowBuffer& keys, const CVRowBuffer& row) {
-    const CVTableDescriptor* table = row.Table();
-    const CVIndexDescriptor& index = table->indexes[temp->indexNumber];
-    for (uint16_t i = 0; i < temp->orderedKeys && i < index.KeyCount(); ++i) {
-        const uint16_t column = index.KeyColumn(i);
-        const bool null = row.IsNull(column);
-        if (null != keys.IsNull(column))
-            return false;
-        if (!null && cvCompareStoredValues(table->columns[column].DataType(), row.ColumnData(column),
-                                           keys.ColumnData(column)) != 0)
-            return false;
-    }
+    cvCopyLeadingKeys(row.Table()->indexes[temp->indexNumber], temp->orderedKeys, row, &**keys);
     return true;
 }
 
@@ -836,12 +817,25 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
         // row after it sorts after the window.
         std::optional<CVRowBuffer> runKeys;
         uint32_t filledRows = 0;
+        if (passedOverOffset != 0) {
+            uint32_t passed = 0;
+            if (fillRows != 0 && windowStart != 0 && cvRowSourceKind(input->kind) == kCVRsScan) {
+                auto* leaf = static_cast<CVTableSourceBase*>(input);
+                passed = leaf->PassOverRuns(cursor, windowStart + 1, leaf->orderedKeyColumns);
+                if (cvErrorPending()) {
+                    cvStoreState(leafByte(cursor, this, kCVLeafState), kCVFetchError);
+                    return kCVFetchError;
+                }
+            }
+            cvPut32(cursor->state.data() + passedOverOffset, passed);
+            filledRows = passed;
+        }
         bool stored = true;
         for (;;) {
             int r = input->Fetch(cursor, 1);
             if (r == kCVOnRow && fillRows != 0 && !cvInterruptPosted()) {
                 stored = fillRow(this, cursor);
-                if (stored && filledRows >= fillRows && !sameRunKeys(this, *runKeys, *tempRow(this, cursor)))
+                if (stored && filledRows >= fillRows && !cvSameLeadingKeys(t->indexes[indexNumber], orderedKeys, *runKeys, *tempRow(this, cursor)))
                     r = kCVAfterLast;
                 else if (stored && ++filledRows == fillRows)
                     stored = keepRunKeys(this, *tempRow(this, cursor), &runKeys);
@@ -929,10 +923,16 @@ void CVTempTableSource::Layout(CVStatement* statement) {
     CVTableSourceBase::Layout(statement);
     if (fill == cvTempRowInsert)
         smallSortOffset = cvAllocResultBytes(statement, kSmallSortAt + sizeof(SmallSort), 8);
+    if (windowStart != 0)
+        passedOverOffset = cvAllocResultBytes(statement, 4, 4);
     for (CVListItem* item = columnValues; item != nullptr; item = item->Next())
         cvTreeAssignSlots(statement, &item->first);
     for (CVListItem* item = restoreInto; item != nullptr; item = item->Next())
         cvTreeAssignSlots(statement, &item->first);
+}
+
+uint32_t CVTempTableSource::RowsPassedOver(CVCursor* cursor) {
+    return passedOverOffset != 0 ? cvGet32(cursor->state.data() + passedOverOffset) : 0;
 }
 
 void CVTempTableSource::SetNullRow(CVCursor* cursor) {
