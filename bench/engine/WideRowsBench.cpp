@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "SqlSides.h"
@@ -174,18 +175,15 @@ std::string check(Dataset& d, const QueryCase& c) {
 }
 
 template <typename Side>
-Side& sideOf(Dataset& d);
-template <>
-EngineSide& sideOf<EngineSide>(Dataset& d) {
-    return d.engine;
-}
-template <>
-SqliteSide& sideOf<SqliteSide>(Dataset& d) {
-    return d.sqlite;
+Side& sideOf(Dataset& d) {
+    if constexpr (std::is_same_v<Side, EngineSide>)
+        return d.engine;
+    else
+        return d.sqlite;
 }
 
 template <typename Side>
-void benchQuery(benchmark::State& state, const QueryCase& c, bool engine) {
+void benchQuery(benchmark::State& state, const QueryCase& c) {
     Dataset& d = dataset(state.range(0));
     if (!d.error.empty()) {
         state.SkipWithError(d.error.c_str());
@@ -197,7 +195,7 @@ void benchQuery(benchmark::State& state, const QueryCase& c, bool engine) {
         return;
     }
     Side& side = sideOf<Side>(d);
-    const std::string& sql = engine ? c.sql : c.sqliteSql;
+    const std::string& sql = std::is_same_v<Side, EngineSide> ? c.sql : c.sqliteSql;
     int64_t rows = 0;
     for (auto _ : state) {
         for (const Values& v : c.executions) {
@@ -219,8 +217,8 @@ void registerSize(int64_t rows) {
     for (const QueryCase& c : kept[rows]) {
         for (bool engine : {true, false}) {
             const std::string name = std::string(c.name) + (engine ? "/engine" : "/sqlite");
-            auto* b = engine ? benchmark::RegisterBenchmark(name.c_str(), benchQuery<EngineSide>, c, true)
-                             : benchmark::RegisterBenchmark(name.c_str(), benchQuery<SqliteSide>, c, false);
+            auto* b = engine ? benchmark::RegisterBenchmark(name.c_str(), benchQuery<EngineSide>, c)
+                             : benchmark::RegisterBenchmark(name.c_str(), benchQuery<SqliteSide>, c);
             b->Arg(rows)->ArgName("rows")->Unit(benchmark::kMicrosecond)->UseRealTime();
         }
     }
