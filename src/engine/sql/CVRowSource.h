@@ -282,9 +282,9 @@ class CVTableSourceBase : public CVRowSource {
     void ResolveColumnInScope(CVColumnLookup* lookup) override;
     // For a forward walk of the open scan in the order of its index, before its first fetch: passes over the
     // rows before the run of rows of equal first keyColumns key columns that holds row `row` (1-based),
-    // reading only the index entries where their prefixes hold the keys, and leaves the scan before that run.
-    // The rows passed over; 0 when the walk cannot be made so (the scan is then where it was), or on failure
-    // (error posted).
+    // reading index entries and no row (an index whose keys are those columns, of integer or date and time
+    // types), and leaves the scan before that run. The rows passed over; 0 when the walk cannot be made so (the
+    // scan then starts from the first row), or on failure (error posted).
     uint32_t PassOverRuns(CVCursor* cursor, uint32_t row, uint16_t keyColumns);
     // Whether the open scan can take its rows from the entries of its index: a read-only statement whose
     // references to this table are all to key columns of that index.

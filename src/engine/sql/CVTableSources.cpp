@@ -344,6 +344,31 @@ void cvCopyLeadingKeys(const CVIndexDescriptor& index, uint16_t n, const CVRowBu
         (void)cvCopyColumnValue(from, index.KeyColumn(i), to, index.KeyColumn(i));
 }
 
+namespace {
+
+// Whether equal values of the type always give equal key prefix bytes (the types whose prefix is the value as
+// one number, in the value's order): the runs of equal prefixes then hold whole runs of equal keys.
+bool prefixRunsFollowKeys(unsigned type) {
+    switch (type) {
+        case kCVSmallint:
+        case kCVInteger:
+        case kCVBigint:
+        case kCVTinyint:
+        case kCVBit:
+        case kCVUnsignedSmallint:
+        case kCVUnsignedInt:
+        case kCVUnsignedBigint:
+        case kCVDate:
+        case kCVTime:
+        case kCVTimestampType:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 uint32_t CVTableSourceBase::PassOverRuns(CVCursor* cursor, uint32_t row, uint16_t keyColumns) {
     Leaf leaf{cvStateOf(cursor, this)};
     const CVStatement* statement = cvStatementOf(cursor);
@@ -356,6 +381,9 @@ uint32_t CVTableSourceBase::PassOverRuns(CVCursor* cursor, uint32_t row, uint16_
     if (!scan->WalksIndex() || scan->Direction() != 1 || table == nullptr || indexNumber >= table->IndexCount() ||
         table->indexes[indexNumber].KeyCount() != keyColumns)
         return 0;
+    for (uint16_t i = 0; i < keyColumns; ++i)
+        if (!prefixRunsFollowKeys(table->columns[table->indexes[indexNumber].KeyColumn(i)].DataType()))
+            return 0;
     uint32_t passed = 0;
     if (!scan->PassOverRuns(row, &passed)) {
         if (cvErrorPending())

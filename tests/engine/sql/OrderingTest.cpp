@@ -324,6 +324,9 @@ TEST_F(OrderingTest, APageByAnIndexOrderWithATieBreakerReadsTheIndex) {
         {"SELECT TOP 5 START AT 6 id FROM {o} ORDER BY a, c", "rowlimit[temp[scan(o,ab)]]"},
         {"SELECT TOP 2 START AT 3 id FROM {o} ORDER BY a, c DESC", "rowlimit[temp[scan(o,ab)]]"},
         {"SELECT TOP 3 id FROM {o} ORDER BY a, b, c", "rowlimit[temp[scan(o,ab)]]"},
+        // The index's whole key before the tie-breaker: the pairs before the page are passed over in the index.
+        {"SELECT TOP 2 START AT 4 id FROM {o} ORDER BY a, b, c", "rowlimit[temp[scan(o,ab)]]"},
+        {"SELECT TOP 1 START AT 7 id FROM {o} ORDER BY a, b, c", "rowlimit[temp[scan(o,ab)]]"},
         {"SELECT TOP 2 id FROM {o} WHERE d IS NOT NULL ORDER BY a, id", "rowlimit[temp[filter[scan(o,ab)]]]"},
         // Against the index's direction, or without a window: the whole table sorted.
         {"SELECT TOP 2 id FROM {o} ORDER BY a DESC, c", "rowlimit[temp[scan(o)]]"},
@@ -336,6 +339,8 @@ TEST_F(OrderingTest, APageByAnIndexOrderWithATieBreakerReadsTheIndex) {
     EXPECT_EQ(Query("SELECT TOP 2 START AT 4 id FROM o ORDER BY a, c"), (Rows{{"1"}, {"7"}}));
     EXPECT_EQ(Query("SELECT TOP 3 START AT 3 id FROM o ORDER BY a, id"), (Rows{{"1"}, {"2"}, {"7"}}));
     EXPECT_EQ(Query("SELECT TOP 5 START AT 6 id FROM o ORDER BY a, c"), (Rows{{"5"}, {"4"}}));
+    // ORDER BY a, b, c: 6, 3 (a NULL), 2, 7 (10, 1), 1 (10, 2), 5, 4 (20, NULL).
+    EXPECT_EQ(Query("SELECT TOP 2 START AT 4 id FROM o ORDER BY a, b, c"), (Rows{{"7"}, {"1"}}));
 }
 
 TEST_F(OrderingTest, AnOrderGoesOnIntoTheNextTableOnlyAfterAUniqueKey) {
