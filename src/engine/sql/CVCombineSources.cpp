@@ -810,7 +810,8 @@ int CVRowLimitSource::Fetch(CVCursor* cursor, int direction) {
             r = input->Fetch(cursor, 1);
             if (r != kCVOnRow)
                 break;
-            ++position;
+            // Positions count the rows of the input's whole order, some of which it may have passed over.
+            position += position == 0 ? 1 + input->RowsPassedOver(cursor) : 1;
         }
         if (r == kCVAfterLast && direction < 0) {
             // Fewer rows than the window's end: the window ends with the input's last row, if the window

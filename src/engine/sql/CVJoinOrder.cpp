@@ -1387,7 +1387,7 @@ double indexReads(const CVTableDescriptor* table, const CVIndexDescriptor& index
 }
 
 bool orderIndexMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block, CVTableScanSource* scan,
-                          uint16_t orderIndex) {
+                          uint16_t orderIndex, bool windowCounts) {
     CVRowSource* root = block->input;
     markReorderable(root);
     if (!isChainOperator(root))
@@ -1419,7 +1419,7 @@ bool orderIndexMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block, 
     const double out = std::max(1.0, static_cast<double>(joinEstimate(&group, entry)));
     double kept = static_cast<double>(rows);
     // A kept order under TOP n stops once n rows (and those START AT skips) have passed the conditions.
-    if (block->rowCount != 0) {
+    if (windowCounts && block->rowCount != 0) {
         const double wanted = static_cast<double>(block->rowCount) + static_cast<double>(block->startRow);
         kept = std::min(kept, std::max(1.0, wanted * kept / out));
     }
@@ -1452,10 +1452,10 @@ bool estimateOrFalse(CVStatementCompiler* compiler, F estimate) {
 }  // namespace
 
 bool cvOrderIndexMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block, CVTableScanSource* scan,
-                            uint16_t index) {
+                            uint16_t index, bool windowCounts) {
     if (!(compiler->planFlags & kCVPlanReorderJoins) || block == nullptr || block->input == nullptr || scan == nullptr)
         return false;
-    return estimateOrFalse(compiler, [&] { return orderIndexMuchDearer(compiler, block, scan, index); });
+    return estimateOrFalse(compiler, [&] { return orderIndexMuchDearer(compiler, block, scan, index, windowCounts); });
 }
 
 bool cvKeptOrderMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block, CVTableScanSource* const* kept,

@@ -74,6 +74,11 @@ void cvPostUnsupported(CVStatement* statement, uint16_t position);
 // holds pointers, at a multiple of 8.
 constexpr size_t kCVLeafStateBytesAt = (sizeof(CVTableScan) + 7) / 8 * 8;
 
+// Whether two rows of one table hold equal values (NULL equal to NULL) in the first n key columns of the index,
+// as the index compares them.
+bool cvSameLeadingKeys(const CVIndexDescriptor& index, uint16_t n, const CVRowBuffer& a, const CVRowBuffer& b);
+// Copies the first n key columns of the index from one row buffer of a table to another.
+void cvCopyLeadingKeys(const CVIndexDescriptor& index, uint16_t n, const CVRowBuffer& from, CVRowBuffer* to);
 // The table leaf's scan position and state byte in the cursor (the scan only while the leaf is open).
 inline CVTableScan* cvLeafScan(CVCursor* cursor, const CVRowSource* leaf) {
     uint8_t* block = cvStateOf(cursor, leaf);

@@ -23,10 +23,11 @@ bool cvKeptOrderMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block,
 
 // Whether the block, which reads the one table of scan, would read many times more rows in the order of the
 // given index (to spare a sort), which no condition bounds, than through the best index its conditions bound
-// followed by sorting what that gives, with TOP n counted for the kept order. False whenever the estimate is
-// not clear: more than one table, no condition, a condition that bounds the order index.
+// followed by sorting what that gives, with TOP n counted for the kept order where windowCounts (a window of
+// the rows themselves, not of groups). False whenever the estimate is not clear: more than one table, no
+// condition, a condition that bounds the order index.
 bool cvOrderIndexMuchDearer(CVStatementCompiler* compiler, CVSelectSource* block, CVTableScanSource* scan,
-                            uint16_t index);
+                            uint16_t index, bool windowCounts = true);
 
 // Whether a condition can fail on no row: comparisons of columns, constants and parameters of one type, LIKE of
 // a text column, IN lists, their OR, and EXISTS tests whose sub-query cannot fail (the tests the condition

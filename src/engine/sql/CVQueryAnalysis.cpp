@@ -22,6 +22,7 @@
 // is a group key), or the ORDER BY's, which also removes the duplicates of a DISTINCT. What is not built
 // here is still marked, so that running it reports -134 rather than answering wrongly.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -316,6 +317,8 @@ class BlockPlanner {
         }
         if (b_->orderBy != nullptr && (!distinct || distinctByOrder) && !groupingSorted_ && OrderByIndex())
             b_->orderBy = nullptr;
+        if (b_->orderBy != nullptr && !distinct && !grouped)
+            orderedRunItems_ = OrderPrefixByIndex();
         if (distinctByOrder && b_->orderBy != nullptr) {
             // The sort that the ORDER BY needs removes the duplicates too: the scans need no index order.
             for (const BoundScan& before : distinctBindings_)
@@ -622,6 +625,10 @@ class BlockPlanner {
                 kept.push_back(b.scan);
             if (cvKeptOrderMuchDearer(compiler_, b_, kept.data(), static_cast<unsigned>(kept.size())))
                 return kNotDelivered;
+            // One table: the same rule as for an ORDER BY, without TOP n, which counts groups.
+            if (tables.size() == 1 && !(compiler_->planFlags & kCVPlanForUpdate) &&
+                cvOrderIndexMuchDearer(compiler_, b_, bindings[0].scan, bindings[0].index, /*windowCounts=*/false))
+                return kNotDelivered;
         }
         for (const IndexBinding& b : bindings) {
             if (distinct)
@@ -766,6 +773,49 @@ class BlockPlanner {
             }
         }
         return true;
+    }
+
+    // ORDER BY under TOP n (START AT k) whose first items, but not all, are the leading key columns of an index
+    // of the block's one table in the index's directions (a tie-breaker after them, say): the table is read in
+    // that order and the sort stops taking rows after the window's last run of equal leading values, so that
+    // a page costs the rows up to its end instead of a sort of the table. The count of ORDER BY items the
+    // index gives (0: none, nothing bound).
+    uint16_t OrderPrefixByIndex() {
+        std::vector<CVTableScanSource*> tables;
+        if (b_->rowCount == 0 || !tablesInWalkOrder(tables_, &tables) || tables.size() != 1)
+            return 0;
+        CVTableScanSource* scan = tables[0];
+        CVTableDescriptor* table = tableOf(scan);
+        if (table == nullptr || (scan->accessFlags & kCVAccessKeepIndexOrder) || (compiler_->planFlags & kCVPlanForUpdate) ||
+            (st_->kind == kCVStmtForObject && b_ == st_->rootPlan) || !SortPossible())
+            return 0;
+        std::vector<uint16_t> columns;
+        std::vector<bool> ascending;
+        for (CVListItem* o = b_->orderBy; o != nullptr; o = o->Next()) {
+            CVColumnRef* c = plainColumnOf(o->first);
+            if (c == nullptr || c->source != scan)
+                break;
+            columns.push_back(c->column);
+            ascending.push_back((o->flags & kCVNodeBit3) != 0);
+        }
+        int chosen = -1;
+        uint16_t best = 0;
+        for (uint16_t x = 0; x < table->IndexCount(); ++x) {
+            const CVIndexDescriptor& index = table->indexes[x];
+            uint16_t run = 0;
+            while (run < index.KeyCount() && run < columns.size() && index.KeyColumn(run) == columns[run] &&
+                   ascending[run] != index.KeyDescending(run))
+                ++run;
+            if (run > best) {
+                chosen = x;
+                best = run;
+            }
+        }
+        if (chosen < 0 || best >= listCount(b_->orderBy) ||
+            cvOrderIndexMuchDearer(compiler_, b_, scan, static_cast<uint16_t>(chosen)))
+            return 0;
+        bindScanToIndex({scan, static_cast<uint16_t>(chosen), best, false});
+        return best;
     }
 
     // DISTINCT over an input whose equal rows come together: a group-by whose keys are the select items keeps
@@ -1223,6 +1273,7 @@ class BlockPlanner {
         std::vector<uint16_t> keys;
         std::vector<bool> used(itemCount, false);
         uint16_t column = itemCount;
+        size_t orderedKeys = 0;  // the keys the input's order gives (OrderPrefixByIndex)
         size_t i = 0;
         for (CVListItem* o = b_->orderBy; o != nullptr; o = o->Next(), ++i) {
             const uint16_t descending = (o->flags & kCVNodeBit3) ? 0 : kCVKeyDescending;
@@ -1231,6 +1282,8 @@ class BlockPlanner {
                 if (!used[k])
                     keys.push_back(static_cast<uint16_t>(k | descending));
                 used[k] = true;
+                if (i + 1 == orderedRunItems_)
+                    orderedKeys = keys.size();
                 continue;
             }
             // Distinct rows are only their select items: an order by anything else has no one value per row.
@@ -1242,6 +1295,8 @@ class BlockPlanner {
             }
             appendItem(st_, &values, &tail, o->first);
             keys.push_back(static_cast<uint16_t>(column++ | descending));
+            if (i + 1 == orderedRunItems_)
+                orderedKeys = keys.size();
         }
         if (distinct)
             for (uint16_t k = 0; k < itemCount; ++k)
@@ -1251,6 +1306,12 @@ class BlockPlanner {
             MakeTemp(values, keys, distinct ? cvTempRowFind : cvTempRowInsert, b_->input, position);
         if (temp == nullptr)
             return false;
+        if (!distinct && orderedKeys != 0) {
+            const uint64_t window = uint64_t{b_->startRow < 1 ? 1 : b_->startRow} - 1 + b_->rowCount;
+            temp->fillRows = static_cast<uint32_t>(std::min<uint64_t>(window, UINT32_MAX));
+            temp->orderedKeys = static_cast<uint16_t>(orderedKeys);
+            temp->windowStart = b_->startRow < 1 ? 0 : b_->startRow - 1;
+        }
         uint16_t k = 0;
         for (CVListItem* s = b_->items; s != nullptr; s = s->Next(), ++k) {
             CVExprNode* e = s->first;
@@ -1358,6 +1419,7 @@ class BlockPlanner {
     CVExprNode* distinctArgument_ = nullptr;
     std::vector<CVColumnRef*> needed_;
     bool groupingSorted_ = false;  // the grouping reads a temporary table sorted by the group keys
+    uint16_t orderedRunItems_ = 0;  // the leading ORDER BY items the input's index order gives to the sort
     int groupedBlockRows_ = 0;     // 1 when the grouping gives one row (no GROUP BY)
 };
 

@@ -91,6 +91,9 @@ class CVRowSource {
     virtual void LoadWholeRow(CVCursor* cursor);
     // Evaluates the operator's output expressions; false on failure (error posted).
     virtual bool EvaluateOutputs(CVStatement*) { return true; }
+    // The rows at the start of the operator's order that its last filling passed over without giving them (its
+    // first row is then row 1 + that count of the order); 0 for every operator that gives all of them.
+    virtual uint32_t RowsPassedOver(CVCursor*) { return 0; }
     // Compile-time name lookup in this operator's tables, and then on in enclosing scopes.
     virtual void ResolveColumn(CVColumnLookup*) {}
     virtual void ResolveColumnInScope(CVColumnLookup*) {}
@@ -277,6 +280,12 @@ class CVTableSourceBase : public CVRowSource {
     void LoadWholeRow(CVCursor* cursor) override;
     void ResolveColumn(CVColumnLookup* lookup) override;
     void ResolveColumnInScope(CVColumnLookup* lookup) override;
+    // For a forward walk of the open scan in the order of its index, before its first fetch: passes over the
+    // rows before the run of rows of equal first keyColumns key columns that holds row `row` (1-based),
+    // reading index entries and no row (an index whose keys are those columns, of integer or date and time
+    // types), and leaves the scan before that run. The rows passed over; 0 when the walk cannot be made so (the
+    // scan then starts from the first row), or on failure (error posted).
+    uint32_t PassOverRuns(CVCursor* cursor, uint32_t row, uint16_t keyColumns);
     // Whether the open scan can take its rows from the entries of its index: a read-only statement whose
     // references to this table are all to key columns of that index.
     bool ReadsIndexKeysOnly(CVCursor* cursor, const CVTableDescriptor* table) const;
@@ -704,6 +713,14 @@ class CVTempTableSource final : public CVTableSourceBase {
     uint32_t compilerWord;
     uint16_t compilerValue;
     uint8_t tempFlags = 0;  // kCVTempRowIdsRead
+    // A sort under a window of its first fillRows rows (0: every row) whose input comes in the order of the
+    // first orderedKeys key columns of its index: the fill stops past the window's last run of those keys.
+    uint32_t fillRows = 0;
+    uint16_t orderedKeys = 0;
+    // Such a sort's window starts after this many rows: where its input is a table read in index order alone,
+    // the runs wholly before the window are passed over in the index without being read (RowsPassedOver).
+    uint32_t windowStart = 0;
+    uint32_t passedOverOffset = 0;  // where the count passed over lies in the result area (0: none)
     CVTempTableSource* nextTemp = nullptr;  // the statement's temporary results (released at drop)
     // A sort of few rows keeps them in memory instead of the table (cvTempRowInsert, none restored): where its
     // state lies in the result area (0: none).
@@ -730,6 +747,7 @@ class CVTempTableSource final : public CVTableSourceBase {
     uint16_t CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) override;
     bool CurrentRowGone(CVCursor*) override { return false; }
     void SetNullRow(CVCursor* cursor) override;
+    uint32_t RowsPassedOver(CVCursor* cursor) override;
     void ReplaceInput(CVRowSource* oldInput, CVRowSource* newInput) override {
         if (input == oldInput)
             input = newInput;

@@ -325,6 +325,75 @@ int CVTableSourceBase::Open(CVCursor* cursor, int direction) {
     return state;
 }
 
+bool cvSameLeadingKeys(const CVIndexDescriptor& index, uint16_t n, const CVRowBuffer& a, const CVRowBuffer& b) {
+    const CVTableDescriptor* table = a.Table();
+    for (uint16_t i = 0; i < n && i < index.KeyCount(); ++i) {
+        const uint16_t column = index.KeyColumn(i);
+        const bool null = a.IsNull(column);
+        if (null != b.IsNull(column))
+            return false;
+        if (!null && cvCompareStoredValues(table->columns[column].DataType(), a.ColumnData(column),
+                                           b.ColumnData(column)) != 0)
+            return false;
+    }
+    return true;
+}
+
+void cvCopyLeadingKeys(const CVIndexDescriptor& index, uint16_t n, const CVRowBuffer& from, CVRowBuffer* to) {
+    for (uint16_t i = 0; i < n && i < index.KeyCount(); ++i)
+        (void)cvCopyColumnValue(from, index.KeyColumn(i), to, index.KeyColumn(i));
+}
+
+namespace {
+
+// Whether equal values of the type always give equal key prefix bytes (the types whose prefix is the value as
+// one number, in the value's order): the runs of equal prefixes then hold whole runs of equal keys.
+bool prefixRunsFollowKeys(unsigned type) {
+    switch (type) {
+        case kCVSmallint:
+        case kCVInteger:
+        case kCVBigint:
+        case kCVTinyint:
+        case kCVBit:
+        case kCVUnsignedSmallint:
+        case kCVUnsignedInt:
+        case kCVUnsignedBigint:
+        case kCVDate:
+        case kCVTime:
+        case kCVTimestampType:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+uint32_t CVTableSourceBase::PassOverRuns(CVCursor* cursor, uint32_t row, uint16_t keyColumns) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    const CVStatement* statement = cvStatementOf(cursor);
+    if (!leaf.Live() || leaf.State() != kCVBeforeFirst || statement == nullptr ||
+        !(statement->flags & kStmtReadOnly) || row < 2)
+        return 0;
+    CVTableScan* scan = leaf.Scan();
+    const CVTableDescriptor* table = scan->Table();
+    // The runs are those of the index's whole prefix: only where its keys are the run's.
+    if (!scan->WalksIndex() || scan->Direction() != 1 || table == nullptr || indexNumber >= table->IndexCount() ||
+        table->indexes[indexNumber].KeyCount() != keyColumns)
+        return 0;
+    for (uint16_t i = 0; i < keyColumns; ++i)
+        if (!prefixRunsFollowKeys(table->columns[table->indexes[indexNumber].KeyColumn(i)].DataType()))
+            return 0;
+    uint32_t passed = 0;
+    if (!scan->PassOverRuns(row, &passed)) {
+        if (cvErrorPending())
+            return 0;
+        scan->Rewind(1);
+    }
+    leaf.Byte(kCVLeafRewindPending) = 0;
+    return passed;
+}
+
 bool CVTableSourceBase::ReadsIndexKeysOnly(CVCursor* cursor, const CVTableDescriptor* t) const {
     const CVStatement* statement = cvStatementOf(cursor);
     // A statement that may write through its rows, or one that reads them whole, needs the records.

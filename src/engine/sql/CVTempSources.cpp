@@ -121,6 +121,17 @@ bool fillRow(CVTempTableSource* temp, CVCursor* cursor) {
 
 namespace {
 
+// The leading keys of a sort's row (the first orderedKeys key columns of its index) kept in *keys, a buffer
+// of the temporary table made on the first call; false with the error posted.
+bool keepRunKeys(const CVTempTableSource* temp, const CVRowBuffer& row, std::optional<CVRowBuffer>* keys) {
+    if (!*keys)
+        keys->emplace(row.Table());
+    if ((*keys)->Block() == nullptr)
+        return false;
+    cvCopyLeadingKeys(row.Table()->indexes[temp->indexNumber], temp->orderedKeys, row, &**keys);
+    return true;
+}
+
 bool insertRow(CVTempTableSource* temp, CVCursor* cursor, CVIndexEntryBatch* batch) {
     CVTableScan* scan = cvLeafScan(cursor, temp);
     if (scan == nullptr || !fillRow(temp, cursor))
@@ -819,9 +830,43 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
             std::memcpy(row->Block(), current.data(), current.size());
             return ok && storeFilled();
         };
+        // A sort whose input comes in the order of its leading keys, under a window of the first fillRows rows:
+        // the fill ends at the first row past those whose leading keys differ from the last one's, as every
+        // row after it sorts after the window.
+        std::optional<CVRowBuffer> runKeys;
+        uint32_t filledRows = 0;
+        if (passedOverOffset != 0) {
+            uint32_t passed = 0;
+            if (fillRows != 0 && windowStart != 0 && cvRowSourceKind(input->kind) == kCVRsScan) {
+                auto* leaf = static_cast<CVTableSourceBase*>(input);
+                passed = leaf->PassOverRuns(cursor, windowStart + 1, leaf->orderedKeyColumns);
+                if (cvErrorPending()) {
+                    cvStoreState(leafByte(cursor, this, kCVLeafState), kCVFetchError);
+                    return kCVFetchError;
+                }
+            }
+            cvPut32(cursor->state.data() + passedOverOffset, passed);
+            filledRows = passed;
+        }
         bool stored = true;
         for (;;) {
-            const int r = input->Fetch(cursor, 1);
+            int r = input->Fetch(cursor, 1);
+            if (r == kCVOnRow && fillRows != 0 && !cvInterruptPosted()) {
+                stored = fillRow(this, cursor);
+                if (stored && filledRows >= fillRows && !cvSameLeadingKeys(t->indexes[indexNumber], orderedKeys, *runKeys, *tempRow(this, cursor)))
+                    r = kCVAfterLast;
+                else if (stored && ++filledRows == fillRows)
+                    stored = keepRunKeys(this, *tempRow(this, cursor), &runKeys);
+                if (stored && r == kCVOnRow) {
+                    stored = small != nullptr && small->Active() ? small->Keep(*tempRow(this, cursor)) || spill()
+                                                                  : storeFilled();
+                    if (!stored)
+                        break;
+                    continue;
+                }
+                if (!stored)
+                    break;
+            }
             if (r == kCVAfterLast) {
                 stored = (small == nullptr || !small->Active() || small->Sort()) && (!append || append->Finish()) &&
                          (!batch || batch->Flush()) &&
@@ -896,10 +941,16 @@ void CVTempTableSource::Layout(CVStatement* statement) {
     CVTableSourceBase::Layout(statement);
     if (fill == cvTempRowInsert)
         smallSortOffset = cvAllocResultBytes(statement, kSmallSortAt + sizeof(SmallSort), 8);
+    if (windowStart != 0)
+        passedOverOffset = cvAllocResultBytes(statement, 4, 4);
     for (CVListItem* item = columnValues; item != nullptr; item = item->Next())
         cvTreeAssignSlots(statement, &item->first);
     for (CVListItem* item = restoreInto; item != nullptr; item = item->Next())
         cvTreeAssignSlots(statement, &item->first);
+}
+
+uint32_t CVTempTableSource::RowsPassedOver(CVCursor* cursor) {
+    return passedOverOffset != 0 ? cvGet32(cursor->state.data() + passedOverOffset) : 0;
 }
 
 void CVTempTableSource::SetNullRow(CVCursor* cursor) {

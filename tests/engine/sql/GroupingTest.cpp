@@ -289,6 +289,36 @@ TEST_F(GroupingTest, GroupingByIndexGivesWayToAJoinOrderThatReadsFarLess) {
         EXPECT_EQ(rows[p - 1], (std::vector<std::string>{std::to_string(p), "4", std::to_string(16 * p - 6)}));
 }
 
+// On one table too, an index that delivers the DISTINCT argument's or the groups' order gives way where it
+// would read the whole table and the condition bounds another index to a small part of it.
+TEST_F(GroupingTest, GroupingByIndexGivesWayOnOneTableToTheIndexItsConditionBounds) {
+    ASSERT_EQ(kit_.run([] {
+        const std::initializer_list<KitColumn> columns = {{"id", kCVInteger}, {"cat", kCVInteger}, {"author", kCVInteger}};
+        kitCreateTable("nb", columns, {{{0}}, {{2}, 0, 8, "nb_author"}, {{1}, 0, 8, "nb_cat"}});
+        kitCreateTable("nbc", columns, {});
+        for (int64_t i = 1; i <= 400; ++i) {
+            kitInsert("nb", {i, i % 40, i % 25});
+            kitInsert("nbc", {i, i % 40, i % 25});
+        }
+    }),
+              0);
+    const struct {
+        const char* sql;
+        const char* plan;
+    } cases[] = {
+        {"SELECT count(DISTINCT author) FROM {nb} WHERE cat = 7", "group-single[temp[index-scan(nb,nb_cat)]]"},
+        {"SELECT author, count(*) FROM {nb} WHERE cat = 7 GROUP BY author", "temp[index-scan(nb,nb_cat)]"},
+        // Nothing bounds another index: the whole table in the author index's order, no sort.
+        {"SELECT count(DISTINCT author) FROM {nb}", "group-single[scan(nb,nb_author)]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(planIfSameAsUnindexed(kit_, c.sql, "nb", "nbc"), c.plan) << c.sql;
+    // By hand: cat 7 holds ids 7, 47, .., 367, whose authors (id % 25) run 7, 22, 12, 2, 17 and again.
+    EXPECT_EQ(Query("SELECT count(DISTINCT author) FROM nb WHERE cat = 7"), (Rows{{"5"}}));
+    EXPECT_EQ(Query("SELECT author, count(*) FROM nb WHERE cat = 7 GROUP BY author ORDER BY author"),
+              (Rows{{"2", "2"}, {"7", "2"}, {"12", "2"}, {"17", "2"}, {"22", "2"}}));
+}
+
 // Group items that follow from a unique key among the others (t.id decides t's row; w.id decides w's, and
 // w.t_id = t.id then t's) are kept with the group's first row instead of keying it: the groups stay those of
 // the same query over the unindexed copy, where nothing is decided.

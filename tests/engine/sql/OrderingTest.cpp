@@ -310,6 +310,39 @@ TEST_F(OrderingTest, AnIndexDeliversTheOrderInEitherDirection) {
     });
 }
 
+// A page by an order whose first items an index gives and whose last breaks their ties: the table is read in
+// the index's order and only the rows up to the page's end (with the rest of its last run of equal leading
+// values) are sorted. In the index ab, a's ties come by b and the row: a = 10 as ids 2, 7, 1, not by c or id.
+TEST_F(OrderingTest, APageByAnIndexOrderWithATieBreakerReadsTheIndex) {
+    const struct {
+        const char* sql;
+        const char* plan;
+    } cases[] = {
+        {"SELECT TOP 1 id FROM {o} ORDER BY a, c", "rowlimit[temp[scan(o,ab)]]"},
+        {"SELECT TOP 2 START AT 4 id, c FROM {o} ORDER BY a, c", "rowlimit[temp[scan(o,ab)]]"},
+        {"SELECT TOP 3 START AT 3 id FROM {o} ORDER BY a, id", "rowlimit[temp[scan(o,ab)]]"},
+        {"SELECT TOP 5 START AT 6 id FROM {o} ORDER BY a, c", "rowlimit[temp[scan(o,ab)]]"},
+        {"SELECT TOP 2 START AT 3 id FROM {o} ORDER BY a, c DESC", "rowlimit[temp[scan(o,ab)]]"},
+        {"SELECT TOP 3 id FROM {o} ORDER BY a, b, c", "rowlimit[temp[scan(o,ab)]]"},
+        // The index's whole key before the tie-breaker: the pairs before the page are passed over in the index.
+        {"SELECT TOP 2 START AT 4 id FROM {o} ORDER BY a, b, c", "rowlimit[temp[scan(o,ab)]]"},
+        {"SELECT TOP 1 START AT 7 id FROM {o} ORDER BY a, b, c", "rowlimit[temp[scan(o,ab)]]"},
+        {"SELECT TOP 2 id FROM {o} WHERE d IS NOT NULL ORDER BY a, id", "rowlimit[temp[filter[scan(o,ab)]]]"},
+        // Against the index's direction, or without a window: the whole table sorted.
+        {"SELECT TOP 2 id FROM {o} ORDER BY a DESC, c", "rowlimit[temp[scan(o)]]"},
+        {"SELECT id FROM {o} ORDER BY a, c", "temp[scan(o)]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SameAsUnindexed(c.sql), c.plan) << c.sql;
+    // By hand, ORDER BY a, c: 3, 6 (a NULL), 2, 1, 7 (a 10), 5, 4 (a 20).
+    EXPECT_EQ(Query("SELECT TOP 1 id FROM o ORDER BY a, c"), (Rows{{"3"}}));
+    EXPECT_EQ(Query("SELECT TOP 2 START AT 4 id FROM o ORDER BY a, c"), (Rows{{"1"}, {"7"}}));
+    EXPECT_EQ(Query("SELECT TOP 3 START AT 3 id FROM o ORDER BY a, id"), (Rows{{"1"}, {"2"}, {"7"}}));
+    EXPECT_EQ(Query("SELECT TOP 5 START AT 6 id FROM o ORDER BY a, c"), (Rows{{"5"}, {"4"}}));
+    // ORDER BY a, b, c: 6, 3 (a NULL), 2, 7 (10, 1), 1 (10, 2), 5, 4 (20, NULL).
+    EXPECT_EQ(Query("SELECT TOP 2 START AT 4 id FROM o ORDER BY a, b, c"), (Rows{{"7"}, {"1"}}));
+}
+
 TEST_F(OrderingTest, AnOrderGoesOnIntoTheNextTableOnlyAfterAUniqueKey) {
     const struct {
         const char* sql;

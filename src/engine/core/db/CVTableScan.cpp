@@ -359,6 +359,15 @@ bool CVTableScan::ReloadCurrent(uint16_t columns, uint64_t skip) {
     return Load(rowId, columns);
 }
 
+bool CVTableScan::PassOverRuns(uint32_t row, uint32_t* passed) {
+    *passed = 0;
+    if (!open_ || kind_ != kCVScanIndex || errorSet() || direction_ != 1 || keepStoredOut_) {
+        return false;
+    }
+    Rewind(1);
+    return index_.PassOverRuns(row, passed);
+}
+
 bool CVTableScan::SeekKey(int direction, bool afterEqual, uint16_t keyColumns) {
     if (!open_ || kind_ != kCVScanIndex || errorSet()) {
         return false;

@@ -61,6 +61,9 @@ class CVTableScan {
     // Positions before the first row whose first n key columns equal those of the row buffer (after the
     // last when afterEqual).
     bool SeekKey(int direction, bool afterEqual, uint16_t keyColumns);
+    // A forward walk of an index from its start: CVIndexScan::PassOverRuns. False on failure or for another
+    // kind of walk.
+    bool PassOverRuns(uint32_t row, uint32_t* passed);
     // The next row whose first n key columns equal the row buffer's; loaded into the row buffer (skip as for
     // Fetch).
     bool NextMatching(int direction, uint16_t keyColumns, uint16_t columns = kCVAllColumns, uint64_t skip = 0);

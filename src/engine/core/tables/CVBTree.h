@@ -142,6 +142,11 @@ class CVIndexScan {
     void Close();
     // Before the first entry (forward) or after the last (backward).
     void Start(int direction);
+    // From the start, forward: passes over the rows the connection sees up to the run of entries of equal key
+    // prefixes that holds the row-th such row (1-based), reading no row, and stands before the run's first
+    // entry. *passed the rows passed over; 0, standing before the first entry, where the index holds fewer rows
+    // or the run is the first. False on failure (error posted).
+    bool PassOverRuns(uint32_t row, uint32_t* passed);
     // Moves one entry; the row id, or 0 at either end or on failure. With a row buffer, rows the
     // connection may not see are skipped and the first `columns` storage positions are fetched (only the
     // key columns, decoded from the entry itself, while the scan reads keys from entries). The storage

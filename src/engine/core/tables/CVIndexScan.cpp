@@ -106,6 +106,81 @@ uint32_t edgeLeaf(Walk& o, bool rightmost) {
 
 }  // namespace
 
+bool CVIndexScan::PassOverRuns(uint32_t row, uint32_t* passed) {
+    *passed = 0;
+    Start(kForward);
+    if (!table_ || row < 2) {
+        return table_ != nullptr;
+    }
+    Walk o(table_, link_.index);
+    uint32_t page = edgeLeaf(o, false);
+    if (page == kCVNoPage) {
+        return cvCurrentSqlCode() >= 0;
+    }
+    uint8_t runPrefix[kCVMaxHashSize] = {};
+    uint32_t runPage = kCVNoPage;
+    int32_t runPosition = 0;
+    uint32_t runStart = 0;
+    uint32_t seen = 0;
+    for (uint32_t leaves = 0; seen < row && page != kCVPageAfterLast && page != kCVPageBeforeFirst; ++leaves) {
+        CVPagePin ph(o.store);
+        const uint8_t* p = leaves > cvStorePageBound(o.store) ? nullptr : readPage(o, page, &leafFrame_, &ph);
+        if (!p) {
+            if (cvCurrentSqlCode() >= 0) {
+                damaged();  // more leaves than the file has pages: a circle
+            }
+            Start(kForward);
+            return false;
+        }
+        const int32_t n = count(p);
+        for (int32_t pos = 0; pos < n && seen < row; ++pos) {
+            const uint8_t* entry = leafEntry(o, p, static_cast<uint32_t>(pos));
+            // A run is the entries of one prefix; where prefixes hold part of their keys it may join several
+            // runs of equal keys, and then passes over fewer rows, never rows of the run sought.
+            if (runPage == kCVNoPage || comparePrefix(runPrefix, entry + kLinkSize, o.h) != 0) {
+                std::memcpy(runPrefix, entry + kLinkSize, o.h);
+                runPage = page;
+                runPosition = pos;
+                runStart = seen;
+            }
+            // The rows a step would stop on: those the connection sees, or the version that replaced one
+            // without an entry of its own.
+            const uint32_t rid = cvGetUint24(entry);
+            uint8_t owner = 0;
+            uint16_t flags = 0;
+            if (cvRowDirGet(table_, rid, &owner, &flags) == 0) {
+                if (cvCurrentSqlCode() >= 0) {
+                    damaged();
+                }
+                Start(kForward);
+                return false;
+            }
+            if (!table_->rows->Visible(flags, owner)) {
+                const uint32_t next = (flags & 0x0C) ? cvUnindexedReplacement(table_, rid) : 0;
+                if (next == 0 || cvRowDirGet(table_, next, &owner, &flags) == 0 ||
+                    !table_->rows->Visible(flags, owner)) {
+                    if (cvCurrentSqlCode() < 0) {
+                        Start(kForward);
+                        return false;
+                    }
+                    continue;
+                }
+            }
+            ++seen;
+        }
+        page = cvGetUint24(p + kLeafNext);
+    }
+    ++cvCurrent().workCounter;
+    if (seen < row || runStart == 0) {
+        return true;
+    }
+    // Before the run's first entry: the next forward step stands on it.
+    link_.page = runPage;
+    link_.position = static_cast<int16_t>(runPosition - 1);
+    *passed = runStart;
+    return true;
+}
+
 uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns, uint64_t skip) {
     return step(direction, row, columns, nullptr, 0, nullptr, skip);
 }

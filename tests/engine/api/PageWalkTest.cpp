@@ -1,0 +1,95 @@
+// Pages by an index's order with a tie-breaker (TOP n START AT k ... ORDER BY day, id over an index on day
+// alone): the table is read in the index's order, the runs of days wholly before the page are passed over
+// in the index without their rows being read, and only the rest is sorted. Every page is held against the same
+// query over a copy of the table that has no index but its primary key, on both connections while one holds
+// uncommitted inserts, deletes and updates (of the key and of other columns), and after it commits.
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ApiFixture.h"
+
+namespace {
+
+constexpr int kNotes = 90;
+
+class PageWalkTest : public ApiTest {
+  protected:
+    static void Run(CVConnection* c, const std::string& sql) {
+        ASSERT_TRUE(c->ExecuteStatement(sql.c_str())) << sql << ": " << code(c);
+    }
+    static void Both(CVConnection* c, const std::string& sql) {
+        for (const char* table : {"notes", "notes_copy"}) {
+            std::string text = sql;
+            text.replace(text.find("{t}"), 3, table);
+            Run(c, text);
+        }
+    }
+    // The ids of a page, as "3 9 12 ", and the plan over the indexed table.
+    static std::string Page(CVConnection* c, const std::string& table, int start, std::string* plan = nullptr) {
+        const std::string sql = "SELECT TOP 4 START AT " + std::to_string(start) + " id, title FROM " + table +
+                                " ORDER BY day, id";
+        CVPreparedStatement* q = c->PrepareStatement(sql.c_str());
+        if (q == nullptr)
+            return "prepare failed";
+        CVResultSet* rows = q->ExecuteQuery();
+        std::string out = rows == nullptr ? "no result set" : "";
+        while (rows != nullptr && rows->Next())
+            out += std::to_string(rows->GetInt(1)) + " ";
+        if (rows != nullptr)
+            rows->Close();
+        if (plan != nullptr)
+            *plan = planOf(q);
+        q->Close();
+        return out;
+    }
+    // Every page from the first to past the end agrees with the copy's.
+    static void ExpectPagesAgree(CVConnection* c, const char* when) {
+        for (int start : {1, 2, 5, 6, 7, 12, 13, 30, 44, 61, 85, 88, 90, 91, 100, 120}) {
+            std::string plan;
+            EXPECT_EQ(Page(c, "notes", start, &plan), Page(c, "notes_copy", start)) << when << ", page at " << start;
+            EXPECT_EQ(std::regex_replace(plan, std::regex(":[0-9]+"), ""), "rowlimit[temp[scan(notes,notes_day)]]");
+        }
+    }
+};
+
+TEST_F(PageWalkTest, PagesAgreeWithASortOfTheWholeTableThroughOpenTransactions) {
+    CVError error;
+    CVConnection* a = CVDatabaseManager::CreateDatabase(dbf().c_str(), nullptr, &error);
+    ASSERT_NE(a, nullptr) << error.sqlcode;
+    Both(a, "CREATE TABLE {t} (id INTEGER PRIMARY KEY, day INTEGER, title VARCHAR(40))");
+    Run(a, "CREATE INDEX notes_day ON notes (day)");
+    // Fifteen days of six notes, some without a day, inserted from the last id down, so that the rows'
+    // order in the table is not the ids'.
+    for (int id = kNotes; id >= 1; --id) {
+        const std::string day = id % 13 == 0 ? "NULL" : std::to_string(id * 7 % 15);
+        Both(a, "INSERT INTO {t} VALUES (" + std::to_string(id) + ", " + day + ", 'nota " + std::to_string(id) + "')");
+    }
+    ASSERT_TRUE(a->Commit());
+    ExpectPagesAgree(a, "committed");
+    // By hand: the notes without a day (13, 26, .., 78) come first, then day 0's: 15, 30, .., 90.
+    EXPECT_EQ(Page(a, "notes", 1), "13 26 39 52 ");
+    EXPECT_EQ(Page(a, "notes", 6), "78 15 30 45 ");
+    // A deep page reads the rows of the day it starts in and those up to its end (and one more), not the 60
+    // before it: day 10's six (rows 61 to 66, ids 10, 25, .., 85), then the first of day 11.
+    std::string plan;
+    EXPECT_EQ(Page(a, "notes", 61, &plan), "10 25 40 55 ");
+    EXPECT_EQ(plan, "rowlimit:4[temp:4[scan:7(notes,notes_day)]]");
+
+    CVConnection* b = CVDatabaseManager::OpenConnection(dbf().c_str(), &error);
+    ASSERT_NE(b, nullptr) << error.sqlcode;
+    for (int id = 200; id < 220; ++id)
+        Both(b, "INSERT INTO {t} VALUES (" + std::to_string(id) + ", " + std::to_string(id % 4) + ", 'nueva')");
+    Both(b, "DELETE FROM {t} WHERE id % 9 = 0");
+    Both(b, "UPDATE {t} SET title = 'cambiada' WHERE id % 5 = 1");  // no key changed: no entries of their own
+    Both(b, "UPDATE {t} SET day = 14 - day WHERE id % 7 = 3");
+    ExpectPagesAgree(b, "b's open transaction on b");
+    ExpectPagesAgree(a, "b's open transaction on a");
+    ASSERT_TRUE(b->Commit());
+    ExpectPagesAgree(a, "b committed, on a");
+    ExpectPagesAgree(b, "b committed, on b");
+    b->Close(nullptr);
+    a->Close(nullptr);
+}
+
+}  // namespace
