@@ -22,6 +22,9 @@
 # first run. Options (-key TEXT, -csv, -list, -json, -bail, ...; kolvaet-sql --help lists them) and SQL texts
 # to run instead of a session go to the shell. With -key the demo database is a separate, encrypted file.
 # "scripts/run.sh --demo" starts the command-line tour kolvaet-demo instead.
+# Every option and value is checked first: one that would be refused is refused in one sentence with status 2
+# before anything is set up, built or started and before a home is made. Without KOLVAET_BUILD_DIR the build
+# shows its steps on standard error (its first run compiles for minutes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -152,13 +155,29 @@ if [[ -z "$build" ]]; then
   cmake --preset release >/dev/null
 fi
 # Builds the targets in build/release (without KOLVAET_BUILD_DIR). When there is something to build it says so and
-# shows the build's own progress on standard error: on a terminal its step counter ("[120/913] ..."), otherwise
-# one line a step; a first run with an empty compiler cache compiles for a while.
+# shows the build's progress on standard error, a line a step ("[120/913] Building ..."), which a terminal shows
+# as one line that the next step replaces, as the build tool does; the compiler's messages are shown whole. A
+# first run with an empty compiler cache compiles for minutes.
 build_targets() {
   [[ -z "$build" ]] || return 0
-  cmake --build --preset release --target "$@" -- -n 2>/dev/null | grep -q '^\[' || return 0
-  echo "run.sh: building $* in build/release (a first build takes a while; its steps follow)" >&2
-  cmake --build --preset release -j "$(nproc)" --target "$@" >&2
+  local tty=0 columns=80
+  if [[ -t 2 ]]; then
+    tty=1
+    columns=$(stty size <&2 2>/dev/null | cut -d ' ' -f 2 || true)
+    [[ "$columns" =~ ^[0-9]+$ && $columns -gt 1 ]] || columns=80
+  fi
+  cmake --build --preset release -j "$(nproc)" --target "$@" 2>&1 |
+    awk -v tty="$tty" -v columns="$columns" -v what="$*" '
+      /^\[[0-9]+\/[0-9]+\] Re-checking globbed directories/ || /^ninja: no work to do\.$/ { next }
+      /^\[[0-9]+\/[0-9]+\] / {
+        if (!said) {
+          print "run.sh: building " what " in build/release (a first build takes a while; its steps follow)"
+          said = 1
+        }
+        if (tty) { printf "\r\033[K%s", substr($0, 1, columns - 1); shown = 1; fflush(); next }
+      }
+      { if (shown) { printf "\n"; shown = 0 } print; fflush() }
+      END { if (shown) printf "\n" }' >&2
 }
 if [[ $mode == app ]]; then
   # The plays are not in the program a rep runs: --play runs the demo's program, the application with its plays.
