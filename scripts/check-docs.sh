@@ -85,9 +85,13 @@ matches() {
 }
 
 # A copy of the checkout in folder $1 as a fresh clone has it: the files git knows of (tracked, or new and not
-# ignored) that exist, without build folders.
+# ignored) that exist, without build folders; outside a git work tree, every file but build/.
 make_clone() {
   mkdir -p "$1"
+  if ! git -C "$repo" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    tar -C "$repo" --exclude=./build --exclude=./.git -cf - . | tar -xf - -C "$1"
+    return
+  fi
   git -C "$repo" ls-files -z --cached --others --exclude-standard |
     while IFS= read -r -d '' f; do
       [[ -f "$f" && "$f" != build/* ]] && printf '%s\0' "$f"
