@@ -166,18 +166,32 @@ build_targets() {
     columns=$(stty size <&2 2>/dev/null | cut -d ' ' -f 2 || true)
     [[ "$columns" =~ ^[0-9]+$ && $columns -gt 1 ]] || columns=80
   fi
-  cmake --build --preset release -j "$(nproc)" --target "$@" 2>&1 |
-    awk -v tty="$tty" -v columns="$columns" -v what="$*" '
-      /^\[[0-9]+\/[0-9]+\] Re-checking globbed directories/ || /^ninja: no work to do\.$/ { next }
-      /^\[[0-9]+\/[0-9]+\] / {
-        if (!said) {
-          print "run.sh: building " what " in build/release (a first build takes a while; its steps follow)"
-          said = 1
-        }
-        if (tty) { printf "\r\033[K%s", substr($0, 1, columns - 1); shown = 1; fflush(); next }
-      }
-      { if (shown) { printf "\n"; shown = 0 } print; fflush() }
-      END { if (shown) printf "\n" }' >&2
+  # Read a line at a time as the build writes it (awk would wait for a block of its input).
+  cmake --build --preset release -j "$(nproc)" --target "$@" 2>&1 | {
+    local line said=0 shown=0
+    while IFS= read -r line; do
+      case "$line" in
+        "ninja: no work to do.") continue ;;
+        \[*/*\]\ Re-checking\ globbed\ directories*) continue ;;
+        \[[0-9]*/[0-9]*\]\ *)
+          if ((!said)); then
+            echo "run.sh: building $* in build/release (a first build takes a while; its steps follow)"
+            said=1
+          fi
+          if ((tty)); then
+            printf '\r\033[K%s' "${line:0:columns-1}"
+            shown=1
+            continue
+          fi ;;
+      esac
+      if ((shown)); then
+        printf '\n'
+        shown=0
+      fi
+      printf '%s\n' "$line"
+    done
+    if ((shown)); then printf '\n'; fi
+  } >&2
 }
 if [[ $mode == app ]]; then
   # The plays are not in the program a rep runs: --play runs the demo's program, the application with its plays.
