@@ -21,7 +21,7 @@
 # side.
 set -uo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-cd "$repo"
+cd "$repo" || exit 1
 [[ $# -gt 0 ]] || set -- README.md docs/*.md
 # The cache's size for every preset's objects (its base folder is set for each copy below).
 # shellcheck source-path=SCRIPTDIR source=ccache-env.sh
