@@ -10,15 +10,22 @@
 # standard output and error together. In those lines "…" alone stands for any number of lines, "…" inside a
 # line for any text, and a last line "[status N]" for the command's exit status when it is not 0.
 #
-# Each block runs as one bash session in a new empty folder with a fresh KOLVAET_HOME, so that a page's example
-# works for a new user; paths that start with build/, scripts/, tools/ or src/ are the checkout's. The tools
-# must be built in the release preset (scripts/test.sh builds them; by hand:
-# cmake --build --preset release --target kolvaet-sql syncserver msgserver msgdevice dbdump kolvaet-demo kolvaet-demo-server
-# kolvaet-codegen kolvaet-app kolvaet-app-demo).
+# Each page's blocks run in a fresh clone's state: a copy of the checkout's files (those git tracks, and new ones it
+# does not ignore) without a build folder, one copy a page. Paths that start with build/, scripts/, tools/ or
+# src/ are that copy's, and `cmake` runs in it, as from a checkout's root; so a program runs only when a command
+# before it on the page built it (scripts/run.sh builds what it starts; by hand: cmake --preset release, then
+# cmake --build --preset release --target NAME). The copies build with the shared compiler cache, so that once
+# the test command's release build has filled it a page's build only looks its objects up and links. Each block
+# runs as one bash session in a new empty folder with a fresh KOLVAET_HOME, so that a page's example works for a
+# new user; a page's blocks run one after the other (each sees what the earlier ones built), the pages side by
+# side.
 set -uo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-cd "$repo"
+cd "$repo" || exit 1
 [[ $# -gt 0 ]] || set -- README.md docs/*.md
+# The cache's size for every preset's objects (its base folder is set for each copy below).
+# shellcheck source-path=SCRIPTDIR source=ccache-env.sh
+source scripts/ccache-env.sh
 
 failures=0
 blocks=0
@@ -77,9 +84,23 @@ matches() {
   return 0
 }
 
-# Runs one block (its text in file $1) in folder $2 with home $3; reports as "$4".
+# A copy of the checkout in folder $1 as a fresh clone has it: the files git knows of (tracked, or new and not
+# ignored) that exist, without build folders; outside a git work tree, every file but build/.
+make_clone() {
+  mkdir -p "$1"
+  if ! git -C "$repo" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    tar -C "$repo" --exclude=./build --exclude=./.git -cf - . | tar -xf - -C "$1"
+    return
+  fi
+  git -C "$repo" ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' f; do
+      [[ -f "$f" && "$f" != build/* ]] && printf '%s\0' "$f"
+    done | tar --null -T - -cf - | tar -xf - -C "$1"
+}
+
+# Runs one block (its text in file $1) in folder $2 with home $3 over the copy $5; reports as "$4".
 run_block() {
-  local text="$1" work="$2" home="$3" where="$4"
+  local text="$1" work="$2" home="$3" where="$4" clone="$5"
   local -a commands=() expected=()
   local line current="" out="" in_command=0 n
   while IFS= read -r line || [[ -n "$line" ]]; do
@@ -105,13 +126,14 @@ run_block() {
   # The whole block is one bash session, as a user types it: a job started with & is still there for a later
   # "wait". A marker line with the status follows each command's output.
   local script="$work/.block.sh" mark="__kolvaet_docs_${RANDOM}${RANDOM}__" i
-  : >"$script"
+  # cmake runs in the copy, as from a checkout's root.
+  printf 'cmake() { (cd %q && command cmake "$@"); }\n' "$clone" >"$script"
   for i in "${!commands[@]}"; do
-    # The checkout's own paths, wherever the example runs.
-    sed -E "s#(^|[[:space:]\"'=|(<>])(build|scripts|tools|src)/#\\1$repo/\\2/#g" <<<"${commands[i]}" >>"$script"
+    # The copy's own paths, wherever the example runs.
+    sed -E "s#(^|[[:space:]\"'=|(<>])(build|scripts|tools|src)/#\\1$clone/\\2/#g" <<<"${commands[i]}" >>"$script"
     printf 'echo "%s $?"\n' "$mark" >>"$script"
   done
-  (cd "$work" && KOLVAET_HOME="$home" bash "$script") >"$work/.all" 2>&1 </dev/null
+  (cd "$work" && KOLVAET_HOME="$home" CCACHE_BASEDIR="$clone" bash "$script") >"$work/.all" 2>&1 </dev/null
   local -a printed=() statuses=()
   local chunk=""
   while IFS= read -r line || [[ -n "$line" ]]; do
@@ -170,7 +192,9 @@ run_block() {
 # Checks one page's blocks; its counts go to "$scratch/<page>.counts" ("blocks failures").
 check_page() {
   local page="$1" failures=0 blocks=0 number=0 marker="" block="" in_block=0 start=0 line_no=0 line base runs r
-  local -a started=()
+  local clone
+  clone="$scratch/$(basename "$page" .md)-clone"
+  make_clone "$clone"
   while IFS= read -r line || [[ -n "$line" ]]; do
     ((line_no++))
     if ((in_block)); then
@@ -183,17 +207,15 @@ check_page() {
         printf '%s' "$block" >"$base/text"
         runs=1
         [[ "$marker" == twice ]] && runs=2
-        # The blocks run side by side too, each in its own folders; its runs one after the other.
-        (
-          for ((r = 1; r <= runs; r++)); do
-            # A second run keeps the home and starts in a new folder, as a user coming back would.
-            rm -rf "$base/work" && mkdir -p "$base/work"
-            if ! run_block "$base/text" "$base/work" "$base/home" "$page:$start (run $r)"; then
-              exit 1
-            fi
-          done
-        ) >"$base/log" 2>&1 &
-        started+=("$!:$base")
+        # One block after the other, each in its own folders; a block's runs one after the other.
+        for ((r = 1; r <= runs; r++)); do
+          # A second run keeps the home and starts in a new folder, as a user coming back would.
+          rm -rf "$base/work" && mkdir -p "$base/work"
+          if ! run_block "$base/text" "$base/work" "$base/home" "$page:$start (run $r)" "$clone"; then
+            ((failures++))
+            break
+          fi
+        done
         marker=""
       else
         block+="$line"$'\n'
@@ -212,16 +234,12 @@ check_page() {
       marker=""
     fi
   done <"$page"
-  local entry
-  for entry in "${started[@]}"; do
-    wait "${entry%%:*}" || ((failures++))
-    cat "${entry#*:}/log"
-  done
+  rm -rf "$clone"
   echo "$blocks $failures" >"$scratch/$(basename "$page").counts"
 }
 
-# The pages run side by side (each block has its own folder and home; the application's examples spend most of
-# their time waiting), each printing into a log of its own, shown in page order.
+# The pages run side by side (each has its own copy, each block its own folder and home; the application's
+# examples spend most of their time waiting), each printing into a log of its own, shown in page order.
 for page in "$@"; do
   check_page "$page" >"$scratch/$(basename "$page").log" 2>&1 &
 done

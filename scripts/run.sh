@@ -22,6 +22,9 @@
 # first run. Options (-key TEXT, -csv, -list, -json, -bail, ...; kolvaet-sql --help lists them) and SQL texts
 # to run instead of a session go to the shell. With -key the demo database is a separate, encrypted file.
 # "scripts/run.sh --demo" starts the command-line tour kolvaet-demo instead.
+# Every option and value is checked first: one that would be refused is refused in one sentence with status 2
+# before anything is set up, built or started and before a home is made. Without KOLVAET_BUILD_DIR the build
+# shows its steps on standard error (its first run compiles for minutes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,44 +47,101 @@ The application's options:
 EOF
 }
 
-if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
-  [[ "${1:-}" == "--app" ]] && shift
-  # The run command's own options and the application's, read before anything is set up or started: an option
-  # that neither knows is refused here, not after the back end has started.
+# Every value is read and checked before anything is set up, built, started or made: a call that would fail is
+# refused here in one sentence, with status 2, not after the back end has started or the home was made.
+refuse() {
+  echo "run.sh: $*" >&2
+  exit 2
+}
+# Whether $1 is a day YYYY-MM-DD that exists (no 30 February), as the back end and the application read it.
+is_day() {
+  [[ "$1" =~ ^([0-9]{4})-([0-9]{2})-([0-9]{2})$ ]] || return 1
+  local y=$((10#${BASH_REMATCH[1]})) m=$((10#${BASH_REMATCH[2]})) d=$((10#${BASH_REMATCH[3]}))
+  local -a days=(31 28 31 30 31 30 31 31 30 31 30 31)
+  ((y % 4 == 0 && (y % 100 != 0 || y % 400 == 0))) && days[1]=29
+  ((y >= 1 && m >= 1 && m <= 12 && d >= 1 && d <= days[m - 1]))
+}
+mode=app
+case "${1:-}" in
+  --sql) mode=sql; shift ;;
+  --demo) mode=demo; shift ;;
+  --app) shift ;;
+esac
+if [[ $mode == app ]]; then
+  # The run command's own options and the application's: an option that neither knows is refused.
   verbose=0
   scale=${KOLVAET_DEMO_SCALE:-}
+  scale_from=KOLVAET_DEMO_SCALE
   today=${KOLVAET_DEMO_TODAY:-}
+  today_from=KOLVAET_DEMO_TODAY
   app_args=()
+  # The plays' names, as src/app/main/plays/PlaySequences.cpp registers them for kolvaet-app-demo.
+  plays=$(sed -nE 's/^[[:space:]]*built\.add\("([^"]+)".*/\1/p' src/app/main/plays/PlaySequences.cpp)
   while [[ $# -gt 0 ]]; do
     case "$1" in
       --help|-h) usage; exit 0 ;;
       --version) echo "run.sh 1.0"; exit 0 ;;
       --verbose) verbose=1; shift ;;
       --scale)
-        [[ $# -ge 2 ]] || { echo "run.sh: --scale needs a number" >&2; exit 2; }
-        scale=$2; shift 2 ;;
-      --scale=*) scale=${1#*=}; shift ;;
+        [[ $# -ge 2 ]] || refuse "--scale needs a number"
+        scale=$2; scale_from=--scale; shift 2 ;;
+      --scale=*) scale=${1#*=}; scale_from=--scale; shift ;;
       --today)
-        [[ $# -ge 2 ]] || { echo "run.sh: --today needs a day YYYY-MM-DD" >&2; exit 2; }
-        today=$2; shift 2 ;;
-      --today=*) today=${1#*=}; shift ;;
+        [[ $# -ge 2 ]] || refuse "--today needs a day YYYY-MM-DD"
+        today=$2; today_from=--today; shift 2 ;;
+      --today=*) today=${1#*=}; today_from=--today; shift ;;
       --variant|--quit-after|--play|--stall-log)
-        [[ $# -ge 2 ]] || { echo "run.sh: $1 needs a value (--help lists the options)" >&2; exit 2; }
-        # A value the application would refuse is refused here, in the application's words, before the back end
-        # starts and the home is made.
+        [[ $# -ge 2 ]] || refuse "$1 needs a value (--help lists the options)"
+        # A value the application would refuse is refused here, in the application's words.
         case "$1" in
           --quit-after)
-            [[ "$2" =~ ^([0-9]+\.?[0-9]*|\.[0-9]+)$ ]] ||
-              { echo "run.sh: --quit-after needs a number of seconds, not \"$2\"" >&2; exit 2; } ;;
+            [[ "$2" =~ ^([0-9]+\.?[0-9]*|\.[0-9]+)$ ]] || refuse "--quit-after needs a number of seconds, not \"$2\"" ;;
           --variant)
             [[ "$2" =~ ^(ZOLT|VOQ)/(GC|GA)$ ]] ||
-              { echo "run.sh: --variant needs MODE/ROLE, with MODE ZOLT or VOQ and ROLE GC or GA (as in ZOLT/GA), not \"$2\"" >&2; exit 2; } ;;
+              refuse "--variant needs MODE/ROLE, with MODE ZOLT or VOQ and ROLE GC or GA (as in ZOLT/GA), not \"$2\"" ;;
+          --play)
+            grep -qxF -- "$2" <<<"$plays" ||
+              refuse "--play: no sequence named \"$2\" (sequences: $(paste -sd ' ' <<<"$plays" | sed 's/ /, /g'))" ;;
+          --stall-log)
+            if [[ -e "$2" ]]; then [[ -f "$2" && -w "$2" ]]; else [[ -d "$(dirname -- "$2")" && -w "$(dirname -- "$2")" ]]; fi ||
+              refuse "--stall-log: the stall log $2 cannot be written" ;;
         esac
         app_args+=("$1" "$2"); shift 2 ;;
       --settings) app_args+=("$1"); shift ;;
-      *) echo "run.sh: unknown option $1 (--help lists the options)" >&2; exit 2 ;;
+      *) refuse "unknown option $1 (--help lists the options)" ;;
     esac
   done
+  # The back end's bounds: 1 to 999 copies of the demo set.
+  if [[ -n "$scale" ]] && ! { [[ "$scale" =~ ^[0-9]{1,3}$ ]] && ((10#$scale >= 1)); }; then
+    refuse "$scale_from needs a number from 1 to 999, not \"$scale\""
+  fi
+  if [[ -n "$today" ]] && ! is_day "$today"; then
+    refuse "$today_from needs a day YYYY-MM-DD that exists, not \"$today\""
+  fi
+elif [[ $mode == sql ]]; then
+  # Leading options go to the shell before the file, SQL texts after it; -key takes the next word as its value.
+  # The shell's options, as kolvaet-sql --help lists them (one dash or two).
+  opts=()
+  key_opts=()
+  while [[ $# -gt 0 && "$1" == -* ]]; do
+    case "$1" in
+      -key|--key)
+        [[ $# -ge 2 ]] || refuse "-key needs a value"
+        key_opts=("$1" "$2"); shift 2 ;;
+      -key=*|--key=*)
+        key_opts=(--key "${1#*=}"); shift ;;
+      -table|--table|-list|--list|-csv|--csv|-line|--line|-json|--json|-header|--header|-headers|--headers|\
+      -noheader|--noheader|-bail|--bail|-transaction|--transaction|-help|--help|-version|--version)
+        opts+=("$1"); shift ;;
+      *) refuse "--sql: unknown option $1 of the SQL shell (scripts/run.sh --sql -help lists them)" ;;
+    esac
+  done
+else
+  # The tour takes no arguments but these.
+  case "${1:-}" in
+    ''|--help|-help|--version|-version) [[ $# -le 1 ]] || refuse "--demo takes no arguments after $1" ;;
+    *) refuse "--demo: unknown option $1 of the tour (it takes only --help and --version)" ;;
+  esac
 fi
 
 # KOLVAET_BUILD_DIR names a build folder whose programs are run as they are (the tests use their own build);
@@ -91,9 +151,49 @@ if [[ -z "$build" ]]; then
   # shellcheck source-path=SCRIPTDIR source=ccache-env.sh
   source scripts/ccache-env.sh
   bash scripts/setup.sh >&2
+  [[ -f build/release/CMakeCache.txt ]] || echo "run.sh: setting up the release build in build/release" >&2
   cmake --preset release >/dev/null
 fi
-if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
+# Builds the targets in build/release (without KOLVAET_BUILD_DIR). When there is something to build it says so and
+# shows the build's progress on standard error, a line a step ("[120/913] Building ..."), which a terminal shows
+# as one line that the next step replaces, as the build tool does; the compiler's messages are shown whole. A
+# first run with an empty compiler cache compiles for minutes.
+build_targets() {
+  [[ -z "$build" ]] || return 0
+  local tty=0 columns=80
+  if [[ -t 2 ]]; then
+    tty=1
+    columns=$(stty size <&2 2>/dev/null | cut -d ' ' -f 2 || true)
+    [[ "$columns" =~ ^[0-9]+$ && $columns -gt 1 ]] || columns=80
+  fi
+  # Read a line at a time as the build writes it (awk would wait for a block of its input).
+  cmake --build --preset release -j "$(nproc)" --target "$@" 2>&1 | {
+    local line said=0 shown=0
+    while IFS= read -r line; do
+      case "$line" in
+        "ninja: no work to do.") continue ;;
+        \[*/*\]\ Re-checking\ globbed\ directories*) continue ;;
+        \[[0-9]*/[0-9]*\]\ *)
+          if ((!said)); then
+            echo "run.sh: building $* in build/release (a first build takes a while; its steps follow)"
+            said=1
+          fi
+          if ((tty)); then
+            printf '\r\033[K%s' "${line:0:columns-1}"
+            shown=1
+            continue
+          fi ;;
+      esac
+      if ((shown)); then
+        printf '\n'
+        shown=0
+      fi
+      printf '%s\n' "$line"
+    done
+    if ((shown)); then printf '\n'; fi
+  } >&2
+}
+if [[ $mode == app ]]; then
   # The plays are not in the program a rep runs: --play runs the demo's program, the application with its plays.
   program=kolvaet-app
   for ((i = 0; i < ${#app_args[@]}; i++)); do
@@ -102,7 +202,7 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
       --variant|--quit-after|--stall-log) i=$((i + 1)) ;;
     esac
   done
-  [[ -z "$build" ]] && cmake --build --preset release -j "$(nproc)" --target "$program" kolvaet-demo-server >/dev/null
+  build_targets "$program" kolvaet-demo-server
   app=${build:-build/release}/src/app/main/$program/$program
   server=${build:-build/release}/tools/demoserver/kolvaet-demo-server
   work="$(mktemp -d "${TMPDIR:-/tmp}/kolvaet-app-XXXXXX")"
@@ -209,27 +309,17 @@ if [[ "${1:-}" != "--sql" && "${1:-}" != "--demo" ]]; then
   stdbuf -oL "$app" "${app_args[@]}" </dev/null > >(app_output) 2> >(app_errors >&2)
   exit $?
 fi
-[[ -z "$build" ]] && cmake --build --preset release -j "$(nproc)" --target kolvaet-demo kolvaet-sql syncserver >/dev/null
+# The engine's tools that README.md shows beside the shell: the tour, the synchronisation and messaging servers and
+# the device.
+build_targets kolvaet-demo kolvaet-sql syncserver msgserver msgdevice
 build=${build:-build/release}
-[[ "${1:-}" == "--sql" ]] && shift
-if [[ "${1:-}" == "--demo" ]]; then
-  shift
+if [[ $mode == demo ]]; then
   exec "$build/tools/demo/kolvaet-demo" "$@"
 fi
 
 shell=$build/tools/sqlshell/kolvaet-sql
-# Leading options go before the file, SQL texts after it; -key takes the next word as its value.
-opts=()
-key_opts=()
-while [[ $# -gt 0 && "$1" == -* ]]; do
-  case "$1" in
-    -key|--key)
-      [[ $# -ge 2 ]] || { echo "run.sh: -key needs a value" >&2; exit 2; }
-      key_opts=("$1" "$2"); shift 2 ;;
-    -key=*|--key=*)
-      key_opts=(--key "${1#*=}"); shift ;;
-    *) opts+=("$1"); shift ;;
-  esac
+for o in "${opts[@]}"; do
+  case "$o" in -help|--help|-version|--version) exec "$shell" "$o" ;; esac
 done
 home="${KOLVAET_HOME:-$HOME/.kolvaet}"
 mkdir -p "$home/Documents"

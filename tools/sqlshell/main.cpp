@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
         }
     }
     if (optind >= argc) {
+        std::fputs("kolvaet-sql: expected a database file\n", stderr);
         usage(stderr);
         return kUsageStatus;
     }

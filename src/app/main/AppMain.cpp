@@ -270,12 +270,18 @@ static int showHomeInUse(int argc, char** argv, const AppOptions& options, int h
 }
 
 int importSettings(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
+    // A file that cannot be imported is refused before the home is made.
+    SettingsStore::Values values;
+    if (const auto error = SettingsStore::readImport(file, values); !error.empty()) {
+        err << "kolvaet-app: " << error << "\n";
+        return 1;
+    }
     const auto claim = claimHome(err);
     if (!claim)
         return 1;
     SettingsStore store;
-    if (const auto error = store.importFile(file); !error.empty()) {
-        err << "kolvaet-app: " << error << "\n";
+    if (const auto error = store.save(values, true); !error.empty()) {
+        err << "kolvaet-app: " << file.string() << ": " << error << "\n";
         return 1;
     }
     (void)AppContext::current().userDefaults().synchronize();

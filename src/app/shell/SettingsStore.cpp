@@ -160,7 +160,7 @@ std::string SettingsStore::save(const Values& values, bool merge) {
     return {};
 }
 
-std::string SettingsStore::importFile(const std::filesystem::path& file) {
+std::string SettingsStore::readImport(const std::filesystem::path& file, Values& values) {
     std::string error;
     auto text = readFile(file, error);
     if (!text) {
@@ -170,7 +170,7 @@ std::string SettingsStore::importFile(const std::filesystem::path& file) {
     if (!json) {
         return file.string() + ": " + error;
     }
-    Values values;
+    values.clear();
     for (const auto& [key, v] : json->items()) {
         auto k = platform::utf8ToUtf16(key);
         auto t = textOf(v);
@@ -187,6 +187,14 @@ std::string SettingsStore::importFile(const std::filesystem::path& file) {
         if (!std::filesystem::is_regular_file(caFile, ec)) {
             return file.string() + ": backend_ca_file names no file: " + caFile.string();
         }
+    }
+    return {};
+}
+
+std::string SettingsStore::importFile(const std::filesystem::path& file) {
+    Values values;
+    if (auto error = readImport(file, values); !error.empty()) {
+        return error;
     }
     if (auto saveError = save(values, true); !saveError.empty()) {
         return file.string() + ": " + saveError;

@@ -54,6 +54,9 @@ class SettingsStore {
     // and saves it as save() does. A "backend_ca_file" that names no file is refused with its path. Returns an
     // error text naming the file, empty on success.
     std::string importFile(const std::filesystem::path& file);
+    // The reading and checking of importFile without the saving: nothing is written, so that a file that would be
+    // refused is refused before the home is made. Returns the same error texts.
+    static std::string readImport(const std::filesystem::path& file, Values& values);
 
     // The login password from the keychain, empty when none is stored.
     std::u16string password() const;

@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "ShellProcess.h"
@@ -18,6 +21,11 @@ std::string firstLine(const std::string& text) {
     return text.substr(0, text.find('\n'));
 }
 
+std::string slurpFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
     struct Case {
         const char* program;
@@ -26,9 +34,12 @@ TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
         const char* firstOut;            // the first line on standard output ("" when it must be empty)
         const char* firstErr;            // the first line on standard error (nullptr: not checked)
         const char* usage = nullptr;     // the start of standard error's second line (nullptr: not checked)
+        const char* environment = nullptr;  // one more NAME=VALUE for the call
     } cases[] = {
         {testpaths::sqlShellProgram, {"--help"}, 0, "usage: kolvaet-sql [OPTIONS] DATABASE-FILE [SQL...]", ""},
         {testpaths::sqlShellProgram, {"--version"}, 0, "kolvaet-sql 1.0", ""},
+        {testpaths::sqlShellProgram, {}, 2, "", "kolvaet-sql: expected a database file", "usage: kolvaet-sql "},
+        {testpaths::sqlShellProgram, {"-list"}, 2, "", "kolvaet-sql: expected a database file", "usage: kolvaet-sql "},
         {testpaths::syncServerProgram, {"--help"}, 0, "usage: syncserver ", ""},
         {testpaths::syncServerProgram, {"--version"}, 0, "syncserver 1.0", ""},
         {testpaths::msgServerProgram, {"--help"}, 0, "usage: msgserver ", ""},
@@ -58,6 +69,8 @@ TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
         {testpaths::appProgram, {"--bogus"}, 2, "", "kolvaet-app: unknown option --bogus", "usage: kolvaet-app "},
         {testpaths::appProgram, {"--quit-after", "abc"}, 2, "", "kolvaet-app: --quit-after needs a number of seconds",
          "usage: kolvaet-app "},
+        // A settings file that cannot be read is refused before the home is made.
+        {testpaths::appProgram, {"--import-settings", "/nonexistent.json"}, 1, "", "kolvaet-app: /nonexistent.json: "},
         // The run command answers its own options, and refuses a value that the application would refuse, in the
         // application's words, before it sets up, builds or starts anything and before it makes the home.
         {testpaths::runScript, {"--help"}, 0, "usage: scripts/run.sh ", ""},
@@ -70,18 +83,54 @@ TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
          "run.sh: --variant needs MODE/ROLE, with MODE ZOLT or VOQ and ROLE GC or GA (as in ZOLT/GA), not \"XYZ\""},
         {testpaths::runScript, {"--settings", "--variant", "ZOLT/GX", "--quit-after", "30"}, 2, "",
          "run.sh: --variant needs MODE/ROLE, with MODE ZOLT or VOQ and ROLE GC or GA (as in ZOLT/GA), not \"ZOLT/GX\""},
+        {testpaths::runScript, {"--play", "nope"}, 2, "", "run.sh: --play: no sequence named \"nope\" (sequences: pdv-list, "},
+        {testpaths::runScript, {"--today", "2026-02-30"}, 2, "",
+         "run.sh: --today needs a day YYYY-MM-DD that exists, not \"2026-02-30\""},
+        {testpaths::runScript, {"--quit-after", "30", "--today=10/03/2015"}, 2, "",
+         "run.sh: --today needs a day YYYY-MM-DD that exists, not \"10/03/2015\""},
+        {testpaths::runScript, {}, 2, "", "run.sh: KOLVAET_DEMO_TODAY needs a day YYYY-MM-DD that exists, not \"2015-13-01\"",
+         nullptr, "KOLVAET_DEMO_TODAY=2015-13-01"},
+        {testpaths::runScript, {"--scale", "0"}, 2, "", "run.sh: --scale needs a number from 1 to 999, not \"0\""},
+        {testpaths::runScript, {"--scale", "1000"}, 2, "", "run.sh: --scale needs a number from 1 to 999, not \"1000\""},
+        {testpaths::runScript, {"--scale=diez"}, 2, "", "run.sh: --scale needs a number from 1 to 999, not \"diez\""},
+        {testpaths::runScript, {"--stall-log", "/nonexistent/stalls.log"}, 2, "",
+         "run.sh: --stall-log: the stall log /nonexistent/stalls.log cannot be written"},
+        {testpaths::runScript, {"--sql", "--bogus"}, 2, "",
+         "run.sh: --sql: unknown option --bogus of the SQL shell (scripts/run.sh --sql -help lists them)"},
+        {testpaths::runScript, {"--sql", "-csv", "-key"}, 2, "", "run.sh: -key needs a value"},
+        {testpaths::runScript, {"--demo", "--bogus"}, 2, "",
+         "run.sh: --demo: unknown option --bogus of the tour (it takes only --help and --version)"},
     };
-    // The run command is given a home of its own and a build folder without programs: one that went on past its
-    // options would make the home (and fail later, with another status).
+    // The run command and the application are given a home of their own, which a refused call must not make. The
+    // run command's set-up and build tools (and so everything it would start after them) are stand-ins on PATH
+    // that write their call into a log: a run that went on past its values would call one of them first.
     const std::filesystem::path dir = freshFolder("tool-calls");
     const std::filesystem::path home = dir / "home";
+    const std::filesystem::path fakes = dir / "fake-tools";
+    const std::filesystem::path calls = dir / "calls.log";
+    std::filesystem::create_directories(fakes);
+    for (const char* tool : {"dpkg-query", "apt-get", "sudo", "cmake", "ninja", "ccache"}) {
+        const std::filesystem::path fake = fakes / tool;
+        std::ofstream(fake) << "#!/bin/sh\necho \"$(basename \"$0\") $*\" >> '" << calls.string() << "'\nexit 1\n";
+        std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+    }
+    const auto runScriptEnvironment = [&](const char* extra) {
+        std::vector<std::string> e{"KOLVAET_HOME=" + home.string(), "KOLVAET_BUILD_DIR=", "KOLVAET_DEMO_TODAY=",
+                                   "KOLVAET_DEMO_SCALE=",
+                                   "PATH=" + fakes.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")};
+        if (extra != nullptr)
+            e.emplace_back(extra);
+        return e;
+    };
     for (const Case& c : cases) {
         const bool runScript = std::string(c.program) == testpaths::runScript;
-        const ShellRun run =
-            runProgram(c.program, c.arguments, "",
-                       runScript ? std::vector<std::string>{"KOLVAET_HOME=" + home.string(),
-                                                            "KOLVAET_BUILD_DIR=" + (dir / "no-build").string()}
-                                 : std::vector<std::string>{});
+        const bool app = std::string(c.program) == testpaths::appProgram;
+        std::vector<std::string> environment;
+        if (runScript)
+            environment = runScriptEnvironment(c.environment);
+        else if (app)
+            environment = {"KOLVAET_HOME=" + home.string()};
+        const ShellRun run = runProgram(c.program, c.arguments, "", environment);
         std::string call = c.program;
         for (const std::string& a : c.arguments)
             call += " " + a;
@@ -92,6 +141,9 @@ TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
         }
         if (c.firstErr != nullptr) {
             EXPECT_THAT(firstLine(run.err), ::testing::StartsWith(c.firstErr)) << call;
+            // One sentence: nothing after it but the usage where the program prints it.
+            if (runScript && c.status != 0)
+                EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << call << "\n" << run.err;
         }
         if (c.usage != nullptr) {
             const auto second = run.err.find('\n');
@@ -99,11 +151,19 @@ TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
                         ::testing::StartsWith(c.usage))
                 << call << "\n" << run.err;
         }
-        if (runScript) {
+        if (runScript || app) {
             EXPECT_FALSE(std::filesystem::exists(home)) << call << " made the home";
             std::filesystem::remove_all(home);
         }
+        if (runScript) {
+            EXPECT_FALSE(std::filesystem::exists(calls)) << call << " went on to set up or build: " << slurpFile(calls);
+            std::filesystem::remove(calls);
+        }
     }
+    // The stand-ins see a call that goes on: an accepted one sets up first.
+    const ShellRun accepted = runProgram(testpaths::runScript, {"--quit-after", "1"}, "", runScriptEnvironment(nullptr));
+    EXPECT_NE(accepted.status, 0);
+    EXPECT_TRUE(std::filesystem::exists(calls)) << accepted.err;
     std::filesystem::remove_all(dir);
 }
 
