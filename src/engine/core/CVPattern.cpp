@@ -1,8 +1,10 @@
 #include "engine/core/CVPattern.h"
 
 #include "engine/core/CVMemory.h"
+#include "engine/core/CVUtf.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -598,9 +600,6 @@ bool matchLiteralParts(size_t available, size_t parts, const uint8_t* ends, bool
     return ended || at == available;
 }
 
-// The characters a keyed match reads into its keys at once; a longer text goes to the general matcher.
-constexpr size_t kKeyedTextCharacters = 512;
-
 // Bytes of a text read as characters that are that byte alone: below 0x80 and, in a code-page database, no
 // lead byte of a longer character.
 bool singleByteCharacter(uint8_t b, bool utf8, const CVCollation* collation) {
@@ -830,43 +829,188 @@ void CVLikeMatcher::CompileKeyed(const CVTextEnv& env) {
         byteKeys_[b] = Alone(static_cast<uint8_t>(b)) ? c.OrderKey(env) : 0;
     }
     keyedCaseSensitive_ = env.caseSensitive;
+    CompileStarts(env);
     keyed_ = true;
 }
 
-bool CVLikeMatcher::MatchesKeyed(const uint8_t* text, size_t length, const CVTextEnv& env, bool* decided) const {
-    *decided = false;
-    uint32_t keys[kKeyedTextCharacters];
-    size_t count = 0;
-    // A pattern that is one part and a "%" after it reads no more of the text than the part's characters.
-    const size_t wanted = keyParts_ == 1 && !keyLed_ && keyEnded_ ? keyPartEnds_[0] : kKeyedTextCharacters + 1;
-    CVTextCursor cursor;
-    cursor.Set(text, length);
-    while (cursor.offset < cursor.length && count < wanted) {
-        if (count == kKeyedTextCharacters)
-            return false;
-        const uint8_t b = *cursor.position;
-        if (Alone(b)) {
-            keys[count++] = byteKeys_[b];
-            ++cursor.position;
-            ++cursor.offset;
+namespace {
+
+// Byte i of a word read from memory is its bits 8i..8i+7 (the word scans below rely on it).
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+constexpr uint64_t kLowBits = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+// The high bit of the lowest byte of word equal to b is the lowest bit set (bits above it may be set falsely).
+uint64_t equalBytes(uint64_t word, uint8_t b) {
+    const uint64_t x = word ^ (kLowBits * b);
+    return (x - kLowBits) & ~x & kHighBits;
+}
+
+}  // namespace
+
+void CVLikeMatcher::CompileStarts(const CVTextEnv& env) {
+    std::memset(starts_, 0, sizeof starts_);
+    std::memset(asciiStartCount_, 0, sizeof asciiStartCount_);
+    for (unsigned b = 0; b < 256; ++b)
+        widths_[b] = static_cast<uint8_t>(utf8_ ? cvUtf8SequenceLength(static_cast<uint8_t>(b))
+                                                : 1 + collation_->TrailBytes(static_cast<uint8_t>(b)));
+    CVChar question;
+    question.SetByte('?');
+    cutKey_ = question.OrderKey(env);
+    const uint8_t* const weights = collation_->Weights(env.caseSensitive);
+    for (size_t part = 0; part < keyParts_; ++part) {
+        const uint8_t bit = static_cast<uint8_t>(1u << std::min(part, kStartBits - 1));
+        if (part >= kStartBits - 1) {
+            for (uint8_t& s : starts_)
+                s |= bit;
+            break;
+        }
+        const uint32_t key = keys_[part == 0 ? 0 : keyPartEnds_[part - 1]];
+        for (unsigned b = 0; b < 0x80; ++b) {
+            if (Alone(static_cast<uint8_t>(b)) && byteKeys_[b] == key) {
+                starts_[b] |= bit;
+                uint8_t& count = asciiStartCount_[part];
+                if (count < std::size(asciiStarts_[part]))
+                    asciiStarts_[part][count++] = static_cast<uint8_t>(b);
+                else
+                    count = 0xFF;
+            }
+        }
+        if (!utf8_) {
+            // A code-page character of several bytes, or of one at or above 0x80: its lead byte's weight leads
+            // its key.
+            for (unsigned b = 0; b < 256; ++b) {
+                if (!Alone(static_cast<uint8_t>(b)) && weights[b] == key >> 24)
+                    starts_[b] |= bit;
+            }
             continue;
         }
-        CVChar c;
-        if (!cursor.GetChar(&c))
-            break;
-        keys[count++] = c.OrderKey(env);
+        // UTF-8: the code points that key the same are among those below 0x80, those of the code page, and the
+        // one a key past the code page is made from (UTF8BIN: its own); each may be read from a two-byte
+        // sequence led by any byte whose low five bits are its bits 6 to 10, and from a three-byte one.
+        // Four-byte sequences may start every part.
+        uint32_t codes[0x80 + 128 + 2];
+        size_t n = 0;
+        for (uint32_t c = 0; c < 0x80; ++c)
+            codes[n++] = c;
+        for (uint16_t c : collation_->codePoints)
+            codes[n++] = c;
+        codes[n++] = key;
+        codes[n++] = key >= 256 ? key - 256 : key;
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t code = codes[i];
+            if (code >= 0x10000)
+                continue;
+            CVChar c;
+            c.data = code;
+            if (c.OrderKey(env) != key)
+                continue;
+            if (code < 0x800) {
+                for (uint8_t high : {uint8_t{0x80}, uint8_t{0xA0}, uint8_t{0xC0}})
+                    starts_[high | (code >> 6)] |= bit;
+            }
+            starts_[0xE0 | (code >> 12)] |= bit;
+        }
+        for (unsigned b = 0xF0; b < 256; ++b)
+            starts_[b] |= bit;
     }
-    *decided = true;
+}
+
+uint32_t CVLikeMatcher::KeyAt(const uint8_t* text, size_t length, size_t at, const CVTextEnv& env,
+                              size_t* next) const {
+    const uint8_t b = text[at];
+    if (Alone(b)) {
+        *next = at + 1;
+        return byteKeys_[b];
+    }
+    const size_t width = widths_[b];
+    if (width > length - at) {
+        *next = length;
+        return cutKey_;
+    }
+    CVChar c;
+    c.Decode(text + at, width);
+    *next = at + width;
+    return c.OrderKey(env);
+}
+
+bool CVLikeMatcher::KeysAt(const uint8_t* text, size_t length, size_t at, size_t from, size_t to,
+                           const CVTextEnv& env, size_t* end) const {
+    for (size_t k = from; k < to; ++k) {
+        if (at >= length || KeyAt(text, length, at, env, &at) != keys_[k])
+            return false;
+    }
+    *end = at;
+    return true;
+}
+
+size_t CVLikeMatcher::FindPart(const uint8_t* text, size_t length, size_t at, size_t part, const CVTextEnv& env,
+                               size_t* end) const {
+    const size_t from = part == 0 ? 0 : keyPartEnds_[part - 1];
+    const size_t to = keyPartEnds_[part];
+    const uint8_t bit = static_cast<uint8_t>(1u << std::min(part, kStartBits - 1));
+    const size_t asciiCount = part < kStartBits - 1 ? asciiStartCount_[part] : 0xFF;
+    // Bytes below 0x80 are characters of their own: a word of them without a part's first byte is passed at once.
+    const bool byWords = kLittleEndian && asciiAlone_ && asciiCount <= std::size(asciiStarts_[0]);
+    while (at < length) {
+        if (byWords && length - at >= sizeof(uint64_t)) {
+            uint64_t word = 0;
+            std::memcpy(&word, text + at, sizeof word);
+            const uint64_t high = word & kHighBits;
+            // The bytes below 0x80 before the first that is not, and among them the first that may begin the part.
+            const size_t plain = high == 0 ? sizeof word : static_cast<size_t>(std::countr_zero(high)) / 8;
+            uint64_t found = 0;
+            for (size_t i = 0; i < asciiCount; ++i)
+                found |= equalBytes(word, asciiStarts_[part][i]);
+            const size_t first = found == 0 ? sizeof word : static_cast<size_t>(std::countr_zero(found)) / 8;
+            if (first >= plain) {
+                at += plain;
+                if (plain != 0)
+                    continue;
+            } else {
+                at += first;
+            }
+        }
+        const uint8_t b = text[at];
+        const size_t width = widths_[b];
+        if ((starts_[b] & bit) != 0 || width > length - at) {
+            if (KeysAt(text, length, at, from, to, env, end))
+                return at;
+        }
+        at += std::min(width, length - at);
+    }
+    return length;
+}
+
+bool CVLikeMatcher::MatchesKeyed(const uint8_t* text, size_t length, const CVTextEnv& env) const {
     if (keyParts_ == 0)
-        return keyLed_ || count == 0;  // "%" (or "%%"): any text; an empty pattern: the empty text
-    return matchLiteralParts(count, keyParts_, keyPartEnds_, keyLed_, keyEnded_,
-                             [&](size_t at, size_t from, size_t to) {
-                                 for (size_t k = from; k < to; ++k) {
-                                     if (keys[at + k - from] != keys_[k])
-                                         return false;
-                                 }
-                                 return true;
-                             });
+        return keyLed_ || length == 0;  // "%" (or "%%"): any text; an empty pattern: the empty text
+    // As matchLiteralParts: each part at the first place past the one before, the first at the start unless
+    // "%" leads, the last at the end unless "%" ends.
+    size_t at = 0;
+    for (size_t part = 0; part < keyParts_; ++part) {
+        size_t end = 0;
+        if (part == 0 && !keyLed_) {
+            if (!KeysAt(text, length, 0, 0, keyPartEnds_[0], env, &end))
+                return false;
+        } else if (part + 1 == keyParts_ && !keyEnded_) {
+            // The one place that ends with the text: the first found that does.
+            for (;;) {
+                const size_t found = FindPart(text, length, at, part, env, &end);
+                if (found == length)
+                    return false;
+                if (end == length)
+                    return true;
+                size_t next = 0;
+                (void)KeyAt(text, length, found, env, &next);
+                at = next;
+            }
+        } else if (FindPart(text, length, at, part, env, &end) == length) {
+            return false;
+        }
+        at = end;
+    }
+    return keyEnded_ || at == length;
 }
 
 bool CVLikeMatcher::MatchesOtherwise(const uint8_t* text, size_t length, const CVTextEnv& env) const {
@@ -887,12 +1031,8 @@ bool CVLikeMatcher::MatchesOtherwise(const uint8_t* text, size_t length, const C
         case Shape::kGeneral:
             break;
     }
-    if (keyed_ && env.caseSensitive == keyedCaseSensitive_) {
-        bool decided = false;
-        const bool match = MatchesKeyed(text, length, env, &decided);
-        if (decided)
-            return match;
-    }
+    if (keyed_ && env.caseSensitive == keyedCaseSensitive_)
+        return MatchesKeyed(text, length, env);
     CVTextCursor cursor;
     cursor.Set(text, length);
     return cvPatternMatch(&cursor, program_, programLength_) == 1;

@@ -52,8 +52,9 @@ private:
 // literal characters of one byte below 0x80, alone or after or between "%" (a prefix, the whole text, a
 // part, an end), are matched by comparing bytes while the text's characters are such bytes too. Other
 // patterns of literals and "%" (characters of several bytes, accented letters), and other texts of such
-// patterns, are matched on the characters' order keys, each text character decoded once; the rest goes to
-// cvPatternMatch on the stored program. A program depends on how the
+// patterns, are matched on the characters' order keys, however long the text: the text is passed over a word
+// at a time where its bytes are characters of their own, and a character is decoded only where a part may
+// start or goes on; the rest goes to cvPatternMatch on the stored program. A program depends on how the
 // character set splits bytes into characters, so it is used only under the collation and character set it
 // was compiled for.
 class CVLikeMatcher {
@@ -115,10 +116,20 @@ class CVLikeMatcher {
     [[nodiscard]] bool MatchesParts(const uint8_t* text, size_t length, bool caseSensitive) const;
     [[nodiscard]] bool MatchesOtherwise(const uint8_t* text, size_t length, const CVTextEnv& env) const;
     [[nodiscard]] bool MatchesLiteral(const uint8_t* text, size_t length, const CVTextEnv& env, bool* decided) const;
-    // The literal-and-"%" program on the text's order keys; *decided false for a text of more characters
-    // than the matcher reads at once.
-    [[nodiscard]] bool MatchesKeyed(const uint8_t* text, size_t length, const CVTextEnv& env, bool* decided) const;
+    // The literal-and-"%" program on the text's order keys, read as a cursor reads the text's characters but
+    // only where a part may start, however long the text.
+    [[nodiscard]] bool MatchesKeyed(const uint8_t* text, size_t length, const CVTextEnv& env) const;
+    // The order key of the character at byte at, and where the next one starts (*next).
+    [[nodiscard]] uint32_t KeyAt(const uint8_t* text, size_t length, size_t at, const CVTextEnv& env,
+                                 size_t* next) const;
+    // Whether keys from..to of the literal stand at byte at; *end past them.
+    [[nodiscard]] bool KeysAt(const uint8_t* text, size_t length, size_t at, size_t from, size_t to,
+                              const CVTextEnv& env, size_t* end) const;
+    // The first character start at or after at where keyed part `part` stands (its bytes at..*end), or length.
+    [[nodiscard]] size_t FindPart(const uint8_t* text, size_t length, size_t at, size_t part, const CVTextEnv& env,
+                                  size_t* end) const;
     void CompileKeyed(const CVTextEnv& env);
+    void CompileStarts(const CVTextEnv& env);
     // Whether the text byte is a character by itself (below 0x80, no lead byte).
     [[nodiscard]] bool Alone(uint8_t b) const { return b < 0x80 && (asciiAlone_ || collation_->TrailBytes(b) == 0); }
     // Whether every byte of the text is (so that character positions are byte positions).
@@ -153,6 +164,16 @@ class CVLikeMatcher {
     uint32_t keys_[kCVPatternCapacity / 2] = {};
     uint8_t keyPartEnds_[kCVPatternCapacity / 2] = {};
     uint32_t byteKeys_[0x80] = {};
+    // The bytes a character that a keyed part begins with may start with: bit p for part p (the last bit for
+    // the parts from kStartBits - 1 on, set for every byte), and the characters' byte lengths by their first
+    // byte. asciiStarts_: for the first parts, the bytes below 0x80 that begin a part when there are at most
+    // four of them (else a count of 0xFF), so that runs of such bytes are passed over a word at a time.
+    static constexpr size_t kStartBits = 8;
+    uint8_t starts_[256] = {};
+    uint8_t widths_[256] = {};
+    uint8_t asciiStarts_[kStartBits - 1][4] = {};
+    uint8_t asciiStartCount_[kStartBits - 1] = {};
+    uint32_t cutKey_ = 0;  // a character cut off by the text's end reads as "?"
     size_t keyCount_ = 0;
     size_t keyParts_ = 0;
     bool keyed_ = false;
