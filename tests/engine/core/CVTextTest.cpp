@@ -588,13 +588,16 @@ TEST_F(CVTextTest, KeyedMatchOfLongTextsAgreesWithTheGeneralMatcher) {
         {"1252LATIN1", true, false}, {"1252LATIN1", true, true}, {"UTF8BIN", true, false},
         {"UTF8BIN", true, true},     {"1252LATIN1", false, false}, {"932JPN", false, false},
     };
-    const char* const pieces[] = {"a", "A", "\xC3\xA1", "\xC3\x81", "n", "\xC3\xB1", "e", "\xC3\xA9", " ",
-                                  "\xA1", "\xE1", "\x82\xA0", "ab", "\xF0\x9F\x8D\xBA", "?"};
+    // The first eleven are characters of one byte or of two (also the two-byte form of "a"): texts of those
+    // alone are searched by words.
+    const char* const pieces[] = {"a", "A", "\xC3\xA1", "\xC3\x81", "n", "\xC3\xB1", "t", "\xC3\xA9", " ",
+                                  "ab", "\xC1\xA1", "\xA1", "\xE1", "\x82\xA0", "\xF0\x9F\x8D\xBA", "?"};
+    constexpr size_t kWhole = 11;
     std::mt19937 random(187);
     for (const Setting& s : settings) {
         useText(s.collation, s.utf8, s.caseSensitive);
         const CVTextEnv env = cvTextEnv();
-        for (int round = 0; round < 300; ++round) {
+        for (int round = 0; round < 600; ++round) {
             std::string pattern = random() % 2 ? "%" : "";
             for (int part = 1 + static_cast<int>(random() % 3); part > 0; --part) {
                 for (int k = 1 + static_cast<int>(random() % 3); k > 0; --k)
@@ -604,9 +607,10 @@ TEST_F(CVTextTest, KeyedMatchOfLongTextsAgreesWithTheGeneralMatcher) {
             }
             std::string text;
             const size_t length = random() % 3 == 0 ? 500 + random() % 40 : random() % 1200;
+            const size_t kinds = random() % 2 ? kWhole : std::size(pieces);
             while (text.size() < length)
-                text += pieces[random() % std::size(pieces)];
-            if (random() % 4 == 0)
+                text += pieces[random() % kinds];
+            if (kinds != kWhole && random() % 4 == 0)
                 text += random() % 2 ? "\xC3" : "\xE1\x80";
             const std::vector<uint8_t> bytes = counted(pattern);
             CVLikeMatcher matcher;
