@@ -101,7 +101,6 @@ const char kColumns[] =
     " (id INTEGER PRIMARY KEY, pdv_id INTEGER NOT NULL, orden INTEGER NOT NULL, fecha DATE NOT NULL, "
     "autor VARCHAR(60) NOT NULL, titulo VARCHAR(400) NOT NULL, cuerpo VARCHAR(8000) NOT NULL)";
 const char kInsertNota[] = "INSERT INTO nota VALUES (?, ?, ?, ?, ?, ?, ?)";
-const char kInsertCarga[] = "INSERT INTO carga VALUES (?, ?, ?, ?, ?, ?, ?)";
 
 struct Dataset {
     std::vector<Values> rows;
@@ -116,7 +115,9 @@ template <typename Side>
 bool fill(Side& side, const std::vector<Values>& rows) {
     if (!side.Exec(std::string("CREATE TABLE nota") + kColumns) ||
         !side.Exec(std::string("CREATE TABLE carga") + kColumns) ||
-        !side.Exec("CREATE INDEX carga_orden ON carga (orden)") || !side.Commit())
+        !side.Exec("CREATE INDEX carga_orden ON carga (orden)") ||
+        !side.Exec(std::string("CREATE TABLE carga_titulo") + kColumns) ||
+        !side.Exec("CREATE INDEX carga_titulo_titulo ON carga_titulo (titulo)") || !side.Commit())
         return false;
     for (const Values& row : rows) {
         if (!side.Run(kInsertNota, row))
@@ -217,7 +218,7 @@ void benchCreateIndex(benchmark::State& state, const char* column) {
     const std::string index = std::string("nota_") + column;
     const std::string create = "CREATE INDEX " + index + " ON nota (" + column + ")";
     const std::string ordered = std::string("SELECT id FROM nota WHERE ") + column + " >= " +
-                                (std::string(column) == "orden" ? "0" : "''") + " ORDER BY " + column;
+                                (std::string(column) == "titulo" ? "''" : "0") + " ORDER BY " + column;
     for (auto _ : state) {
         side.CloseStatements();
         if (!side.Exec(create) || !side.Commit()) {
@@ -246,24 +247,25 @@ void benchCreateIndex(benchmark::State& state, const char* column) {
 // Every row into carga, indexed by its random order key, in one transaction, committed; emptied again outside the
 // timing.
 template <typename Side>
-void benchInsertRandomIndex(benchmark::State& state) {
+void benchInsertRandomIndex(benchmark::State& state, const char* table) {
     Dataset& d = dataset();
     if (!d.error.empty()) {
         state.SkipWithError(d.error.c_str());
         return;
     }
     Side& side = sideOf<Side>(d);
+    const std::string insert = std::string("INSERT INTO ") + table + " VALUES (?, ?, ?, ?, ?, ?, ?)";
     for (auto _ : state) {
         bool ok = true;
         for (size_t i = 0; ok && i < d.rows.size(); ++i)
-            ok = side.Run(kInsertCarga, d.rows[i]);
+            ok = side.Run(insert, d.rows[i]);
         if (!ok || !side.Commit()) {
             state.SkipWithError(side.error().c_str());
             break;
         }
         state.PauseTiming();
         int64_t deleted = 0;
-        if (!side.Run("DELETE FROM carga", {}, &deleted) || !side.Commit() || deleted != kRows) {
+        if (!side.Run(std::string("DELETE FROM ") + table, {}, &deleted) || !side.Commit() || deleted != kRows) {
             state.SkipWithError(deleted != kRows ? "the insert did not store every row" : side.error().c_str());
             break;
         }
@@ -286,8 +288,14 @@ void registerCases() {
     configure(benchmark::RegisterBenchmark("create_index_title/sqlite", benchCreateIndex<SqliteSide>, "titulo"));
     configure(benchmark::RegisterBenchmark("create_index_order/engine", benchCreateIndex<EngineSide>, "orden"));
     configure(benchmark::RegisterBenchmark("create_index_order/sqlite", benchCreateIndex<SqliteSide>, "orden"));
-    configure(benchmark::RegisterBenchmark("insert_random_index/engine", benchInsertRandomIndex<EngineSide>));
-    configure(benchmark::RegisterBenchmark("insert_random_index/sqlite", benchInsertRandomIndex<SqliteSide>));
+    configure(benchmark::RegisterBenchmark("create_index_pdv/engine", benchCreateIndex<EngineSide>, "pdv_id"));
+    configure(benchmark::RegisterBenchmark("create_index_pdv/sqlite", benchCreateIndex<SqliteSide>, "pdv_id"));
+    configure(benchmark::RegisterBenchmark("insert_random_index/engine", benchInsertRandomIndex<EngineSide>, "carga"));
+    configure(benchmark::RegisterBenchmark("insert_random_index/sqlite", benchInsertRandomIndex<SqliteSide>, "carga"));
+    configure(benchmark::RegisterBenchmark("insert_text_index/engine", benchInsertRandomIndex<EngineSide>,
+                                           "carga_titulo"));
+    configure(benchmark::RegisterBenchmark("insert_text_index/sqlite", benchInsertRandomIndex<SqliteSide>,
+                                           "carga_titulo"));
 }
 
 }  // namespace

@@ -87,6 +87,12 @@ bool cvIndexInsertUnchecked(CVTableDescriptor* table, uint16_t index, uint32_t r
 // the failing one are in the index.
 bool cvIndexInsertSortedExact(CVTableDescriptor* table, uint16_t index, const uint8_t* entries, size_t count,
                               size_t prefixLength);
+// Appends entries laid end to end as cvIndexInsertSortedExact takes them, in the index's order (by key, then
+// row id) and following the entry `after` (row id and prefix), to the last leaf while `after` ends it and it has
+// room: *appended of them (0 when `after` is not the last entry). Prefixes need not hold whole keys: the caller
+// knows the order. False on failure (error posted).
+bool cvIndexAppendInOrder(CVTableDescriptor* table, uint16_t index, const uint8_t* after, const uint8_t* entries,
+                          size_t count, size_t* appended);
 // Removes the exact entry (a missing one is ignored). The row buffer holds at least the key columns.
 bool cvIndexDelete(CVTableDescriptor* table, uint16_t index, uint32_t rowId, const CVRowBuffer& row);
 // True when the index is empty or the key columns of row order above its remembered last entry, so that no entry
