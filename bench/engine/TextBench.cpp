@@ -42,16 +42,16 @@ constexpr int64_t kRows = 20000;
 
 // Words of the texts: none holds the letters of "entrega" or "señal" in a row, with or without accents.
 const char* const kWords[] = {
-    "el",        "pedido",    "llegó",      "tarde",     "y",        "el",         "camión",   "descargó",
-    "cajas",     "de",        "cerveza",    "en",        "la",       "cafetería",  "del",      "número",
-    "diez",      "según",     "información", "del",      "encargado", "habrá",     "que",      "revisar",
-    "régimen",   "de",        "visitas",    "mañana",    "por",      "la",         "mañana",   "también",
-    "pingüino",  "acción",    "promoción",  "descuento", "también",  "está",       "pendiente", "el",
-    "cobro",     "cliente",   "nuevo",      "frigorífico", "vacío",  "terraza",    "invierno", "verano",
-    "dueño",     "Ávila",     "Cádiz",      "Málaga",    "León",     "Córdoba",    "Logroño",  "Jaén",
+    "el",       "pedido",  "llegó",       "tarde",       "y",         "el",        "camión",    "descargó",
+    "cajas",    "de",      "cerveza",     "en",          "la",        "cafetería", "del",       "número",
+    "diez",     "según",   "información", "del",         "encargado", "habrá",     "que",       "revisar",
+    "régimen",  "de",      "visitas",     "mañana",      "por",       "la",        "mañana",    "también",
+    "pingüino", "acción",  "promoción",   "descuento",   "también",   "está",      "pendiente", "el",
+    "cobro",    "cliente", "nuevo",       "frigorífico", "vacío",     "terraza",   "invierno",  "verano",
+    "dueño",    "Ávila",   "Cádiz",       "Málaga",      "León",      "Córdoba",   "Logroño",   "Jaén",
 };
-const char* const kAuthors[] = {"Begoña Ibáñez", "José Martín", "Íñigo Peña", "María Núñez", "Ramón Gómez",
-                                "Lucía Cañizares", "Andrés Muñoz", "Sofía Álvarez"};
+const char* const kAuthors[] = {"Begoña Ibáñez", "José Martín",     "Íñigo Peña",   "María Núñez",
+                                "Ramón Gómez",   "Lucía Cañizares", "Andrés Muñoz", "Sofía Álvarez"};
 const char* const kBodyWord[] = {"entrega", "Entrega", "ENTREGA"};
 
 // Characters (not bytes) of a UTF-8 text.
@@ -217,8 +217,8 @@ void benchCreateIndex(benchmark::State& state, const char* column) {
     Side& side = sideOf<Side>(d);
     const std::string index = std::string("nota_") + column;
     const std::string create = "CREATE INDEX " + index + " ON nota (" + column + ")";
-    const std::string ordered = std::string("SELECT id FROM nota WHERE ") + column + " >= " +
-                                (std::string(column) == "titulo" ? "''" : "0") + " ORDER BY " + column;
+    const std::string ordered = std::string("SELECT id FROM nota WHERE ") + column +
+                                " >= " + (std::string(column) == "titulo" ? "''" : "0") + " ORDER BY " + column;
     for (auto _ : state) {
         side.CloseStatements();
         if (!side.Exec(create) || !side.Commit()) {
@@ -275,9 +275,7 @@ void benchInsertRandomIndex(benchmark::State& state, const char* table) {
 }
 
 void registerCases() {
-    auto configure = [](benchmark::internal::Benchmark* b) {
-        b->Unit(benchmark::kMillisecond)->UseRealTime();
-    };
+    auto configure = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); };
     static const char kLikeBody[] = "SELECT id FROM nota WHERE cuerpo LIKE '%entrega%'";
     static const char kLikeTitle[] = "SELECT id FROM nota WHERE titulo LIKE '%señal%'";
     configure(benchmark::RegisterBenchmark("like_inside_body/engine", benchLike<EngineSide>, kLikeBody));
@@ -292,10 +290,10 @@ void registerCases() {
     configure(benchmark::RegisterBenchmark("create_index_pdv/sqlite", benchCreateIndex<SqliteSide>, "pdv_id"));
     configure(benchmark::RegisterBenchmark("insert_random_index/engine", benchInsertRandomIndex<EngineSide>, "carga"));
     configure(benchmark::RegisterBenchmark("insert_random_index/sqlite", benchInsertRandomIndex<SqliteSide>, "carga"));
-    configure(benchmark::RegisterBenchmark("insert_text_index/engine", benchInsertRandomIndex<EngineSide>,
-                                           "carga_titulo"));
-    configure(benchmark::RegisterBenchmark("insert_text_index/sqlite", benchInsertRandomIndex<SqliteSide>,
-                                           "carga_titulo"));
+    configure(
+        benchmark::RegisterBenchmark("insert_text_index/engine", benchInsertRandomIndex<EngineSide>, "carga_titulo"));
+    configure(
+        benchmark::RegisterBenchmark("insert_text_index/sqlite", benchInsertRandomIndex<SqliteSide>, "carga_titulo"));
 }
 
 }  // namespace

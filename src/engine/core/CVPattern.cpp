@@ -1058,8 +1058,7 @@ bool CVLikeMatcher::PairsOnly(const uint8_t* text, size_t length) {
     return bad == 0 && carry == 0;
 }
 
-uint32_t CVLikeMatcher::KeyAt(const uint8_t* text, size_t length, size_t at, const CVTextEnv& env,
-                              size_t* next) const {
+uint32_t CVLikeMatcher::KeyAt(const uint8_t* text, size_t length, size_t at, const CVTextEnv& env, size_t* next) const {
     const uint8_t b = text[at];
     if (Alone(b)) {
         *next = at + 1;
@@ -1076,8 +1075,8 @@ uint32_t CVLikeMatcher::KeyAt(const uint8_t* text, size_t length, size_t at, con
     return c.OrderKey(env);
 }
 
-bool CVLikeMatcher::KeysAt(const uint8_t* text, size_t length, size_t at, size_t from, size_t to,
-                           const CVTextEnv& env, size_t* end) const {
+bool CVLikeMatcher::KeysAt(const uint8_t* text, size_t length, size_t at, size_t from, size_t to, const CVTextEnv& env,
+                           size_t* end) const {
     for (size_t k = from; k < to; ++k) {
         if (at >= length || KeyAt(text, length, at, env, &at) != keys_[k])
             return false;

@@ -195,7 +195,7 @@ class CVLikeMatcher {
     // UTF-8, the first parts: for each byte 0x80-0xDF that leads a two-byte sequence, the low six bits of the
     // second bytes that make it a character a part begins with.
     uint64_t pairStarts_[kPairParts][0x60] = {};
-    uint32_t cutKey_ = 0;        // a character cut off by the text's end reads as "?"
+    uint32_t cutKey_ = 0;       // a character cut off by the text's end reads as "?"
     bool singleBytes_ = false;  // a code page whose every character is one byte
     size_t keyCount_ = 0;
     size_t keyParts_ = 0;
