@@ -146,15 +146,18 @@ Dataset& dataset() {
     return *d;
 }
 
+// The dataset and its side, or null with the case skipped when it could not be made.
 template <typename Side>
-Side& sideOf(Dataset& d);
-template <>
-EngineSide& sideOf<EngineSide>(Dataset& d) {
-    return d.engine;
-}
-template <>
-SqliteSide& sideOf<SqliteSide>(Dataset& d) {
-    return d.sqlite;
+Side* ready(benchmark::State& state) {
+    Dataset& d = dataset();
+    if (!d.error.empty()) {
+        state.SkipWithError(d.error.c_str());
+        return nullptr;
+    }
+    if constexpr (std::is_same_v<Side, EngineSide>)
+        return &d.engine;
+    else
+        return &d.sqlite;
 }
 
 // Both sides' row counts of a query; "" when they agree.
@@ -172,11 +175,11 @@ std::string agree(Dataset& d, const std::string& sql) {
 
 template <typename Side>
 void benchLike(benchmark::State& state, const char* sql) {
-    Dataset& d = dataset();
-    if (!d.error.empty()) {
-        state.SkipWithError(d.error.c_str());
+    Side* const found = ready<Side>(state);
+    if (found == nullptr)
         return;
-    }
+    Side& side = *found;
+    Dataset& d = dataset();
     if (std::find(d.checked.begin(), d.checked.end(), sql) == d.checked.end()) {
         if (const std::string mismatch = agree(d, sql); !mismatch.empty()) {
             state.SkipWithError(mismatch.c_str());
@@ -184,7 +187,6 @@ void benchLike(benchmark::State& state, const char* sql) {
         }
         d.checked.emplace_back(sql);
     }
-    Side& side = sideOf<Side>(d);
     int64_t rows = 0;
     for (auto _ : state) {
         if (!side.Query(sql, {}, &rows)) {
@@ -209,12 +211,10 @@ std::string dropIndex(const std::string& index) {
 // there), and the index dropped, outside the timing.
 template <typename Side>
 void benchCreateIndex(benchmark::State& state, const char* column) {
-    Dataset& d = dataset();
-    if (!d.error.empty()) {
-        state.SkipWithError(d.error.c_str());
+    Side* const found = ready<Side>(state);
+    if (found == nullptr)
         return;
-    }
-    Side& side = sideOf<Side>(d);
+    Side& side = *found;
     const std::string index = std::string("nota_") + column;
     const std::string create = "CREATE INDEX " + index + " ON nota (" + column + ")";
     const std::string ordered = std::string("SELECT id FROM nota WHERE ") + column +
@@ -248,17 +248,16 @@ void benchCreateIndex(benchmark::State& state, const char* column) {
 // timing.
 template <typename Side>
 void benchInsertRandomIndex(benchmark::State& state, const char* table) {
-    Dataset& d = dataset();
-    if (!d.error.empty()) {
-        state.SkipWithError(d.error.c_str());
+    Side* const found = ready<Side>(state);
+    if (found == nullptr)
         return;
-    }
-    Side& side = sideOf<Side>(d);
+    Side& side = *found;
+    const std::vector<Values>& rows = dataset().rows;
     const std::string insert = std::string("INSERT INTO ") + table + " VALUES (?, ?, ?, ?, ?, ?, ?)";
     for (auto _ : state) {
         bool ok = true;
-        for (size_t i = 0; ok && i < d.rows.size(); ++i)
-            ok = side.Run(insert, d.rows[i]);
+        for (size_t i = 0; ok && i < rows.size(); ++i)
+            ok = side.Run(insert, rows[i]);
         if (!ok || !side.Commit()) {
             state.SkipWithError(side.error().c_str());
             break;

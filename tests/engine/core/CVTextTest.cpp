@@ -18,6 +18,22 @@
 
 namespace {
 
+// A database's text settings, for tests that go through several.
+struct Setting {
+    const char* collation;
+    bool utf8;
+    bool caseSensitive;
+};
+
+// A counted pattern for CVLikeMatcher::Compile.
+std::vector<uint8_t> counted(const std::string& pattern) {
+    std::vector<uint8_t> bytes(2 + pattern.size());
+    const uint16_t length = static_cast<uint16_t>(pattern.size());
+    std::memcpy(bytes.data(), &length, 2);
+    std::memcpy(bytes.data() + 2, pattern.data(), pattern.size());
+    return bytes;
+}
+
 // Runs each test as one request on a database whose collation and character set the test chooses.
 class CVTextTest : public EngineRequestTest {
   protected:
@@ -301,11 +317,6 @@ TEST_F(CVTextTest, LikePrefixAndLiteralPatterns) {
 // general matcher (a pattern ending in "%%" is not linear) in every character set and case setting,
 // beside accented and multibyte characters, and where a byte below 0x80 trails a multibyte character.
 TEST_F(CVTextTest, LinearMatchAgreesWithTheGeneralOneInEveryTextSetting) {
-    struct Setting {
-        const char* collation;
-        bool utf8;
-        bool caseSensitive;
-    };
     const Setting settings[] = {
         {"1252LATIN1", false, false}, {"1252LATIN1", false, true}, {"1252LATIN1", true, false},
         {"1252LATIN1", true, true},   {"UTF8BIN", true, false},    {"UTF8BIN", true, true},
@@ -335,11 +346,6 @@ TEST_F(CVTextTest, LinearMatchAgreesWithTheGeneralOneInEveryTextSetting) {
 // name search), multibyte code-page characters, cut characters at the end of a text, a text longer than a keyed
 // match reads at once, and a matcher compiled under the other case setting.
 TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
-    struct Setting {
-        const char* collation;
-        bool utf8;
-        bool caseSensitive;
-    };
     const Setting settings[] = {
         {"1252LATIN1", false, false}, {"1252LATIN1", false, true}, {"1252LATIN1", true, false},
         {"1252LATIN1", true, true},   {"UTF8BIN", true, false},    {"UTF8BIN", true, true},
@@ -437,14 +443,11 @@ TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
         useText(s.collation, s.utf8, s.caseSensitive);
         const CVTextEnv env = cvTextEnv();
         for (const char* pattern : patterns) {
-            std::vector<uint8_t> counted(2 + std::strlen(pattern));
-            const uint16_t length = static_cast<uint16_t>(std::strlen(pattern));
-            std::memcpy(counted.data(), &length, 2);
-            std::memcpy(counted.data() + 2, pattern, length);
+            const std::vector<uint8_t> compiled = counted(pattern);
             CVLikeMatcher matcher;
-            ASSERT_TRUE(CVLikeMatcher::Fits(counted.data()));
-            ASSERT_TRUE(matcher.Compile(counted.data())) << pattern;
-            ASSERT_TRUE(matcher.Holds(counted.data()));
+            ASSERT_TRUE(CVLikeMatcher::Fits(compiled.data()));
+            ASSERT_TRUE(matcher.Compile(compiled.data())) << pattern;
+            ASSERT_TRUE(matcher.Holds(compiled.data()));
             ASSERT_TRUE(matcher.CompiledFor(env));
             CVTextCursor p = cursor(pattern);
             uint8_t program[kCVPatternCapacity];
@@ -454,15 +457,15 @@ TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
             // holding a pattern of the same bytes wherever they lie.
             CVLikeMatcher copying;
             copying.KeepCopies();
-            std::vector<uint8_t> bound = counted;
+            std::vector<uint8_t> bound = compiled;
             ASSERT_TRUE(copying.Compile(bound.data())) << pattern;
             std::fill(bound.begin() + 2, bound.end(), uint8_t{'%'});
-            EXPECT_TRUE(copying.Holds(counted.data())) << pattern;
-            EXPECT_EQ(copying.Holds(bound.data()), bound == counted) << pattern;
+            EXPECT_TRUE(copying.Holds(compiled.data())) << pattern;
+            EXPECT_EQ(copying.Holds(bound.data()), bound == compiled) << pattern;
             // The same pattern compiled under the other case setting (a matcher kept while it changes).
             useText(s.collation, s.utf8, !s.caseSensitive);
             CVLikeMatcher otherCase;
-            ASSERT_TRUE(otherCase.Compile(counted.data())) << pattern;
+            ASSERT_TRUE(otherCase.Compile(compiled.data())) << pattern;
             useText(s.collation, s.utf8, s.caseSensitive);
             ASSERT_TRUE(otherCase.CompiledFor(env));
             for (const char* text : allTexts) {
@@ -506,15 +509,6 @@ TEST_F(CVTextTest, StatementMatcherKnowsItsSettingsAndPattern) {
     EXPECT_FALSE(CVLikeMatcher::Fits(tooLong.data()));
     CVLikeMatcher refused;
     EXPECT_FALSE(refused.Compile(tooLong.data()));
-}
-
-// A counted pattern for CVLikeMatcher::Compile.
-std::vector<uint8_t> counted(const std::string& pattern) {
-    std::vector<uint8_t> bytes(2 + pattern.size());
-    const uint16_t length = static_cast<uint16_t>(pattern.size());
-    std::memcpy(bytes.data(), &length, 2);
-    std::memcpy(bytes.data() + 2, pattern.data(), pattern.size());
-    return bytes;
 }
 
 // UTF-8 text of Latin-1 characters in the single-byte code page (1252 agrees with Latin-1 on them).
@@ -579,11 +573,6 @@ TEST_F(CVTextTest, WordsInsideLongAccentedTextsAreFoundCaseAndAccentBlind) {
 // (a stray continuation byte, a lead byte cut off by the end) and of code-page characters of two bytes, against
 // patterns of literal parts: the statement matcher answers as the general matcher in every text setting.
 TEST_F(CVTextTest, KeyedMatchOfLongTextsAgreesWithTheGeneralMatcher) {
-    struct Setting {
-        const char* collation;
-        bool utf8;
-        bool caseSensitive;
-    };
     const Setting settings[] = {
         {"1252LATIN1", true, false}, {"1252LATIN1", true, true}, {"UTF8BIN", true, false},
         {"UTF8BIN", true, true},     {"1252LATIN1", false, false}, {"932JPN", false, false},
