@@ -579,7 +579,7 @@ TEST_F(CVTextTest, KeyedMatchOfLongTextsAgreesWithTheGeneralMatcher) {
     };
     // The first eleven are characters of one byte or of two (also the two-byte form of "a"): texts of those
     // alone are searched by words.
-    const char* const pieces[] = {"a", "A", "\xC3\xA1", "\xC3\x81", "n", "\xC3\xB1", "t", "\xC3\xA9", " ",
+    const char* const fragments[] = {"a", "A", "\xC3\xA1", "\xC3\x81", "n", "\xC3\xB1", "t", "\xC3\xA9", " ",
                                   "ab", "\xC1\xA1", "\xA1", "\xE1", "\x82\xA0", "\xF0\x9F\x8D\xBA", "?"};
     constexpr size_t kWhole = 11;
     std::mt19937 random(187);
@@ -590,15 +590,15 @@ TEST_F(CVTextTest, KeyedMatchOfLongTextsAgreesWithTheGeneralMatcher) {
             std::string pattern = random() % 2 ? "%" : "";
             for (int part = 1 + static_cast<int>(random() % 3); part > 0; --part) {
                 for (int k = 1 + static_cast<int>(random() % 3); k > 0; --k)
-                    pattern += pieces[random() % std::size(pieces)];
+                    pattern += fragments[random() % std::size(fragments)];
                 if (part > 1 || random() % 2)
                     pattern += "%";
             }
             std::string text;
             const size_t length = random() % 3 == 0 ? 500 + random() % 40 : random() % 1200;
-            const size_t kinds = random() % 2 ? kWhole : std::size(pieces);
+            const size_t kinds = random() % 2 ? kWhole : std::size(fragments);
             while (text.size() < length)
-                text += pieces[random() % kinds];
+                text += fragments[random() % kinds];
             if (kinds != kWhole && random() % 4 == 0)
                 text += random() % 2 ? "\xC3" : "\xE1\x80";
             const std::vector<uint8_t> bytes = counted(pattern);
