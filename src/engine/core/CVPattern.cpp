@@ -864,6 +864,32 @@ inline uint64_t equalBytes(uint64_t word, const uint8_t* bytes, size_t count) {
     }
 }
 
+constexpr size_t kPageCodes = sizeof(CVCollation::codePoints) / sizeof(CVCollation::codePoints[0]);
+
+// UTF-8: each code point below 0x10000 whose character keys as key, given the keys of the bytes below 0x80 and
+// of the code page's code points: those below 0x80, those of the code page, and the one a key past the code page
+// is made from (UTF8BIN: the key itself).
+template <typename Each>
+void forEachKeyedAs(uint32_t key, const uint32_t* byteKeys, const uint32_t* pageKeys, const CVCollation* collation,
+                    const CVTextEnv& env, const Each& each) {
+    for (uint32_t code = 0; code < 0x80; ++code) {
+        if (byteKeys[code] == key)
+            each(code);
+    }
+    for (size_t i = 0; i < kPageCodes; ++i) {
+        if (pageKeys[i] == key && collation->codePoints[i] >= 0x80)
+            each(uint32_t{collation->codePoints[i]});
+    }
+    for (const uint32_t code : {key, key - 256}) {
+        if (code >= 0x80 && code < 0x10000 && cvCollationByteOf(collation, code) < 0) {
+            CVChar c;
+            c.data = code;
+            if (c.OrderKey(env) == key)
+                each(code);
+        }
+    }
+}
+
 }  // namespace
 
 void CVLikeMatcher::CompileStarts(const CVTextEnv& env) {
@@ -880,6 +906,13 @@ void CVLikeMatcher::CompileStarts(const CVTextEnv& env) {
     question.SetByte('?');
     cutKey_ = question.OrderKey(env);
     const uint8_t* const weights = collation_->Weights(env.caseSensitive);
+    // UTF-8: the keys of the code page's characters.
+    uint32_t pageKeys[kPageCodes] = {};
+    for (size_t i = 0; utf8_ && i < kPageCodes; ++i) {
+        CVChar c;
+        c.data = collation_->codePoints[i];
+        pageKeys[i] = c.OrderKey(env);
+    }
     for (size_t part = 0; part < keyParts_; ++part) {
         const uint8_t bit = static_cast<uint8_t>(1u << std::min(part, kStartBits - 1));
         if (part >= kStartBits - 1) {
@@ -915,26 +948,10 @@ void CVLikeMatcher::CompileStarts(const CVTextEnv& env) {
             }
             continue;
         }
-        // UTF-8: the code points that key the same are among those below 0x80, those of the code page, and the
-        // one a key past the code page is made from (UTF8BIN: its own); each may be read from a two-byte
-        // sequence led by any byte whose low five bits are its bits 6 to 10, and from a three-byte one.
-        // Four-byte sequences may start every part.
-        uint32_t codes[0x80 + 128 + 2];
-        size_t n = 0;
-        for (uint32_t c = 0; c < 0x80; ++c)
-            codes[n++] = c;
-        for (uint16_t c : collation_->codePoints)
-            codes[n++] = c;
-        codes[n++] = key;
-        codes[n++] = key >= 256 ? key - 256 : key;
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t code = codes[i];
-            if (code >= 0x10000)
-                continue;
-            CVChar c;
-            c.data = code;
-            if (c.OrderKey(env) != key)
-                continue;
+        // UTF-8: each code point that keys the same may be read from a two-byte sequence led by any byte whose
+        // low five bits are its bits 6 to 10, and from a three-byte one. Four-byte sequences may start every
+        // part.
+        forEachKeyedAs(key, byteKeys_, pageKeys, collation_, env, [&](uint32_t code) {
             if (code < 0x800) {
                 for (uint8_t high : {uint8_t{0x80}, uint8_t{0xA0}, uint8_t{0xC0}}) {
                     const auto lead = static_cast<uint8_t>(high | (code >> 6));
@@ -944,42 +961,21 @@ void CVLikeMatcher::CompileStarts(const CVTextEnv& env) {
                 }
             }
             starts_[0xE0 | (code >> 12)] |= bit;
-        }
+        });
         for (unsigned b = 0xF0; b < 256; ++b)
             starts_[b] |= bit;
     }
     if (utf8_)
-        CompileAnchors(env);
+        CompileAnchors(env, pageKeys);
 }
 
-void CVLikeMatcher::CompileAnchors(const CVTextEnv& env) {
-    // The keys of the code page's characters of two bytes (those of three and four are no anchor's).
-    constexpr size_t kPageCodes = sizeof(CVCollation::codePoints) / sizeof(CVCollation::codePoints[0]);
-    uint32_t pageKeys[kPageCodes];
-    for (size_t i = 0; i < kPageCodes; ++i) {
-        CVChar c;
-        c.data = collation_->codePoints[i];
-        pageKeys[i] = c.OrderKey(env);
-    }
-    // The code points below 0x800 that key as key: those below 0x80 (also read from the two-byte forms led by
-    // 0xC0 and 0xC1), those of the code page, and the one a key past the code page is made from.
+void CVLikeMatcher::CompileAnchors(const CVTextEnv& env, const uint32_t* pageKeys) {
+    // The code points of two-byte characters (and those below 0x80) that key as key: an anchor's.
     const auto keyedAs = [&](uint32_t key, auto&& each) {
-        for (uint32_t code = 0; code < 0x80; ++code) {
-            if (Alone(static_cast<uint8_t>(code)) && byteKeys_[code] == key)
+        forEachKeyedAs(key, byteKeys_, pageKeys, collation_, env, [&](uint32_t code) {
+            if (code < 0x800)
                 each(code);
-        }
-        for (size_t i = 0; i < kPageCodes; ++i) {
-            if (pageKeys[i] == key && collation_->codePoints[i] >= 0x80 && collation_->codePoints[i] < 0x800)
-                each(uint32_t{collation_->codePoints[i]});
-        }
-        for (const uint32_t code : {key, key - 256}) {
-            if (code >= 0x80 && code < 0x800 && cvCollationByteOf(collation_, code) < 0) {
-                CVChar c;
-                c.data = code;
-                if (c.OrderKey(env) == key && (code != key - 256 || key >= 256))
-                    each(code);
-            }
-        }
+        });
     };
     const auto asciiOf = [&](uint32_t key, uint8_t* bytes, uint8_t* count) {
         *count = 0;

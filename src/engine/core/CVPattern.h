@@ -134,7 +134,7 @@ class CVLikeMatcher {
     [[nodiscard]] static bool PairsOnly(const uint8_t* text, size_t length);
     void CompileKeyed(const CVTextEnv& env);
     void CompileStarts(const CVTextEnv& env);
-    void CompileAnchors(const CVTextEnv& env);
+    void CompileAnchors(const CVTextEnv& env, const uint32_t* pageKeys);
     // Whether the text byte is a character by itself (below 0x80, no lead byte).
     [[nodiscard]] bool Alone(uint8_t b) const { return b < 0x80 && (asciiAlone_ || collation_->TrailBytes(b) == 0); }
     // Whether every byte of the text is (so that character positions are byte positions).
