@@ -1,8 +1,10 @@
 #include "engine/core/CVPattern.h"
 
 #include "engine/core/CVMemory.h"
+#include "engine/core/CVUtf.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -598,9 +600,6 @@ bool matchLiteralParts(size_t available, size_t parts, const uint8_t* ends, bool
     return ended || at == available;
 }
 
-// The characters a keyed match reads into its keys at once; a longer text goes to the general matcher.
-constexpr size_t kKeyedTextCharacters = 512;
-
 // Bytes of a text read as characters that are that byte alone: below 0x80 and, in a code-page database, no
 // lead byte of a longer character.
 bool singleByteCharacter(uint8_t b, bool utf8, const CVCollation* collation) {
@@ -830,43 +829,396 @@ void CVLikeMatcher::CompileKeyed(const CVTextEnv& env) {
         byteKeys_[b] = Alone(static_cast<uint8_t>(b)) ? c.OrderKey(env) : 0;
     }
     keyedCaseSensitive_ = env.caseSensitive;
+    CompileStarts(env);
     keyed_ = true;
 }
 
-bool CVLikeMatcher::MatchesKeyed(const uint8_t* text, size_t length, const CVTextEnv& env, bool* decided) const {
-    *decided = false;
-    uint32_t keys[kKeyedTextCharacters];
-    size_t count = 0;
-    // A pattern that is one part and a "%" after it reads no more of the text than the part's characters.
-    const size_t wanted = keyParts_ == 1 && !keyLed_ && keyEnded_ ? keyPartEnds_[0] : kKeyedTextCharacters + 1;
-    CVTextCursor cursor;
-    cursor.Set(text, length);
-    while (cursor.offset < cursor.length && count < wanted) {
-        if (count == kKeyedTextCharacters)
-            return false;
-        const uint8_t b = *cursor.position;
-        if (Alone(b)) {
-            keys[count++] = byteKeys_[b];
-            ++cursor.position;
-            ++cursor.offset;
+namespace {
+
+// Byte i of a word read from memory is its bits 8i..8i+7 (the word scans below rely on it).
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+constexpr uint64_t kLowBits = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+// The high bit of each byte of word that is b.
+inline uint64_t equalBytes(uint64_t word, uint64_t b) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const uint64_t x = word ^ (kLowBits * b);
+    return ~(((x & kLow7) + kLow7) | x) & kHighBits;  // no carry leaves a byte
+}
+
+// The high bit of each byte of word that is one of bytes[0..count) (count at most 4), unrolled.
+inline uint64_t equalBytes(uint64_t word, const uint8_t* bytes, size_t count) {
+    switch (count) {
+        case 0:
+            return 0;
+        case 1:
+            return equalBytes(word, bytes[0]);
+        case 2:
+            return equalBytes(word, bytes[0]) | equalBytes(word, bytes[1]);
+        case 3:
+            return equalBytes(word, bytes[0]) | equalBytes(word, bytes[1]) | equalBytes(word, bytes[2]);
+        default:
+            return equalBytes(word, bytes[0]) | equalBytes(word, bytes[1]) | equalBytes(word, bytes[2]) |
+                   equalBytes(word, bytes[3]);
+    }
+}
+
+constexpr size_t kPageCodes = sizeof(CVCollation::codePoints) / sizeof(CVCollation::codePoints[0]);
+
+// UTF-8: each code point below 0x10000 whose character keys as key, given the keys of the bytes below 0x80 and
+// of the code page's code points: those below 0x80, those of the code page, and the one a key past the code page
+// is made from (UTF8BIN: the key itself).
+template <typename Each>
+void forEachKeyedAs(uint32_t key, const uint32_t* byteKeys, const uint32_t* pageKeys, const CVCollation* collation,
+                    const CVTextEnv& env, const Each& each) {
+    for (uint32_t code = 0; code < 0x80; ++code) {
+        if (byteKeys[code] == key)
+            each(code);
+    }
+    for (size_t i = 0; i < kPageCodes; ++i) {
+        if (pageKeys[i] == key && collation->codePoints[i] >= 0x80)
+            each(uint32_t{collation->codePoints[i]});
+    }
+    for (const uint32_t code : {key, key - 256}) {
+        if (code >= 0x80 && code < 0x10000 && cvCollationByteOf(collation, code) < 0) {
+            CVChar c;
+            c.data = code;
+            if (c.OrderKey(env) == key)
+                each(code);
+        }
+    }
+}
+
+}  // namespace
+
+void CVLikeMatcher::CompileStarts(const CVTextEnv& env) {
+    std::memset(starts_, 0, sizeof starts_);
+    std::memset(asciiStartCount_, 0, sizeof asciiStartCount_);
+    std::memset(pairStarts_, 0, sizeof pairStarts_);
+    singleBytes_ = !utf8_;
+    for (unsigned b = 0; b < 256; ++b) {
+        widths_[b] = static_cast<uint8_t>(utf8_ ? cvUtf8SequenceLength(static_cast<uint8_t>(b))
+                                                : 1 + collation_->TrailBytes(static_cast<uint8_t>(b)));
+        singleBytes_ = singleBytes_ && widths_[b] == 1;
+    }
+    CVChar question;
+    question.SetByte('?');
+    cutKey_ = question.OrderKey(env);
+    const uint8_t* const weights = collation_->Weights(env.caseSensitive);
+    // UTF-8: the keys of the code page's characters.
+    uint32_t pageKeys[kPageCodes] = {};
+    for (size_t i = 0; utf8_ && i < kPageCodes; ++i) {
+        CVChar c;
+        c.data = collation_->codePoints[i];
+        pageKeys[i] = c.OrderKey(env);
+    }
+    for (size_t part = 0; part < keyParts_; ++part) {
+        const uint8_t bit = static_cast<uint8_t>(1u << std::min(part, kStartBits - 1));
+        if (part >= kStartBits - 1) {
+            for (uint8_t& s : starts_)
+                s |= bit;
+            break;
+        }
+        const size_t from = part == 0 ? 0 : keyPartEnds_[part - 1];
+        const uint32_t key = keys_[from];
+        if (keyPartEnds_[part] - from < 2)
+            asciiStartCount_[part][1] = 0xFF;
+        for (unsigned b = 0; b < 0x80; ++b) {
+            if (!Alone(static_cast<uint8_t>(b)))
+                continue;
+            if (byteKeys_[b] == key)
+                starts_[b] |= bit;
+            for (size_t k = 0; k < 2; ++k) {
+                uint8_t& count = asciiStartCount_[part][k];
+                if (count == 0xFF || byteKeys_[b] != keys_[from + k])
+                    continue;
+                if (count < std::size(asciiStarts_[part][k]))
+                    asciiStarts_[part][k][count++] = static_cast<uint8_t>(b);
+                else
+                    count = 0xFF;
+            }
+        }
+        if (!utf8_) {
+            // A code-page character of several bytes, or of one at or above 0x80: its lead byte's weight leads
+            // its key.
+            for (unsigned b = 0; b < 256; ++b) {
+                if (!Alone(static_cast<uint8_t>(b)) && weights[b] == key >> 24)
+                    starts_[b] |= bit;
+            }
             continue;
         }
-        CVChar c;
-        if (!cursor.GetChar(&c))
-            break;
-        keys[count++] = c.OrderKey(env);
+        // UTF-8: each code point that keys the same may be read from a two-byte sequence led by any byte whose
+        // low five bits are its bits 6 to 10, and from a three-byte one. Four-byte sequences may start every
+        // part.
+        forEachKeyedAs(key, byteKeys_, pageKeys, collation_, env, [&](uint32_t code) {
+            if (code < 0x800) {
+                for (uint8_t high : {uint8_t{0x80}, uint8_t{0xA0}, uint8_t{0xC0}}) {
+                    const auto lead = static_cast<uint8_t>(high | (code >> 6));
+                    starts_[lead] |= bit;
+                    if (part < kPairParts)
+                        pairStarts_[part][lead - 0x80] |= uint64_t{1} << (code & 0x3F);
+                }
+            }
+            starts_[0xE0 | (code >> 12)] |= bit;
+        });
+        for (unsigned b = 0xF0; b < 256; ++b)
+            starts_[b] |= bit;
     }
-    *decided = true;
+    if (utf8_)
+        CompileAnchors(env, pageKeys);
+}
+
+void CVLikeMatcher::CompileAnchors(const CVTextEnv& env, const uint32_t* pageKeys) {
+    // The code points of two-byte characters (and those below 0x80) that key as key: an anchor's.
+    const auto keyedAs = [&](uint32_t key, auto&& each) {
+        forEachKeyedAs(key, byteKeys_, pageKeys, collation_, env, [&](uint32_t code) {
+            if (code < 0x800)
+                each(code);
+        });
+    };
+    const auto asciiOf = [&](uint32_t key, uint8_t* bytes, uint8_t* count) {
+        *count = 0;
+        keyedAs(key, [&](uint32_t code) {
+            if (code >= 0x80 || *count == 0xFF)
+                return;
+            if (*count < 4)
+                bytes[(*count)++] = static_cast<uint8_t>(code);
+            else
+                *count = 0xFF;
+        });
+    };
+    constexpr size_t kAnchorReach = 16;  // the characters of a part that may be its anchor
+    for (size_t part = 0; part < std::min(keyParts_, kPairParts); ++part) {
+        const size_t from = part == 0 ? 0 : keyPartEnds_[part - 1];
+        const size_t length = keyPartEnds_[part] - from;
+        // The fewest bytes, among characters keyed only by bytes below 0x80 (and their two-byte forms), one
+        // with a character after it first.
+        size_t best = 0;
+        size_t bestScore = SIZE_MAX;
+        for (size_t k = 0; k < std::min(length, kAnchorReach); ++k) {
+            size_t ascii = 0;
+            bool wide = false;
+            keyedAs(keys_[from + k], [&](uint32_t code) {
+                ++ascii;
+                wide = wide || code >= 0x80;
+            });
+            if (wide || ascii == 0 || ascii > 4)
+                continue;
+            const size_t score = ascii * 2 + (k + 1 < length ? 0 : 1);
+            if (score < bestScore) {
+                best = k;
+                bestScore = score;
+            }
+        }
+        anchorAt_[part] = static_cast<uint8_t>(best);
+        const uint32_t key = keys_[from + best];
+        asciiOf(key, anchorBytes_[part][0], &anchorByteCount_[part][0]);
+        if (best + 1 < length)
+            asciiOf(keys_[from + best + 1], anchorBytes_[part][1], &anchorByteCount_[part][1]);
+        else
+            anchorByteCount_[part][1] = 0xFF;
+        std::memset(anchorPairs_[part], 0, sizeof anchorPairs_[part]);
+        uint8_t& leads = anchorLeadCount_[part];
+        leads = 0;
+        keyedAs(key, [&](uint32_t code) {
+            const auto lead = static_cast<uint8_t>(0xC0 | code >> 6);
+            if (anchorPairs_[part][lead - 0xC0] == 0 && leads != 0xFF) {
+                if (leads < std::size(anchorLeads_[part]))
+                    anchorLeads_[part][leads++] = lead;
+                else
+                    leads = 0xFF;
+            }
+            anchorPairs_[part][lead - 0xC0] |= uint64_t{1} << (code & 0x3F);
+        });
+    }
+}
+
+bool CVLikeMatcher::PairsOnly(const uint8_t* text, size_t length) {
+    if (!kLittleEndian)
+        return false;
+    // Per word: no lead byte of a longer sequence, and the continuation bytes exactly those after a two-byte
+    // lead (the one after a word's last byte is the next word's first).
+    uint64_t bad = 0;
+    uint64_t carry = 0;
+    for (size_t i = 0; i < length; i += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, text + i, std::min(sizeof word, length - i));  // zeros past the end: bytes below 0x80
+        const uint64_t high = word & kHighBits;
+        const uint64_t bit6 = word << 1 & kHighBits;
+        const uint64_t bit5 = word << 2 & kHighBits;
+        const uint64_t leads = high & bit6 & ~bit5;
+        bad |= (high & bit6 & bit5) | ((leads << 8 | carry) ^ (high & ~bit6));
+        carry = leads >> 56;
+    }
+    return bad == 0 && carry == 0;
+}
+
+uint32_t CVLikeMatcher::KeyAt(const uint8_t* text, size_t length, size_t at, const CVTextEnv& env, size_t* next) const {
+    const uint8_t b = text[at];
+    if (Alone(b)) {
+        *next = at + 1;
+        return byteKeys_[b];
+    }
+    const size_t width = widths_[b];
+    if (width > length - at) {
+        *next = length;
+        return cutKey_;
+    }
+    CVChar c;
+    c.Decode(text + at, width);
+    *next = at + width;
+    return c.OrderKey(env);
+}
+
+bool CVLikeMatcher::KeysAt(const uint8_t* text, size_t length, size_t at, size_t from, size_t to, const CVTextEnv& env,
+                           size_t* end) const {
+    for (size_t k = from; k < to; ++k) {
+        if (at >= length || KeyAt(text, length, at, env, &at) != keys_[k])
+            return false;
+    }
+    *end = at;
+    return true;
+}
+
+size_t CVLikeMatcher::FindPart(const uint8_t* text, size_t length, size_t at, size_t part, const CVTextEnv& env,
+                               bool pairsOnly, size_t* end) const {
+    const size_t from = part == 0 ? 0 : keyPartEnds_[part - 1];
+    const size_t to = keyPartEnds_[part];
+    const uint8_t bit = static_cast<uint8_t>(1u << std::min(part, kStartBits - 1));
+    const size_t firsts = part < kStartBits - 1 ? asciiStartCount_[part][0] : 0xFF;
+    const size_t seconds = part < kStartBits - 1 ? asciiStartCount_[part][1] : 0xFF;
+    // Bytes below 0x80 are characters of their own: a word of them without a part's first character (followed
+    // by its second, or by a byte at or above 0x80, which may start it) is passed at once.
+    const bool byWords = kLittleEndian && asciiAlone_ && firsts <= std::size(asciiStarts_[0][0]);
+    const bool pairs = utf8_ && part < kPairParts;
+    if (pairsOnly && pairs && kLittleEndian && anchorByteCount_[part][0] <= 4 && anchorLeadCount_[part] <= 4) {
+        // Every byte but a continuation byte starts a character: the words are searched whole for the anchor
+        // (and the character after it), and the part checked where that puts its start.
+        const size_t anchor = anchorAt_[part];
+        const uint8_t* const bytes = anchorBytes_[part][0];
+        const size_t count = anchorByteCount_[part][0];
+        const uint8_t* const nextBytes = anchorBytes_[part][1];
+        const size_t nextCount = anchorByteCount_[part][1];
+        const size_t leads = anchorLeadCount_[part];
+        const size_t origin = at;
+        for (; at < length; at += sizeof(uint64_t)) {
+            // The last word filled with zeros, which are not looked at.
+            const size_t real = std::min(sizeof(uint64_t), length - at);
+            uint64_t word = 0;
+            std::memcpy(&word, text + at, real);
+            const uint64_t inText = real == sizeof word ? ~uint64_t{0} : (uint64_t{1} << (8 * real)) - 1;
+            uint64_t found = equalBytes(word, bytes, count);
+            if (found != 0 && nextCount != 0xFF) {
+                const uint64_t next = (word & kHighBits) | equalBytes(word, nextBytes, nextCount);
+                found &= next >> 8 | kHighBits << 56;  // the last byte's next is in the next word
+            }
+            found |= equalBytes(word, anchorLeads_[part], leads);
+            for (found &= inText; found != 0; found &= found - 1) {
+                size_t p = at + static_cast<size_t>(std::countr_zero(found)) / 8;
+                const uint8_t b = text[p];
+                if (b >= 0x80 && (anchorPairs_[part][b - 0xC0] >> (text[p + 1] & 0x3F) & 1) == 0)
+                    continue;
+                // Back to the part's first character: a continuation byte ends a two-byte character.
+                size_t back = 0;
+                for (; back < anchor && p > origin; ++back)
+                    p -= (text[p - 1] & 0xC0) == 0x80 ? 2 : 1;
+                if (back == anchor && KeysAt(text, length, p, from, to, env, end))
+                    return p;
+            }
+        }
+        return length;
+    }
+    while (at < length) {
+        if (byWords && length - at >= sizeof(uint64_t)) {
+            uint64_t word = 0;
+            std::memcpy(&word, text + at, sizeof word);
+            const uint64_t high = word & kHighBits;
+            // The bytes of whole characters from at: those below 0x80 before the first that is not; in UTF-8 the
+            // whole word where its other bytes are two-byte sequences (but for a lead byte last); in a code page
+            // of single bytes the whole word.
+            size_t span = high == 0 ? sizeof word : static_cast<size_t>(std::countr_zero(high)) / 8;
+            uint64_t leads = 0;
+            if (high != 0 && utf8_) {
+                const uint64_t bit6 = word << 1 & kHighBits;
+                const uint64_t bit5 = word << 2 & kHighBits;
+                const uint64_t pairLeads = high & bit6 & ~bit5;
+                if ((high & bit6 & bit5) == 0 && pairLeads << 8 == (high & ~bit6)) {
+                    const bool lastLeads = (pairLeads >> 56) != 0;
+                    span = lastLeads ? sizeof word - 1 : sizeof word;
+                    leads = lastLeads ? pairLeads & ~(kHighBits << 56) : pairLeads;
+                }
+            } else if (high != 0 && singleBytes_) {
+                span = sizeof word;
+                leads = high;
+            }
+            uint64_t found = equalBytes(word, asciiStarts_[part][0], firsts);
+            if (found != 0 && seconds != 0xFF) {
+                const uint64_t next = high | equalBytes(word, asciiStarts_[part][1], seconds);
+                found &= next >> 8 | kHighBits << 56;  // the last byte's next is in the next word
+            }
+            // The characters of several bytes (or single ones at or above 0x80) that may begin the part.
+            for (uint64_t m = leads; m != 0; m &= m - 1) {
+                const size_t i = static_cast<size_t>(std::countr_zero(m)) / 8;
+                const uint8_t lead = text[at + i];
+                if ((starts_[lead] & bit) != 0 &&
+                    (!pairs || (pairStarts_[part][lead - 0x80] >> (text[at + i + 1] & 0x3F) & 1) != 0)) {
+                    found |= uint64_t{0x80} << (8 * i);
+                    break;
+                }
+            }
+            const size_t first = found == 0 ? sizeof word : static_cast<size_t>(std::countr_zero(found)) / 8;
+            if (first >= span) {
+                at += span;
+                if (span != 0)
+                    continue;
+            } else {
+                at += first;
+            }
+        }
+        const uint8_t b = text[at];
+        const size_t width = widths_[b];
+        bool candidate = (starts_[b] & bit) != 0 || width > length - at;
+        // A whole two-byte sequence is the code point of its bits: whether it begins the part is looked up.
+        if (candidate && pairs && width == 2 && length - at >= 2 && b < 0xE0)
+            candidate = (pairStarts_[part][b - 0x80] >> (text[at + 1] & 0x3F) & 1) != 0;
+        if (candidate && KeysAt(text, length, at, from, to, env, end))
+            return at;
+        at += std::min(width, length - at);
+    }
+    return length;
+}
+
+bool CVLikeMatcher::MatchesKeyed(const uint8_t* text, size_t length, const CVTextEnv& env) const {
     if (keyParts_ == 0)
-        return keyLed_ || count == 0;  // "%" (or "%%"): any text; an empty pattern: the empty text
-    return matchLiteralParts(count, keyParts_, keyPartEnds_, keyLed_, keyEnded_,
-                             [&](size_t at, size_t from, size_t to) {
-                                 for (size_t k = from; k < to; ++k) {
-                                     if (keys[at + k - from] != keys_[k])
-                                         return false;
-                                 }
-                                 return true;
-                             });
+        return keyLed_ || length == 0;  // "%" (or "%%"): any text; an empty pattern: the empty text
+    // As matchLiteralParts: each part at the first place past the one before, the first at the start unless
+    // "%" leads, the last at the end unless "%" ends.
+    const bool pairsOnly = utf8_ && (keyLed_ || keyParts_ > 1) && PairsOnly(text, length);
+    size_t at = 0;
+    for (size_t part = 0; part < keyParts_; ++part) {
+        size_t end = 0;
+        if (part == 0 && !keyLed_) {
+            if (!KeysAt(text, length, 0, 0, keyPartEnds_[0], env, &end))
+                return false;
+        } else if (part + 1 == keyParts_ && !keyEnded_) {
+            // The one place that ends with the text: the first found that does.
+            for (;;) {
+                const size_t found = FindPart(text, length, at, part, env, pairsOnly, &end);
+                if (found == length)
+                    return false;
+                if (end == length)
+                    return true;
+                size_t next = 0;
+                (void)KeyAt(text, length, found, env, &next);
+                at = next;
+            }
+        } else if (FindPart(text, length, at, part, env, pairsOnly, &end) == length) {
+            return false;
+        }
+        at = end;
+    }
+    return keyEnded_ || at == length;
 }
 
 bool CVLikeMatcher::MatchesOtherwise(const uint8_t* text, size_t length, const CVTextEnv& env) const {
@@ -887,12 +1239,8 @@ bool CVLikeMatcher::MatchesOtherwise(const uint8_t* text, size_t length, const C
         case Shape::kGeneral:
             break;
     }
-    if (keyed_ && env.caseSensitive == keyedCaseSensitive_) {
-        bool decided = false;
-        const bool match = MatchesKeyed(text, length, env, &decided);
-        if (decided)
-            return match;
-    }
+    if (keyed_ && env.caseSensitive == keyedCaseSensitive_)
+        return MatchesKeyed(text, length, env);
     CVTextCursor cursor;
     cursor.Set(text, length);
     return cvPatternMatch(&cursor, program_, programLength_) == 1;

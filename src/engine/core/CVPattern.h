@@ -52,8 +52,9 @@ private:
 // literal characters of one byte below 0x80, alone or after or between "%" (a prefix, the whole text, a
 // part, an end), are matched by comparing bytes while the text's characters are such bytes too. Other
 // patterns of literals and "%" (characters of several bytes, accented letters), and other texts of such
-// patterns, are matched on the characters' order keys, each text character decoded once; the rest goes to
-// cvPatternMatch on the stored program. A program depends on how the
+// patterns, are matched on the characters' order keys, however long the text: the text is passed over a word
+// at a time where its bytes are characters of their own, and a character is decoded only where a part may
+// start or goes on; the rest goes to cvPatternMatch on the stored program. A program depends on how the
 // character set splits bytes into characters, so it is used only under the collation and character set it
 // was compiled for.
 class CVLikeMatcher {
@@ -115,10 +116,25 @@ class CVLikeMatcher {
     [[nodiscard]] bool MatchesParts(const uint8_t* text, size_t length, bool caseSensitive) const;
     [[nodiscard]] bool MatchesOtherwise(const uint8_t* text, size_t length, const CVTextEnv& env) const;
     [[nodiscard]] bool MatchesLiteral(const uint8_t* text, size_t length, const CVTextEnv& env, bool* decided) const;
-    // The literal-and-"%" program on the text's order keys; *decided false for a text of more characters
-    // than the matcher reads at once.
-    [[nodiscard]] bool MatchesKeyed(const uint8_t* text, size_t length, const CVTextEnv& env, bool* decided) const;
+    // The literal-and-"%" program on the text's order keys, read as a cursor reads the text's characters but
+    // only where a part may start, however long the text.
+    [[nodiscard]] bool MatchesKeyed(const uint8_t* text, size_t length, const CVTextEnv& env) const;
+    // The order key of the character at byte at, and where the next one starts (*next).
+    [[nodiscard]] uint32_t KeyAt(const uint8_t* text, size_t length, size_t at, const CVTextEnv& env,
+                                 size_t* next) const;
+    // Whether keys from..to of the literal stand at byte at; *end past them.
+    [[nodiscard]] bool KeysAt(const uint8_t* text, size_t length, size_t at, size_t from, size_t to,
+                              const CVTextEnv& env, size_t* end) const;
+    // The first character start at or after at where keyed part `part` stands (its bytes at..*end), or length.
+    // pairsOnly: the text is UTF-8 of single bytes and whole two-byte sequences (PairsOnly).
+    [[nodiscard]] size_t FindPart(const uint8_t* text, size_t length, size_t at, size_t part, const CVTextEnv& env,
+                                  bool pairsOnly, size_t* end) const;
+    // Whether every byte of the text is below 0x80 or in a whole two-byte sequence (a lead byte 0xC0-0xDF and
+    // one continuation byte): then every byte but a continuation byte starts a character.
+    [[nodiscard]] static bool PairsOnly(const uint8_t* text, size_t length);
     void CompileKeyed(const CVTextEnv& env);
+    void CompileStarts(const CVTextEnv& env);
+    void CompileAnchors(const CVTextEnv& env, const uint32_t* pageKeys);
     // Whether the text byte is a character by itself (below 0x80, no lead byte).
     [[nodiscard]] bool Alone(uint8_t b) const { return b < 0x80 && (asciiAlone_ || collation_->TrailBytes(b) == 0); }
     // Whether every byte of the text is (so that character positions are byte positions).
@@ -153,6 +169,34 @@ class CVLikeMatcher {
     uint32_t keys_[kCVPatternCapacity / 2] = {};
     uint8_t keyPartEnds_[kCVPatternCapacity / 2] = {};
     uint32_t byteKeys_[0x80] = {};
+    // The bytes a character that a keyed part begins with may start with: bit p for part p (the last bit for
+    // the parts from kStartBits - 1 on, set for every byte), and the characters' byte lengths by their first
+    // byte. asciiStarts_: for the first parts, the bytes below 0x80 that are a part's first character, and
+    // those that are its second (a count of 0xFF: more than four, or for the second, a part of one character),
+    // so that runs of such bytes are passed over a word at a time.
+    static constexpr size_t kStartBits = 8;
+    static constexpr size_t kPairParts = 2;
+    uint8_t starts_[256] = {};
+    uint8_t widths_[256] = {};
+    uint8_t asciiStarts_[kStartBits - 1][2][4] = {};
+    uint8_t asciiStartCount_[kStartBits - 1][2] = {};
+    // UTF-8 texts of single bytes and two-byte sequences, the first parts: each is searched for by one of its
+    // characters (its anchor, at anchorAt_; one whose keys only bytes below 0x80 have, of as few bytes as there
+    // are, else its first): the bytes below 0x80 that are the anchor and those that are the character after
+    // it (a count of 0xFF: more than four, or none after it), the lead bytes 0xC0-0xDF of the two-byte
+    // sequences that are the anchor (0xFF: more than four; no word search then) and, for each lead byte, the
+    // low six bits of their second bytes.
+    uint8_t anchorAt_[kPairParts] = {};
+    uint8_t anchorBytes_[kPairParts][2][4] = {};
+    uint8_t anchorByteCount_[kPairParts][2] = {};
+    uint8_t anchorLeads_[kPairParts][4] = {};
+    uint8_t anchorLeadCount_[kPairParts] = {};
+    uint64_t anchorPairs_[kPairParts][0x20] = {};
+    // UTF-8, the first parts: for each byte 0x80-0xDF that leads a two-byte sequence, the low six bits of the
+    // second bytes that make it a character a part begins with.
+    uint64_t pairStarts_[kPairParts][0x60] = {};
+    uint32_t cutKey_ = 0;       // a character cut off by the text's end reads as "?"
+    bool singleBytes_ = false;  // a code page whose every character is one byte
     size_t keyCount_ = 0;
     size_t keyParts_ = 0;
     bool keyed_ = false;

@@ -18,6 +18,22 @@
 
 namespace {
 
+// A database's text settings, for tests that go through several.
+struct Setting {
+    const char* collation;
+    bool utf8;
+    bool caseSensitive;
+};
+
+// A counted pattern for CVLikeMatcher::Compile.
+std::vector<uint8_t> counted(const std::string& pattern) {
+    std::vector<uint8_t> bytes(2 + pattern.size());
+    const uint16_t length = static_cast<uint16_t>(pattern.size());
+    std::memcpy(bytes.data(), &length, 2);
+    std::memcpy(bytes.data() + 2, pattern.data(), pattern.size());
+    return bytes;
+}
+
 // Runs each test as one request on a database whose collation and character set the test chooses.
 class CVTextTest : public EngineRequestTest {
   protected:
@@ -301,11 +317,6 @@ TEST_F(CVTextTest, LikePrefixAndLiteralPatterns) {
 // general matcher (a pattern ending in "%%" is not linear) in every character set and case setting,
 // beside accented and multibyte characters, and where a byte below 0x80 trails a multibyte character.
 TEST_F(CVTextTest, LinearMatchAgreesWithTheGeneralOneInEveryTextSetting) {
-    struct Setting {
-        const char* collation;
-        bool utf8;
-        bool caseSensitive;
-    };
     const Setting settings[] = {
         {"1252LATIN1", false, false}, {"1252LATIN1", false, true}, {"1252LATIN1", true, false},
         {"1252LATIN1", true, true},   {"UTF8BIN", true, false},    {"UTF8BIN", true, true},
@@ -335,11 +346,6 @@ TEST_F(CVTextTest, LinearMatchAgreesWithTheGeneralOneInEveryTextSetting) {
 // name search), multibyte code-page characters, cut characters at the end of a text, a text longer than a keyed
 // match reads at once, and a matcher compiled under the other case setting.
 TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
-    struct Setting {
-        const char* collation;
-        bool utf8;
-        bool caseSensitive;
-    };
     const Setting settings[] = {
         {"1252LATIN1", false, false}, {"1252LATIN1", false, true}, {"1252LATIN1", true, false},
         {"1252LATIN1", true, true},   {"UTF8BIN", true, false},    {"UTF8BIN", true, true},
@@ -426,7 +432,7 @@ TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
         "PDV000124",
         "a longer text of ASCII letters, then PDV0001234 \xC3\xA9",
     };
-    // Past the characters a keyed match reads at once: the general matcher decides.
+    // Longer than a keyed match once read at a time.
     std::string longName;
     for (int i = 0; i < 200; ++i)
         longName += "Pe\xC3\xB1" "a ";
@@ -437,14 +443,11 @@ TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
         useText(s.collation, s.utf8, s.caseSensitive);
         const CVTextEnv env = cvTextEnv();
         for (const char* pattern : patterns) {
-            std::vector<uint8_t> counted(2 + std::strlen(pattern));
-            const uint16_t length = static_cast<uint16_t>(std::strlen(pattern));
-            std::memcpy(counted.data(), &length, 2);
-            std::memcpy(counted.data() + 2, pattern, length);
+            const std::vector<uint8_t> compiled = counted(pattern);
             CVLikeMatcher matcher;
-            ASSERT_TRUE(CVLikeMatcher::Fits(counted.data()));
-            ASSERT_TRUE(matcher.Compile(counted.data())) << pattern;
-            ASSERT_TRUE(matcher.Holds(counted.data()));
+            ASSERT_TRUE(CVLikeMatcher::Fits(compiled.data()));
+            ASSERT_TRUE(matcher.Compile(compiled.data())) << pattern;
+            ASSERT_TRUE(matcher.Holds(compiled.data()));
             ASSERT_TRUE(matcher.CompiledFor(env));
             CVTextCursor p = cursor(pattern);
             uint8_t program[kCVPatternCapacity];
@@ -454,15 +457,15 @@ TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
             // holding a pattern of the same bytes wherever they lie.
             CVLikeMatcher copying;
             copying.KeepCopies();
-            std::vector<uint8_t> bound = counted;
+            std::vector<uint8_t> bound = compiled;
             ASSERT_TRUE(copying.Compile(bound.data())) << pattern;
             std::fill(bound.begin() + 2, bound.end(), uint8_t{'%'});
-            EXPECT_TRUE(copying.Holds(counted.data())) << pattern;
-            EXPECT_EQ(copying.Holds(bound.data()), bound == counted) << pattern;
+            EXPECT_TRUE(copying.Holds(compiled.data())) << pattern;
+            EXPECT_EQ(copying.Holds(bound.data()), bound == compiled) << pattern;
             // The same pattern compiled under the other case setting (a matcher kept while it changes).
             useText(s.collation, s.utf8, !s.caseSensitive);
             CVLikeMatcher otherCase;
-            ASSERT_TRUE(otherCase.Compile(counted.data())) << pattern;
+            ASSERT_TRUE(otherCase.Compile(compiled.data())) << pattern;
             useText(s.collation, s.utf8, s.caseSensitive);
             ASSERT_TRUE(otherCase.CompiledFor(env));
             for (const char* text : allTexts) {
@@ -506,6 +509,107 @@ TEST_F(CVTextTest, StatementMatcherKnowsItsSettingsAndPattern) {
     EXPECT_FALSE(CVLikeMatcher::Fits(tooLong.data()));
     CVLikeMatcher refused;
     EXPECT_FALSE(refused.Compile(tooLong.data()));
+}
+
+// UTF-8 text of Latin-1 characters in the single-byte code page (1252 agrees with Latin-1 on them).
+std::string latin1(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<uint8_t>(utf8[i]);
+        if (b >= 0xC2 && b <= 0xC3 && i + 1 < utf8.size()) {
+            out += static_cast<char>(((b & 0x1F) << 6) | (static_cast<uint8_t>(utf8[++i]) & 0x3F));
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
+// A word searched inside a long text of accented letters is found wherever it stands, at and past the 512th
+// character, in another case and without its accents, as the collation compares it (1252LATIN1, UTF-8 and
+// code page); and the statement matcher answers as the general matcher does.
+TEST_F(CVTextTest, WordsInsideLongAccentedTextsAreFoundCaseAndAccentBlind) {
+    struct Case {
+        const char* pattern;
+        size_t at;     // the character where "Peñalver" stands in the text
+        bool matches;
+    };
+    const Case cases[] = {
+        {"%pe\xC3\xB1" "alver%", 511, true},  {"%PENALVER%", 512, true},     {"%Pe\xC3\xB1" "alver%", 513, true},
+        {"%p\xC3\xA9\xC3\x91\xC3\x81lver%", 2000, true}, {"%pe\xC3\xB1" "alvez%", 512, false},
+        {"%se\xC3\xB1" "al%PENALVER%", 600, true},       {"%PENALVER%se\xC3\xB1" "al%", 600, true},
+        {"%PENALVER%se\xC3\xB1" "al%", 2000, false},     {"%pe\xC3\xB1" "alver", 2000, true},
+        {"%pe\xC3\xB1" "alver", 512, false},             {"se\xC3\xB1" "al%penalver%", 700, true},
+        {"%\xC3\xB1" "alver x%", 512, false},
+    };
+    for (const bool utf8 : {true, false}) {
+        useText("1252LATIN1", utf8);
+        const CVTextEnv env = cvTextEnv();
+        for (const Case& c : cases) {
+            // "Señal cañón " repeated up to the word's character.
+            static const char* const kFiller[] = {"S", "e", "\xC3\xB1", "a", "l", " ",
+                                                  "c", "a", "\xC3\xB1", "\xC3\xB3", "n", " "};
+            std::string head;
+            for (size_t chars = 0; chars < c.at; ++chars)
+                head += kFiller[chars % std::size(kFiller)];
+            head += "Pe\xC3\xB1" "alver";
+            if (c.at != 2000)
+                head += " y se\xC3\xB1" "al final";
+            const std::string stored = utf8 ? head : latin1(head);
+            const std::string pattern = utf8 ? c.pattern : latin1(c.pattern);
+            const std::vector<uint8_t> bytes = counted(pattern);
+            CVLikeMatcher matcher;
+            ASSERT_TRUE(matcher.Compile(bytes.data())) << c.pattern;
+            const auto* t = reinterpret_cast<const uint8_t*>(stored.data());
+            EXPECT_EQ(matcher.Matches(t, stored.size(), env), c.matches)
+                << (utf8 ? "utf8 " : "code page ") << c.pattern << " at " << c.at;
+            EXPECT_EQ(like(pattern, stored), c.matches) << (utf8 ? "utf8 " : "code page ") << c.pattern << " at "
+                                                        << c.at;
+        }
+    }
+}
+
+// Long texts of letters that key alike or not (case, accents), of bytes that are no character of their own
+// (a stray continuation byte, a lead byte cut off by the end) and of code-page characters of two bytes, against
+// patterns of literal parts: the statement matcher answers as the general matcher in every text setting.
+TEST_F(CVTextTest, KeyedMatchOfLongTextsAgreesWithTheGeneralMatcher) {
+    const Setting settings[] = {
+        {"1252LATIN1", true, false}, {"1252LATIN1", true, true}, {"UTF8BIN", true, false},
+        {"UTF8BIN", true, true},     {"1252LATIN1", false, false}, {"932JPN", false, false},
+    };
+    // The first eleven are characters of one byte or of two (also the two-byte form of "a"): texts of those
+    // alone are searched by words.
+    const char* const fragments[] = {"a", "A", "\xC3\xA1", "\xC3\x81", "n", "\xC3\xB1", "t", "\xC3\xA9", " ",
+                                  "ab", "\xC1\xA1", "\xA1", "\xE1", "\x82\xA0", "\xF0\x9F\x8D\xBA", "?"};
+    constexpr size_t kWhole = 11;
+    std::mt19937 random(187);
+    for (const Setting& s : settings) {
+        useText(s.collation, s.utf8, s.caseSensitive);
+        const CVTextEnv env = cvTextEnv();
+        for (int round = 0; round < 600; ++round) {
+            std::string pattern = random() % 2 ? "%" : "";
+            for (int part = 1 + static_cast<int>(random() % 3); part > 0; --part) {
+                for (int k = 1 + static_cast<int>(random() % 3); k > 0; --k)
+                    pattern += fragments[random() % std::size(fragments)];
+                if (part > 1 || random() % 2)
+                    pattern += "%";
+            }
+            std::string text;
+            const size_t length = random() % 3 == 0 ? 500 + random() % 40 : random() % 1200;
+            const size_t kinds = random() % 2 ? kWhole : std::size(fragments);
+            while (text.size() < length)
+                text += fragments[random() % kinds];
+            if (kinds != kWhole && random() % 4 == 0)
+                text += random() % 2 ? "\xC3" : "\xE1\x80";
+            const std::vector<uint8_t> bytes = counted(pattern);
+            CVLikeMatcher matcher;
+            ASSERT_TRUE(matcher.Compile(bytes.data())) << pattern;
+            const auto* t = reinterpret_cast<const uint8_t*>(text.data());
+            ASSERT_EQ(matcher.Matches(t, text.size(), env), like(pattern, text))
+                << s.collation << (s.utf8 ? " utf8" : "") << (s.caseSensitive ? " cs" : "") << ": " << pattern
+                << " / " << text;
+        }
+    }
 }
 
 TEST_F(CVTextTest, BadPatternsAndCompiledForm) {

@@ -1,6 +1,6 @@
 // The entries of a table filled through a batch against the same rows inserted one by one: the same index
-// in the same order (ties by row id, NULL keys, descending and mixed orders, texts longer than the prefix,
-// many leaves), and a sound tree.
+// in the same order (ties by row id, NULL keys, descending and mixed orders, texts longer than the prefix and
+// than the widest prefix, many leaves), and a sound tree.
 #include <algorithm>
 #include <random>
 #include <string>
@@ -13,10 +13,11 @@
 
 namespace {
 
-// Columns: k INTEGER, d DOUBLE, s VARCHAR(40), all nullable.
+// Columns: k INTEGER, d DOUBLE, s VARCHAR(40), t VARCHAR(200), all nullable.
 constexpr uint16_t kK = 0;
 constexpr uint16_t kD = 1;
 constexpr uint16_t kS = 2;
+constexpr uint16_t kT = 3;
 
 struct BatchCase {
     const char* name;
@@ -32,7 +33,7 @@ class IndexEntryBatchTest : public TablesTest, public ::testing::WithParamInterf
   protected:
     CVTableDescriptor* make(const std::string& name, const BatchCase& c) {
         CVTableDescriptor* t = makeTable(name, {{"k", kCVInteger, 0, true}, {"d", kCVDouble, 0, true},
-                                                {"s", kCVVarchar, 40, true}},
+                                                {"s", kCVVarchar, 40, true}, {"t", kCVVarchar, 200, true}},
                                          {{c.keys, kCVIndexRealKeys, c.hashSize, "ix"}});
         EXPECT_EQ(c.hashSize, std::min<uint8_t>(c.hashSize, cvKeyPrefixWidth(*t, t->indexes.front())));
         return t;
@@ -47,6 +48,10 @@ class IndexEntryBatchTest : public TablesTest, public ::testing::WithParamInterf
                                             "a long text that runs past its prefix 1",
                                             "a long text that runs past its prefix 2"};
         putText(row, kS, c.ascendingInput ? std::string(1, static_cast<char>('a' + i % 26)) : words[g() % 7]);
+        // Texts past any prefix: one long head, then endings that differ in case and accents or not at all.
+        static const std::string head(150, 'x');
+        static const char* const endings[] = {"Pe\xC3\xB1" "alver", "PENALVER", "penalver", "Pe\xC3\xB1" "alvez", "a", ""};
+        putText(row, kT, head + endings[g() % 6]);
         if (c.nullEvery && static_cast<int>(g() % c.nullEvery) == 0) {
             row.SetNull(static_cast<uint16_t>(g() % 3), true);
         }
@@ -125,6 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchCase{"TextLongerThanThePrefix", {kS, kK}, 32, 1500, false, 0},
                       BatchCase{"TextCutByASmallPrefix", {kS}, 6, 1500, false, 11},
                       BatchCase{"EmptyFill", {kK}, 4, 0, false, 0},
+                      // Keys past the widest prefix: equal wide prefixes ordered by reading the rows.
+                      BatchCase{"LongTextsPastEveryPrefix", {kT}, 4, 1500, false, 0},
+                      BatchCase{"LongTextsThenIntegerWithNulls", {kT, kK}, 8, 2500, false, 5},
+                      BatchCase{"LongTextsInPartsOfAHundred", {static_cast<uint16_t>(kT | kDesc), kK}, 8, 2500,
+                                false, 9, 100},
                       // Put in by parts: each part's entries go into a tree that already holds the earlier ones.
                       BatchCase{"PartsOfAHundred", {static_cast<uint16_t>(kD | kDesc), kK}, 12, 2500, false, 13, 100},
                       BatchCase{"AscendingPartsOfAHundred", {kK, kD}, 12, 2500, true, 0, 100}),

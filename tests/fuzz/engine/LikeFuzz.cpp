@@ -1,7 +1,9 @@
-// LIKE: compiling and matching any pattern against any text must be safe, and over the alphabet {a, b, %, _}
-// the matcher must agree with a plain backtracking reference.
+// LIKE: compiling and matching any pattern against any text must be safe, a statement's matcher must agree with
+// the general matcher, and over the alphabet {a, b, %, _} the matcher must agree with a plain backtracking
+// reference.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data) + split, size - split);
     bool compiled = false;
     match(pattern, text, data[size - 1] & 0x80 ? data[size - 1] : 0, &compiled);
+
+    // A statement's matcher must answer as the general matcher on the same pattern and text.
+    std::vector<uint8_t> counted(2 + pattern.size());
+    const auto length = static_cast<uint16_t>(pattern.size());
+    std::memcpy(counted.data(), &length, sizeof length);
+    std::memcpy(counted.data() + sizeof length, pattern.data(), pattern.size());
+    CVLikeMatcher matcher;
+    if (pattern.size() <= UINT16_MAX && CVLikeMatcher::Fits(counted.data()) && matcher.Compile(counted.data())) {
+        const bool general = match(pattern, text, 0, &compiled) && compiled;
+        if (matcher.Matches(reinterpret_cast<const uint8_t*>(text.data()), text.size(), cvTextEnv()) != general) {
+            __builtin_trap();
+        }
+    }
 
     // Mapped onto a small alphabet (no sets, no escape), the result must equal the reference.
     static const char kPattern[] = "ab%_";

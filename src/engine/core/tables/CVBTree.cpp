@@ -484,9 +484,10 @@ bool exactEntryAbove(const Op& o, const uint8_t* entry, const uint8_t* other) {
 }
 
 // Appends the sorted entries that follow the last leaf's last entry to that leaf while it has room, with
-// one pin for all of them. Returns how many were appended (0 when the remembered last entry no longer ends
-// the last leaf; o.failed when the leaf could not be pinned).
-size_t fillLastLeaf(Op& o, const uint8_t* entries, size_t available) {
+// one pin for all of them (inOrder: the caller knows they follow it, else each is compared by its exact
+// prefix and row id). Returns how many were appended (0 when the remembered last entry no longer ends the
+// last leaf; o.failed when the leaf could not be pinned).
+size_t fillLastLeaf(Op& o, const uint8_t* entries, size_t available, bool inOrder = false) {
     if (available == 0 || !(o.x->flags & kCVIndexLastKeyKnown) || o.x->root == kCVNoPage) {
         return 0;
     }
@@ -506,7 +507,7 @@ size_t fillLastLeaf(Op& o, const uint8_t* entries, size_t available) {
     const uint32_t cap = appendCap(o);
     for (; added < available && n < cap; ++added, ++n) {
         const uint8_t* e = entries + added * es;
-        if (!exactEntryAbove(o, e, leafEntry(o, p, n - 1))) {
+        if (!inOrder && !exactEntryAbove(o, e, leafEntry(o, p, n - 1))) {
             break;
         }
         std::memcpy(leafEntry(o, p, n), e, es);
@@ -726,6 +727,21 @@ bool cvIndexInsertSortedExact(CVTableDescriptor* t, uint16_t index, const uint8_
 bool cvIndexKeysEqual(const CVTableDescriptor& table, uint16_t index, const CVRowBuffer& a, const CVRowBuffer& b) {
     const CVIndexDescriptor& x = table.indexes[index];
     return compareKeyColumns(table, x, x.KeyCount(), a, b) == 0;
+}
+
+bool cvIndexAppendInOrder(CVTableDescriptor* t, uint16_t index, const uint8_t* after, const uint8_t* entries,
+                          size_t count, size_t* appended) {
+    *appended = 0;
+    noteEntriesChanged();
+    if (index >= t->IndexCount() || !cvIndexLoadRoot(t, index)) {
+        return false;
+    }
+    Op o(t, index);
+    if (!(o.x->flags & kCVIndexLastKeyKnown) || std::memcmp(o.x->lastKey, after, o.KeySize()) != 0) {
+        return true;
+    }
+    *appended = fillLastLeaf(o, entries, count, true);
+    return !o.failed;
 }
 
 bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVRowBuffer& row) {

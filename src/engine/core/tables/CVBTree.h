@@ -89,6 +89,12 @@ bool cvIndexInsertSortedExact(CVTableDescriptor* table, uint16_t index, const ui
                               size_t prefixLength);
 // Whether two rows of the table hold the same key of the index (every key column; NULLs equal).
 bool cvIndexKeysEqual(const CVTableDescriptor& table, uint16_t index, const CVRowBuffer& a, const CVRowBuffer& b);
+// Appends entries laid end to end as cvIndexInsertSortedExact takes them, in the index's order (by key, then
+// row id) and following the entry `after` (row id and prefix), to the last leaf while `after` ends it and it has
+// room: *appended of them (0 when `after` is not the last entry). Prefixes need not hold whole keys: the caller
+// knows the order. False on failure (error posted).
+bool cvIndexAppendInOrder(CVTableDescriptor* table, uint16_t index, const uint8_t* after, const uint8_t* entries,
+                          size_t count, size_t* appended);
 // Removes the exact entry (a missing one is ignored). The row buffer holds at least the key columns.
 bool cvIndexDelete(CVTableDescriptor* table, uint16_t index, uint32_t rowId, const CVRowBuffer& row);
 // True when the index is empty or the key columns of row order above its remembered last entry, so that no entry

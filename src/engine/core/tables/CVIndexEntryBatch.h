@@ -3,9 +3,10 @@
 // is then built by appends to its last leaf instead of a descent per row. It ends up holding the entries
 // that inserting them one by one gives, so it is read back in the same order.
 //
-// Only entries whose prefix holds the whole key are gathered: their order is that of their prefix bytes
-// and row ids, known without reading rows. Any other entry makes the batch put in what it has gathered,
-// and then goes into the index the usual way. Runs under the engine mutex; owns only its memory.
+// Entries whose prefix holds the whole key are ordered by their prefix bytes and row ids, known without
+// reading rows. The others (texts longer than the prefix) are gathered with the prefix as wide as the key
+// columns allow, which orders them but where two such wide prefixes are equal without holding their keys:
+// those rows are read and compared. Runs under the engine mutex; owns only its memory.
 #pragma once
 
 #include <cstddef>
@@ -36,17 +37,21 @@ class CVIndexEntryBatch {
     // Takes the entry of the row stored as rowId (gathered, or inserted at once after those gathered). False
     // on failure with the error posted; the entry is then not in the index.
     [[nodiscard]] bool Add(uint32_t rowId, const CVRowBuffer& row);
-    // Add in two steps, for a row whose row id comes later: whether Add would gather the row's entry were it
-    // next (after entries of prefix length *pendingLength still to be added, when not null), with its prefix
-    // into prefix (room for kCVMaxHashSize bytes) and the prefix length into *length; then the gathering.
+    // Add in two steps, for a row whose row id comes later: whether Add would gather the row's entry among
+    // those of exact prefixes were it next (after entries of prefix length *pendingLength still to be added,
+    // when not null), with its prefix into prefix (room for kCVMaxHashSize bytes) and the prefix length into
+    // *length; then the gathering.
     bool Gatherable(const CVRowBuffer& row, const size_t* pendingLength, uint8_t* prefix, size_t* length) const;
     [[nodiscard]] bool AddGathered(uint32_t rowId, const uint8_t* prefix, size_t length);
     // Puts the gathered entries into the index in key order and forgets them. False on failure (error posted).
     [[nodiscard]] bool Flush();
-    size_t Gathered() const { return entries_.size() / entrySize_; }
+    size_t Gathered() const { return entries_.size() / entrySize_ + wide_.size() / wideEntrySize_; }
 
   private:
     bool InsertSorted();
+    // The entries of wide prefixes, sorted, then appended where they follow the one before.
+    bool InsertWide();
+    bool GatherWide(uint32_t rowId, const CVRowBuffer& row);
 
     CVTableDescriptor* table_;
     uint16_t index_ = 0;
@@ -55,4 +60,9 @@ class CVIndexEntryBatch {
     size_t prefixLength_ = 0;   // the prefix bytes an exact key of this index uses
     bool ordered_ = true;       // each entry so far above the one before: nothing to sort
     std::vector<uint8_t> entries_;
+    // Entries whose prefix does not hold the key: a row id, the index's prefix, the wide prefix and whether it
+    // holds the key.
+    size_t wideWidth_ = 0;
+    size_t wideEntrySize_;
+    std::vector<uint8_t> wide_;
 };
