@@ -122,11 +122,24 @@ void fillSlot(uint8_t* sector, const uint8_t* header) {
     (void)cvHeaderSectorFill(sector, header, nullptr);
 }
 
+// Whether two headers record the same checkpoint of the same file, whatever their in-use marks.
+bool sameCheckpoint(const uint8_t* a, const uint8_t* b) {
+    uint8_t unmarked[2][kCVHeaderSize];
+    for (int i = 0; i < 2; ++i) {
+        std::memcpy(unmarked[i], i == 0 ? a : b, kCVHeaderSize);
+        cvPut16(unmarked[i] + kCVHdrMinor, 0);
+        cvHeaderSetCrc(unmarked[i]);
+    }
+    return cvGet32(unmarked[0] + kCVHdrCrc) == cvGet32(unmarked[1] + kCVHdrCrc) &&
+           cvGet32(a + kCVHdrCheckpoints) == cvGet32(b + kCVHdrCheckpoints);
+}
+
 struct JudgedCopy {
     int32_t code = -1;
     bool proof = false;
 };
 
+// requireCheck: a copy without a check word is damaged (only a file made before the check words has one).
 JudgedCopy judgeCopy(const uint8_t* copy, size_t available, bool requireCheck) {
     JudgedCopy judged;
     judged.code = cvHeaderCheck(copy, available);
@@ -216,6 +229,11 @@ void cvReportFileError(int reason, int errnum, uint64_t offset, uint64_t length)
     const char* system = strerror_r(errnum, message, sizeof message);
     snprintf(text, sizeof text, "%d [%s,%u,%u]", reason + kCVStorageReasonBase, system, static_cast<unsigned>(offset),
              static_cast<unsigned>(length));
+    if (errnum == ENOSPC || errnum == EDQUOT) {
+        // No room is no damage: what the file holds stays good, and the write can be made again once there is room.
+        cvSetErrorText(kCVErrDatabaseFull, text);
+        return;
+    }
     cvDbMarkDamaged();
     cvSetErrorText(kCVErrStorage, text);
 }
@@ -224,8 +242,14 @@ int32_t cvHeaderAreaSelect(const uint8_t* area, size_t available, uint64_t fileS
                            const CVProofPageReader& readPage, uint8_t* header, bool* repair) {
     *repair = false;
     const size_t secondAvailable = available > kCVHeaderCopyOffset ? available - kCVHeaderCopyOffset : 0;
+    // A file made before the check words never wrote its second copy: while that is there, a first copy without
+    // a check word is one cut short and filled with zeros, not one of the old kind.
+    bool secondWritten = false;
+    for (size_t i = kCVHeaderCopyOffset; i < available && !secondWritten; ++i) {
+        secondWritten = area[i] != 0;
+    }
     const JudgedCopy copies[2] = {
-        judgeCopy(area, available, false),
+        judgeCopy(area, available, secondWritten),
         secondAvailable >= kCVHeaderSlotSize ? judgeCopy(area + kCVHeaderCopyOffset, secondAvailable, true)
                                              : JudgedCopy{},
     };
@@ -443,7 +467,7 @@ bool CVPosixDbFile::Publish(const std::string& newPath) {
 
 bool cvDbFileOpen(const CVDbFileDescription& description, uint8_t* header, std::unique_ptr<CVPosixDbFile>* out) {
     const char* path = description.path.c_str();
-    int fd = ::open(path, O_RDWR | O_CLOEXEC);
+    int fd = ::open(path, (description.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
             cvSetErrorText(kCVErrDatabaseNotFound, path);
@@ -488,11 +512,19 @@ bool cvDbFileOpen(const CVDbFileDescription& description, uint8_t* header, std::
     file->size_ = cvGet32(header + kCVHdrFileSize);
     file->extensions_ = cvGet32(header + kCVHdrExtensions);
     file->mirrorReads_ = cvGet32(header + kCVHdrMirrorReads);
+    if (description.readOnly) {
+        // The header as taken: nothing is repaired, cut or extended.
+        *out = std::move(file);
+        return true;
+    }
     if (repair) {
         // A crash tore one copy, or the other copy still holds the checkpoint before the last (as every
         // checkpoint leaves it), or the header was taken on its proof and its pages may not be durable yet:
         // put the header into both copies, without a proof, and flush, before anything else is written, so
-        // that the next checkpoint may write either copy while the other names the pages of this one.
+        // that the next checkpoint may write either copy while the other names the pages of this one. The copies
+        // are marked in use: the next checkpoint makes them differ, and only the close's clears the mark.
+        cvPut16(header + kCVHdrMinor, kCVFormatMinorInUse);
+        cvHeaderSetCrc(header);
         if (!file->WriteHeader(0, header) || !file->WriteHeader(1, header) || !file->Flush()) {
             return false;
         }
@@ -568,16 +600,16 @@ bool cvDbFileAttachMirror(CVPosixDbFile* file, const CVDbFileDescription& descri
         if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &st) != 0 ||
             cvHeaderAreaSelect(area, got, static_cast<uint64_t>(st.st_size), proofReader(fd), copy, &repair) !=
                 0 ||
-            cvGet32(copy + kCVHdrCrc) != cvGet32(header + kCVHdrCrc) ||
-            cvGet32(copy + kCVHdrCheckpoints) != cvGet32(header + kCVHdrCheckpoints)) {
+            !sameCheckpoint(copy, header)) {
             ::close(fd);
             cvSetErrorText2(kCVErrMirrorMismatch, mirror, file->path_.c_str());
             return false;
         }
-        // As the main file's open does: both copies hold the header, so that a checkpoint may write either.
-        if (repair) {
+        // As the main file's open does: both copies hold the main file's header (its in-use mark too), so that a
+        // checkpoint may write either.
+        if (repair || std::memcmp(copy, header, kCVHeaderSize) != 0) {
             uint8_t sector[kCVHeaderSectorSize];
-            fillSlot(sector, copy);
+            fillSlot(sector, header);
             if (!writeFully(fd, sector, sizeof sector, 0) ||
                 !writeFully(fd, sector, sizeof sector, kCVHeaderCopyOffset) || !syncFd(fd)) {
                 cvReportFileError(kCVStorageWrite, errno, 0, kHeaderAreaRead);

@@ -101,7 +101,8 @@ int32_t cvHeaderCheck(const uint8_t* header, size_t available) {
     if (cvGet16(header + kCVHdrVersion) != kCVFormatVersion) {
         return kCVErrFormatVersion;
     }
-    if (cvGet16(header + kCVHdrMinor) != 0) {
+    const uint16_t minor = cvGet16(header + kCVHdrMinor);
+    if (minor != 0 && minor != kCVFormatMinorInUse) {
         return kCVErrNewerFormat;
     }
     const uint32_t pageSize = cvGet16(header + kCVHdrPageSize);

@@ -3,9 +3,15 @@
 //
 // The header area is one page. Besides the header at offset 0 it holds a second copy of the header at
 // offset 512, each followed by a check word over all 316 bytes, so that a torn header write never leaves
-// the file without a valid header. Readers that know only the header at offset 0 are unaffected: the
-// copies live in the zero bytes that the format leaves unused, and a closed file has its newest header at
-// offset 0 (while a file is open, or after a crash until its next open, the newest may be the one at 512).
+// the file without a valid header. The copies live in the zero bytes that the format leaves unused. A file
+// made before the check words has a check word of 0 in its first copy and nothing at 512: only such a file
+// may have its first copy taken without a check.
+//
+// A closed file has the same header in both copies, without a proof and with minor version 0, which every
+// reader of the format takes. While the file is open, or after a crash until its next open, the copies may
+// differ (the newest may be either, or hold a proof) in ways a reader that knows only minor 0 would take
+// wrongly (an older checkpoint, or "damaged"): both copies then carry kCVFormatMinorInUse, which such a
+// reader refuses as a newer format.
 //
 // A copy may carry a commit proof in the rest of its 512 bytes: the runs of pages its checkpoint wrote in
 // the same flush as the header, and a sum over their bytes as written. Its check word then covers the proof
@@ -35,6 +41,8 @@ constexpr uint32_t kCVProofRunPages = 256;  // the most pages one run names
 // its header instead.
 constexpr uint32_t kCVProofMaxPages = 256;
 constexpr uint16_t kCVFormatVersion = 13;
+// The minor version of a file whose copies may differ or hold a proof (see above); a closed file has 0.
+constexpr uint16_t kCVFormatMinorInUse = 1;
 constexpr uint32_t kCVEngineVersion = 0x10000827;
 constexpr uint32_t kCVNoPage = 0x7FFFFF;
 constexpr uint32_t kCVTempPageBit = 0x800000;
@@ -190,8 +198,8 @@ struct CVHeaderParams {
 [[nodiscard]] bool cvHeaderBuild(uint8_t* header, const CVHeaderParams& params);
 
 // Checks of a header read from a file of fileSize bytes (available = bytes of the header that could be
-// read): -1004 short or no magic, -1005 version, -934 minor field, -1006 page size, L, recorded size or CRC;
-// 0 when good. The actual size is not compared here (see cvHeaderCheckSize).
+// read): -1004 short or no magic, -1005 version, -934 minor field other than 0 or kCVFormatMinorInUse, -1006
+// page size, L, recorded size or CRC; 0 when good. The actual size is not compared here (see cvHeaderCheckSize).
 [[nodiscard]] int32_t cvHeaderCheck(const uint8_t* header, size_t available);
 // -1006 when the file is smaller than the recorded size; 1 when it is larger (to be truncated); else 0.
 [[nodiscard]] int32_t cvHeaderCheckSize(const uint8_t* header, uint64_t fileSize);

@@ -151,6 +151,34 @@ bool buildProof(CVStore* store, const uint8_t* header, uint8_t* proof) {
     return cvHeaderProofCheck(header, proof) != cvHeaderCopyCheck(header);
 }
 
+// Before the first checkpoint after an open of a file that both copies hold unmarked: the copy this checkpoint
+// leaves alone gets the durable header marked in use, and is flushed, so that a reader that knows only unmarked
+// files never takes that copy's older checkpoint, nor the other alone, for the file's state.
+bool markInUse(CVStore* store, int copy) {
+    CVDbFile* f = store->files[kCVMainFile].get();
+    uint8_t marked[kCVHeaderSize];
+    std::memcpy(marked, store->writtenHeader[kCVMainFile], kCVHeaderSize);
+    cvPut16(marked + kCVHdrMinor, kCVFormatMinorInUse);
+    cvHeaderSetCrc(marked);
+    if (!f->WriteHeader(copy, marked) || !f->Flush()) {
+        return false;
+    }
+    store->inUseMarked = true;
+    return true;
+}
+
+// The close's last step, after its checkpoint: both copies get the header unmarked and without a proof, what
+// every reader of the format takes. The copy that does not hold the checkpoint goes first, so that one copy
+// holds it whole throughout.
+bool clearInUseMark(CVStore* store) {
+    CVDbFile* f = store->files[kCVMainFile].get();
+    uint8_t* header = store->writtenHeader[kCVMainFile];
+    cvPut16(header + kCVHdrMinor, 0);
+    cvHeaderSetCrc(header);
+    const int first = store->nextHeaderCopy >= 0 ? store->nextHeaderCopy : 0;
+    return f->WriteHeader(first, header) && f->Flush() && f->WriteHeader(1 - first, header) && f->Flush();
+}
+
 // Writes the header of a checkpoint whose pages are written.
 //
 // Between checkpoints of the main file one header copy holds the last durable checkpoint N, and no write since
@@ -178,6 +206,11 @@ bool writeHeader(CVStore* store, int file) {
     } else {
         const int copy = store->nextHeaderCopy >= 0 ? store->nextHeaderCopy
                                                     : static_cast<int>(cvGet32(header + kCVHdrCheckpoints) % 2);
+        if (!store->inUseMarked && !markInUse(store, 1 - copy)) {
+            return false;
+        }
+        cvPut16(header + kCVHdrMinor, kCVFormatMinorInUse);
+        cvHeaderSetCrc(header);
         uint8_t proof[kCVHeaderProofSize];
         const bool once = buildProof(store, header, proof);
         if (!(once ? f->WriteHeader(copy, header, proof) && f->Flush()
@@ -343,6 +376,7 @@ std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* state
         hp.pageSize = params.pageSize;
         hp.checksumLevel = params.checksumLevel;
         hp.kdfIterations = params.kdfIterations;
+        hp.minor = kCVFormatMinorInUse;  // both copies marked from the start: no checkpoint has to mark them
         if (!cvHeaderBuild(header, hp)) {
             cvSetError(kCVErrCannotCreate);
             return nullptr;
@@ -372,11 +406,13 @@ std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* state
         *stateOut = kCVStateCreated;
     } else {
         description.path = params.path;
+        description.readOnly = params.readOnly;
         if (!cvDbFileOpen(description, header, &file)) {
             return nullptr;
         }
         const uint32_t pageSize = cvGet16(header + kCVHdrPageSize);
-        if (params.reserveSize / pageSize > 0 && !file->Extend(static_cast<uint32_t>(params.reserveSize / pageSize))) {
+        if (!params.readOnly && params.reserveSize / pageSize > 0 &&
+            !file->Extend(static_cast<uint32_t>(params.reserveSize / pageSize))) {
             return nullptr;
         }
         if (!cvCipherSetup(&store->cipher, header, params.key)) {
@@ -395,6 +431,12 @@ std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* state
     store->slotMask = static_cast<uint16_t>(store->pageSize / 2 - 1);
     store->checksumLevel = header[kCVHdrChecksumLevel];
     store->paths[kCVMainFile] = description.path;
+    // Both copies hold this header now (the open rewrites them when they differ).
+    std::memcpy(store->writtenHeader[kCVMainFile], header, kCVHeaderSize);
+    store->inUseMarked = cvGet16(header + kCVHdrMinor) == kCVFormatMinorInUse;
+    if (store->inUseMarked && !params.readOnly) {
+        store->unchangedSinceOpen = false;  // the close clears the mark even when nothing else changed
+    }
     header[kCVHdrOpenFlag] = 1;
     cvPut32(header + kCVHdrOpens, cvGet32(header + kCVHdrOpens) + 1);
     // From here the store owns the file: a store given up on any failure below removes a file it was creating
@@ -407,7 +449,7 @@ std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* state
         } else {
             CVDbFileDescription mirror = description;
             mirror.mirrorPath = params.mirrorPath;
-            if (!cvDbFileAttachMirror(posix, mirror, header)) {
+            if (!cvDbFileAttachMirror(posix, mirror, store->writtenHeader[kCVMainFile])) {
                 return nullptr;
             }
         }
@@ -529,12 +571,10 @@ void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain) {
         !cvCurrent().errorPosted) {
         header[kCVHdrOpenFlag] = 0;
         cvPut32(header + kCVHdrCleanCloses, cvGet32(header + kCVHdrCleanCloses) + 1);
-        // A failed final checkpoint is posted; the file keeps its last durable header, still marked open, and
-        // is recovered at the next open. A closed file has its newest header in copy 0 too, where a reader
-        // that knows only that copy looks (a failure leaves copy 1, which holds it).
-        if (cvStoreCheckpoint(store.get(), kCVMainFile, true, false, true) && store->nextHeaderCopy == 0) {
-            CVDbFile* f = store->files[kCVMainFile].get();
-            (void)(f->WriteHeader(0, store->writtenHeader[kCVMainFile]) && f->Flush());
+        // A failed final checkpoint is posted; the file keeps its last durable header, still marked open (and in
+        // use), and is recovered at the next open. A closed file holds its last header in both copies, unmarked.
+        if (cvStoreCheckpoint(store.get(), kCVMainFile, true, false, true)) {
+            (void)clearInUseMark(store.get());
         }
     }
     if (store->files[kCVTempFile]) {
