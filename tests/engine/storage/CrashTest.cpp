@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+#include "engine/storage/PreviousReader.h"
 #include "engine/storage/StorageFixture.h"
 #include "support/faultfile/FaultDbFile.h"
 #include "support/faultfile/ForkedChild.h"
@@ -230,10 +231,16 @@ class CrashTest : public StorageTest, public ::testing::WithParamInterface<Varia
             fired = runForked(plan, commits, &acked);
         }
 
-        std::string problem;
-        const std::optional<Model> found = reopen(&problem);
         const std::string where = std::string(GetParam().name) + " fault " + std::to_string(int(plan.kind)) +
                                   " at step " + std::to_string(plan.atStep) + ", acknowledged " + std::to_string(acked);
+        // As the crash left it, before this build's open repairs it: the previous release refuses it or reads it
+        // as this build will.
+        if (std::filesystem::exists(path("crash.db"))) {
+            const std::string misread = previousReleaseMisreads(readFile(path("crash.db")));
+            EXPECT_TRUE(misread.empty()) << where << ": " << misread;
+        }
+        std::string problem;
+        const std::optional<Model> found = reopen(&problem);
         EXPECT_TRUE(problem.empty()) << where << ": " << problem;
         if (!found) {
             EXPECT_EQ(-1, acked) << where << ": the database vanished";

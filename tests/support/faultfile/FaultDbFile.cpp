@@ -167,7 +167,7 @@ bool FaultDbFile::Flush() {
     counters_->flushSteps.push_back(counters_->steps + 1);
     switch (Step()) {
         case Gate::Fail:
-            cvReportFileError(21, EIO, 0, 0);
+            cvReportFileError(21, plan_.kind == FaultKind::FailEnospc ? ENOSPC : EIO, 0, 0);
             return false;
         case Gate::Tear:
             DropUnflushed();

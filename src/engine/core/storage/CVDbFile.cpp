@@ -147,11 +147,13 @@ JudgedCopy judgeCopy(const uint8_t* copy, size_t available, bool requireCheck) {
         return judged;
     }
     const uint32_t check = available >= kCVHeaderSlotSize ? cvGet32(copy + kCVHeaderCheckOffset) : 0;
+    const bool marked = cvGet16(copy + kCVHdrMinor) != 0;
     if (check == 0) {
-        judged.code = requireCheck ? kCVErrHeaderDamaged : 0;
-    } else if (check != cvHeaderCopyCheck(copy)) {
-        judged.proof = available >= kCVHeaderSectorSize &&
-                       check == cvHeaderProofCheck(copy, copy + kCVHeaderProofOffset);
+        judged.code = requireCheck || marked ? kCVErrHeaderDamaged : 0;
+    } else if (check != cvHeaderCheckWord(copy, nullptr)) {
+        // Only a marked copy carries a proof; an unmarked one with another check word is torn.
+        judged.proof = marked && available >= kCVHeaderSectorSize &&
+                       check == cvHeaderCheckWord(copy, copy + kCVHeaderProofOffset);
         judged.code = judged.proof ? 0 : kCVErrHeaderDamaged;
     }
     return judged;

@@ -175,13 +175,22 @@ uint32_t cvHeaderCrc(const uint8_t* header);
 uint32_t cvPageCrc(const uint8_t* page, size_t length);
 // Stores the header CRC at 124.
 void cvHeaderSetCrc(uint8_t* header);
-// Check word over the 316 bytes of a header copy (never 0, so that 0 can mean "absent").
+// Check word over the 316 bytes of an unmarked header copy (minor 0), as every reader of the format computes it
+// (never 0, so that 0 can mean "absent"). It does not see bytes 0-123 once the header CRC at 124 matches them
+// (a CRC over bytes followed by their own CRC is a constant), so a copy whose first part holds another header's
+// bytes can pass it. The check words of marked copies read bytes 124-315 first, and see every byte.
 uint32_t cvHeaderCopyCheck(const uint8_t* header);
-// Check word of a copy that carries a proof: over the 316 bytes and the kCVHeaderProofSize bytes of the proof.
+// Check word of a marked copy (kCVFormatMinorInUse) without a proof.
+uint32_t cvHeaderMarkedCheck(const uint8_t* header);
+// Check word of a marked copy that carries a proof: over the 316 bytes and the kCVHeaderProofSize bytes of the
+// proof.
 uint32_t cvHeaderProofCheck(const uint8_t* header, const uint8_t* proof);
+// The check word a copy of this header carries: by its minor version, and with the proof (null: none; only a
+// marked copy carries one).
+uint32_t cvHeaderCheckWord(const uint8_t* header, const uint8_t* proof);
 // The 512 bytes of a header copy: the header, its check word, and the proof or zeros (proof null). False when
-// the proof's check word happens to equal the plain one (the copy could not tell them apart): the caller then
-// writes the copy without a proof.
+// the header is unmarked and a proof is given, or when the proof's check word happens to equal the one without
+// it (the copy could not tell them apart): the caller then writes the copy without a proof.
 [[nodiscard]] bool cvHeaderSectorFill(uint8_t* sector, const uint8_t* header, const uint8_t* proof);
 // A page's part of a proof's sum, over its bytes as written; the sum over those parts in the runs' order.
 uint32_t cvProofPageCheck(const uint8_t* page, uint32_t pageSize);

@@ -148,7 +148,7 @@ bool buildProof(CVStore* store, const uint8_t* header, uint8_t* proof) {
     }
     cvPut16(proof + 4, static_cast<uint16_t>(runs));
     cvPut32(proof, cvProofSum(checks, named));
-    return cvHeaderProofCheck(header, proof) != cvHeaderCopyCheck(header);
+    return cvHeaderCheckWord(header, proof) != cvHeaderCheckWord(header, nullptr);
 }
 
 // Before the first checkpoint after an open of a file that both copies hold unmarked: the copy this checkpoint
@@ -168,15 +168,15 @@ bool markInUse(CVStore* store, int copy) {
 }
 
 // The close's last step, after its checkpoint: both copies get the header unmarked and without a proof, what
-// every reader of the format takes. The copy that does not hold the checkpoint goes first, so that one copy
-// holds it whole throughout.
+// every reader of the format takes. Copy 1 goes first, so that a reader of unmarked files finds copy 0 marked
+// (and refuses the file) until copy 1 holds the header it may take. A crash that tears copy 1 while it holds
+// the checkpoint leaves the one before in copy 0: the close's checkpoint holds no commit of its own.
 bool clearInUseMark(CVStore* store) {
     CVDbFile* f = store->files[kCVMainFile].get();
     uint8_t* header = store->writtenHeader[kCVMainFile];
     cvPut16(header + kCVHdrMinor, 0);
     cvHeaderSetCrc(header);
-    const int first = store->nextHeaderCopy >= 0 ? store->nextHeaderCopy : 0;
-    return f->WriteHeader(first, header) && f->Flush() && f->WriteHeader(1 - first, header) && f->Flush();
+    return f->WriteHeader(1, header) && f->Flush() && f->WriteHeader(0, header) && f->Flush();
 }
 
 // Writes the header of a checkpoint whose pages are written.

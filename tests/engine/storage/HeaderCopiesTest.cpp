@@ -1,0 +1,291 @@
+// The two header copies as other builds of the format meet them: a closed file holds the same header in both,
+// unmarked and without a proof; a file left open (a crash) is marked so that the previous release refuses it
+// rather than read an older checkpoint; a first copy cut and zeroed is judged damaged, not taken unchecked; and
+// a write that fails for want of room is the no-room error, after which the store goes on.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "engine/storage/PreviousReader.h"
+#include "engine/storage/StorageFixture.h"
+#include "support/faultfile/FaultDbFile.h"
+
+namespace {
+
+struct CopiesVariant {
+    const char* name;
+    const char* key;
+    uint8_t checksumLevel;
+};
+void PrintTo(const CopiesVariant& v, std::ostream* os) {
+    *os << v.name;
+}
+
+class HeaderCopiesTest : public StorageTest, public ::testing::WithParamInterface<CopiesVariant> {
+  protected:
+    CVStoreParams storeParams(bool create) {
+        CVStoreParams p = params("copies.db", create);
+        p.pageSize = 1024;
+        p.key = GetParam().key;
+        p.kdfIterations = 1;
+        p.checksumLevel = GetParam().checksumLevel;
+        p.wrapFile = faultWrapper(plan_, counters_);
+        return p;
+    }
+
+    // Adds count records of length bytes, keys from firstKey, and commits; false when a record could not be made
+    // or the commit failed.
+    bool commitRecords(CVStore* store, uint32_t firstKey, uint32_t count, uint32_t length) {
+        for (uint32_t key = firstKey; key < firstKey + count; ++key) {
+            CVRecordHandle record;
+            const uint32_t id = cvPageAllocate(store, 0x10001, length, &record);
+            if (id == 0) {
+                return false;
+            }
+            std::memset(record.data, static_cast<int>(key), length);
+            cvPut32(record.data, key);
+            cvPageRelease(store, &record);
+            records_[key] = {id, length};
+        }
+        return cvStoreCommit(store);
+    }
+
+    // Whether the store holds every record of `keys` as written.
+    bool holds(CVStore* store, uint32_t firstKey, uint32_t count) {
+        for (uint32_t key = firstKey; key < firstKey + count; ++key) {
+            const auto [id, length] = records_.at(key);
+            CVRecordHandle record;
+            if (!cvPagePinRead(store, id, &record)) {
+                ADD_FAILURE() << "record " << key << ": " << errorText();
+                return false;
+            }
+            bool same = record.length == length && cvGet32(record.data) == key;
+            for (uint32_t at = 4; same && at < length; ++at) {
+                same = record.data[at] == static_cast<uint8_t>(key);
+            }
+            cvPageRelease(store, &record);
+            if (!same) {
+                ADD_FAILURE() << "record " << key << " changed";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A request that starts clean but keeps the database's failure state (resetRequest clears it).
+    void nextRequest() {
+        cvEngineLeave();
+        cvEngineEnter(&ctx_);
+        useDatabase(&db_);
+    }
+
+    std::vector<uint8_t> bytes() const { return readFile(path("copies.db")); }
+
+    FaultPlan plan_;
+    std::shared_ptr<FaultCounters> counters_ = std::make_shared<FaultCounters>();
+    std::map<uint32_t, std::pair<uint32_t, uint32_t>> records_;  // key -> (record id, length)
+};
+
+// Both 512-byte copies the same: minor version 0, the plain check word, no proof.
+void expectClosedCopies(const std::vector<uint8_t>& file, const std::string& where) {
+    ASSERT_GE(file.size(), 2 * kCVHeaderSectorSize) << where;
+    EXPECT_EQ(0, std::memcmp(file.data(), file.data() + kCVHeaderCopyOffset, kCVHeaderSectorSize)) << where;
+    EXPECT_EQ(0, cvGet16(file.data() + kCVHdrMinor)) << where;
+    EXPECT_EQ(cvHeaderCopyCheck(file.data()), cvGet32(file.data() + kCVHeaderCheckOffset)) << where;
+    EXPECT_TRUE(std::all_of(file.begin() + kCVHeaderProofOffset, file.begin() + kCVHeaderSectorSize,
+                            [](uint8_t b) { return b == 0; }))
+        << where;
+    const HeaderReading before = previousReleaseReads(file);
+    EXPECT_EQ(0, before.code) << where;
+    EXPECT_EQ(cvGet32(file.data() + kCVHdrCheckpoints), before.checkpoints) << where;
+}
+
+// The clean close of a session of 1 to 8 small commits (each flushed once, its header with a proof, the copies
+// taken in turn), after the creation and after a reopen.
+TEST_P(HeaderCopiesTest, ACleanCloseLeavesBothCopiesUnmarkedWithoutAProof) {
+    for (uint32_t commits = 1; commits <= 8; ++commits) {
+        for (const bool created : {true, false}) {
+            const std::string where = std::to_string(commits) + (created ? " commits after the creation" : " after a reopen");
+            auto store = created ? create(storeParams(true)) : open(storeParams(false));
+            ASSERT_TRUE(store) << where << ": " << errorText();
+            const uint64_t flushes = counters_->flushes;
+            for (uint32_t i = 0; i < commits; ++i) {
+                ASSERT_TRUE(commitRecords(store.get(), 100 * commits + 10 * created + i, 1, 40)) << errorText();
+            }
+            // Every commit but a reopen's first (which marks the other copy first) flushes once.
+            EXPECT_EQ(commits + (created ? 0 : 1), counters_->flushes - flushes) << where;
+            cvStoreClose(std::move(store), false);
+            expectClosedCopies(bytes(), where);
+        }
+        std::filesystem::remove(path("copies.db"));
+    }
+}
+
+// Each state a crash may leave, as the store is given up: the previous release refuses the file as a newer
+// format (it would take an older checkpoint, or call a copy with a proof damaged); this build opens it with every
+// commit; its clean close leaves the copies closed again.
+TEST_P(HeaderCopiesTest, EveryStateACrashLeavesIsRefusedByThePreviousRelease) {
+    const uint32_t large = kCVProofMaxPages + 20;  // a page each: flushed before its header
+    struct Step {
+        bool reopen;  // a clean close and an open before the commits
+        std::vector<uint32_t> commits;  // records of a page each per commit
+    };
+    const std::pair<const char*, Step> cases[] = {
+        {"a small commit after the creation", {false, {1}}},
+        {"two small commits after the creation", {false, {1, 1}}},
+        {"a small commit after a reopen", {true, {1}}},
+        {"a large commit, then a small one", {true, {large, 1}}},
+        {"a small commit, then a large one", {true, {1, large}}},
+        {"only the reopen of a crashed file", {false, {}}},
+    };
+    for (const auto& [name, step] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove(path("copies.db"));
+        records_.clear();
+        auto store = create(storeParams(true));
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(commitRecords(store.get(), 1, 2, 40));
+        uint32_t key = 10;
+        if (step.reopen) {
+            cvStoreClose(std::move(store), false);
+            store = open(storeParams(false));
+            ASSERT_TRUE(store) << errorText();
+        } else if (step.commits.empty()) {
+            store.reset();  // a crash: the reopen below repairs the copies, and the crash that follows leaves them so
+            store = open(storeParams(false));
+            ASSERT_TRUE(store) << errorText();
+        }
+        for (const uint32_t pages : step.commits) {
+            ASSERT_TRUE(commitRecords(store.get(), key, pages, 900)) << errorText();
+            key += pages;
+        }
+        const uint64_t checkpoints = cvStoreProperty(store.get(), CVStoreProperty::kCheckpoints);
+        store.reset();
+
+        const std::vector<uint8_t> crashed = bytes();
+        EXPECT_EQ(kCVFormatMinorInUse, cvGet16(crashed.data() + kCVHdrMinor));
+        EXPECT_EQ(kCVFormatMinorInUse, cvGet16(crashed.data() + kCVHeaderCopyOffset + kCVHdrMinor));
+        EXPECT_EQ(kCVErrNewerFormat, previousReleaseReads(crashed).code);
+        EXPECT_EQ(checkpoints, thisBuildReads(crashed).checkpoints);
+
+        resetRequest();
+        store = open(storeParams(false));
+        ASSERT_TRUE(store) << errorText();
+        EXPECT_EQ(checkpoints, cvStoreProperty(store.get(), CVStoreProperty::kCheckpoints));
+        EXPECT_TRUE(holds(store.get(), 1, 2));
+        EXPECT_TRUE(holds(store.get(), 10, key - 10));
+        EXPECT_TRUE(cvStoreCheckPages(store.get())) << errorText();
+        cvStoreClose(std::move(store), false);
+        expectClosedCopies(bytes(), name);
+    }
+}
+
+// A first copy cut at byte 200 and filled with zeros (check word and proof 0) while the second holds the commit
+// before: the file opens from the second copy, as that commit, its pages sound.
+TEST_P(HeaderCopiesTest, AFirstCopyZeroedFromByte200OpensFromTheSecond) {
+    auto store = create(storeParams(true));
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(commitRecords(store.get(), 1, 3, 300));
+    ASSERT_TRUE(commitRecords(store.get(), 4, 3, 300));
+    const uint64_t checkpoints = cvStoreProperty(store.get(), CVStoreProperty::kCheckpoints);
+    store.reset();  // a crash: the next commit would have written copy 0
+    std::vector<uint8_t> file = bytes();
+    ASSERT_EQ(checkpoints, cvGet32(file.data() + kCVHeaderCopyOffset + kCVHdrCheckpoints));
+    std::fill(file.begin() + 200, file.begin() + kCVHeaderSectorSize, 0);
+    writeFile(path("copies.db"), file);
+
+    store = open(storeParams(false));
+    ASSERT_TRUE(store) << errorText();
+    const uint8_t* header = cvStoreHeader(store.get());
+    EXPECT_EQ(checkpoints, cvStoreProperty(store.get(), CVStoreProperty::kCheckpoints));
+    EXPECT_EQ(0, std::memcmp(header + kCVHdrUuid, file.data() + kCVHeaderCopyOffset + kCVHdrUuid, 16));
+    EXPECT_EQ(cvGet32(file.data() + kCVHeaderCopyOffset + kCVHdrOpens) + 1, cvGet32(header + kCVHdrOpens));
+    EXPECT_TRUE(holds(store.get(), 1, 6));
+    EXPECT_TRUE(cvStoreCheckPages(store.get())) << errorText();
+    cvStoreClose(std::move(store), false);
+}
+
+// A header copy torn while a checkpoint overwrote it: its first bytes from the new header, the rest (check word
+// and proof among them) from the checkpoint it held. With the other copy gone too, the open must refuse the file
+// rather than take the torn copy, whatever the copy held (a proof, or none: a large commit's header) and wherever
+// the write stopped.
+TEST_P(HeaderCopiesTest, AHeaderTornOverAnotherNeverPassesForAGoodOne) {
+    const uint32_t large = kCVProofMaxPages + 20;
+    for (const uint32_t olderPages : {1u, large}) {
+        std::filesystem::remove(path("copies.db"));
+        resetRequest();
+        auto store = create(storeParams(true));
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(commitRecords(store.get(), 1, olderPages, 900));
+        ASSERT_TRUE(commitRecords(store.get(), 5000, 1, 40));
+        const uint32_t newer = cvGet32(cvStoreHeader(store.get()) + kCVHdrCheckpoints) % 2;
+        store.reset();
+        const std::vector<uint8_t> crashed = bytes();
+        const size_t newAt = newer * kCVHeaderCopyOffset, oldAt = (1 - newer) * kCVHeaderCopyOffset;
+        for (const size_t cut : {size_t{64}, size_t{128}, size_t{200}, size_t{256}, kCVHeaderSize}) {
+            const std::string where = "older commit of " + std::to_string(olderPages) + " pages, cut at " + std::to_string(cut);
+            std::vector<uint8_t> file = crashed;
+            std::copy(crashed.begin() + newAt, crashed.begin() + newAt + cut, file.begin() + oldAt);
+            std::fill(file.begin() + newAt, file.begin() + newAt + kCVHeaderSectorSize, 0);
+            EXPECT_NE(0, thisBuildReads(file).code) << where << describeCopies(file);
+            // The older copy as it was, beside the other gone, still opens: only the tear is refused.
+            std::copy(crashed.begin() + oldAt, crashed.begin() + oldAt + kCVHeaderSectorSize, file.begin() + oldAt);
+            EXPECT_EQ(0, thisBuildReads(file).code) << where;
+        }
+    }
+}
+
+// A write, extension or flush of a transaction (its records' pages, its commit) that fails for want of room:
+// -604 with the system's text, the database not marked damaged; the same work done again once there is room
+// commits, and so does the next; every record survives a reopen. Each step of the transaction in turn.
+TEST_P(HeaderCopiesTest, ANoRoomFailureIsTheNoRoomErrorAndTheStoreGoesOn) {
+    // The steps of the commit under test, from a run without a fault.
+    uint64_t from = 0, to = 0;
+    {
+        auto store = create(storeParams(true));
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(commitRecords(store.get(), 1, 3, 300));
+        from = counters_->steps;
+        ASSERT_TRUE(commitRecords(store.get(), 10, 12, 900));  // grows the file
+        to = counters_->steps;
+        cvStoreClose(std::move(store), false);
+    }
+    ASSERT_GT(counters_->extends, 0u);
+    for (uint64_t step = from + 1; step <= to; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        std::filesystem::remove(path("copies.db"));
+        resetRequest();
+        records_.clear();
+        counters_ = std::make_shared<FaultCounters>();
+        plan_ = FaultPlan{FaultKind::FailEnospc, step, false};
+        auto store = create(storeParams(true));
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(commitRecords(store.get(), 1, 3, 300));
+        EXPECT_FALSE(commitRecords(store.get(), 10, 12, 900));
+        ASSERT_TRUE(counters_->fired);
+        EXPECT_EQ(kCVErrDatabaseFull, sqlcode());
+        EXPECT_NE(std::string::npos, errorText().find("No space left on device")) << errorText();
+        EXPECT_FALSE(db_.damaged);
+        EXPECT_FALSE(cvStoreFailed(store.get()));
+
+        // The same work again (a record made before the failure stays, unnamed).
+        nextRequest();
+        EXPECT_TRUE(commitRecords(store.get(), 10, 12, 900)) << errorText();
+        EXPECT_TRUE(commitRecords(store.get(), 30, 2, 40)) << errorText();
+        cvStoreClose(std::move(store), false);
+        plan_ = FaultPlan{};
+        store = open(storeParams(false));
+        ASSERT_TRUE(store) << errorText();
+        EXPECT_TRUE(holds(store.get(), 1, 3));
+        EXPECT_TRUE(holds(store.get(), 10, 12));
+        EXPECT_TRUE(holds(store.get(), 30, 2));
+        EXPECT_TRUE(cvStoreCheckPages(store.get())) << errorText();
+        cvStoreClose(std::move(store), false);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, HeaderCopiesTest,
+                         ::testing::Values(CopiesVariant{"plain", nullptr, 0}, CopiesVariant{"encrypted", "copies-key", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
