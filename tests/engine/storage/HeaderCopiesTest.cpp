@@ -180,16 +180,18 @@ TEST_P(HeaderCopiesTest, EveryStateACrashLeavesIsRefusedByThePreviousRelease) {
     }
 }
 
-// A first copy cut at byte 200 and filled with zeros (check word and proof 0) while the second holds the commit
-// before: the file opens from the second copy, as that commit, its pages sound.
+// The first copy cut at byte 200 and filled with zeros (check word and proof 0) as the commit in flight wrote it,
+// while the second holds the commit before: the file opens from the second copy, as that commit, its pages sound.
 TEST_P(HeaderCopiesTest, AFirstCopyZeroedFromByte200OpensFromTheSecond) {
     auto store = create(storeParams(true));
     ASSERT_TRUE(store);
     ASSERT_TRUE(commitRecords(store.get(), 1, 3, 300));
     ASSERT_TRUE(commitRecords(store.get(), 4, 3, 300));
     const uint64_t checkpoints = cvStoreProperty(store.get(), CVStoreProperty::kCheckpoints);
-    store.reset();  // a crash: the next commit would have written copy 0
+    ASSERT_TRUE(commitRecords(store.get(), 7, 3, 300));  // its header goes to copy 0
+    store.reset();
     std::vector<uint8_t> file = bytes();
+    ASSERT_EQ(checkpoints + 1, cvGet32(file.data() + kCVHdrCheckpoints));
     ASSERT_EQ(checkpoints, cvGet32(file.data() + kCVHeaderCopyOffset + kCVHdrCheckpoints));
     std::fill(file.begin() + 200, file.begin() + kCVHeaderSectorSize, 0);
     writeFile(path("copies.db"), file);
