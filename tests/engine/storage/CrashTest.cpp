@@ -55,26 +55,9 @@ Model modelAfter(int commits) {
     return model;
 }
 
-struct Variant {
-    const char* name;
-    const char* key;
-    uint8_t checksumLevel;
-};
-// Test names show the variant (GoogleTest would otherwise print the bytes, padding included).
-void PrintTo(const Variant& v, std::ostream* os) {
-    *os << v.name;
-}
-
-class CrashTest : public StorageTest, public ::testing::WithParamInterface<Variant> {
+class CrashTest : public StorageTest, public ::testing::WithParamInterface<StoreVariant> {
   protected:
-    CVStoreParams storeParams(bool create) {
-        CVStoreParams p = params("crash.db", create);
-        p.pageSize = 1024;
-        p.key = GetParam().key;
-        p.kdfIterations = 1;
-        p.checksumLevel = GetParam().checksumLevel;
-        return p;
-    }
+    CVStoreParams storeParams(bool create) { return variantParams("crash.db", create, GetParam()); }
 
     // Creation, then commits 1..commits, each acknowledged once durable. Returns false when a step failed
     // (an injected failure); a crash fault ends the process inside the file layer instead.
@@ -308,7 +291,7 @@ TEST_P(CrashTest, AnyMixOfTheWritesBeforeAFlush) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, CrashTest,
-                         ::testing::Values(Variant{"plain", nullptr, 0}, Variant{"encrypted", "crash-key", 2}),
+                         ::testing::Values(StoreVariant{"plain", nullptr, 0}, StoreVariant{"encrypted", "crash-key", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

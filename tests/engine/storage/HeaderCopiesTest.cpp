@@ -12,23 +12,10 @@
 
 namespace {
 
-struct CopiesVariant {
-    const char* name;
-    const char* key;
-    uint8_t checksumLevel;
-};
-void PrintTo(const CopiesVariant& v, std::ostream* os) {
-    *os << v.name;
-}
-
-class HeaderCopiesTest : public StorageTest, public ::testing::WithParamInterface<CopiesVariant> {
+class HeaderCopiesTest : public StorageTest, public ::testing::WithParamInterface<StoreVariant> {
   protected:
     CVStoreParams storeParams(bool create) {
-        CVStoreParams p = params("copies.db", create);
-        p.pageSize = 1024;
-        p.key = GetParam().key;
-        p.kdfIterations = 1;
-        p.checksumLevel = GetParam().checksumLevel;
+        CVStoreParams p = variantParams("copies.db", create, GetParam());
         p.wrapFile = faultWrapper(plan_, counters_);
         return p;
     }
@@ -287,7 +274,7 @@ TEST_P(HeaderCopiesTest, ANoRoomFailureIsTheNoRoomErrorAndTheStoreGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, HeaderCopiesTest,
-                         ::testing::Values(CopiesVariant{"plain", nullptr, 0}, CopiesVariant{"encrypted", "copies-key", 2}),
+                         ::testing::Values(StoreVariant{"plain", nullptr, 0}, StoreVariant{"encrypted", "copies-key", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
