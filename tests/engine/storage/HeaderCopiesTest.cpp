@@ -9,6 +9,7 @@
 #include "engine/storage/PreviousReader.h"
 #include "engine/storage/StorageFixture.h"
 #include "support/faultfile/FaultDbFile.h"
+#include "support/faultfile/ForkedChild.h"
 
 namespace {
 
@@ -272,6 +273,135 @@ TEST_P(HeaderCopiesTest, ANoRoomFailureIsTheNoRoomErrorAndTheStoreGoesOn) {
         cvStoreClose(std::move(store), false);
     }
 }
+
+// A commit of 300 pages, each moved into a place of its own (every other page of the file, as the commit before
+// left them free): more runs than a proof's sector holds. With pages of 4 KiB the proof goes on in the copy's
+// extension and the commit flushes once. Made on pages of 4 KiB: 600 records of a page each, committed; the odd
+// keys rewritten (byte 0xA1), committed; the even keys rewritten (0xB2), committed. Returns the checkpoints
+// before the last commit.
+class ScatteredCommitTest : public HeaderCopiesTest {
+  protected:
+    CVStoreParams params4k(bool create) {
+        CVStoreParams p = storeParams(create);
+        p.pageSize = 4096;
+        return p;
+    }
+
+    uint64_t makeScatteredCommits(std::unique_ptr<CVStore>* store, const AckFn& ack) {
+        *store = create(params4k(true));
+        if (!*store || !commitRecords(store->get(), 1, 600, 3000)) {
+            return 0;
+        }
+        const auto rewrite = [&](uint32_t parity, uint8_t fill) {
+            for (uint32_t key = 1 + parity; key <= 600; key += 2) {
+                CVRecordHandle record;
+                if (!cvPagePinWrite(store->get(), records_.at(key).first, &record)) {
+                    return false;
+                }
+                std::memset(record.data + 4, fill, 3000 - 4);
+                cvPageRelease(store->get(), &record);
+            }
+            return cvStoreCommit(store->get());
+        };
+        if (!rewrite(0, 0xA1)) {
+            return 0;
+        }
+        const uint64_t before = cvStoreProperty(store->get(), CVStoreProperty::kCheckpoints);
+        ack(1);
+        if (!rewrite(1, 0xB2)) {
+            return 0;
+        }
+        ack(2);
+        return before;
+    }
+
+    // Byte 2999 of a record: 0xA1 or 0xB2 as rewritten, else its key's low byte.
+    uint8_t contents(CVStore* store, uint32_t key) {
+        CVRecordHandle record;
+        EXPECT_NE(nullptr, cvPagePinRead(store, records_.at(key).first, &record)) << errorText();
+        const uint8_t byte = record.data ? record.data[2999] : 0;
+        cvPageRelease(store, &record);
+        return byte;
+    }
+
+    // Reopens the file and checks that it holds the checkpoint before the last commit or the last, every record
+    // as that one left it and every page sound; then closes it.
+    void expectOneOfTheLastTwo(uint64_t before, bool lastRequired) {
+        resetRequest();
+        auto store = open(params4k(false));
+        ASSERT_TRUE(store) << errorText();
+        const uint64_t checkpoints = cvStoreProperty(store.get(), CVStoreProperty::kCheckpoints);
+        EXPECT_TRUE(checkpoints == before + 1 || (!lastRequired && checkpoints == before)) << checkpoints;
+        for (uint32_t key = 1; key <= 600; ++key) {
+            const uint8_t expected = key % 2 == 1 ? 0xA1 : checkpoints == before + 1 ? 0xB2 : static_cast<uint8_t>(key);
+            if (contents(store.get(), key) != expected) {
+                ADD_FAILURE() << "record " << key << " at checkpoint " << checkpoints;
+                break;
+            }
+        }
+        EXPECT_TRUE(cvStoreCheckPages(store.get())) << errorText();
+        cvStoreClose(std::move(store), false);
+    }
+};
+
+TEST_P(ScatteredCommitTest, ItFlushesOnceWithItsProofInTheExtension) {
+    std::unique_ptr<CVStore> store;
+    uint64_t flushes = 0;
+    const uint64_t before = makeScatteredCommits(&store, [&](int32_t n) {
+        if (n == 1) {
+            flushes = counters_->flushes;
+        }
+    });
+    ASSERT_NE(0u, before) << errorText();
+    EXPECT_EQ(1u, counters_->flushes - flushes);
+    const uint32_t newer = static_cast<uint32_t>((before + 1) % 2);
+    store.reset();
+    const std::vector<uint8_t> crashed = bytes();
+    const uint8_t* copy = crashed.data() + newer * kCVHeaderCopyOffset;
+    ASSERT_EQ(before + 1, cvGet32(copy + kCVHdrCheckpoints));
+    EXPECT_GT(cvGet16(copy + kCVHeaderProofOffset + 4), kCVProofMaxRuns);
+    EXPECT_EQ("", previousReleaseMisreads(crashed));
+    expectOneOfTheLastTwo(before, true);
+    expectClosedCopies(bytes(), "after the reopen");
+}
+
+// A power loss at the last commit's one flush that keeps any mix of its writes (pages, map page, the header's
+// sector and its extension: each whole, lost, cut or garbled at its end): the file reopens as one of the last two
+// commits, every record as it left them; the previous release refuses it or reads it so.
+TEST_P(ScatteredCommitTest, APowerLossAtItsFlushLeavesOneOfTheLastTwoCommits) {
+    std::unique_ptr<CVStore> store;
+    size_t flushesBefore = 0;
+    const uint64_t before = makeScatteredCommits(&store, [&](int32_t n) {
+        if (n == 1) {
+            flushesBefore = counters_->flushSteps.size();
+        }
+    });
+    ASSERT_NE(0u, before) << errorText();
+    ASSERT_EQ(flushesBefore + 1, counters_->flushSteps.size());
+    const uint64_t step = counters_->flushSteps.back();
+    cvStoreClose(std::move(store), false);
+    // The records' ids are the same in every run of the script: those of the run above are checked against.
+    for (uint32_t seed = 0; seed < 24 && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::filesystem::remove(path("copies.db"));
+        resetRequest();
+        counters_ = std::make_shared<FaultCounters>();
+        plan_ = FaultPlan{FaultKind::PowerLossMixed, step, false, 77, seed};
+        const ChildEnd end = runForkedChild([&](const AckFn& ack) {
+            std::unique_ptr<CVStore> child;
+            return makeScatteredCommits(&child, ack) != 0 ? 0 : 8;
+        });
+        plan_ = FaultPlan{};
+        ASSERT_TRUE(end.exited && end.exitCode == 77) << end.exitCode;
+        EXPECT_EQ(1, end.lastAck);
+        EXPECT_EQ("", previousReleaseMisreads(bytes()));
+        expectOneOfTheLastTwo(before, false);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ScatteredCommitTest,
+                         ::testing::Values(StoreVariant{"plain", nullptr, 0}, StoreVariant{"encrypted", "copies-key", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Variants, HeaderCopiesTest,
                          ::testing::Values(StoreVariant{"plain", nullptr, 0}, StoreVariant{"encrypted", "copies-key", 2}),

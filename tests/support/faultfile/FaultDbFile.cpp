@@ -94,6 +94,10 @@ bool FaultDbFile::WriteHeader(int copy, const uint8_t* header, const uint8_t* pr
         case Gate::Proceed:
             break;
     }
+    // A proof's runs past the sector go to the copy's extension: a write of their own to undo.
+    if (proof != nullptr && cvProofCoveredBytes(proof) > kCVHeaderProofSize) {
+        Remember(cvProofExtensionOffset(copy, PageSize()), cvProofCoveredBytes(proof) - kCVHeaderProofSize);
+    }
     Remember(offset, kCVHeaderSectorSize);
     return inner()->WriteHeader(copy, header, proof);
 }

@@ -8,6 +8,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -21,7 +22,8 @@
 
 namespace {
 
-constexpr size_t kHeaderAreaRead = kCVHeaderCopyOffset + kCVHeaderSectorSize;
+// The header page of the largest page size: both copies and their proofs' extensions.
+constexpr size_t kHeaderAreaRead = kCVMaxPageSize;
 // The address range a file's mapping reserves: the largest file the format allows (Extend refuses more).
 constexpr uint64_t kMappingReserve = uint64_t{1} << 32;
 // What one read through the mapping may make resident: its page and the kernel's fault-around window around it
@@ -137,36 +139,64 @@ bool sameCheckpoint(const uint8_t* a, const uint8_t* b) {
 struct JudgedCopy {
     int32_t code = -1;
     bool proof = false;
+    std::vector<uint8_t> proofBytes;  // a copy with a proof: the proof, its extension's runs included
 };
 
-// requireCheck: a copy without a check word is damaged (only a file made before the check words has one).
-JudgedCopy judgeCopy(const uint8_t* copy, size_t available, bool requireCheck) {
+// Copy c of a header area of `available` bytes. requireCheck: a copy without a check word is damaged (only a file
+// made before the check words has one).
+JudgedCopy judgeCopy(const uint8_t* area, size_t available, int c, bool requireCheck) {
     JudgedCopy judged;
-    judged.code = cvHeaderCheck(copy, available);
+    const size_t at = c == 0 ? 0 : kCVHeaderCopyOffset;
+    const uint8_t* copy = area + at;
+    const size_t copyAvailable = available - at;
+    judged.code = cvHeaderCheck(copy, copyAvailable);
     if (judged.code != 0) {
         return judged;
     }
-    const uint32_t check = available >= kCVHeaderSlotSize ? cvGet32(copy + kCVHeaderCheckOffset) : 0;
+    const uint32_t check = copyAvailable >= kCVHeaderSlotSize ? cvGet32(copy + kCVHeaderCheckOffset) : 0;
     const bool marked = cvGet16(copy + kCVHdrMinor) != 0;
     if (check == 0) {
         judged.code = requireCheck || marked ? kCVErrHeaderDamaged : 0;
-    } else if (check != cvHeaderCheckWord(copy, nullptr)) {
-        // Only a marked copy carries a proof; an unmarked one with another check word is torn.
-        judged.proof = marked && available >= kCVHeaderSectorSize &&
-                       check == cvHeaderCheckWord(copy, copy + kCVHeaderProofOffset);
-        judged.code = judged.proof ? 0 : kCVErrHeaderDamaged;
+        return judged;
+    }
+    if (check == cvHeaderCheckWord(copy, nullptr)) {
+        return judged;
+    }
+    judged.code = kCVErrHeaderDamaged;
+    // Only a marked copy carries a proof; an unmarked one with another check word is torn. The runs past the
+    // sector come from the copy's extension, which must have been read whole.
+    const uint32_t pageSize = cvGet16(copy + kCVHdrPageSize);
+    if (!marked || copyAvailable < kCVHeaderSectorSize) {
+        return judged;
+    }
+    std::vector<uint8_t> proof(cvProofBytes(pageSize), 0);
+    std::memcpy(proof.data(), copy + kCVHeaderProofOffset, kCVHeaderProofSize);
+    if (cvGet16(proof.data() + 4) > cvProofMaxRunsFor(pageSize)) {
+        return judged;
+    }
+    const size_t beyond = cvProofCoveredBytes(proof.data()) - kCVHeaderProofSize;
+    const size_t extension = cvProofExtensionOffset(c, pageSize);
+    if (beyond > 0) {
+        if (extension + beyond > available) {
+            return judged;
+        }
+        std::memcpy(proof.data() + kCVHeaderProofSize, area + extension, beyond);
+    }
+    if (check == cvHeaderCheckWord(copy, proof.data())) {
+        judged.code = 0;
+        judged.proof = true;
+        judged.proofBytes = std::move(proof);
     }
     return judged;
 }
 
 // Whether the pages a copy's proof names arrived whole: within the size its header records and the file's,
 // at most kCVProofMaxPages of them, their bytes giving its sum.
-bool proofHolds(const uint8_t* copy, uint64_t fileSize, const CVProofPageReader& readPage) {
+bool proofHolds(const uint8_t* copy, const uint8_t* proof, uint64_t fileSize, const CVProofPageReader& readPage) {
     const uint32_t pageSize = cvGet16(copy + kCVHdrPageSize);
     const uint64_t recorded = cvGet32(copy + kCVHdrFileSize);
-    const uint8_t* proof = copy + kCVHeaderProofOffset;
     const uint32_t runs = cvGet16(proof + 4);
-    if (recorded > fileSize || runs > kCVProofMaxRuns || cvGet16(proof + 6) != 0) {
+    if (recorded > fileSize || runs > cvProofMaxRunsFor(pageSize) || cvGet16(proof + 6) != 0) {
         return false;
     }
     std::vector<uint32_t> checks;
@@ -247,13 +277,12 @@ int32_t cvHeaderAreaSelect(const uint8_t* area, size_t available, uint64_t fileS
     // A file made before the check words never wrote its second copy: while that is there, a first copy without
     // a check word is one cut short and filled with zeros, not one of the old kind.
     bool secondWritten = false;
-    for (size_t i = kCVHeaderCopyOffset; i < available && !secondWritten; ++i) {
+    for (size_t i = kCVHeaderCopyOffset; i < std::min(available, kCVProofExtensionStart) && !secondWritten; ++i) {
         secondWritten = area[i] != 0;
     }
     const JudgedCopy copies[2] = {
-        judgeCopy(area, available, secondWritten),
-        secondAvailable >= kCVHeaderSlotSize ? judgeCopy(area + kCVHeaderCopyOffset, secondAvailable, true)
-                                             : JudgedCopy{},
+        judgeCopy(area, available, 0, secondWritten),
+        secondAvailable >= kCVHeaderSlotSize ? judgeCopy(area, available, 1, true) : JudgedCopy{},
     };
     const uint8_t* bytes[2] = {area, area + kCVHeaderCopyOffset};
     // The copy with more checkpoints first. A file whose copy 0 is the newer (every file made before copies
@@ -269,7 +298,7 @@ int32_t cvHeaderAreaSelect(const uint8_t* area, size_t available, uint64_t fileS
         if (copies[c].code != 0) {
             continue;
         }
-        if (copies[c].proof && !proofHolds(bytes[c], fileSize, readPage)) {
+        if (copies[c].proof && !proofHolds(bytes[c], copies[c].proofBytes.data(), fileSize, readPage)) {
             // Its checkpoint's writes did not all arrive: the other copy's checkpoint was durable before
             // they began, and none of them touched its pages.
             proofFailed = true;
@@ -312,10 +341,16 @@ bool CVPosixDbFile::WriteHeader(int copy, const uint8_t* header, const uint8_t* 
         cvReportFileError(kCVStorageWrite, EINVAL, offset, sizeof slot);
         return false;
     }
-    if (!WriteAt(fd_, slot, sizeof slot, offset)) {
-        return false;
+    // The runs past the sector go to the copy's extension, in the same flush.
+    const size_t beyond = proof != nullptr ? cvProofCoveredBytes(proof) - kCVHeaderProofSize : 0;
+    const uint64_t extension = cvProofExtensionOffset(copy, pageSize_);
+    for (int fd : {fd_, mirrorFd_}) {
+        if (fd >= 0 && ((beyond > 0 && !WriteAt(fd, proof + kCVHeaderProofSize, beyond, extension)) ||
+                        !WriteAt(fd, slot, sizeof slot, offset))) {
+            return false;
+        }
     }
-    return mirrorFd_ < 0 || WriteAt(mirrorFd_, slot, sizeof slot, offset);
+    return true;
 }
 
 const uint8_t* CVPosixDbFile::Mapping() {

@@ -23,7 +23,8 @@ class CVDbFile {
     virtual ~CVDbFile() = default;
 
     // Writes one copy of the header (copy 0 at offset 0, copy 1 at 512) with its check word and the commit
-    // proof (kCVHeaderProofSize bytes; null: none, zeros), 512 bytes in all, to the main file and the mirror.
+    // proof (cvProofBytes(page size) bytes; null: none, zeros), 512 bytes in all and the runs past them in the
+    // copy's extension (cvProofExtensionOffset), to the main file and the mirror.
     [[nodiscard]] virtual bool WriteHeader(int copy, const uint8_t* header, const uint8_t* proof = nullptr) = 0;
     // Reads physical page p (from the mirror when asked; counts a mirror read).
     [[nodiscard]] virtual bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) = 0;

@@ -43,7 +43,7 @@ uint32_t markedCheck(uint32_t seed, const uint8_t* header, const uint8_t* proof)
     uint32_t crc = cvCrc32(seed, header + kCVHdrCrc, kCVHeaderSize - kCVHdrCrc);
     crc = cvCrc32(crc, header, kCVHdrCrc);
     if (proof != nullptr) {
-        crc = cvCrc32(crc, proof, kCVHeaderProofSize);
+        crc = cvCrc32(crc, proof, cvProofCoveredBytes(proof));
     }
     const uint32_t check = ~crc;
     return check == 0 ? 1 : check;

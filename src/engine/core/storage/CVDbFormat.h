@@ -39,7 +39,7 @@ constexpr uint32_t kCVProofMaxRuns = (kCVHeaderProofSize - kCVProofRunsOffset) /
 constexpr uint32_t kCVProofRunPages = 256;  // the most pages one run names
 // The most pages a proof names: an open reads them all back, so a larger checkpoint flushes its pages before
 // its header instead.
-constexpr uint32_t kCVProofMaxPages = 256;
+constexpr uint32_t kCVProofMaxPages = 512;
 constexpr uint16_t kCVFormatVersion = 13;
 // The minor version of a file whose copies may differ or hold a proof (see above); a closed file has 0.
 constexpr uint16_t kCVFormatMinorInUse = 1;
@@ -158,6 +158,31 @@ inline void cvPut32(uint8_t* p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
+// With pages of 2 KiB and more, a proof whose runs do not fit its sector goes on in the header page's bytes that
+// neither copy uses (from byte 1024 to the page's end, half for each copy: its extension), where no reader of
+// the format looks: the proof's bytes then run on from the sector's end into the extension, and the copy's check
+// word covers the runs it names there too.
+constexpr size_t kCVProofExtensionStart = 2 * kCVHeaderSectorSize;
+inline size_t cvProofExtensionSize(uint32_t pageSize) {
+    return pageSize > kCVProofExtensionStart ? (pageSize - kCVProofExtensionStart) / 2 / 4 * 4 : 0;
+}
+inline size_t cvProofExtensionOffset(int copy, uint32_t pageSize) {
+    return kCVProofExtensionStart + static_cast<size_t>(copy) * cvProofExtensionSize(pageSize);
+}
+// The bytes of a proof and the runs it can name, for a page size; the bytes of the largest.
+inline size_t cvProofBytes(uint32_t pageSize) {
+    return kCVHeaderProofSize + cvProofExtensionSize(pageSize);
+}
+inline uint32_t cvProofMaxRunsFor(uint32_t pageSize) {
+    return static_cast<uint32_t>((cvProofBytes(pageSize) - kCVProofRunsOffset) / 4);
+}
+constexpr size_t kCVProofMaxBytes = kCVHeaderProofSize + (16384 - kCVProofExtensionStart) / 2;
+// The bytes of a proof that its check word covers: those of the sector, and of the runs beyond it.
+inline size_t cvProofCoveredBytes(const uint8_t* proof) {
+    const size_t runsEnd = kCVProofRunsOffset + 4 * static_cast<size_t>(cvGet16(proof + 4));
+    return runsEnd > kCVHeaderProofSize ? runsEnd : kCVHeaderProofSize;
+}
+
 // log2 of a valid page size (1024..16384, a power of two), else 0.
 int cvPageSizeLog2(uint32_t pageSize);
 // File offset of physical page p.
@@ -182,8 +207,8 @@ void cvHeaderSetCrc(uint8_t* header);
 uint32_t cvHeaderCopyCheck(const uint8_t* header);
 // Check word of a marked copy (kCVFormatMinorInUse) without a proof.
 uint32_t cvHeaderMarkedCheck(const uint8_t* header);
-// Check word of a marked copy that carries a proof: over the 316 bytes and the kCVHeaderProofSize bytes of the
-// proof.
+// Check word of a marked copy that carries a proof: over the 316 bytes and the proof's covered bytes
+// (cvProofCoveredBytes: the sector's, and those of the runs in the extension).
 uint32_t cvHeaderProofCheck(const uint8_t* header, const uint8_t* proof);
 // The check word a copy of this header carries: by its minor version, and with the proof (null: none; only a
 // marked copy carries one).

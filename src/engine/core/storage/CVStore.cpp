@@ -132,14 +132,15 @@ bool buildProof(CVStore* store, const uint8_t* header, uint8_t* proof) {
     if (named != pages.size()) {
         return false;
     }
-    std::memset(proof, 0, kCVHeaderProofSize);
+    std::memset(proof, 0, cvProofBytes(store->pageSize));
+    const uint32_t maxRuns = cvProofMaxRunsFor(store->pageSize);
     uint32_t runs = 0;
     for (size_t k = 0; k < pages.size();) {
         size_t end = k + 1;
         while (end < pages.size() && pages[end] == pages[end - 1] + 1 && end - k < kCVProofRunPages) {
             ++end;
         }
-        if (runs == kCVProofMaxRuns || pages[k] > 0xFFFFFF) {
+        if (runs == maxRuns || pages[k] > 0xFFFFFF) {
             return false;
         }
         cvPut32(proof + kCVProofRunsOffset + 4 * runs, pages[k] | static_cast<uint32_t>(end - k - 1) << 24);
@@ -211,7 +212,7 @@ bool writeHeader(CVStore* store, int file) {
         }
         cvPut16(header + kCVHdrMinor, kCVFormatMinorInUse);
         cvHeaderSetCrc(header);
-        uint8_t proof[kCVHeaderProofSize];
+        uint8_t proof[kCVProofMaxBytes];
         const bool once = buildProof(store, header, proof);
         if (!(once ? f->WriteHeader(copy, header, proof) && f->Flush()
                    : f->Flush() && f->WriteHeader(copy, header) && f->Flush())) {
