@@ -13,8 +13,9 @@
 // wrongly (an older checkpoint, or "damaged"): both copies then carry kCVFormatMinorInUse, which such a
 // reader refuses as a newer format.
 //
-// A copy may carry a commit proof in the rest of its 512 bytes: the runs of pages its checkpoint wrote in
-// the same flush as the header, and a sum over their bytes as written. Its check word then covers the proof
+// A copy may carry a commit proof in the rest of its 512 bytes (and past them, in its extension: see
+// cvProofExtensionOffset): the runs of pages its checkpoint wrote in the same flush as the header, and a sum over
+// their bytes as written. Its check word then covers the proof
 // too and is computed otherwise (cvHeaderProofCheck), so that a copy with a proof never passes for one whose
 // pages were durable before it was written.
 //
