@@ -29,7 +29,8 @@
 // engine keeps a connected order instead of costing each table), GROUP BY with and
 // without an index, COUNT(*), DISTINCT, derived tables (grouped, DISTINCT) on the inner side of a join, a sort
 // over an unindexed column of up to 100,000 rows, a bulk INSERT
-// of `rows` rows in one transaction, an UPDATE and a DELETE of 10 % of the lines, each committed; and the
+// of `rows` rows in one transaction, an UPDATE and a DELETE of 10 % of the lines, each committed, a commit of 75
+// new lines (the engine's flushes a commit counted); and the
 // point lookups again on a pair of encrypted databases holding the same rows (the engine's AES under DBKEY,
 // SQLCipher's under PRAGMA key, both with pages of 4 KiB). The bulk insert reports each side's files, in
 // bytes, after its rows are committed and SQLite's write-ahead log is checkpointed into its file (counter
@@ -60,6 +61,7 @@
 
 #include "SqlSides.h"
 #include "engine/api/CVApi.h"
+#include "engine/core/storage/CVDbFile.h"
 
 namespace {
 
@@ -649,6 +651,70 @@ void benchDelete(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * expected);
 }
 
+// The engine's flushes so far (its database files'), for the flushes a commit makes.
+uint64_t engineFlushes() {
+    return cvDbFileFlushCount();
+}
+
+// A durable commit of 75 order lines, as an order entered on a tablet: new ids past the table's, each a copy of an
+// existing line (its order, article and date, so that the four indexes take entries all over), inserted and
+// committed; deleted again, and committed, outside the timing. Counter flushes: the engine's flushes a timed
+// commit (SQLite's WAL flushes once).
+constexpr int64_t kCommitRows = 75;
+
+template <typename Side>
+void benchCommitRows(benchmark::State& state) {
+    Dataset& d = dataset(state.range(0));
+    if (!d.error.empty()) {
+        state.SkipWithError(d.error.c_str());
+        return;
+    }
+    Side& side = sideOf<Side>(d);
+    const std::string sql = insertSql("pedido_linea", d.data.pedidoLinea.front().size());
+    const int64_t firstId = d.rows + 1;
+    const std::string remove = "DELETE FROM pedido_linea WHERE id >= " + std::to_string(firstId);
+    Lcg g(0xC0441Full);
+    uint64_t flushes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Values> lines;
+        for (int64_t k = 0; k < kCommitRows; ++k) {
+            Values line = d.data.pedidoLinea[static_cast<size_t>(g.Below(d.rows))];
+            line[0] = firstId + k;
+            lines.push_back(std::move(line));
+        }
+        const uint64_t before = engineFlushes();
+        state.ResumeTiming();
+        bool ok = true;
+        for (size_t i = 0; ok && i < lines.size(); ++i) {
+            ok = side.Run(sql, lines[i]);
+        }
+        if (!ok || !side.Commit()) {
+            state.SkipWithError(side.error().c_str());
+            break;
+        }
+        state.PauseTiming();
+        flushes += engineFlushes() - before;
+        int64_t deleted = 0;
+        std::string mismatch;
+        if (!side.Run(remove, {}, &deleted) || !side.Commit()) {
+            mismatch = side.error();
+        } else {
+            mismatch = expectCount("commit of lines", deleted, kCommitRows);
+        }
+        if (!mismatch.empty()) {
+            state.SkipWithError(mismatch.c_str());
+            break;
+        }
+        state.ResumeTiming();
+    }
+    if constexpr (std::is_same_v<Side, EngineSide>) {
+        state.counters["flushes"] =
+            state.iterations() > 0 ? static_cast<double>(flushes) / static_cast<double>(state.iterations()) : 0;
+    }
+    state.SetItemsProcessed(state.iterations() * kCommitRows);
+}
+
 void registerSize(int64_t rows) {
     auto configure = [rows](benchmark::internal::Benchmark* b) {
         b->Arg(rows)->ArgName("rows")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -671,6 +737,8 @@ void registerSize(int64_t rows) {
     configure(benchmark::RegisterBenchmark("update_10pct/sqlite", benchUpdate<SqliteSide>));
     configure(benchmark::RegisterBenchmark("delete_10pct/engine", benchDelete<EngineSide>));
     configure(benchmark::RegisterBenchmark("delete_10pct/sqlite", benchDelete<SqliteSide>));
+    configure(benchmark::RegisterBenchmark("commit_75_rows/engine", benchCommitRows<EngineSide>));
+    configure(benchmark::RegisterBenchmark("commit_75_rows/sqlite", benchCommitRows<SqliteSide>));
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ constexpr std::array kSentences = {
     Sentence{-305, "storage failure (%1); the database is marked damaged",
              "storage failure; the database is marked damaged"},
     Sentence{-602, "the file cannot be read"},
-    Sentence{-604, "the database file is full"},
+    Sentence{-604, "the database file is full (%1)", "the database file is full"},
     Sentence{-624, "a value of a type the call does not take"},
     Sentence{-628, "division by zero"},
     Sentence{-644, "the page size is not one the engine supports"},

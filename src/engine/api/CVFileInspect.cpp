@@ -90,7 +90,7 @@ bool cvApiDescribeFile(const char* path, const char* key, CVFileDescription* des
         p.path = path != nullptr ? path : "";
         p.key = key;
         p.database = &state;
-        p.flushToStorage = false;  // read only: the close writes nothing
+        p.readOnly = true;  // the file's bytes stay as they are
         uint8_t reported = 0;
         if (auto store = cvStoreOpen(p, &reported)) {
             description->header = describeHeader(cvStoreHeader(store.get()));

@@ -43,6 +43,35 @@ TEST_F(ApiTest, FileInspectDescribesAndChecksASoundFile) {
     EXPECT_EQ(again.header.checkpoints, file.header.checkpoints);
 }
 
+// A file as a crash leaves it (its header copies differing, marked in use, the file longer than its header
+// says), which a database's open would repair and cut: the description and the check leave its bytes as they
+// were, and the check finds it sound.
+TEST_F(ApiTest, FileInspectLeavesACrashedFileAsItWas) {
+    CVConnection* c = createWithItems(threeItems());
+    ASSERT_NE(c, nullptr);
+    const std::filesystem::path crashed = dir_ / "crashed.db";
+    std::filesystem::copy_file(dir_ / "t.db", crashed);  // the file of a running database: as a kill leaves it
+    c->Close(nullptr);
+    {
+        std::ofstream grow(crashed, std::ios::binary | std::ios::app);
+        grow << std::string(4096, '\0');
+    }
+    const auto bytesOf = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytesOf(crashed);
+    ASSERT_GE(before.size(), 1024u);
+    ASSERT_NE(before.substr(0, 512), before.substr(512, 512));  // an open would rewrite a copy
+
+    const std::string path = crashed.string();
+    CVFileDescription file;
+    CVError error;
+    ASSERT_TRUE(cvApiDescribeFile(path.c_str(), nullptr, &file, &error)) << text(&error);
+    EXPECT_EQ(cvApiCheckFile(path.c_str(), nullptr, &error), 0) << text(&error);
+    EXPECT_TRUE(bytesOf(crashed) == before) << "the file changed";
+}
+
 TEST_F(ApiTest, FileInspectReportsFilesItCannotRead) {
     std::ofstream(dir_ / "junk.db") << "not a database";
     struct Case {

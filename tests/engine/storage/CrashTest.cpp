@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+#include "engine/storage/PreviousReader.h"
 #include "engine/storage/StorageFixture.h"
 #include "support/faultfile/FaultDbFile.h"
 #include "support/faultfile/ForkedChild.h"
@@ -54,26 +55,9 @@ Model modelAfter(int commits) {
     return model;
 }
 
-struct Variant {
-    const char* name;
-    const char* key;
-    uint8_t checksumLevel;
-};
-// Test names show the variant (GoogleTest would otherwise print the bytes, padding included).
-void PrintTo(const Variant& v, std::ostream* os) {
-    *os << v.name;
-}
-
-class CrashTest : public StorageTest, public ::testing::WithParamInterface<Variant> {
+class CrashTest : public StorageTest, public ::testing::WithParamInterface<StoreVariant> {
   protected:
-    CVStoreParams storeParams(bool create) {
-        CVStoreParams p = params("crash.db", create);
-        p.pageSize = 1024;
-        p.key = GetParam().key;
-        p.kdfIterations = 1;
-        p.checksumLevel = GetParam().checksumLevel;
-        return p;
-    }
+    CVStoreParams storeParams(bool create) { return variantParams("crash.db", create, GetParam()); }
 
     // Creation, then commits 1..commits, each acknowledged once durable. Returns false when a step failed
     // (an injected failure); a crash fault ends the process inside the file layer instead.
@@ -230,10 +214,16 @@ class CrashTest : public StorageTest, public ::testing::WithParamInterface<Varia
             fired = runForked(plan, commits, &acked);
         }
 
-        std::string problem;
-        const std::optional<Model> found = reopen(&problem);
         const std::string where = std::string(GetParam().name) + " fault " + std::to_string(int(plan.kind)) +
                                   " at step " + std::to_string(plan.atStep) + ", acknowledged " + std::to_string(acked);
+        // As the crash left it, before this build's open repairs it: the previous release refuses it or reads it
+        // as this build will.
+        if (std::filesystem::exists(path("crash.db"))) {
+            const std::string misread = previousReleaseMisreads(readFile(path("crash.db")));
+            EXPECT_TRUE(misread.empty()) << where << ": " << misread;
+        }
+        std::string problem;
+        const std::optional<Model> found = reopen(&problem);
         EXPECT_TRUE(problem.empty()) << where << ": " << problem;
         if (!found) {
             EXPECT_EQ(-1, acked) << where << ": the database vanished";
@@ -301,7 +291,7 @@ TEST_P(CrashTest, AnyMixOfTheWritesBeforeAFlush) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, CrashTest,
-                         ::testing::Values(Variant{"plain", nullptr, 0}, Variant{"encrypted", "crash-key", 2}),
+                         ::testing::Values(StoreVariant{"plain", nullptr, 0}, StoreVariant{"encrypted", "crash-key", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -64,15 +64,12 @@ TEST_F(FormatTest, HeaderBytes) {
     EXPECT_EQ(0x10000827u, cvGet32(&bytes[296]));
     EXPECT_EQ(5u, cvGet32(&bytes[300]));
     EXPECT_EQ(bytes.size(), cvGet32(&bytes[84]));
-    // The second copy sits in the unused part of the header area and holds the checkpoint before the last (a
-    // whole, checked header), so that a torn write of the first still leaves pages that nothing overwrote.
-    EXPECT_EQ(0, cvHeaderCheck(bytes.data() + 512, bytes.size() - 512));
-    EXPECT_NE(0u, cvGet32(&bytes[828]));
-    EXPECT_EQ(cvGet32(&bytes[56]), cvGet32(&bytes[512 + 56]) + 1);
-    // Opening brings the second copy up to the first before anything else is written.
-    EXPECT_EQ(0, openCode("h.db"));
-    const std::vector<uint8_t> reopened = readFile(path("h.db"));
-    EXPECT_EQ(0, std::memcmp(reopened.data(), reopened.data() + 512, 316));
+    // The second copy sits in the unused part of the header area; a closed file holds the same header in both,
+    // minor version 0, each with the plain check word and no proof, as every reader of the format takes it.
+    EXPECT_EQ(0, cvGet16(&bytes[34]));
+    EXPECT_EQ(0, std::memcmp(bytes.data(), bytes.data() + 512, 512));
+    EXPECT_EQ(cvHeaderCopyCheck(bytes.data()), cvGet32(&bytes[316]));
+    EXPECT_TRUE(std::all_of(bytes.begin() + 320, bytes.begin() + 512, [](uint8_t b) { return b == 0; }));
 }
 
 TEST_F(FormatTest, RefusedHeaders) {
@@ -88,7 +85,7 @@ TEST_F(FormatTest, RefusedHeaders) {
         {"short", [](std::vector<uint8_t>& b) { b.resize(315); }, false, false, kCVErrNotDatabaseFile},
         {"magic", [](std::vector<uint8_t>& b) { b[29] ^= 1; }, true, false, kCVErrNotDatabaseFile},
         {"version", [](std::vector<uint8_t>& b) { b[32] = 12; }, true, false, kCVErrFormatVersion},
-        {"minor", [](std::vector<uint8_t>& b) { b[34] = 1; }, true, false, kCVErrNewerFormat},
+        {"minor", [](std::vector<uint8_t>& b) { b[34] = 2; }, true, false, kCVErrNewerFormat},
         {"page size", [](std::vector<uint8_t>& b) { cvPut16(&b[52], 3000); }, true, false, kCVErrHeaderDamaged},
         {"zero size",
          [](std::vector<uint8_t>& b) {

@@ -8,11 +8,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/core/EngineFixture.h"
 #include "engine/core/storage/CVStore.h"
+
+// How a test that runs plain and encrypted makes its store: a key (null: none) and the checksum level.
+struct StoreVariant {
+    const char* name;
+    const char* key;
+    uint8_t checksumLevel;
+};
+// Test names show the variant (GoogleTest would otherwise print the bytes, padding included).
+inline void PrintTo(const StoreVariant& v, std::ostream* os) {
+    *os << v.name;
+}
 
 class StorageTest : public EngineRequestTest {
   protected:
@@ -42,6 +54,16 @@ class StorageTest : public EngineRequestTest {
         p.create = create;
         p.database = &db_;
         p.flushToStorage = false;  // tests need no fsync, except the crash test
+        return p;
+    }
+
+    // The store of a variant: 1 KiB pages (a few records fill several), the key's derivation made cheap.
+    CVStoreParams variantParams(const std::string& name, bool create, const StoreVariant& variant) {
+        CVStoreParams p = params(name, create);
+        p.pageSize = 1024;
+        p.key = variant.key;
+        p.kdfIterations = 1;
+        p.checksumLevel = variant.checksumLevel;
         return p;
     }
 

@@ -94,6 +94,10 @@ bool FaultDbFile::WriteHeader(int copy, const uint8_t* header, const uint8_t* pr
         case Gate::Proceed:
             break;
     }
+    // A proof's runs past the sector go to the copy's extension: a write of their own to undo.
+    if (proof != nullptr && cvProofCoveredBytes(proof) > kCVHeaderProofSize) {
+        Remember(cvProofExtensionOffset(copy, PageSize()), cvProofCoveredBytes(proof) - kCVHeaderProofSize);
+    }
     Remember(offset, kCVHeaderSectorSize);
     return inner()->WriteHeader(copy, header, proof);
 }
@@ -167,7 +171,7 @@ bool FaultDbFile::Flush() {
     counters_->flushSteps.push_back(counters_->steps + 1);
     switch (Step()) {
         case Gate::Fail:
-            cvReportFileError(21, EIO, 0, 0);
+            cvReportFileError(21, plan_.kind == FaultKind::FailEnospc ? ENOSPC : EIO, 0, 0);
             return false;
         case Gate::Tear:
             DropUnflushed();

@@ -64,7 +64,7 @@ int32_t cvCheckDatabase(CVContext* ctx, const char* connectionParameters) {
         p.path = info.path;
         p.key = info.dbKey;
         p.database = db.get();
-        p.flushToStorage = false;
+        p.readOnly = true;  // the file's bytes stay as they are, even one a crash left for its next open to repair
         uint8_t state = 0;
         db->store = cvStoreOpen(p, &state);
         if (db->store) {

@@ -226,8 +226,10 @@ bool cvDbPropertyValue(CVDatabase* db, int number, char* buffer, size_t size) {
             const uint8_t* h = cvStoreHeader(store);
             char text[128];
             const uint32_t v = cvGet32(h + kCVHdrEngineVersion);
+            // The format's minor version: the in-use mark of an open file is no version of its own.
+            const uint16_t minor = cvGet16(h + kCVHdrMinor) == kCVFormatMinorInUse ? 0 : cvGet16(h + kCVHdrMinor);
             std::snprintf(text, sizeof text, "%x,%x %x %x %x %x v%d.%d.%d.%d", cvGet16(h + kCVHdrVersion),
-                          cvGet16(h + kCVHdrMinor), cvGet32(h + kCVHdrDbId), cvGet32(h + 40), cvGet32(h + kCVHdrFlags),
+                          minor, cvGet32(h + kCVHdrDbId), cvGet32(h + 40), cvGet32(h + kCVHdrFlags),
                           cvGet32(h + 48), (v >> 28) & 0xF, (v >> 24) & 0xF, (v >> 16) & 0xFF, v & 0xFFFF);
             putText(buffer, size, text);
             return true;

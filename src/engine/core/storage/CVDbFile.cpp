@@ -8,6 +8,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -21,7 +22,8 @@
 
 namespace {
 
-constexpr size_t kHeaderAreaRead = kCVHeaderCopyOffset + kCVHeaderSectorSize;
+// The header page of the largest page size: both copies and their proofs' extensions.
+constexpr size_t kHeaderAreaRead = kCVMaxPageSize;
 // The address range a file's mapping reserves: the largest file the format allows (Extend refuses more).
 constexpr uint64_t kMappingReserve = uint64_t{1} << 32;
 // What one read through the mapping may make resident: its page and the kernel's fault-around window around it
@@ -122,36 +124,79 @@ void fillSlot(uint8_t* sector, const uint8_t* header) {
     (void)cvHeaderSectorFill(sector, header, nullptr);
 }
 
+// Whether two headers record the same checkpoint of the same file, whatever their in-use marks.
+bool sameCheckpoint(const uint8_t* a, const uint8_t* b) {
+    uint8_t unmarked[2][kCVHeaderSize];
+    for (int i = 0; i < 2; ++i) {
+        std::memcpy(unmarked[i], i == 0 ? a : b, kCVHeaderSize);
+        cvPut16(unmarked[i] + kCVHdrMinor, 0);
+        cvHeaderSetCrc(unmarked[i]);
+    }
+    return cvGet32(unmarked[0] + kCVHdrCrc) == cvGet32(unmarked[1] + kCVHdrCrc) &&
+           cvGet32(a + kCVHdrCheckpoints) == cvGet32(b + kCVHdrCheckpoints);
+}
+
 struct JudgedCopy {
     int32_t code = -1;
     bool proof = false;
+    std::vector<uint8_t> proofBytes;  // a copy with a proof: the proof, its extension's runs included
 };
 
-JudgedCopy judgeCopy(const uint8_t* copy, size_t available, bool requireCheck) {
+// Copy c of a header area of `available` bytes. requireCheck: a copy without a check word is damaged (only a file
+// made before the check words has one).
+JudgedCopy judgeCopy(const uint8_t* area, size_t available, int c, bool requireCheck) {
     JudgedCopy judged;
-    judged.code = cvHeaderCheck(copy, available);
+    const size_t at = c == 0 ? 0 : kCVHeaderCopyOffset;
+    const uint8_t* copy = area + at;
+    const size_t copyAvailable = available - at;
+    judged.code = cvHeaderCheck(copy, copyAvailable);
     if (judged.code != 0) {
         return judged;
     }
-    const uint32_t check = available >= kCVHeaderSlotSize ? cvGet32(copy + kCVHeaderCheckOffset) : 0;
+    const uint32_t check = copyAvailable >= kCVHeaderSlotSize ? cvGet32(copy + kCVHeaderCheckOffset) : 0;
+    const bool marked = cvGet16(copy + kCVHdrMinor) != 0;
     if (check == 0) {
-        judged.code = requireCheck ? kCVErrHeaderDamaged : 0;
-    } else if (check != cvHeaderCopyCheck(copy)) {
-        judged.proof = available >= kCVHeaderSectorSize &&
-                       check == cvHeaderProofCheck(copy, copy + kCVHeaderProofOffset);
-        judged.code = judged.proof ? 0 : kCVErrHeaderDamaged;
+        judged.code = requireCheck || marked ? kCVErrHeaderDamaged : 0;
+        return judged;
+    }
+    if (check == cvHeaderCheckWord(copy, nullptr)) {
+        return judged;
+    }
+    judged.code = kCVErrHeaderDamaged;
+    // Only a marked copy carries a proof; an unmarked one with another check word is torn. The runs past the
+    // sector come from the copy's extension, which must have been read whole.
+    const uint32_t pageSize = cvGet16(copy + kCVHdrPageSize);
+    if (!marked || copyAvailable < kCVHeaderSectorSize) {
+        return judged;
+    }
+    std::vector<uint8_t> proof(cvProofBytes(pageSize), 0);
+    std::memcpy(proof.data(), copy + kCVHeaderProofOffset, kCVHeaderProofSize);
+    if (cvGet16(proof.data() + 4) > cvProofMaxRunsFor(pageSize)) {
+        return judged;
+    }
+    const size_t beyond = cvProofCoveredBytes(proof.data()) - kCVHeaderProofSize;
+    const size_t extension = cvProofExtensionOffset(c, pageSize);
+    if (beyond > 0) {
+        if (extension + beyond > available) {
+            return judged;
+        }
+        std::memcpy(proof.data() + kCVHeaderProofSize, area + extension, beyond);
+    }
+    if (check == cvHeaderCheckWord(copy, proof.data())) {
+        judged.code = 0;
+        judged.proof = true;
+        judged.proofBytes = std::move(proof);
     }
     return judged;
 }
 
 // Whether the pages a copy's proof names arrived whole: within the size its header records and the file's,
 // at most kCVProofMaxPages of them, their bytes giving its sum.
-bool proofHolds(const uint8_t* copy, uint64_t fileSize, const CVProofPageReader& readPage) {
+bool proofHolds(const uint8_t* copy, const uint8_t* proof, uint64_t fileSize, const CVProofPageReader& readPage) {
     const uint32_t pageSize = cvGet16(copy + kCVHdrPageSize);
     const uint64_t recorded = cvGet32(copy + kCVHdrFileSize);
-    const uint8_t* proof = copy + kCVHeaderProofOffset;
     const uint32_t runs = cvGet16(proof + 4);
-    if (recorded > fileSize || runs > kCVProofMaxRuns || cvGet16(proof + 6) != 0) {
+    if (recorded > fileSize || runs > cvProofMaxRunsFor(pageSize) || cvGet16(proof + 6) != 0) {
         return false;
     }
     std::vector<uint32_t> checks;
@@ -216,6 +261,11 @@ void cvReportFileError(int reason, int errnum, uint64_t offset, uint64_t length)
     const char* system = strerror_r(errnum, message, sizeof message);
     snprintf(text, sizeof text, "%d [%s,%u,%u]", reason + kCVStorageReasonBase, system, static_cast<unsigned>(offset),
              static_cast<unsigned>(length));
+    if (errnum == ENOSPC || errnum == EDQUOT) {
+        // No room is no damage: what the file holds stays good, and the write can be made again once there is room.
+        cvSetErrorText(kCVErrDatabaseFull, text);
+        return;
+    }
     cvDbMarkDamaged();
     cvSetErrorText(kCVErrStorage, text);
 }
@@ -224,10 +274,15 @@ int32_t cvHeaderAreaSelect(const uint8_t* area, size_t available, uint64_t fileS
                            const CVProofPageReader& readPage, uint8_t* header, bool* repair) {
     *repair = false;
     const size_t secondAvailable = available > kCVHeaderCopyOffset ? available - kCVHeaderCopyOffset : 0;
+    // A file made before the check words never wrote its second copy: while that is there, a first copy without
+    // a check word is one cut short and filled with zeros, not one of the old kind.
+    bool secondWritten = false;
+    for (size_t i = kCVHeaderCopyOffset; i < std::min(available, kCVProofExtensionStart) && !secondWritten; ++i) {
+        secondWritten = area[i] != 0;
+    }
     const JudgedCopy copies[2] = {
-        judgeCopy(area, available, false),
-        secondAvailable >= kCVHeaderSlotSize ? judgeCopy(area + kCVHeaderCopyOffset, secondAvailable, true)
-                                             : JudgedCopy{},
+        judgeCopy(area, available, 0, secondWritten),
+        secondAvailable >= kCVHeaderSlotSize ? judgeCopy(area, available, 1, true) : JudgedCopy{},
     };
     const uint8_t* bytes[2] = {area, area + kCVHeaderCopyOffset};
     // The copy with more checkpoints first. A file whose copy 0 is the newer (every file made before copies
@@ -243,7 +298,7 @@ int32_t cvHeaderAreaSelect(const uint8_t* area, size_t available, uint64_t fileS
         if (copies[c].code != 0) {
             continue;
         }
-        if (copies[c].proof && !proofHolds(bytes[c], fileSize, readPage)) {
+        if (copies[c].proof && !proofHolds(bytes[c], copies[c].proofBytes.data(), fileSize, readPage)) {
             // Its checkpoint's writes did not all arrive: the other copy's checkpoint was durable before
             // they began, and none of them touched its pages.
             proofFailed = true;
@@ -286,10 +341,16 @@ bool CVPosixDbFile::WriteHeader(int copy, const uint8_t* header, const uint8_t* 
         cvReportFileError(kCVStorageWrite, EINVAL, offset, sizeof slot);
         return false;
     }
-    if (!WriteAt(fd_, slot, sizeof slot, offset)) {
-        return false;
+    // The runs past the sector go to the copy's extension, in the same flush.
+    const size_t beyond = proof != nullptr ? cvProofCoveredBytes(proof) - kCVHeaderProofSize : 0;
+    const uint64_t extension = cvProofExtensionOffset(copy, pageSize_);
+    for (int fd : {fd_, mirrorFd_}) {
+        if (fd >= 0 && ((beyond > 0 && !WriteAt(fd, proof + kCVHeaderProofSize, beyond, extension)) ||
+                        !WriteAt(fd, slot, sizeof slot, offset))) {
+            return false;
+        }
     }
-    return mirrorFd_ < 0 || WriteAt(mirrorFd_, slot, sizeof slot, offset);
+    return true;
 }
 
 const uint8_t* CVPosixDbFile::Mapping() {
@@ -443,7 +504,7 @@ bool CVPosixDbFile::Publish(const std::string& newPath) {
 
 bool cvDbFileOpen(const CVDbFileDescription& description, uint8_t* header, std::unique_ptr<CVPosixDbFile>* out) {
     const char* path = description.path.c_str();
-    int fd = ::open(path, O_RDWR | O_CLOEXEC);
+    int fd = ::open(path, (description.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
             cvSetErrorText(kCVErrDatabaseNotFound, path);
@@ -488,11 +549,19 @@ bool cvDbFileOpen(const CVDbFileDescription& description, uint8_t* header, std::
     file->size_ = cvGet32(header + kCVHdrFileSize);
     file->extensions_ = cvGet32(header + kCVHdrExtensions);
     file->mirrorReads_ = cvGet32(header + kCVHdrMirrorReads);
+    if (description.readOnly) {
+        // The header as taken: nothing is repaired, cut or extended.
+        *out = std::move(file);
+        return true;
+    }
     if (repair) {
         // A crash tore one copy, or the other copy still holds the checkpoint before the last (as every
         // checkpoint leaves it), or the header was taken on its proof and its pages may not be durable yet:
         // put the header into both copies, without a proof, and flush, before anything else is written, so
-        // that the next checkpoint may write either copy while the other names the pages of this one.
+        // that the next checkpoint may write either copy while the other names the pages of this one. The copies
+        // are marked in use: the next checkpoint makes them differ, and only the close's clears the mark.
+        cvPut16(header + kCVHdrMinor, kCVFormatMinorInUse);
+        cvHeaderSetCrc(header);
         if (!file->WriteHeader(0, header) || !file->WriteHeader(1, header) || !file->Flush()) {
             return false;
         }
@@ -568,16 +637,16 @@ bool cvDbFileAttachMirror(CVPosixDbFile* file, const CVDbFileDescription& descri
         if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &st) != 0 ||
             cvHeaderAreaSelect(area, got, static_cast<uint64_t>(st.st_size), proofReader(fd), copy, &repair) !=
                 0 ||
-            cvGet32(copy + kCVHdrCrc) != cvGet32(header + kCVHdrCrc) ||
-            cvGet32(copy + kCVHdrCheckpoints) != cvGet32(header + kCVHdrCheckpoints)) {
+            !sameCheckpoint(copy, header)) {
             ::close(fd);
             cvSetErrorText2(kCVErrMirrorMismatch, mirror, file->path_.c_str());
             return false;
         }
-        // As the main file's open does: both copies hold the header, so that a checkpoint may write either.
-        if (repair) {
+        // As the main file's open does: both copies hold the main file's header (its in-use mark too), so that a
+        // checkpoint may write either.
+        if (repair || std::memcmp(copy, header, kCVHeaderSize) != 0) {
             uint8_t sector[kCVHeaderSectorSize];
-            fillSlot(sector, copy);
+            fillSlot(sector, header);
             if (!writeFully(fd, sector, sizeof sector, 0) ||
                 !writeFully(fd, sector, sizeof sector, kCVHeaderCopyOffset) || !syncFd(fd)) {
                 cvReportFileError(kCVStorageWrite, errno, 0, kHeaderAreaRead);

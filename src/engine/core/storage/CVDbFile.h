@@ -4,7 +4,9 @@
 // Operations post their own failures into the current request: -305 with the reasons 19 (read),
 // 20 (write), 21 (flush), 22 (extension), 23 (truncation), 24 (size) and the text
 // "%d [%s,%u,%u]" (reason + 200000, system error text, offset, length); the current database is marked
-// damaged. Used under the engine mutex, by one store at a time.
+// damaged. A failure for want of room (ENOSPC, EDQUOT) is -604 with the same text instead, and marks nothing:
+// the file holds what it held, and the failed checkpoint can be made again. Used under the engine mutex, by
+// one store at a time.
 //
 // Crash safety rests on these contracts: WritePage, WritePages and WriteHeader change only the bytes they are given;
 // Flush makes every earlier write durable; nothing is durable before its Flush.
@@ -21,7 +23,8 @@ class CVDbFile {
     virtual ~CVDbFile() = default;
 
     // Writes one copy of the header (copy 0 at offset 0, copy 1 at 512) with its check word and the commit
-    // proof (kCVHeaderProofSize bytes; null: none, zeros), 512 bytes in all, to the main file and the mirror.
+    // proof (cvProofBytes(page size) bytes; null: none, zeros), 512 bytes in all and the runs past them in the
+    // copy's extension (cvProofExtensionOffset), to the main file and the mirror.
     [[nodiscard]] virtual bool WriteHeader(int copy, const uint8_t* header, const uint8_t* proof = nullptr) = 0;
     // Reads physical page p (from the mirror when asked; counts a mirror read).
     [[nodiscard]] virtual bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) = 0;
@@ -90,6 +93,7 @@ struct CVDbFileDescription {
     std::string mirrorPath;  // empty: none
     bool flushToStorage = true;
     uint32_t reservePages = 0;  // extend to at least this many pages at open and creation
+    bool readOnly = false;      // open: opened for reading, its bytes left as they are (no repair, cut or extension)
 };
 
 // Test hook: wraps every file a store opens or creates (null: none).
@@ -164,7 +168,8 @@ class CVPosixDbFile : public CVDbFile {
 constexpr uint64_t kCVMappedReadBytes = uint64_t{16} << 20;
 
 // Opens an existing file read-write under an exclusive non-blocking lock and checks its header (taking the
-// valid copy of the two; a damaged copy is rewritten from the good one). header gets the 316 bytes. Errors:
+// valid copy of the two; unless both copies hold the same header without a proof, both are rewritten with it,
+// marked in use: kCVFormatMinorInUse). header gets the 316 bytes. Errors:
 // -954 missing, -82 other open failure, -816 locked, -1004/-1005/-934/-1006 header, -305 reason 23 when a
 // longer file cannot be cut back to its recorded size.
 [[nodiscard]] bool cvDbFileOpen(const CVDbFileDescription& description, uint8_t* header, std::unique_ptr<CVPosixDbFile>* out);
@@ -202,5 +207,6 @@ std::string cvTempFileName(const std::string& mainPath, const std::string& tempD
 // each), for benchmarks that report what a commit costs.
 uint64_t cvDbFileFlushCount();
 
-// Posts -305 with reason and the system error text of errnum, offset and length; marks damaged.
+// Posts -305 with reason and the system error text of errnum, offset and length; marks damaged (for ENOSPC and
+// EDQUOT: -604, nothing marked).
 void cvReportFileError(int reason, int errnum, uint64_t offset, uint64_t length);

@@ -36,21 +36,46 @@ uint32_t cvHeaderCopyCheck(const uint8_t* header) {
     return check == 0 ? 1 : check;
 }
 
-uint32_t cvHeaderProofCheck(const uint8_t* header, const uint8_t* proof) {
-    uint32_t check = ~cvCrc32(cvCrc32(0x0C3A51F9u, header, kCVHeaderSize), proof, kCVHeaderProofSize);
+namespace {
+
+// A marked copy's check word: bytes 124-315 (the header CRC first), then 0-123, then the proof when given.
+uint32_t markedCheck(uint32_t seed, const uint8_t* header, const uint8_t* proof) {
+    uint32_t crc = cvCrc32(seed, header + kCVHdrCrc, kCVHeaderSize - kCVHdrCrc);
+    crc = cvCrc32(crc, header, kCVHdrCrc);
+    if (proof != nullptr) {
+        crc = cvCrc32(crc, proof, cvProofCoveredBytes(proof));
+    }
+    const uint32_t check = ~crc;
     return check == 0 ? 1 : check;
+}
+
+}  // namespace
+
+uint32_t cvHeaderMarkedCheck(const uint8_t* header) {
+    return markedCheck(0x3D1C5A7Bu, header, nullptr);
+}
+
+uint32_t cvHeaderProofCheck(const uint8_t* header, const uint8_t* proof) {
+    return markedCheck(0x0C3A51F9u, header, proof);
+}
+
+uint32_t cvHeaderCheckWord(const uint8_t* header, const uint8_t* proof) {
+    if (cvGet16(header + kCVHdrMinor) == 0) {
+        return cvHeaderCopyCheck(header);
+    }
+    return proof != nullptr ? cvHeaderProofCheck(header, proof) : cvHeaderMarkedCheck(header);
 }
 
 bool cvHeaderSectorFill(uint8_t* sector, const uint8_t* header, const uint8_t* proof) {
     std::memset(sector, 0, kCVHeaderSectorSize);
     std::memcpy(sector, header, kCVHeaderSize);
-    const uint32_t plain = cvHeaderCopyCheck(header);
+    const uint32_t plain = cvHeaderCheckWord(header, nullptr);
     if (proof == nullptr) {
         cvPut32(sector + kCVHeaderCheckOffset, plain);
         return true;
     }
-    const uint32_t check = cvHeaderProofCheck(header, proof);
-    if (check == plain) {
+    const uint32_t check = cvHeaderCheckWord(header, proof);
+    if (cvGet16(header + kCVHdrMinor) == 0 || check == plain) {
         return false;
     }
     std::memcpy(sector + kCVHeaderProofOffset, proof, kCVHeaderProofSize);
@@ -101,7 +126,8 @@ int32_t cvHeaderCheck(const uint8_t* header, size_t available) {
     if (cvGet16(header + kCVHdrVersion) != kCVFormatVersion) {
         return kCVErrFormatVersion;
     }
-    if (cvGet16(header + kCVHdrMinor) != 0) {
+    const uint16_t minor = cvGet16(header + kCVHdrMinor);
+    if (minor != 0 && minor != kCVFormatMinorInUse) {
         return kCVErrNewerFormat;
     }
     const uint32_t pageSize = cvGet16(header + kCVHdrPageSize);

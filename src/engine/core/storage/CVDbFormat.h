@@ -3,12 +3,19 @@
 //
 // The header area is one page. Besides the header at offset 0 it holds a second copy of the header at
 // offset 512, each followed by a check word over all 316 bytes, so that a torn header write never leaves
-// the file without a valid header. Readers that know only the header at offset 0 are unaffected: the
-// copies live in the zero bytes that the format leaves unused, and a closed file has its newest header at
-// offset 0 (while a file is open, or after a crash until its next open, the newest may be the one at 512).
+// the file without a valid header. The copies live in the zero bytes that the format leaves unused. A file
+// made before the check words has a check word of 0 in its first copy and nothing at 512: only such a file
+// may have its first copy taken without a check.
 //
-// A copy may carry a commit proof in the rest of its 512 bytes: the runs of pages its checkpoint wrote in
-// the same flush as the header, and a sum over their bytes as written. Its check word then covers the proof
+// A closed file has the same header in both copies, without a proof and with minor version 0, which every
+// reader of the format takes. While the file is open, or after a crash until its next open, the copies may
+// differ (the newest may be either, or hold a proof) in ways a reader that knows only minor 0 would take
+// wrongly (an older checkpoint, or "damaged"): both copies then carry kCVFormatMinorInUse, which such a
+// reader refuses as a newer format.
+//
+// A copy may carry a commit proof in the rest of its 512 bytes (and past them, in its extension: see
+// cvProofExtensionOffset): the runs of pages its checkpoint wrote in the same flush as the header, and a sum over
+// their bytes as written. Its check word then covers the proof
 // too and is computed otherwise (cvHeaderProofCheck), so that a copy with a proof never passes for one whose
 // pages were durable before it was written.
 //
@@ -33,8 +40,10 @@ constexpr uint32_t kCVProofMaxRuns = (kCVHeaderProofSize - kCVProofRunsOffset) /
 constexpr uint32_t kCVProofRunPages = 256;  // the most pages one run names
 // The most pages a proof names: an open reads them all back, so a larger checkpoint flushes its pages before
 // its header instead.
-constexpr uint32_t kCVProofMaxPages = 256;
+constexpr uint32_t kCVProofMaxPages = 512;
 constexpr uint16_t kCVFormatVersion = 13;
+// The minor version of a file whose copies may differ or hold a proof (see above); a closed file has 0.
+constexpr uint16_t kCVFormatMinorInUse = 1;
 constexpr uint32_t kCVEngineVersion = 0x10000827;
 constexpr uint32_t kCVNoPage = 0x7FFFFF;
 constexpr uint32_t kCVTempPageBit = 0x800000;
@@ -150,6 +159,31 @@ inline void cvPut32(uint8_t* p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
+// With pages of 2 KiB and more, a proof whose runs do not fit its sector goes on in the header page's bytes that
+// neither copy uses (from byte 1024 to the page's end, half for each copy: its extension), where no reader of
+// the format looks: the proof's bytes then run on from the sector's end into the extension, and the copy's check
+// word covers the runs it names there too.
+constexpr size_t kCVProofExtensionStart = 2 * kCVHeaderSectorSize;
+inline size_t cvProofExtensionSize(uint32_t pageSize) {
+    return pageSize > kCVProofExtensionStart ? (pageSize - kCVProofExtensionStart) / 2 / 4 * 4 : 0;
+}
+inline size_t cvProofExtensionOffset(int copy, uint32_t pageSize) {
+    return kCVProofExtensionStart + static_cast<size_t>(copy) * cvProofExtensionSize(pageSize);
+}
+// The bytes of a proof and the runs it can name, for a page size; the bytes of the largest.
+inline size_t cvProofBytes(uint32_t pageSize) {
+    return kCVHeaderProofSize + cvProofExtensionSize(pageSize);
+}
+inline uint32_t cvProofMaxRunsFor(uint32_t pageSize) {
+    return static_cast<uint32_t>((cvProofBytes(pageSize) - kCVProofRunsOffset) / 4);
+}
+constexpr size_t kCVProofMaxBytes = kCVHeaderProofSize + (16384 - kCVProofExtensionStart) / 2;
+// The bytes of a proof that its check word covers: those of the sector, and of the runs beyond it.
+inline size_t cvProofCoveredBytes(const uint8_t* proof) {
+    const size_t runsEnd = kCVProofRunsOffset + 4 * static_cast<size_t>(cvGet16(proof + 4));
+    return runsEnd > kCVHeaderProofSize ? runsEnd : kCVHeaderProofSize;
+}
+
 // log2 of a valid page size (1024..16384, a power of two), else 0.
 int cvPageSizeLog2(uint32_t pageSize);
 // File offset of physical page p.
@@ -167,13 +201,22 @@ uint32_t cvHeaderCrc(const uint8_t* header);
 uint32_t cvPageCrc(const uint8_t* page, size_t length);
 // Stores the header CRC at 124.
 void cvHeaderSetCrc(uint8_t* header);
-// Check word over the 316 bytes of a header copy (never 0, so that 0 can mean "absent").
+// Check word over the 316 bytes of an unmarked header copy (minor 0), as every reader of the format computes it
+// (never 0, so that 0 can mean "absent"). It does not see bytes 0-123 once the header CRC at 124 matches them
+// (a CRC over bytes followed by their own CRC is a constant), so a copy whose first part holds another header's
+// bytes can pass it. The check words of marked copies read bytes 124-315 first, and see every byte.
 uint32_t cvHeaderCopyCheck(const uint8_t* header);
-// Check word of a copy that carries a proof: over the 316 bytes and the kCVHeaderProofSize bytes of the proof.
+// Check word of a marked copy (kCVFormatMinorInUse) without a proof.
+uint32_t cvHeaderMarkedCheck(const uint8_t* header);
+// Check word of a marked copy that carries a proof: over the 316 bytes and the proof's covered bytes
+// (cvProofCoveredBytes: the sector's, and those of the runs in the extension).
 uint32_t cvHeaderProofCheck(const uint8_t* header, const uint8_t* proof);
+// The check word a copy of this header carries: by its minor version, and with the proof (null: none; only a
+// marked copy carries one).
+uint32_t cvHeaderCheckWord(const uint8_t* header, const uint8_t* proof);
 // The 512 bytes of a header copy: the header, its check word, and the proof or zeros (proof null). False when
-// the proof's check word happens to equal the plain one (the copy could not tell them apart): the caller then
-// writes the copy without a proof.
+// the header is unmarked and a proof is given, or when the proof's check word happens to equal the one without
+// it (the copy could not tell them apart): the caller then writes the copy without a proof.
 [[nodiscard]] bool cvHeaderSectorFill(uint8_t* sector, const uint8_t* header, const uint8_t* proof);
 // A page's part of a proof's sum, over its bytes as written; the sum over those parts in the runs' order.
 uint32_t cvProofPageCheck(const uint8_t* page, uint32_t pageSize);
@@ -190,8 +233,8 @@ struct CVHeaderParams {
 [[nodiscard]] bool cvHeaderBuild(uint8_t* header, const CVHeaderParams& params);
 
 // Checks of a header read from a file of fileSize bytes (available = bytes of the header that could be
-// read): -1004 short or no magic, -1005 version, -934 minor field, -1006 page size, L, recorded size or CRC;
-// 0 when good. The actual size is not compared here (see cvHeaderCheckSize).
+// read): -1004 short or no magic, -1005 version, -934 minor field other than 0 or kCVFormatMinorInUse, -1006
+// page size, L, recorded size or CRC; 0 when good. The actual size is not compared here (see cvHeaderCheckSize).
 [[nodiscard]] int32_t cvHeaderCheck(const uint8_t* header, size_t available);
 // -1006 when the file is smaller than the recorded size; 1 when it is larger (to be truncated); else 0.
 [[nodiscard]] int32_t cvHeaderCheckSize(const uint8_t* header, uint64_t fileSize);

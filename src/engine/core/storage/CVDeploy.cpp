@@ -192,7 +192,7 @@ struct PageWriter {
             if (at) {
                 std::memcpy(page + at, page, kCVHeaderSize);
             }
-            cvPut32(page + at + kCVHeaderCheckOffset, cvHeaderCopyCheck(page));
+            cvPut32(page + at + kCVHeaderCheckOffset, cvHeaderCheckWord(page, nullptr));
         }
         return true;
     }

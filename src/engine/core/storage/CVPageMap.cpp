@@ -601,40 +601,40 @@ bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header, bool cut, std::vector<
                 static_cast<uint64_t>(map->changesSinceCut) * kCVCutScanShare >= map->logicalHigh)) {
         cutEnd(map, cut ? 1 : kCVCutFilePages);
     }
+    // The pages go out as images: the map itself changes only once the header naming them is durable
+    // (cvPageMapSwitchCopy), so that a checkpoint that fails leaves the last one's pages held and can be made again.
+    map->written.clear();
     for (uint32_t g = 0; g < map->pages.size(); ++g) {
-        CVMapPage& page = map->pages[g];
-        uint8_t* bytes = page.buffer.data();
+        const uint8_t* bytes = map->pages[g].buffer.data();
         const uint32_t generation = cvGet32(bytes + 4 * map->e) & 3;
         if (generation >= 2) {
             continue;
         }
+        const size_t at = map->written.size() * map->pageSize;
+        map->images.resize(at + map->pageSize);
+        uint8_t* image = map->images.data() + at;
+        std::memcpy(image, bytes, map->pageSize);
         bool cleared = false;
         for (uint32_t j = 1; j < map->e; ++j) {
-            const uint32_t entry = cvGet32(bytes + 4 * j);
+            const uint32_t entry = cvGet32(image + 4 * j);
             if (written && (entry & kStateBits) == (kCVMapInUse | kCVMapWritten)) {
                 written->push_back(entry & kCVMapPhysMask);
             }
             if (entry & (kCVMapWritten | kCVMapPending)) {
-                cvPut32(bytes + 4 * j, entry & ~(kCVMapWritten | kCVMapPending));
+                cvPut32(image + 4 * j, entry & ~(kCVMapWritten | kCVMapPending));
                 cleared = true;
             }
         }
-        if (cleared) {
-            page.mayHaveFree = true;
-            if (g * map->e + 1 < map->hint) {
-                map->hint = g * map->e + 1;
-            }
-        }
-        cvPut32(bytes + 4 * map->e, generation + 1);
-        cvPut32(bytes, cvPageCrc(bytes, map->pageSize));
-        if (!map->file->WritePage(mapPhysical(map, g, map->currentCopy), bytes)) {
+        cvPut32(image + 4 * map->e, generation + 1);
+        cvPut32(image, cvPageCrc(image, map->pageSize));
+        map->written.push_back({g, cleared});
+        if (!map->file->WritePage(mapPhysical(map, g, map->currentCopy), image)) {
             return false;
         }
         if (written) {
             written->push_back(mapPhysical(map, g, map->currentCopy));
         }
     }
-    map->pending = 0;
     header[kCVHdrMapCopy] = map->currentCopy;
     cvPut32(header + kCVHdrLogicalHigh, map->logicalHigh);
     cvPut32(header + kCVHdrPhysicalPages, map->physicalPages);
@@ -643,6 +643,19 @@ bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header, bool cut, std::vector<
 }
 
 void cvPageMapSwitchCopy(CVPageMap* map) {
+    for (size_t i = 0; i < map->written.size(); ++i) {
+        const uint32_t g = map->written[i].first;
+        CVMapPage& page = map->pages[g];
+        std::memcpy(page.buffer.data(), map->images.data() + i * map->pageSize, map->pageSize);
+        if (map->written[i].second) {
+            page.mayHaveFree = true;
+            if (g * map->e + 1 < map->hint) {
+                map->hint = g * map->e + 1;
+            }
+        }
+    }
+    map->written.clear();
+    map->pending = 0;
     map->currentCopy ^= 1;
 }
 

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CVDbFile;
@@ -64,6 +65,10 @@ struct CVPageMap {
     // Allocations, frees and moves since the last search for an unused end of the map (see
     // cvPageMapCheckpoint): a search reads every entry, so it waits until the map has changed enough.
     uint32_t changesSinceCut = 0;
+    // The map pages the checkpoint in progress wrote, as (map page, whether entries were released), and their
+    // images as written, one page each: the map takes them once its header is durable.
+    std::vector<std::pair<uint32_t, bool>> written;
+    std::vector<uint8_t> images;
 
     uint32_t Entry(uint32_t logical) const;
     uint32_t Tag(uint32_t logical) const;
@@ -114,9 +119,12 @@ constexpr uint32_t kCVCutFilePages = 64;
 // physicalPages then tells how much of the file the checkpoint needs, and the caller may cut the file to that
 // once the header is durable.
 // written (when given) receives the physical pages this checkpoint names that were written since the last one:
-// the places of the pages in use moved since then, and the map pages it writes.
+// the places of the pages in use moved since then, and the map pages it writes. The entries in memory stay as
+// they are (the last checkpoint's pages held), so that a checkpoint that fails can be made again.
 [[nodiscard]] bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header, bool cut = false,
                                        std::vector<uint32_t>* written = nullptr);
+// Once the checkpoint's header is durable: the map takes the pages it wrote (the last checkpoint's pages are
+// free from now on) and the next checkpoint writes the other copy.
 void cvPageMapSwitchCopy(CVPageMap* map);
 // Consistency of entries and counters: 0, or the -305 reason 10 (entries) or 11 (counters).
 [[nodiscard]] int cvPageMapCheck(const CVPageMap* map);

@@ -132,14 +132,15 @@ bool buildProof(CVStore* store, const uint8_t* header, uint8_t* proof) {
     if (named != pages.size()) {
         return false;
     }
-    std::memset(proof, 0, kCVHeaderProofSize);
+    std::memset(proof, 0, cvProofBytes(store->pageSize));
+    const uint32_t maxRuns = cvProofMaxRunsFor(store->pageSize);
     uint32_t runs = 0;
     for (size_t k = 0; k < pages.size();) {
         size_t end = k + 1;
         while (end < pages.size() && pages[end] == pages[end - 1] + 1 && end - k < kCVProofRunPages) {
             ++end;
         }
-        if (runs == kCVProofMaxRuns || pages[k] > 0xFFFFFF) {
+        if (runs == maxRuns || pages[k] > 0xFFFFFF) {
             return false;
         }
         cvPut32(proof + kCVProofRunsOffset + 4 * runs, pages[k] | static_cast<uint32_t>(end - k - 1) << 24);
@@ -148,7 +149,35 @@ bool buildProof(CVStore* store, const uint8_t* header, uint8_t* proof) {
     }
     cvPut16(proof + 4, static_cast<uint16_t>(runs));
     cvPut32(proof, cvProofSum(checks, named));
-    return cvHeaderProofCheck(header, proof) != cvHeaderCopyCheck(header);
+    return cvHeaderCheckWord(header, proof) != cvHeaderCheckWord(header, nullptr);
+}
+
+// Before the first checkpoint after an open of a file that both copies hold unmarked: the copy this checkpoint
+// leaves alone gets the durable header marked in use, and is flushed, so that a reader that knows only unmarked
+// files never takes that copy's older checkpoint, nor the other alone, for the file's state.
+bool markInUse(CVStore* store, int copy) {
+    CVDbFile* f = store->files[kCVMainFile].get();
+    uint8_t marked[kCVHeaderSize];
+    std::memcpy(marked, store->writtenHeader[kCVMainFile], kCVHeaderSize);
+    cvPut16(marked + kCVHdrMinor, kCVFormatMinorInUse);
+    cvHeaderSetCrc(marked);
+    if (!f->WriteHeader(copy, marked) || !f->Flush()) {
+        return false;
+    }
+    store->inUseMarked = true;
+    return true;
+}
+
+// The close's last step, after its checkpoint: both copies get the header unmarked and without a proof, what
+// every reader of the format takes. Copy 1 goes first, so that a reader of unmarked files finds copy 0 marked
+// (and refuses the file) until copy 1 holds the header it may take. A crash that tears copy 1 while it holds
+// the checkpoint leaves the one before in copy 0: the close's checkpoint holds no commit of its own.
+bool clearInUseMark(CVStore* store) {
+    CVDbFile* f = store->files[kCVMainFile].get();
+    uint8_t* header = store->writtenHeader[kCVMainFile];
+    cvPut16(header + kCVHdrMinor, 0);
+    cvHeaderSetCrc(header);
+    return f->WriteHeader(1, header) && f->Flush() && f->WriteHeader(0, header) && f->Flush();
 }
 
 // Writes the header of a checkpoint whose pages are written.
@@ -178,7 +207,12 @@ bool writeHeader(CVStore* store, int file) {
     } else {
         const int copy = store->nextHeaderCopy >= 0 ? store->nextHeaderCopy
                                                     : static_cast<int>(cvGet32(header + kCVHdrCheckpoints) % 2);
-        uint8_t proof[kCVHeaderProofSize];
+        if (!store->inUseMarked && !markInUse(store, 1 - copy)) {
+            return false;
+        }
+        cvPut16(header + kCVHdrMinor, kCVFormatMinorInUse);
+        cvHeaderSetCrc(header);
+        uint8_t proof[kCVProofMaxBytes];
         const bool once = buildProof(store, header, proof);
         if (!(once ? f->WriteHeader(copy, header, proof) && f->Flush()
                    : f->Flush() && f->WriteHeader(copy, header) && f->Flush())) {
@@ -343,6 +377,7 @@ std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* state
         hp.pageSize = params.pageSize;
         hp.checksumLevel = params.checksumLevel;
         hp.kdfIterations = params.kdfIterations;
+        hp.minor = kCVFormatMinorInUse;  // both copies marked from the start: no checkpoint has to mark them
         if (!cvHeaderBuild(header, hp)) {
             cvSetError(kCVErrCannotCreate);
             return nullptr;
@@ -372,11 +407,13 @@ std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* state
         *stateOut = kCVStateCreated;
     } else {
         description.path = params.path;
+        description.readOnly = params.readOnly;
         if (!cvDbFileOpen(description, header, &file)) {
             return nullptr;
         }
         const uint32_t pageSize = cvGet16(header + kCVHdrPageSize);
-        if (params.reserveSize / pageSize > 0 && !file->Extend(static_cast<uint32_t>(params.reserveSize / pageSize))) {
+        if (!params.readOnly && params.reserveSize / pageSize > 0 &&
+            !file->Extend(static_cast<uint32_t>(params.reserveSize / pageSize))) {
             return nullptr;
         }
         if (!cvCipherSetup(&store->cipher, header, params.key)) {
@@ -395,6 +432,12 @@ std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* state
     store->slotMask = static_cast<uint16_t>(store->pageSize / 2 - 1);
     store->checksumLevel = header[kCVHdrChecksumLevel];
     store->paths[kCVMainFile] = description.path;
+    // Both copies hold this header now (the open rewrites them when they differ).
+    std::memcpy(store->writtenHeader[kCVMainFile], header, kCVHeaderSize);
+    store->inUseMarked = cvGet16(header + kCVHdrMinor) == kCVFormatMinorInUse;
+    if (store->inUseMarked && !params.readOnly) {
+        store->unchangedSinceOpen = false;  // the close clears the mark even when nothing else changed
+    }
     header[kCVHdrOpenFlag] = 1;
     cvPut32(header + kCVHdrOpens, cvGet32(header + kCVHdrOpens) + 1);
     // From here the store owns the file: a store given up on any failure below removes a file it was creating
@@ -407,7 +450,7 @@ std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* state
         } else {
             CVDbFileDescription mirror = description;
             mirror.mirrorPath = params.mirrorPath;
-            if (!cvDbFileAttachMirror(posix, mirror, header)) {
+            if (!cvDbFileAttachMirror(posix, mirror, store->writtenHeader[kCVMainFile])) {
                 return nullptr;
             }
         }
@@ -529,12 +572,10 @@ void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain) {
         !cvCurrent().errorPosted) {
         header[kCVHdrOpenFlag] = 0;
         cvPut32(header + kCVHdrCleanCloses, cvGet32(header + kCVHdrCleanCloses) + 1);
-        // A failed final checkpoint is posted; the file keeps its last durable header, still marked open, and
-        // is recovered at the next open. A closed file has its newest header in copy 0 too, where a reader
-        // that knows only that copy looks (a failure leaves copy 1, which holds it).
-        if (cvStoreCheckpoint(store.get(), kCVMainFile, true, false, true) && store->nextHeaderCopy == 0) {
-            CVDbFile* f = store->files[kCVMainFile].get();
-            (void)(f->WriteHeader(0, store->writtenHeader[kCVMainFile]) && f->Flush());
+        // A failed final checkpoint is posted; the file keeps its last durable header, still marked open (and in
+        // use), and is recovered at the next open. A closed file holds its last header in both copies, unmarked.
+        if (cvStoreCheckpoint(store.get(), kCVMainFile, true, false, true)) {
+            (void)clearInUseMark(store.get());
         }
     }
     if (store->files[kCVTempFile]) {

@@ -100,6 +100,7 @@ struct CVStoreParams {
     std::optional<uint64_t> cacheMaxSize;
     uint64_t reserveSize = 0;
     bool flushToStorage = true;
+    bool readOnly = false;  // an existing file opened for reading: its bytes stay as they are (no checkpoint)
     CVDbState* database = nullptr;  // failure state (the current database of the request)
     CVDbFileWrapper wrapFile;       // tests: fault injection
 };
@@ -190,12 +191,15 @@ struct CVStore {
     uint8_t log2 = 0;
     uint16_t slotMask = 0;
     uint8_t header[2][kCVHeaderSize] = {};
-    // The header as last made durable, per file (set by each checkpoint's header write).
+    // The header as last made durable, per file (set by the open and by each checkpoint's header write).
     uint8_t writtenHeader[2][kCVHeaderSize] = {};
     bool headerWritten[2] = {};
     // The header copy the main file's next checkpoint writes (the other holds the last durable header), or -1
     // while both hold it (after the open): then the copy the new checkpoint count gives, count % 2.
     int nextHeaderCopy = -1;
+    // Whether the copies of the main file carry the in-use mark (kCVFormatMinorInUse): the copy the next
+    // checkpoint leaves alone carries it durably. A checkpoint before that marks that copy first (markInUse).
+    bool inUseMarked = false;
     // The pages written to the main file since its last header write, as (physical page, cvProofPageCheck) in
     // the order written; overflowed once more were written than a proof could name (then not kept).
     struct PageLog {
