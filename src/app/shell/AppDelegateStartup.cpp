@@ -402,18 +402,19 @@ StartupRun::Next StartupRun::readableDatabases() {
         switch (openProblemOf(*problem)) {
             case OpenProblem::damaged:
                 break;
+            // Each of these asks the user to open KolvaEt again: its "Aceptar" ends the application.
             case OpenProblem::inUse:
-                d_.showAlert(u"Error", platform::format(D::kPackageDatabaseInUse, name), false);
+                d_.showAlert(u"Error", platform::format(D::kPackageDatabaseInUse, name), true);
                 return Next::end;
             case OpenProblem::noSpace:
-                d_.showAlert(u"Error", platform::format(D::kPackageDatabaseNoSpace, name), false);
+                d_.showAlert(u"Error", platform::format(D::kPackageDatabaseNoSpace, name), true);
                 return Next::end;
             case OpenProblem::noAccess:
-                d_.showAlert(u"Error", platform::format(D::kPackageDatabaseNoAccess, name), false);
+                d_.showAlert(u"Error", platform::format(D::kPackageDatabaseNoAccess, name), true);
                 return Next::end;
             case OpenProblem::other:
                 d_.showAlert(u"Error",
-                             platform::format(D::kPackageDatabaseNotOpened, name, platform::u16(*problem)), false);
+                             platform::format(D::kPackageDatabaseNotOpened, name, platform::u16(*problem)), true);
                 return Next::end;
         }
         const std::u16string message = platform::format(D::kPackageDatabaseDamaged, name);
