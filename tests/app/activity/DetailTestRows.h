@@ -56,13 +56,13 @@ class RowsDetailStore : public ActivityDetailStore {
     // Comment types whose store fails, as a refusing database would; the thread of each store, in order.
     std::vector<std::u16string> refusedTypes;
     std::vector<std::thread::id> storeThreads;
-    bool storeComment(const std::u16string&, const std::u16string& type, const std::u16string& text) override {
+    CommentStore storeComment(const std::u16string&, const std::u16string& type, const std::u16string& text) override {
         std::lock_guard<std::mutex> lock(mutex);
         storeThreads.push_back(std::this_thread::get_id());
         if (std::find(refusedTypes.begin(), refusedTypes.end(), type) != refusedTypes.end())
-            return false;
+            return CommentStore::refused;
         stored.emplace_back(type, text);
-        return true;
+        return CommentStore::stored;
     }
 
     // The form's rows: what is stored, what was cancelled, written and deleted.

@@ -590,6 +590,26 @@ TEST_F(ProcessLife, AStartOnAFullDiskSaysSoAndKeepsEveryRow) {
     stopBackend(backend);
 }
 
+// The same start on a full file system, its alert answered: the sentence asks the rep to open KolvaEt again, so
+// its "Aceptar" ends the program, in order (status 0), instead of leaving it on a front page that never loads.
+TEST_F(ProcessLife, TheFullDiskAlertsAceptarEndsTheProgram) {
+    const fs::path home = root_ / "home";
+    auto backend = startBackend(home);
+    importSettings(home);
+    {
+        auto app = startScenario(home, "rows");
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
+            << tail(app->err());
+        expectQuitsCleanly(*app, "the window closed after the rows were read");
+    }
+    auto app = startScenario(home, "full-disk-accept");
+    ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: accepting"); }, kStartLimit)) << tail(app->err());
+    EXPECT_TRUE(app->outHas("No queda espacio en el dispositivo")) << app->out();
+    expectQuitsCleanly(*app, "\"Aceptar\" of the full disk's alert");
+    EXPECT_FALSE(app->outHas("e2e: closing")) << app->out();
+    stopBackend(backend);
+}
+
 // What the program refuses at its start, with a reason that names what is wrong and a status that is not 0.
 TEST_F(ProcessLife, ABadHomeOrSettingsFileIsRefusedWithItsPath) {
     const fs::path file = root_ / "a-file";
