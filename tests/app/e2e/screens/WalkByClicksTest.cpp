@@ -7,6 +7,7 @@
 // while a budget of clicks lasts, the controls that led to a screen again on each new path (the
 // same section of another point of sale, the links of each dashboard), and last the guided ways: taps by the
 // controls' texts to the screens that lie under one point of sale or task of many (kGuides), explored from there.
+// While the program starts, the start screen's "Configuración" is tapped and its sheet left by "Cancelar".
 // After each click the walk looks only once the application has settled (Settled.h) and a second look agrees,
 // and its budget counts clicks: it makes the same clicks in the same order on a fast machine and a loaded one.
 // The walk fails, with the path of clicks,
