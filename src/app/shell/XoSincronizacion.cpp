@@ -328,7 +328,7 @@ void XoSincronizacion::procesoSincronizacion() {
                 s.notifyChanged();
             },
             true);
-        setStatus(manualsync_texts::kNoEnviadas, false);
+        setStatus(saysNoRoom(e.what()) ? kNoRoomToSync : manualsync_texts::kNoEnviadas, false);
         manualSyncPause(pauses_.afterSendFailure);
         onMain(
             [](XoSincronizacion& s) {

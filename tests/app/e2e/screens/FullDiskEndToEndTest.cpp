@@ -21,6 +21,7 @@
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/storage/CVDbFile.h"
 #include "engine/core/storage/CVDbFormat.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/qt/QtAlertPresenter.h"
 #include "platform/ui/qt/QtTestApp.h"
 
@@ -94,23 +95,33 @@ TEST_F(FullDiskEndToEnd, TheSynchronisationSaysTheDeviceHasNoRoom) {
     // The disk full: the manual synchronisation, by its taps, says on its status line that the device has no room.
     fillTheDisk();
     std::vector<QString> statuses;
+    std::shared_ptr<XoSincronizacion> sync;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         for (const auto& modal : app.window().navigator().modals())
-            if (auto* sheet = dynamic_cast<shellqt::ManualSyncWidget*>(app.window().navigator().viewFor(modal)))
+            if (auto* sheet = dynamic_cast<shellqt::ManualSyncWidget*>(app.window().navigator().viewFor(modal))) {
+                sync = std::dynamic_pointer_cast<XoSincronizacion>(modal);
                 if (statuses.empty() || statuses.back() != sheet->statusLabel()->text())
                     statuses.push_back(sheet->statusLabel()->text());
+            }
     });
     watch.start(10);
     synchronize(app);
     watch.stop();
-    const QString noRoom = QString::fromStdU16String(kNoRoomToSync);
-    EXPECT_NE(std::find(statuses.begin(), statuses.end(), noRoom), statuses.end())
+    ASSERT_TRUE(sync) << "no synchronisation sheet";
+    // What the sheet said last (its last change may come after the run's end).
+    const auto last = [&] { return sync->statusText(); };
+    EXPECT_TRUE(processUntil(
+        [&] {
+            return last() == kNoRoomToSync || last() == manual_sync::kErrorSincronizar ||
+                   last() == manual_sync::kCompletada;
+        },
+        10));
+    EXPECT_EQ(platform::u8(last()), platform::u8(kNoRoomToSync))
         << "the sheet said: " << QStringList(statuses.begin(), statuses.end()).join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(std::find(statuses.begin(), statuses.end(),
                         QString::fromStdU16String(manual_sync::kErrorSincronizar)),
               statuses.end());
-
 }
 
 }  // namespace
