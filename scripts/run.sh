@@ -293,8 +293,15 @@ if [[ $mode == app ]]; then
   fi
   grep ' port ' "$work/ports" >&2
   [[ $verbose == 1 ]] && grep -v ' port ' "$work/ports" >&2
-  "$app" --import-settings "$work/demo-settings.json" >>"$app_log" 2> >(app_errors >&2) ||
-    { echo "run.sh: the settings could not be imported (the log: $app_log)" >&2; exit 1; }
+  "$app" --import-settings "$work/demo-settings.json" >>"$app_log" 2> >(app_errors >&2) || {
+    # A home on a full disk keeps no log either: that is said, not a log to read.
+    room=$(df -Pk "$KOLVAET_HOME" 2>/dev/null | awk 'NR == 2 { print $4 }')
+    if [[ -n "$room" && "$room" -lt 64 ]]; then
+      echo "run.sh: the settings could not be imported: the disk of the application home $KOLVAET_HOME is full; free some space and run it again" >&2
+    else
+      echo "run.sh: the settings could not be imported (the log: $app_log)" >&2
+    fi
+    exit 1; }
   # Lines typed while the application runs go to the back end. A background job of a script reads /dev/null
   # unless its input is given explicitly, so the reader takes the script's own input on descriptor 4.
   if { true <&0; } 2>/dev/null; then  # an input that is not closed

@@ -263,6 +263,14 @@ AlertListRow XoAlertExpandList::row(const AlertRow& a) const {
 }
 
 void XoAlertExpandList::backAction() {
+    // The history lies over the list in the same sheet: back from it is back to the list.
+    if (historyShown_)
+        tapHistoryItem();
+    else
+        dismissList();
+}
+
+void XoAlertExpandList::dismissList() {
     if (auto* nav = AppContext::current().navigator)
         nav->dismiss(shared_from_this());
 }
@@ -271,7 +279,7 @@ void XoAlertExpandList::dNavigateToBP(const std::optional<std::u16string>& numbe
                                       const std::optional<std::u16string>& role) {
     if (const auto d = delegate_.lock())
         d->dNavigateToBP(number, role);
-    backAction();
+    dismissList();
 }
 
 void XoAlertExpandList::afterRefresh() {

@@ -126,6 +126,7 @@ class XoAlertExpandList : public AlertListBase {
     static constexpr std::size_t kFirstRows = 15;
     void setDelegate(std::weak_ptr<XoAlertExpandListDelegate> d) { delegate_ = std::move(d); }
 
+    // "Atrás": from the history back to the list, from the list out of the sheet.
     void backAction();
     void dNavigateToBP(const std::optional<std::u16string>& number, const std::optional<std::u16string>& role) override;
 
@@ -135,6 +136,8 @@ class XoAlertExpandList : public AlertListBase {
     std::optional<std::u16string> historyPartner() const override;
 
   private:
+    void dismissList();
+
     std::weak_ptr<XoAlertExpandListDelegate> delegate_;
     std::map<std::u16string, AlertListFacts> facts_;  // by ALERT_ID
     bool loading_ = false;      // from the start until the first screenful's facts are in (a list with alerts)

@@ -6,6 +6,7 @@
 
 #include "app/actions/AlertLooks.h"
 #include "app/actions/AlertTexts.h"
+#include "app/shell/NoRoom.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/TextRefusal.h"
 #include "app/shell/XoNetworkUtils.h"
@@ -274,7 +275,7 @@ void XoAlertDetail::insertResult(const AlertResultChoice& choice) {
     try {
         data_->addResult(aid_, choice);
     } catch (const AlertOperationError& e) {
-        showAlert(t::kError, platform::u16(e.what()));
+        showAlert(t::kError, saysNoRoom(e.what()) ? std::u16string(kNoRoomToSave) : platform::u16(e.what()));
     }
     reloadResults();
     closePicker();

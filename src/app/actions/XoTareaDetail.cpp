@@ -3,6 +3,7 @@
 
 #include "app/actions/TaskTexts.h"
 #include "app/actions/XoTareaList.h"
+#include "app/shell/NoRoom.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/TextRefusal.h"
 #include "app/shell/XoActivityControl.h"
@@ -207,7 +208,8 @@ bool XoTareaDetail::closeTask(const std::u16string& status) {
     try {
         data_->closeTask(task_.taskId, status, AppContext::current().clockOrSystem().now());
     } catch (const std::exception& e) {
-        showAlert(ttx::kError, platform::format(ttx::kErrorCerrarTarea, platform::u16(e.what())));
+        showAlert(ttx::kError, saysNoRoom(e.what()) ? std::u16string(kNoRoomToSave)
+                                                     : platform::format(ttx::kErrorCerrarTarea, platform::u16(e.what())));
         return false;
     }
     try {
@@ -307,7 +309,9 @@ void XoTareaDetail::finalizarCuestionario() {
                                                      task_.type.value_or(u""),
                                                      AppContext::current().clockOrSystem().now()));
     } catch (const std::exception& e) {
-        showAlert(ttx::kError, platform::format(ttx::kErrorEnviarEvaluacion, platform::u16(e.what())));
+        showAlert(ttx::kError, saysNoRoom(e.what())
+                                   ? std::u16string(kNoRoomToSave)
+                                   : platform::format(ttx::kErrorEnviarEvaluacion, platform::u16(e.what())));
     }
     if (const auto d = delegate_.lock())
         d->eliminarTarea(task_);

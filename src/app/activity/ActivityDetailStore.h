@@ -84,11 +84,17 @@ class ActivityDetailStore {
     virtual bool pointOfSaleDeleted(const std::u16string& bpNumber) = 0;
     // FNAME and LNAME of the employee row of the user.
     virtual std::optional<std::pair<std::u16string, std::u16string>> employeeName(const std::u16string& user) = 0;
+    // What became of a comment's store.
+    enum class CommentStore {
+        stored,
+        refused,  // the activity gone, the database refused: the cause is logged
+        noRoom,   // the device has no room left for it
+    };
     // Stores the text as the activity's comment of the type (ActivityComments' plan), recorded, not submitted
-    // (the extra lines' deletions are submitted). False when the text was not written (the activity gone, the
-    // database refused): the cause is logged and the caller still holds the only copy of the text.
-    virtual bool storeComment(const std::u16string& activityId, const std::u16string& type,
-                              const std::u16string& text) = 0;
+    // (the extra lines' deletions are submitted). Unless stored, the text was not written and the caller still
+    // holds the only copy of it.
+    virtual CommentStore storeComment(const std::u16string& activityId, const std::u16string& type,
+                                      const std::u16string& text) = 0;
 
     // The objectives and results form.
     virtual std::vector<StoredChild> objectiveRows(const std::u16string& activityId) = 0;

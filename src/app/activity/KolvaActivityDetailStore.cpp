@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/activity/ActivityDetailStore.h"
+#include "app/shell/NoRoom.h"
 #include "app/shell/XoActivityControl.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/text/Utf.h"
@@ -240,14 +241,14 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
             return std::nullopt;
         return std::pair(*e->FNAME(), *e->LNAME());
     }
-    bool storeComment(const std::u16string& activityId, const std::u16string& type,
-                      const std::u16string& text) override {
+    CommentStore storeComment(const std::u16string& activityId, const std::u16string& type,
+                              const std::u16string& text) override {
         using kolva::ZYR_KOLVAA_ACTVT_COMMENTS;
         const auto activity = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(activityId);
         if (!activity) {
             MBO_LOG(4, u"Error al guardar el comentario %@ de la actividad %@: la actividad no está en el dispositivo",
                     type, activityId);
-            return false;
+            return CommentStore::refused;
         }
         std::vector<std::shared_ptr<ZYR_KOLVAA_ACTVT_COMMENTS>> rows;
         std::vector<CommentLine> lines;
@@ -275,7 +276,7 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
             return row;
         };
         bool removing = true;
-        bool written = true;
+        CommentStore written = CommentStore::stored;
         for (const CommentStep& step : commentPlan(lines, type)) {
             try {
                 switch (step.kind) {
@@ -310,7 +311,8 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
                 const auto [name, reason] = platform::describeCurrentException();
                 MBO_LOG(4, u"Error al guardar el comentario %@ de la actividad %@: %@: %@", type, activityId, name,
                         reason);
-                written = false;
+                if (written != CommentStore::noRoom)
+                    written = saysNoRoom(platform::u8(reason)) ? CommentStore::noRoom : CommentStore::refused;
             }
         }
         return written;

@@ -9,6 +9,7 @@
 #include "app/activity/XoActionPicker.h"
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/NoRoom.h"
 #include "app/shell/TextLimits.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoActivityControl.h"
@@ -493,10 +494,15 @@ void XoActivityDetail::chequearComentarios(std::function<void()> done) {
     platform::performInBackground(
         [store = &store_, id = act_->id, edits = std::move(edits), weak = self_, done = std::move(done)] {
             std::vector<std::pair<std::u16string, std::u16string>> failed;
-            for (const auto& [type, text] : edits)
-                if (!store->storeComment(id, type, text))
-                    failed.emplace_back(type, text);
-            platform::MainQueue::async([weak, id, edits, failed, done] {
+            bool noRoom = false;
+            for (const auto& [type, text] : edits) {
+                const auto stored = store->storeComment(id, type, text);
+                if (stored == ActivityDetailStore::CommentStore::stored)
+                    continue;
+                failed.emplace_back(type, text);
+                noRoom = noRoom || stored == ActivityDetailStore::CommentStore::noRoom;
+            }
+            platform::MainQueue::async([weak, id, edits, failed, noRoom, done] {
                 auto& kept = unsavedComments();
                 for (const auto& [type, text] : edits)
                     kept.erase({id, type});
@@ -506,7 +512,8 @@ void XoActivityDetail::chequearComentarios(std::function<void()> done) {
                     self->keepUnsaved(failed);
                 if (!failed.empty())
                     if (auto* alerts = AppContext::current().alerts)
-                        alerts->show({u"Error", dtexts::kCommentNotSaved, {u"Aceptar"}, 0}, {});
+                        alerts->show({u"Error", noRoom ? kNoRoomToSave : dtexts::kCommentNotSaved, {u"Aceptar"}, 0},
+                                     {});
                 if (done)
                     done();
             });

@@ -230,6 +230,13 @@ AppOptions parseArguments(int argc, char** argv, const AppPlays* plays) {
 // How long the end of the program waits for its background tasks.
 constexpr std::chrono::seconds kBackgroundEndLimit{5};
 
+// The application's end as closing its window makes it: the exit notification first (the screens save their
+// edits), then the event loop ends and runKolvaetApp closes everything in order.
+static void quitInOrder() {
+    ui::AppLifecycle::prepareToTerminate();
+    QCoreApplication::quit();
+}
+
 // `heldBy` (when given) gets the holder's process id (0 unknown) when another process holds the home.
 static std::optional<platform::HomeLock> claimHome(std::ostream& err, std::optional<int>* heldBy = nullptr) {
     const auto home = platform::ApplicationHome::root();
@@ -395,10 +402,7 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
             follow->closeSent(taskId);
     };
     TaskServices::install(std::move(taskServices));
-    window_->setOnClose([] {
-        ui::AppLifecycle::prepareToTerminate();
-        QCoreApplication::quit();
-    });
+    window_->setOnClose(quitInOrder);
     window_->setOnBackground([] { ui::AppLifecycle::background(); });
     installSupportServices();
 }
@@ -498,48 +502,63 @@ void KolvaetApp::start() {
     makeMenuPane();
     window_->show();
     if (options_.settings) {
-        startScreen_->openSettings();
-    } else if (options_.startSeconds) {
-        platform::MainQueue::asyncAfter(platform::Interval(*options_.startSeconds), [this] { showSplitView(); });
+        // The start goes on once the sheet has gone, saved or cancelled, with what it holds then. Later, from
+        // the main queue: the sheet's own dismissal is still running.
+        startScreen_->openSettings([this, alive = std::weak_ptr<const int>(alive_)] {
+            platform::MainQueue::async([this, alive] {
+                if (alive.lock())
+                    launch();
+            });
+        });
     } else {
-        middleware_ = makeRealMiddlewareLink();
-        BALMORID_NONAMEAppDelegate::Hooks hooks;
-        hooks.installSplitView = [this] { showSplitView(); };
-        // The daily question and the pending-operations question follow the status panel's interval rule.
-        hooks.mayAskNow = [] { return XoStatusControlView::puedePreguntarCadaTresHoras(); };
-        hooks.maySynchronizeNow = [] { return XoStatusControlView::puedeSincronizarCadaTresHoras(); };
-        hooks.frontPageSynchronize = [this] {
-            if (frontPage_)
-                frontPage_->realizarSincronizacion();
-        };
-        hooks.frontPageSubscribed = [this] {
-            if (frontPage_)
-                frontPage_->showSuscribed();
-        };
-        delegate_ = std::make_unique<BALMORID_NONAMEAppDelegate>(*middleware_, startScreen_, std::move(hooks));
-        pdvDownload_ = std::make_shared<PdvDownload>(PdvDownload::Options{});
-        PdvDetailServices detail;
-        // The section screens registered at construction stay.
-        detail.screens = PdvDetailServices::current().screens;
-        detail.download = pdvDownload_;
-        detail.observeFrontChange = [this] {
-            if (delegate_)
-                delegate_->addObserverForCambioFrente();
-        };
-        PdvDetailServices::install(std::move(detail));
-        {
-            std::lock_guard<std::mutex> lock(delegateSlot_->mutex);
-            delegateSlot_->delegate = delegate_.get();
-        }
-        window_->setOnBackground([this] { delegate_->applicationDidEnterBackground(); });
-        delegate_->launch();
+        launch();
     }
     if (options_.quitAfter) {
-        QTimer::singleShot(static_cast<int>(*options_.quitAfter * 1000), qApp, [] {
-            ui::AppLifecycle::prepareToTerminate();
-            QCoreApplication::quit();
-        });
+        QTimer::singleShot(static_cast<int>(*options_.quitAfter * 1000), qApp, quitInOrder);
     }
+}
+
+void KolvaetApp::launch() {
+    if (!startScreen_ || delegate_)
+        return;  // the split view is there already, or the start-up runs
+    if (options_.startSeconds) {
+        platform::MainQueue::asyncAfter(platform::Interval(*options_.startSeconds), [this] { showSplitView(); });
+        return;
+    }
+    middleware_ = makeRealMiddlewareLink();
+    BALMORID_NONAMEAppDelegate::Hooks hooks;
+    hooks.installSplitView = [this] { showSplitView(); };
+    // The daily question and the pending-operations question follow the status panel's interval rule.
+    hooks.mayAskNow = [] { return XoStatusControlView::puedePreguntarCadaTresHoras(); };
+    hooks.maySynchronizeNow = [] { return XoStatusControlView::puedeSincronizarCadaTresHoras(); };
+    hooks.frontPageSynchronize = [this] {
+        if (frontPage_)
+            frontPage_->realizarSincronizacion();
+    };
+    hooks.frontPageSubscribed = [this] {
+        if (frontPage_)
+            frontPage_->showSuscribed();
+    };
+    // An alert that ends the application ends it as closing the window does: the loop ends and everything the
+    // application holds closes in order, where an exit from inside the loop would leave its threads running.
+    hooks.endApplication = quitInOrder;
+    delegate_ = std::make_unique<BALMORID_NONAMEAppDelegate>(*middleware_, startScreen_, std::move(hooks));
+    pdvDownload_ = std::make_shared<PdvDownload>(PdvDownload::Options{});
+    PdvDetailServices detail;
+    // The section screens registered at construction stay.
+    detail.screens = PdvDetailServices::current().screens;
+    detail.download = pdvDownload_;
+    detail.observeFrontChange = [this] {
+        if (delegate_)
+            delegate_->addObserverForCambioFrente();
+    };
+    PdvDetailServices::install(std::move(detail));
+    {
+        std::lock_guard<std::mutex> lock(delegateSlot_->mutex);
+        delegateSlot_->delegate = delegate_.get();
+    }
+    window_->setOnBackground([this] { delegate_->applicationDidEnterBackground(); });
+    delegate_->launch();
 }
 
 void KolvaetApp::showSplitView() {

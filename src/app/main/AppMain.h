@@ -4,7 +4,8 @@
 //   kolvaet-app                          the start screen, then the split view with the front page; on the
 //                                        offscreen platform the front page's picture goes to the home
 //                                        ("front-page.png") and its path is printed
-//   kolvaet-app --settings               the same, with the "Configuración" sheet open
+//   kolvaet-app --settings               the same, with the "Configuración" sheet open first: the start goes on
+//                                        once the sheet is closed ("Guardar" or "Cancelar")
 //   kolvaet-app --import-settings FILE   stores the settings file through the settings path (the password into
 //                                        the keychain) and ends; no window
 //   --quit-after SECONDS                 ends the application after that time (smoke runs)
@@ -128,12 +129,15 @@ class KolvaetApp {
     ui::qt::AppWindow& window() { return *window_; }
     ui::qt::MainLoopBridge& bridge() { return *bridge_; }
     const std::shared_ptr<InitializingView>& startScreen() const { return startScreen_; }
-    // The application delegate of the middleware start-up; null in the timed mode and with --settings.
+    // The application delegate of the middleware start-up; null in the timed mode and while the sheet of
+    // --settings is open.
     BALMORID_NONAMEAppDelegate* delegate() const { return delegate_.get(); }
     // The front page of the split view's right pane, once the split view is shown.
     const std::shared_ptr<DetailViewController>& frontPage() const { return frontPage_; }
 
   private:
+    // The start proper: the middleware start-up (or, in the timed mode, the split view after its delay).
+    void launch();
     std::shared_ptr<DetailViewController> makeFrontPage();
     // The menu pane and the surface it shares with the front page, made at the start so that the pane observes
     // the start-up's notifications; a layer over the start screen shows the surface until the split view does.
@@ -172,6 +176,8 @@ class KolvaetApp {
     std::unique_ptr<BreadcrumbPresenter> breadcrumb_;
     // What becomes of the task closes sent from their sheets, at the end of each synchronisation.
     std::shared_ptr<TaskCloseFollowUp> taskCloses_;
+    // Held while the application lives: work queued for later (the start after the sheet) finds it gone.
+    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };
 
 // kolvaet-app's main (with `plays`, kolvaet-app-demo's). `afterStart` (the end-to-end tests' programs) runs once the

@@ -224,11 +224,16 @@ void BALMORID_NONAMEAppDelegate::postNotification(const std::u16string& name, pl
 void BALMORID_NONAMEAppDelegate::showAlert(const std::u16string& title, const std::u16string& message,
                                            bool endsApplication) {
     onMain(
-        [title, message, endsApplication] {
+        [title, message, endsApplication, end = hooks_.endApplication] {
             if (auto* alerts = AppContext::current().alerts) {
                 ui::AlertAnswer answer;
                 if (endsApplication)
-                    answer = [](int) { ui::AppLifecycle::terminate(0); };
+                    answer = [end](int) {
+                        if (end)
+                            end();
+                        else
+                            ui::AppLifecycle::terminate(0);
+                    };
                 alerts->show(ui::AlertSpec{title, message, {u"Aceptar"}, 0}, std::move(answer));
             }
         },

@@ -175,6 +175,9 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
         std::function<void()> restartWithReset;
         // The bytes free for the application's files (empty: what the file system of the home's Documents says).
         std::function<uint64_t()> freeRoom;
+        // Ends the application in order after an alert that ends it, as closing the window does (main thread;
+        // empty: ui::AppLifecycle::terminate).
+        std::function<void()> endApplication;
     };
 
     BALMORID_NONAMEAppDelegate(MiddlewareLink& middleware, std::shared_ptr<InitializingView> startScreen, Hooks hooks);

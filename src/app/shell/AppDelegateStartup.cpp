@@ -12,6 +12,7 @@
 
 #include "app/shell/AppContext.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/NoRoom.h"
 #include "app/shell/InitializingView.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/PackageLink.h"
@@ -56,8 +57,8 @@ std::optional<long> engineCodeOf(const std::string& text) {
 
 OpenProblem openProblemOf(const std::string& text) {
     const auto has = [&text](const char* piece) { return text.find(piece) != std::string::npos; };
-    // The system's texts of ENOSPC and EDQUOT, and of EACCES, EPERM and EROFS, as the engine passes them on.
-    const bool noSpace = has("No space left on device") || has("Disk quota exceeded");
+    // The system's texts of EACCES, EPERM and EROFS, as the engine passes them on.
+    const bool noSpace = saysNoRoom(text);
     const bool noAccess = has("Permission denied") || has("Operation not permitted") || has("Read-only file system");
     const auto code = engineCodeOf(text);
     if (code == kCVErrFileLocked)
@@ -402,18 +403,19 @@ StartupRun::Next StartupRun::readableDatabases() {
         switch (openProblemOf(*problem)) {
             case OpenProblem::damaged:
                 break;
+            // Each of these asks the user to open KolvaEt again: its "Aceptar" ends the application.
             case OpenProblem::inUse:
-                d_.showAlert(u"Error", platform::format(D::kPackageDatabaseInUse, name), false);
+                d_.showAlert(u"Error", platform::format(D::kPackageDatabaseInUse, name), true);
                 return Next::end;
             case OpenProblem::noSpace:
-                d_.showAlert(u"Error", platform::format(D::kPackageDatabaseNoSpace, name), false);
+                d_.showAlert(u"Error", platform::format(D::kPackageDatabaseNoSpace, name), true);
                 return Next::end;
             case OpenProblem::noAccess:
-                d_.showAlert(u"Error", platform::format(D::kPackageDatabaseNoAccess, name), false);
+                d_.showAlert(u"Error", platform::format(D::kPackageDatabaseNoAccess, name), true);
                 return Next::end;
             case OpenProblem::other:
                 d_.showAlert(u"Error",
-                             platform::format(D::kPackageDatabaseNotOpened, name, platform::u16(*problem)), false);
+                             platform::format(D::kPackageDatabaseNotOpened, name, platform::u16(*problem)), true);
                 return Next::end;
         }
         const std::u16string message = platform::format(D::kPackageDatabaseDamaged, name);

@@ -129,9 +129,11 @@ void InitializingView::limpiarBarraEstado() {
     set(u"", Spin::stop, true);
 }
 
-void InitializingView::openSettings() {
+void InitializingView::openSettings(std::function<void()> onClosed) {
     if (auto* nav = AppContext::current().navigator) {
-        nav->present(std::make_shared<SettingsSheet>(), ui::Presentation::formSheet(SettingsSheet::kSize));
+        auto sheet = std::make_shared<SettingsSheet>();
+        sheet->setOnClosed(std::move(onClosed));
+        nav->present(sheet, ui::Presentation::formSheet(SettingsSheet::kSize));
     }
 }
 

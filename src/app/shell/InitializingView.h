@@ -5,6 +5,7 @@
 // settings application).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -53,8 +54,8 @@ class InitializingView : public ui::Screen {
     void setSyncError();
     void limpiarBarraEstado();
 
-    // Opens the settings sheet over the start screen.
-    void openSettings();
+    // Opens the settings sheet over the start screen; `onClosed` runs once it has gone, saved or cancelled.
+    void openSettings(std::function<void()> onClosed = {});
 
     const std::optional<std::u16string>& statusText() const { return label_; }
     bool indicatorAnimating() const { return animating_; }

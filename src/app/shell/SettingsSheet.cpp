@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 #include "app/shell/AppContext.h"
 #include "app/shell/SettingsStore.h"
 #include "app/shell/Texts.h"
@@ -122,6 +124,11 @@ void SettingsSheet::cancel() {
     if (auto* nav = navigator()) {
         nav->dismiss(shared_from_this());
     }
+}
+
+void SettingsSheet::viewDidDisappear() {
+    if (auto closed = std::exchange(onClosed_, nullptr))
+        closed();
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 // "settings.json".
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,10 +44,14 @@ class SettingsSheet : public ui::Screen {
     void cancel();
     // Reads the stored values again.
     void reload();
+    // Runs once when the sheet leaves the screen, however it was closed (saved, cancelled).
+    void setOnClosed(std::function<void()> onClosed) { onClosed_ = std::move(onClosed); }
+    void viewDidDisappear() override;
 
   private:
     std::vector<Field> fields_;
     std::u16string message_;
+    std::function<void()> onClosed_;
 };
 
 }  // namespace app

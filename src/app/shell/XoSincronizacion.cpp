@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/shell/AppContext.h"
+#include "app/shell/NoRoom.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/SupportServices.h"
 #include "app/shell/XoColorSelector.h"
@@ -327,7 +328,7 @@ void XoSincronizacion::procesoSincronizacion() {
                 s.notifyChanged();
             },
             true);
-        setStatus(manualsync_texts::kNoEnviadas, false);
+        setStatus(saysNoRoom(e.what()) ? kNoRoomToSync : manualsync_texts::kNoEnviadas, false);
         manualSyncPause(pauses_.afterSendFailure);
         onMain(
             [](XoSincronizacion& s) {
@@ -346,6 +347,7 @@ void XoSincronizacion::procesoSincronizacion() {
         MBO_LOG(2, u"%@", platform::u16(e.what()));
     }
     onMain([](XoSincronizacion& s) { s.sincronizando_ = true; }, true);
+    noRoom_ = false;
     const bool daily = controller->sincronizacionDiaria();
     bool failed = operacionesResetCMKT(daily);
     if (!failed)
@@ -354,7 +356,8 @@ void XoSincronizacion::procesoSincronizacion() {
 
     // 7.
     if (failed) {
-        setStatus(manualsync_texts::kErrorSincronizar, std::nullopt);
+        // A full device is said as such: freeing space is what the rep can do about it.
+        setStatus(noRoom_ ? kNoRoomToSync : manualsync_texts::kErrorSincronizar, std::nullopt);
         onMain(
             [](XoSincronizacion& s) {
                 if (s.delegado_) {
@@ -422,6 +425,7 @@ bool XoSincronizacion::packageStep(PackageId id, bool daily) {
         // run records the day's resets again.
         MBO_LOG(4, u"Error en la sincronización");
         MBO_LOG(4, u"Descripción %@", platform::u16(e.what()));
+        noRoom_ = saysNoRoom(e.what());
         return true;
     }
 }

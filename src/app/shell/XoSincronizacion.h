@@ -192,6 +192,8 @@ class XoSincronizacion : public ui::Screen, public ui::TableSource, public XoSin
     void setStatus(std::u16string text, std::optional<bool> spin);
 
     XoSincronizacionDelegado* delegado_ = nullptr;
+    // The last package's failure was for want of room on the device (the run's thread only).
+    bool noRoom_ = false;
     Pauses pauses_;
     std::u16string statusText_;
     bool spinning_ = false;

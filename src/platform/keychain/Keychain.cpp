@@ -211,6 +211,16 @@ struct Keychain::Contents {
     }
 };
 
+namespace {
+
+// A failed write: for want of room, said as such (the user can free space), else a plain I/O failure.
+KeychainStatus writeFailure(const std::error_code& error) {
+    return error == std::errc::no_space_on_device || error.value() == EDQUOT ? KeychainStatus::NoSpace
+                                                                              : KeychainStatus::IoError;
+}
+
+}  // namespace
+
 std::string_view keychainStatusText(KeychainStatus status) {
     switch (status) {
         case KeychainStatus::Success:
@@ -233,6 +243,8 @@ std::string_view keychainStatusText(KeychainStatus status) {
             return "the keychain file could not be read or written";
         case KeychainStatus::CryptoFailure:
             return "the keychain cipher failed";
+        case KeychainStatus::NoSpace:
+            return "the disk is full: no space is left on the device for the keychain file";
     }
     return "unknown keychain status";
 }
@@ -295,15 +307,17 @@ KeychainStatus Keychain::masterKey(std::vector<uint8_t>& key, bool createIfMissi
     auto fresh = crypto::randomBytes(kMasterKeySize);
     if (!fresh)
         return KeychainStatus::CryptoFailure;
-    if (fileSystem_.createDirectory(path_.parent_path(), false))
-        return KeychainStatus::IoError;
+    if (const std::error_code error = fileSystem_.createDirectory(path_.parent_path(), false)) {
+        crypto::secureWipe(*fresh);
+        return writeFailure(error);
+    }
     AtomicWriteOptions options;
     options.ownerOnly = true;
     const std::error_code error = fileSystem_.writeAtomically(
         keyPath, std::string_view(reinterpret_cast<const char*>(fresh->data()), fresh->size()), options);
     if (error) {
         crypto::secureWipe(*fresh);
-        return KeychainStatus::IoError;
+        return writeFailure(error);
     }
     key = std::move(*fresh);
     return KeychainStatus::Success;
@@ -383,11 +397,12 @@ KeychainStatus Keychain::store(Contents& contents) {
 
     std::string file(head.begin(), head.end());
     file.append(reinterpret_cast<const char*>(sealed->data()), sealed->size());
-    if (fileSystem_.createDirectory(path_.parent_path(), false))
-        return KeychainStatus::IoError;
+    if (const std::error_code error = fileSystem_.createDirectory(path_.parent_path(), false))
+        return writeFailure(error);
     AtomicWriteOptions options;
     options.ownerOnly = true;
-    return fileSystem_.writeAtomically(path_, file, options) ? KeychainStatus::IoError : KeychainStatus::Success;
+    const std::error_code error = fileSystem_.writeAtomically(path_, file, options);
+    return error ? writeFailure(error) : KeychainStatus::Success;
 }
 
 KeychainStatus Keychain::add(const KeychainItem& item) {

@@ -56,6 +56,7 @@ enum class KeychainStatus : int32_t {
     Corrupted = -1005,         // the file does not decrypt or does not parse (damaged, cut, another key)
     IoError = -1006,           // reading or writing a file failed
     CryptoFailure = -1007,     // the random source or the cipher failed
+    NoSpace = -1008,           // writing a file failed for want of room on its file system (ENOSPC, EDQUOT)
 };
 
 // A short English text for logs and error messages ("item not found").

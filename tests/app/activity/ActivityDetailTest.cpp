@@ -243,6 +243,23 @@ TEST_F(ActivityDetailTest, TheEditedCommentsAreStoredInOrderOnOneThread) {
     EXPECT_EQ(store_.storeThreads[2], store_.storeThreads[0]);
 }
 
+// A comment not stored for want of room on the device: the rep is told so, in one sentence, and the text stays.
+TEST_F(ActivityDetailTest, ACommentNotStoredForWantOfRoomSaysTheDeviceIsFull) {
+    store_.noRoomTypes = {u"ZP03"};
+    auto d = show(visit(u"A7", u"ZP10"));
+    d->textChanged(detail_field_ids::kNextComment, u"Llevar cartelería nueva");
+    bool done = false;
+    d->chequearComentarios([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_NE(alerts_.pending(), nullptr) << "the rep is told";
+    EXPECT_EQ(alerts_.pending()->message, u"No queda espacio en el dispositivo para guardar: libere espacio y vuelva "
+                                          u"a guardar; lo escrito se conserva.");
+    alerts_.answer(0);
+    EXPECT_EQ(d->commentNext(), u"Llevar cartelería nueva");
+    EXPECT_EQ(show(visit(u"A7", u"ZP10"))->commentNext(), u"Llevar cartelería nueva") << "the text stays";
+    store_.noRoomTypes.clear();
+}
+
 // A comment the database refuses: the rep is told, the detail keeps the text as edited, a detail of the visit
 // opened again shows it, and the next leave stores it.
 TEST_F(ActivityDetailTest, ACommentNotStoredIsToldAndKeptForTheNextSave) {

@@ -53,16 +53,20 @@ class RowsDetailStore : public ActivityDetailStore {
             return std::pair<std::u16string, std::u16string>(u"Javier", u"García López");
         return std::nullopt;
     }
-    // Comment types whose store fails, as a refusing database would; the thread of each store, in order.
+    // Comment types whose store fails, as a refusing database would, or for want of room on the device; the
+    // thread of each store, in order.
     std::vector<std::u16string> refusedTypes;
+    std::vector<std::u16string> noRoomTypes;
     std::vector<std::thread::id> storeThreads;
-    bool storeComment(const std::u16string&, const std::u16string& type, const std::u16string& text) override {
+    CommentStore storeComment(const std::u16string&, const std::u16string& type, const std::u16string& text) override {
         std::lock_guard<std::mutex> lock(mutex);
         storeThreads.push_back(std::this_thread::get_id());
         if (std::find(refusedTypes.begin(), refusedTypes.end(), type) != refusedTypes.end())
-            return false;
+            return CommentStore::refused;
+        if (std::find(noRoomTypes.begin(), noRoomTypes.end(), type) != noRoomTypes.end())
+            return CommentStore::noRoom;
         stored.emplace_back(type, text);
-        return true;
+        return CommentStore::stored;
     }
 
     // The form's rows: what is stored, what was cancelled, written and deleted.

@@ -867,7 +867,9 @@ TEST_F(StartupTest, AnUnreadablePackageDatabaseIsToldAndTheRestartOfferedOnlyFor
         } else {
             EXPECT_EQ(spec.buttons, (std::vector<std::u16string>{u"Aceptar"}));
             EXPECT_NE(spec.message.find(u"No se ha borrado ningún dato guardado"), std::u16string::npos);
-            ASSERT_TRUE(alerts_.answer(0));
+            // The sentence asks for KolvaEt to be opened again: its "Aceptar" ends the application.
+            platform::ScopedProcessExitHandler exit([](int status) { throw ExitCalled{status}; });
+            EXPECT_THROW(alerts_.answer(0), ExitCalled);
             EXPECT_EQ(restarts, 0);
         }
     }

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -272,6 +274,59 @@ TEST_F(KeychainTest, KillDuringAWriteLeavesTheOldOrTheNewContent) {
     EXPECT_EQ(Keychain(path()).add(keyItem("after", "x")), KeychainStatus::Success);
     for (const auto& entry : fs::directory_iterator(path().parent_path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
+}
+
+// Fails the atomic writes of the files whose names end so with the error given, at their write step.
+class FailingFileSystem final : public FileSystemWrapper {
+  public:
+    FailingFileSystem(FileSystem& target, std::string suffix, int error)
+        : FileSystemWrapper(target), suffix_(std::move(suffix)), error_(error) {}
+    std::error_code writeAtomically(const fs::path& path, std::string_view data,
+                                    const AtomicWriteOptions& options) override {
+        const std::string name = path.filename().string();
+        if (name.size() < suffix_.size() || name.compare(name.size() - suffix_.size(), suffix_.size(), suffix_) != 0)
+            return target().writeAtomically(path, data, options);
+        AtomicWriteOptions failing = options;
+        failing.faultHook = [this](AtomicWriteStep step) -> std::error_code {
+            return step == AtomicWriteStep::Write ? std::error_code(error_, std::generic_category()) : std::error_code();
+        };
+        return target().writeAtomically(path, data, failing);
+    }
+
+  private:
+    std::string suffix_;
+    int error_;
+};
+
+// A write that finds the file system full says so (the user can free space); another failed write stays a plain
+// I/O failure. The key file's first write and the keychain's own both count, and what was stored stays.
+TEST_F(KeychainTest, AWriteOnAFullDiskSaysTheDiskIsFull) {
+    struct Case {
+        const char* file;  // the end of the name of the file whose write fails
+        bool keychainThere;
+        int error;
+        KeychainStatus status;
+    };
+    const Case cases[] = {
+        {".kc.key", false, ENOSPC, KeychainStatus::NoSpace},
+        {".kc", true, ENOSPC, KeychainStatus::NoSpace},
+        {".kc", true, EDQUOT, KeychainStatus::NoSpace},
+        {".kc", true, EIO, KeychainStatus::IoError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::strerror(c.error));
+        fs::remove_all(path().parent_path());
+        if (c.keychainThere)
+            ASSERT_EQ(Keychain(path()).add(keyItem("old", "old-value")), KeychainStatus::Success);
+        FailingFileSystem failing(FileSystem::real(), c.file, c.error);
+        Keychain keychain(path(), failing);
+        EXPECT_EQ(keychain.add(passwordItem("ldap", "clave")), c.status);
+        if (c.status == KeychainStatus::NoSpace)
+            EXPECT_NE(std::string(keychainStatusText(c.status)).find("disk is full"), std::string::npos);
+        KeychainItem found;
+        EXPECT_EQ(Keychain(path()).find(tagQuery("old"), found),
+                  c.keychainThere ? KeychainStatus::Success : KeychainStatus::ItemNotFound);
+    }
 }
 
 TEST_F(KeychainTest, TemporariesOfGoneWritersAreRemovedAtTheNextOpen) {

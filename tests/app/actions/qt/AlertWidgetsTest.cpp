@@ -177,7 +177,7 @@ TEST_F(AlertWidgetsTest, CardRowsScrollSidewaysAndACardOpensTheDetailSheet) {
     window_->grab().save(QStringLiteral("alerts-detail.png"));
 }
 
-TEST_F(AlertWidgetsTest, AHeaderOpensTheFullListWithItsHistoryAndAtrasClosesIt) {
+TEST_F(AlertWidgetsTest, AHeaderOpensTheFullListWithItsHistoryAndAtrasGoesBackThenClosesIt) {
     auto* overview = overviewOf(showFrontPage());
     ASSERT_TRUE(overview);
     QTest::mouseClick(overview->headers().at(1), Qt::LeftButton);
@@ -199,6 +199,11 @@ TEST_F(AlertWidgetsTest, AHeaderOpensTheFullListWithItsHistoryAndAtrasClosesIt) 
     auto* back = view->findChild<QPushButton*>();
     ASSERT_TRUE(back);
     EXPECT_EQ(back->text(), QStringLiteral("Atrás"));
+    // From the history "Atrás" goes back to the list; from the list it closes the sheet.
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_FALSE(list->historyShown());
+    EXPECT_EQ(window_->navigator().modals().size(), 1u);
+    EXPECT_EQ(view->historyButton()->text(), QStringLiteral("Historial"));
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().empty(); }));
 }

@@ -50,6 +50,8 @@ class ActivityCommentsPackageTest : public PendingFixture {
     ActivityDetailStore& store_ = kolvaActivityDetailStore();
 };
 
+using Stored = ActivityDetailStore::CommentStore;
+
 TEST_F(ActivityCommentsPackageTest, ABackEndLineIsUpdated) {
     const auto a = activity(u"A1");
     backendLine(a, u"ZP01", u"00", u"Antes");
@@ -127,20 +129,35 @@ TEST_F(ActivityCommentsPackageTest, ARefusedCommentIsReportedWithItsCause) {
                                        throw objectlayer::ZYRPersistenceException(
                                            -210, u"la fila está bloqueada por otra conexión");
                                    });
-    EXPECT_FALSE(store_.storeComment(u"A5", u"ZP03", u"Llevar cartelería nueva"));
+    EXPECT_EQ(store_.storeComment(u"A5", u"ZP03", u"Llevar cartelería nueva"), Stored::refused);
     installKeySources();
     EXPECT_TRUE(lines(u"A5").empty()) << "nothing half written";
     const auto logged = lines_->containing("Error al guardar el comentario ZP03 de la actividad A5");
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("la fila está bloqueada por otra conexión"), std::string::npos) << logged[0];
 
-    EXPECT_FALSE(store_.storeComment(u"A9", u"ZP03", u"Sin visita")) << "no such activity on the device";
+    EXPECT_EQ(store_.storeComment(u"A9", u"ZP03", u"Sin visita"), Stored::refused) << "no such activity on the device";
     EXPECT_EQ(lines_->containing("Error al guardar el comentario ZP03 de la actividad A9").size(), 1u);
 
-    EXPECT_TRUE(store_.storeComment(u"A5", u"ZP03", u"Llevar cartelería nueva"));
+    EXPECT_EQ(store_.storeComment(u"A5", u"ZP03", u"Llevar cartelería nueva"), Stored::stored);
     const auto after = lines(u"A5");
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0]->ACTVT_UPSERT_COMMENTIM_TEXT(), std::optional<std::u16string>(u"Llevar cartelería nueva"));
+}
+
+// A write the engine refuses for want of room on the device (its code for a full database, the system's reason in
+// the text): the store says so, apart from other refusals, and nothing is half written.
+TEST_F(ActivityCommentsPackageTest, ACommentRefusedForWantOfRoomIsToldAsSuch) {
+    activity(u"A6");
+    db_->delegate()->setKeySources([] { return int64_t{800000}; },
+                                   []() -> int64_t {
+                                       throw objectlayer::ZYRPersistenceException(
+                                           -604, u"%1:No space left on device");
+                                   });
+    EXPECT_EQ(store_.storeComment(u"A6", u"ZP01", u"Revisar la terraza"), Stored::noRoom);
+    installKeySources();
+    EXPECT_TRUE(lines(u"A6").empty()) << "nothing half written";
+    EXPECT_EQ(store_.storeComment(u"A6", u"ZP01", u"Revisar la terraza"), Stored::stored);
 }
 
 }  // namespace

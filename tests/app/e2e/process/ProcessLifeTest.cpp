@@ -245,6 +245,17 @@ class ProcessLife : public ::testing::Test {
         EXPECT_EQ(exit, std::optional<int>(0))
             << what << "\n" << tail(app.err()) << "\n" << app.stacks(logs("stacks"));
     }
+    // A start on the home to its end (the "rows" scenario), the window closed then: the rows it read, empty when it
+    // did not get there (the failure recorded).
+    std::map<std::string, std::string> rowsOfAStartToTheEnd(const fs::path& home) {
+        auto app = startScenario(home, "rows");
+        if (!app->waitFor([&] { return app->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit)) {
+            ADD_FAILURE() << "the start did not read its rows\n" << tail(app->err());
+            return {};
+        }
+        expectQuitsCleanly(*app, "the window closed after the rows were read");
+        return rowsOf(*app);
+    }
     static std::string httpsPortOf(const fs::path& settings) {
         std::smatch m;
         const std::string text = fileText(settings);
@@ -423,11 +434,7 @@ TEST_F(ProcessLife, AStartKilledMidWayIsBroughtBackByTheNextStart) {
         const fs::path home = root_ / "uninterrupted";
         auto backend = startBackend(home);
         importSettings(home);
-        auto app = startScenario(home, "rows");
-        ASSERT_TRUE(app->waitFor([&] { return app->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
-            << tail(app->err());
-        expectQuitsCleanly(*app, "the window closed after the rows were read");
-        uninterruptedRows_ = rowsOf(*app);
+        uninterruptedRows_ = rowsOfAStartToTheEnd(home);
         stopBackend(backend);
     }
     ASSERT_EQ(uninterruptedRows_.size(), 6u);
@@ -564,15 +571,8 @@ TEST_F(ProcessLife, AStartOnAFullDiskSaysSoAndKeepsEveryRow) {
     const fs::path home = root_ / "home";
     auto backend = startBackend(home);
     importSettings(home);
-    std::map<std::string, std::string> before;
-    {
-        auto app = startScenario(home, "rows");
-        ASSERT_TRUE(app->waitFor([&] { return app->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
-            << tail(app->err());
-        expectQuitsCleanly(*app, "the window closed after the rows were read");
-        before = rowsOf(*app);
-        ASSERT_EQ(before.size(), 6u);
-    }
+    const auto before = rowsOfAStartToTheEnd(home);
+    ASSERT_EQ(before.size(), 6u);
     {
         auto app = startScenario(home, "full-disk");
         ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: buttons"); }, kStartLimit)) << tail(app->err());
@@ -587,6 +587,21 @@ TEST_F(ProcessLife, AStartOnAFullDiskSaysSoAndKeepsEveryRow) {
         << tail(again->err());
     expectQuitsCleanly(*again, "the window closed after the rows were read");
     EXPECT_EQ(rowsOf(*again), before);
+    stopBackend(backend);
+}
+
+// The same start on a full file system, its alert answered: the sentence asks the rep to open KolvaEt again, so
+// its "Aceptar" ends the program, in order (status 0), instead of leaving it on a front page that never loads.
+TEST_F(ProcessLife, TheFullDiskAlertsAceptarEndsTheProgram) {
+    const fs::path home = root_ / "home";
+    auto backend = startBackend(home);
+    importSettings(home);
+    ASSERT_EQ(rowsOfAStartToTheEnd(home).size(), 6u);
+    auto app = startScenario(home, "full-disk-accept");
+    ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: accepting"); }, kStartLimit)) << tail(app->err());
+    EXPECT_TRUE(app->outHas("No queda espacio en el dispositivo")) << app->out();
+    expectQuitsCleanly(*app, "\"Aceptar\" of the full disk's alert");
+    EXPECT_FALSE(app->outHas("e2e: closing")) << app->out();
     stopBackend(backend);
 }
 

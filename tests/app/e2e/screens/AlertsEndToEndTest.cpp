@@ -130,6 +130,7 @@ TEST_F(AlertsEndToEnd, TheAlertTabAnswersClosesSavesAndTakesANewAlert) {
     ASSERT_TRUE(processUntil([&] { return list->historyShown(); }));
     testing::settle();
     picture(app, "alerts-history.png");
+    ASSERT_TRUE(tap(app, listView, QStringLiteral("Atrás")));  // from the history back to the list
     ASSERT_TRUE(closeSheet(app, list)) << "the list's \"Atrás\" left it open";
 
     // A critical alert: a result, then "Finalizar".

@@ -7,6 +7,7 @@
 // while a budget of clicks lasts, the controls that led to a screen again on each new path (the
 // same section of another point of sale, the links of each dashboard), and last the guided ways: taps by the
 // controls' texts to the screens that lie under one point of sale or task of many (kGuides), explored from there.
+// While the program starts, the start screen's "Configuración" is tapped and its sheet left by "Cancelar".
 // After each click the walk looks only once the application has settled (Settled.h) and a second look agrees,
 // and its budget counts clicks: it makes the same clicks in the same order on a fast machine and a loaded one.
 // The walk fails, with the path of clicks,
@@ -53,6 +54,7 @@
 #include "app/main/plays/Settled.h"
 #include "app/shell/qt/FrontPageViews.h"
 #include "app/shell/qt/MenuPaneViews.h"
+#include "app/shell/SettingsSheet.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/qt/QtAlertPresenter.h"
@@ -221,6 +223,51 @@ class Walk {
         walkFrom(start);
         for (const Guide* guide : guides)
             follow(start, *guide);
+    }
+    // The start screen's "Configuración", tapped while the program starts: the settings sheet comes over the
+    // start screen (its texts checked as every screen's are), and its "Cancelar" takes it away, the start going
+    // on to the split view.
+    void settingsFromTheStartScreen() {
+        path_ = {QStringLiteral("Configuración")};
+        const auto sheet = [&]() -> ui::ScreenPtr {
+            for (const auto& m : nav_.modals())
+                if (m->className() == SettingsSheet::kClassName)
+                    return m;
+            return nullptr;
+        };
+        QWidget* start = nav_.viewFor(app_.startScreen());
+        auto* button = start ? start->findChild<QAbstractButton*>(QStringLiteral("settingsButton")) : nullptr;
+        if (!button || !button->isVisible()) {
+            fail(QStringLiteral("la pantalla de inicio no muestra «Configuración»"));
+            path_.clear();
+            return;
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (!ui::qt::testing::processUntil([&] { return sheet() != nullptr; }, 10)) {
+            fail(QStringLiteral("«Configuración» de la pantalla de inicio no abre ninguna hoja"));
+            path_.clear();
+            return;
+        }
+        testing::settleScreen();  // its slide
+        record(frontClass());
+        QWidget* view = nav_.viewFor(sheet());
+        QAbstractButton* cancel = nullptr;
+        for (auto* b : view ? view->findChildren<QAbstractButton*>() : QList<QAbstractButton*>())
+            if (b->text() == QStringLiteral("Cancelar") && b->isVisible())
+                cancel = b;
+        const auto ready = [&] {
+            QWidget* hit = cancel ? app_.window().childAt(cancel->mapTo(&app_.window(), cancel->rect().center()))
+                                  : nullptr;
+            return hit && (hit == cancel || cancel->isAncestorOf(hit)) && cancel->isEnabled();
+        };
+        bool left = false;
+        if (cancel && ui::qt::testing::processUntil(ready, 10)) {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            left = ui::qt::testing::processUntil([&] { return sheet() == nullptr; }, 10);
+        }
+        if (!left)
+            fail(QStringLiteral("la hoja de configuración no se cierra con «Cancelar»"));
+        path_.clear();
     }
     // The start's own work over before the first click: its background reads done, its delayed steps run (the
     // notice the online requests bring after 2 s, the front page's change of background after 15 s: every
@@ -1305,7 +1352,6 @@ struct Unwalked {
 const Unwalked kUnwalked[] = {
     // Reached another way than by a tap.
     {u"InitializingView", {}, "the start screen: shown while the program starts, before the walk begins"},
-    {u"SettingsSheet", {}, "opened by the start option --settings only"},
     {u"XoRestartCover", {}, "the restart's cover: the walk presses nothing that restarts"},
     {u"XoSincronizacion", {}, "the manual synchronisation: the walk presses nothing that synchronises"},
     {u"YxWebViewViewController", {}, "opened from inside a back end's web page, which the walk does not enter"},
@@ -1411,9 +1457,10 @@ class WalkFixture : public testing::DemoAppTest {
         KolvaetApp app(options);
         showWebScreensWithoutPages();
         app.start();
+        Walk walk(app);
+        walk.settingsFromTheStartScreen();
         ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
         const std::u16string variant = std::u16string(mode) + u"/" + role;
-        Walk walk(app);
         walk.run(guidesOf(variant));
         std::cout << "Recorrido " << platform::u8(mode) << "/" << platform::u8(role) << "\n";
         walk.print(std::cout);

@@ -17,6 +17,7 @@
 //   full-disk     every write of the KOLVA database's files fails as on a full file system (ENOSPC), its
 //                 temporary file's creation at the open too; the first alert the start shows is said ("e2e: alert TITLE: MESSAGE", then
 //                 "e2e: buttons A|B") and the window closed
+//   full-disk-accept  the same, but the alert's button is tapped ("e2e: accepting") and the program left to end
 #include <QtCore/QCoreApplication>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
@@ -415,9 +416,10 @@ void fillTheDisk() {
     });
 }
 
-void fullDisk(app::KolvaetApp& app) {
+// `accept`: the alert's only button is tapped, and the program must end by itself; else the window is closed.
+void fullDisk(app::KolvaetApp& app, bool accept) {
     auto* timer = new QTimer(QCoreApplication::instance());
-    QObject::connect(timer, &QTimer::timeout, [timer, &app] {
+    QObject::connect(timer, &QTimer::timeout, [timer, &app, accept] {
         auto& alerts = app.window().alerts();
         const auto alert = alerts.visibleAlert();
         if (!alert)
@@ -429,6 +431,11 @@ void fullDisk(app::KolvaetApp& app) {
         for (const auto* button : alerts.visibleButtons())
             labels += (labels.empty() ? "" : "|") + button->text().toStdString();
         say("buttons " + labels);
+        if (accept && !alerts.visibleButtons().empty()) {
+            say("accepting");
+            app::play::tapButton(alerts.visibleButtons().front());
+            return;
+        }
         say("closing");
         app.window().close();
     });
@@ -439,7 +446,7 @@ void fullDisk(app::KolvaetApp& app) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: app_e2e_scenario_app manual-sync|web-view|rows|section-edit|section-show|full-disk "
+        std::cerr << "usage: app_e2e_scenario_app manual-sync|web-view|rows|section-edit|section-show|full-disk[-accept] "
                      "[kolvaet-app options]\n";
         return 2;
     }
@@ -449,7 +456,7 @@ int main(int argc, char** argv) {
         args.push_back(argv[i]);
     args.push_back(nullptr);
     int count = static_cast<int>(args.size()) - 1;
-    if (scenario == "full-disk")
+    if (scenario == "full-disk" || scenario == "full-disk-accept")
         fillTheDisk();
     return app::runKolvaetApp(count, args.data(), [&scenario](app::KolvaetApp& app) {
         if (scenario == "manual-sync")
@@ -462,8 +469,8 @@ int main(int argc, char** argv) {
             sectionEdit(app);
         else if (scenario == "section-show")
             sectionShow(app);
-        else if (scenario == "full-disk")
-            fullDisk(app);
+        else if (scenario == "full-disk" || scenario == "full-disk-accept")
+            fullDisk(app, scenario == "full-disk-accept");
         else
             say("unknown scenario " + scenario);
     });

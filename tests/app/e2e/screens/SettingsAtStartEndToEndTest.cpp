@@ -1,0 +1,76 @@
+// kolvaet-app --settings over the demo back end: the "Configuración" sheet comes first, and once the rep closes
+// it, with "Cancelar" or "Guardar", the start goes on as a start without the option does: the start screen's
+// status moves past "Iniciando ...", the start-up registers and synchronises, and the split view comes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/e2e/DemoAppFixture.h"
+#include "app/main/AppMain.h"
+#include "app/shell/InitializingView.h"
+#include "app/shell/SettingsSheet.h"
+#include "app/shell/qt/ShellViews.h"
+#include "platform/ui/qt/QtTestApp.h"
+
+namespace app {
+// A namespace of its own: the screens' end-to-end tests share one program.
+namespace settings_at_start {
+namespace {
+
+using ui::qt::testing::processUntil;
+
+class SettingsAtStart : public testing::DemoAppTest {
+  protected:
+    void SetUp() override { useDemoHome("settings-at-start"); }
+    // Starts with the sheet open, closes it with the button of that caption, and follows the start.
+    void closeTheSheetWith(const char* caption);
+
+    static std::shared_ptr<SettingsSheet> shownSheet(KolvaetApp& app) {
+        for (const auto& modal : app.window().navigator().modals())
+            if (auto sheet = std::dynamic_pointer_cast<SettingsSheet>(modal))
+                return sheet;
+        return nullptr;
+    }
+};
+
+void SettingsAtStart::closeTheSheetWith(const char* caption) {
+    auto backend = startBackend();
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    AppOptions options;
+    options.settings = true;  // kolvaet-app --settings
+    KolvaetApp app(options);
+    app.start();
+    std::shared_ptr<SettingsSheet> sheet;
+    ASSERT_TRUE(processUntil([&] { return (sheet = shownSheet(app)) != nullptr; }, 10)) << "no sheet at the start";
+    testing::settle();  // the sheet's slide
+    auto* view = dynamic_cast<shellqt::SettingsSheetWidget*>(app.window().navigator().viewFor(sheet));
+    ASSERT_TRUE(view);
+    // The imported settings are what the sheet shows; saving them unchanged keeps the start's server.
+    EXPECT_EQ(view->field(QStringLiteral("zyrusername"))->text(), QStringLiteral("JGARCIA"));
+    const QString button = QString::fromUtf8(caption);
+    ASSERT_TRUE(tap(app, view, button)) << "the sheet shows no \"" << caption << "\"";
+    ASSERT_TRUE(processUntil([&] { return shownSheet(app) == nullptr; }, 10))
+        << "\"" << caption << "\" left the sheet open";
+    // The start goes on: the status moves on from "Iniciando ..." and the split view comes.
+    const auto start = app.startScreen();
+    ASSERT_TRUE(start);
+    EXPECT_TRUE(processUntil(
+        [&] { return !app.startScreen() || app.startScreen()->statusText() != std::u16string(u"Iniciando ..."); }, 60))
+        << "the start screen still says \"Iniciando ...\" after \"" << caption << "\"";
+    ASSERT_TRUE(reachesSplitView(app)) << "no start after \"" << caption << "\"";
+    ASSERT_TRUE(app.delegate());
+    EXPECT_EQ(app.delegate()->startupRuns(), 1);
+    EXPECT_EQ(app.window().navigator().stack(ui::Pane::master).size(), 1u);
+}
+
+// One suite each, so that each start runs in a process of its own.
+class SettingsAtStartCancelled : public SettingsAtStart {};
+class SettingsAtStartSaved : public SettingsAtStart {};
+
+TEST_F(SettingsAtStartCancelled, CancelarGoesOnWithTheStart) { closeTheSheetWith("Cancelar"); }
+TEST_F(SettingsAtStartSaved, GuardarGoesOnWithTheStart) { closeTheSheetWith("Guardar"); }
+
+}  // namespace
+}  // namespace settings_at_start
+}  // namespace app
