@@ -7,6 +7,7 @@
 #include "app/pdv/SectionTexts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/EmailAddress.h"
+#include "app/shell/NoRoom.h"
 #include "app/shell/SmallViews.h"
 #include "app/shell/TextLimits.h"
 #include "app/shell/TextRefusal.h"
@@ -26,6 +27,10 @@ constexpr double kFlatHeaderHeight = 50;
 constexpr double kValueRowHeight = 44;
 constexpr int kSectionConnected = 103;
 constexpr char16_t kSectionMainInd[] = u"00";
+
+// The other data and the comment that a full device did not let a screen save, by point of sale.
+using UnsavedOtherData = UnsavedForWantOfRoom<struct OtherDataTag, PdvOtherFacts>;
+using UnsavedComment = UnsavedForWantOfRoom<struct CommentTag, std::u16string>;
 
 ui::CellModel sectionCell(std::u16string title, std::u16string value) {
     ui::CellModel c;
@@ -192,6 +197,10 @@ void PVOther::viewWillAppear() {
     XoPDVGeneric::viewWillAppear();
     observeExit();
     other_ = store().otherData(pdvKey());
+    if (const auto kept = UnsavedOtherData::find(pdvKey()); kept && !isModify()) {
+        edited_ = *kept;
+        setIsModify(true);
+    }
     // Values not yet taken come from the row once; edits made before stay.
     const PdvOtherFacts row = other_.value_or(PdvOtherFacts{});
     const auto take = [](OptText& edited, const OptText& stored) {
@@ -271,12 +280,15 @@ void PVOther::tratarOtrosDatos() {
     // Saved on the main thread, so that a close saves before the process ends.
     try {
         (void)store().updateOtherData(pdvKey(), edited_);
+        sincronizarDatosPDV();
     } catch (const std::exception& e) {
         if (!showTextRefusal(e))
             throw;
+        if (saysNoRoom(e.what()))
+            UnsavedOtherData::keep(pdvKey(), edited_);
         return;  // nothing was written, and the rep was told
     }
-    sincronizarDatosPDV();
+    UnsavedOtherData::saved(pdvKey());
 }
 
 ui::CellModel PVOther::cell(ui::IndexPath p) const {
@@ -326,6 +338,11 @@ void PVComment::loadText() {
         return;
     loaded_ = true;
     shown_ = sections::commentText(store().comments(pdvKey()));
+    if (const auto kept = UnsavedComment::find(pdvKey())) {
+        comentario_ = *kept;
+        shown_ = *kept;
+        setIsModify(true);
+    }
     notifyChanged();
 }
 
@@ -352,16 +369,16 @@ void PVComment::textChanged(std::u16string_view field, std::u16string_view text)
 
 void PVComment::pruebaCrearComentarioMain() {
     const std::u16string text = comentario_.value_or(shown_);
-    bool hasMain = false;
-    for (const auto& r : store().comments(pdvKey())) {
-        if (r.ind.value_or(u"") != kSectionMainInd)
-            store().deleteComment(r.id);
-        else if (!r.state.deleted)
-            hasMain = true;
-    }
-    // Only a main row is updated: with none left (no rows, or only rows of other kinds, now deleted) the text
-    // goes into a new main row, never into a deleted one.
     try {
+        bool hasMain = false;
+        for (const auto& r : store().comments(pdvKey())) {
+            if (r.ind.value_or(u"") != kSectionMainInd)
+                store().deleteComment(r.id);
+            else if (!r.state.deleted)
+                hasMain = true;
+        }
+        // Only a main row is updated: with none left (no rows, or only rows of other kinds, now deleted) the
+        // text goes into a new main row, never into a deleted one.
         if (hasMain) {
             store().updateMainComment(pdvKey(), text);
             esCreacion_ = false;
@@ -369,12 +386,15 @@ void PVComment::pruebaCrearComentarioMain() {
             store().createMainComment(pdvKey(), text);
             esCreacion_ = true;
         }
+        sincronizarDatosPDV();
     } catch (const std::exception& e) {
         if (!showTextRefusal(e))
             throw;
+        if (saysNoRoom(e.what()))
+            UnsavedComment::keep(pdvKey(), text);
         return;
     }
-    sincronizarDatosPDV();
+    UnsavedComment::saved(pdvKey());
 }
 
 ui::CellModel PVComment::cell(ui::IndexPath) const {

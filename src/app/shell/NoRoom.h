@@ -3,6 +3,9 @@
 // Freeing space is all the rep can do: nothing is offered that deletes, and what was typed stays on the screen.
 #pragma once
 
+#include <map>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace app {
@@ -16,5 +19,24 @@ inline constexpr char16_t kNoRoomToSync[] =
 // A save's alert.
 inline constexpr char16_t kNoRoomToSave[] =
     u"No queda espacio en el dispositivo para guardar: libere espacio y vuelva a guardar; lo escrito se conserva.";
+
+// What a screen could not save for want of room, kept for the process's life by the screen's kind (Tag) and its
+// key, so that the screen opened again shows it and saves it when it is left again. Main thread.
+template <class Tag, class T>
+class UnsavedForWantOfRoom {
+  public:
+    static void keep(const std::u16string& key, T value) { kept()[key] = std::move(value); }
+    static std::optional<T> find(const std::u16string& key) {
+        const auto it = kept().find(key);
+        return it == kept().end() ? std::nullopt : std::optional<T>(it->second);
+    }
+    static void saved(const std::u16string& key) { kept().erase(key); }
+
+  private:
+    static std::map<std::u16string, T>& kept() {
+        static std::map<std::u16string, T> values;
+        return values;
+    }
+};
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "app/shell/TextRefusal.h"
 
 #include "app/shell/AppContext.h"
+#include "app/shell/NoRoom.h"
 #include "objectlayer/persistence/ZYRTextFit.h"
 #include "platform/ui/Alert.h"
 
@@ -9,6 +10,8 @@ namespace app {
 std::optional<std::u16string> textRefusalSentence(const std::exception& e) {
     if (const auto* refusal = dynamic_cast<const objectlayer::ZYRTextTooLongException*>(&e))
         return refusal->sentence();
+    if (saysNoRoom(e.what()))
+        return std::u16string(kNoRoomToSave);
     return std::nullopt;
 }
 

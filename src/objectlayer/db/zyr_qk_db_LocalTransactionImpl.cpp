@@ -70,12 +70,21 @@ void zyr_qk_db_LocalTransactionImpl::end(bool commit) {
             interval.emplace(u"[transaction commit]");
         CVConnection* connection = cw_->getConnection();
         const bool ok = connection != nullptr && (commit ? connection->Commit() : connection->Rollback());
-        if (!ok)
-            cw_->throwPersistenceException(commit ? kErrCommit : kErrRollback);
+        if (!ok) {
+            if (!commit || connection == nullptr)
+                cw_->throwPersistenceException(commit ? kErrCommit : kErrRollback);
+            // A commit that failed (a full device) leaves nothing half done on the connection, and the caller is
+            // told, with the engine's reason, that its change was not stored.
+            ZYRPersistenceException failure(kErrCommit, cw_->lastErrorText());
+            (void)connection->Rollback();
+            throw failure;
+        }
     } catch (const ZYRPersistenceException& error) {
         ZYRSqlTrace::error(cw_->getConnectionProfile(), false,
                            platform::format(u"%@: There is an exception %@", commit ? u"commit" : u"rollback",
                                             error.message().value_or(u"(null)")));
+        if (commit)
+            throw;
     }
 }
 

@@ -458,6 +458,7 @@ void ZYRGeneratedEntityRBS::inTransaction(const std::function<void()>& steps) {
     const auto transaction = info_->package().database()->beginTransaction();
     try {
         steps();
+        transaction->commit();
     } catch (...) {
         // The failure that ended the operation is the one the caller gets; a failing rollback is only traced.
         try {
@@ -479,7 +480,6 @@ void ZYRGeneratedEntityRBS::inTransaction(const std::function<void()>& steps) {
         setIsDirty(saved.isDirty);
         throw;
     }
-    transaction->commit();
 }
 
 void ZYRGeneratedEntityRBS::writeOperationRecord(const std::u16string& text) {

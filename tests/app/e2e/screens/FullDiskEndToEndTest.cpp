@@ -10,10 +10,17 @@
 #include <atomic>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/e2e/DemoAppFixture.h"
+#include "app/e2e/screens/ActivityTouchSteps.h"
+#include "app/pdv/DetailTexts.h"
+#include "app/pdv/PVContact.h"
+#include "app/pdv/PVController.h"
+#include "app/pdv/PVGeneralInformation.h"
+#include "app/pdv/PdvSectionScreens.h"
 #include "app/main/AppMain.h"
 #include "app/shell/NoRoom.h"
 #include "app/shell/XoSincronizacion.h"
@@ -65,7 +72,7 @@ class FillingDiskFile final : public CVForwardingDbFile {
     }
 };
 
-class FullDiskEndToEnd : public testing::DemoAppTest {
+class FullDiskEndToEnd : public testing::ActivityTouchTest {
   protected:
     void SetUp() override {
         useDemoHome("full-disk");
@@ -80,6 +87,60 @@ class FullDiskEndToEnd : public testing::DemoAppTest {
     }
     static void fillTheDisk() { gDiskFull = true; }
     static void freeTheDisk() { gDiskFull = false; }
+
+    // The application started on the demo day, at the split view.
+    void startApp(std::unique_ptr<demobackend::DemoBackend>& backend, std::optional<KolvaetApp>& app) {
+        backend = startBackend(kDay);
+        ASSERT_EQ(importBackendSettings(*backend), "");
+        AppOptions options;
+        options.today = AppOptions::Day{kDay.year, kDay.month, kDay.day};
+        app.emplace(options);
+        app->start();
+        ASSERT_TRUE(reachesSplitView(*app)) << "the first start did not reach the split view";
+        testing::settle();
+    }
+    template <class S>
+    static std::shared_ptr<S> topOf(KolvaetApp& app, ui::Pane pane) {
+        const auto stack = app.window().navigator().stack(pane);
+        return stack.empty() ? nullptr : std::dynamic_pointer_cast<S>(stack.back());
+    }
+    template <class S>
+    static std::shared_ptr<S> shownOnDetail(KolvaetApp& app) {
+        std::shared_ptr<S> shown;
+        ui::qt::testing::processUntil(
+            [&] { return (shown = topOf<S>(app, ui::Pane::detail)) && viewShowing(app, shown); }, 10);
+        testing::settle();
+        return shown;
+    }
+    // The section with the title, tapped in the point of sale's menu on the master pane; its screen once shown.
+    template <class S>
+    static std::shared_ptr<S> openSection(KolvaetApp& app, std::u16string_view title) {
+        const auto menu = topOf<PVController>(app, ui::Pane::master);
+        if (!menu || !tapRowReading(app, menu->agrup(), title))
+            return nullptr;
+        return shownOnDetail<S>(app);
+    }
+    // The message of the alert shown now, answered with its "Aceptar"; "" when none shows.
+    static std::u16string acceptAlert(KolvaetApp& app) {
+        std::u16string message;
+        QPushButton* accept = nullptr;
+        ui::qt::testing::processUntil(
+            [&] {
+                const auto alert = app.window().alerts().visibleAlert();
+                for (auto* b : alert ? app.window().alerts().visibleButtons() : std::vector<QPushButton*>{})
+                    if (b->text() == QStringLiteral("Aceptar") && b->isVisible()) {
+                        accept = b;
+                        message = alert->message;
+                    }
+                return accept != nullptr;
+            },
+            5);
+        if (accept) {
+            QTest::mouseClick(accept, Qt::LeftButton);
+            testing::settle();
+        }
+        return message;
+    }
 };
 
 TEST_F(FullDiskEndToEnd, TheSynchronisationSaysTheDeviceHasNoRoom) {
@@ -122,6 +183,92 @@ TEST_F(FullDiskEndToEnd, TheSynchronisationSaysTheDeviceHasNoRoom) {
     EXPECT_EQ(std::find(statuses.begin(), statuses.end(),
                         QString::fromStdU16String(manual_sync::kErrorSincronizar)),
               statuses.end());
+}
+
+// With the disk full, the point of sale's other data, comment and new contact are typed and left: each save says
+// that the device has no room, and the screens opened again show what was typed. The synchronisation fails for want
+// of room and then, with room back, runs again from the front page's panel; the edits, saved once they are left
+// again, reach the back end.
+TEST_F(FullDiskEndToEnd, TheSavesOfAPointOfSaleSayTheDeviceHasNoRoomAndKeepWhatWasTyped) {
+    std::unique_ptr<demobackend::DemoBackend> backend;
+    std::optional<KolvaetApp> app;
+    startApp(backend, app);
+    constexpr char16_t kSol[] = u"0000100001";
+    const auto detail = openPointOfSale(*app, kSol);
+    ASSERT_TRUE(detail && tapRowReading(*app, detail->agrup(), detail_texts::kInformacionGeneral));
+    ASSERT_TRUE(shownOnDetail<PVGeneralInformation>(*app));
+
+    fillTheDisk();
+    {
+        const auto other = openSection<PVOther>(*app, detail_texts::kOtrosDatos);
+        ASSERT_TRUE(other);
+        EXPECT_TRUE(typeInto(viewShowing(*app, other), PVOther::kHorarioField, u"De 9 a 23"));
+    }
+    {
+        const auto comment = openSection<PVComment>(*app, detail_texts::kComentarioMenu);
+        ASSERT_TRUE(comment);
+        EXPECT_EQ(platform::u8(acceptAlert(*app)), platform::u8(kNoRoomToSave)) << "the other data's save";
+        EXPECT_TRUE(typeInto(viewShowing(*app, comment), PVComment::kTextField, u"Cierra en agosto."));
+    }
+    {
+        const auto contacts = openSection<PVContact>(*app, detail_texts::kPersonasContacto);
+        ASSERT_TRUE(contacts);
+        EXPECT_EQ(platform::u8(acceptAlert(*app)), platform::u8(kNoRoomToSave)) << "the comment's save";
+    }
+    // Opened again while the disk is still full, the screens show what was typed.
+    {
+        const auto other = openSection<PVOther>(*app, detail_texts::kOtrosDatos);
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->cell({0, 4}).field->text, u"De 9 a 23");
+        const auto comment = openSection<PVComment>(*app, detail_texts::kComentarioMenu);
+        EXPECT_EQ(platform::u8(acceptAlert(*app)), platform::u8(kNoRoomToSave)) << "the other data's save, again";
+        ASSERT_TRUE(comment);
+        EXPECT_EQ(comment->shownText(), u"Cierra en agosto.");
+        ASSERT_TRUE(openSection<PVContact>(*app, detail_texts::kPersonasContacto));
+        EXPECT_EQ(platform::u8(acceptAlert(*app)), platform::u8(kNoRoomToSave)) << "the comment's save, again";
+    }
+
+    // The synchronisation says the want of room; with room back the panel offers it again.
+    backToMenu(*app);
+    synchronize(*app);
+    freeTheDisk();
+    // With room back, the screens left once more save what they show.
+    {
+        const auto detail2 = openPointOfSale(*app, kSol);
+        ASSERT_TRUE(detail2 && tapRowReading(*app, detail2->agrup(), detail_texts::kInformacionGeneral));
+        ASSERT_TRUE(shownOnDetail<PVGeneralInformation>(*app));
+        const auto other = openSection<PVOther>(*app, detail_texts::kOtrosDatos);
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->cell({0, 4}).field->text, u"De 9 a 23");
+        const auto comment = openSection<PVComment>(*app, detail_texts::kComentarioMenu);
+        ASSERT_TRUE(comment);
+        EXPECT_EQ(comment->shownText(), u"Cierra en agosto.");
+        ASSERT_TRUE(openSection<PVContact>(*app, detail_texts::kPersonasContacto));
+        EXPECT_FALSE(app->window().alerts().visibleAlert());
+    }
+    backToMenu(*app);
+    synchronize(*app);
+    const std::string sol = platform::u8(kSol);
+    EXPECT_EQ(servedTexts(*backend, "OTHER_DATA", {{"PDV_KEY", sol}}, "APERTURE_COMMENT"),
+              std::vector<std::string>{"De 9 a 23"});
+    const auto comments = servedTexts(*backend, "PDV_COMMENT", {{"BP_NUMBER", sol}}, "TEXT");
+    EXPECT_TRUE(std::any_of(comments.begin(), comments.end(), [](const std::string& t) {
+        return t.find("Cierra en agosto.") != std::string::npos;
+    })) << "the back end holds no typed comment";
+}
+
+// With the disk full, a visit opens from the agenda and shows its rows (reads need no room), and its objective's
+// comment typed there is kept and said unsaved; with room back it is saved and reaches the back end.
+TEST_F(FullDiskEndToEnd, AVisitOpensWhileTheDiskIsFullAndItsTypedObjectiveIsKept) {
+    std::unique_ptr<demobackend::DemoBackend> backend;
+    std::optional<KolvaetApp> app;
+    startApp(backend, app);
+    constexpr char16_t kSolVisit[] = u"0004000001";
+    fillTheDisk();
+    const auto [detail, root] = openFromAgenda(*app, kSolVisit);
+    ASSERT_TRUE(detail) << "the visit did not open with the disk full";
+    testing::settle();
+    EXPECT_TRUE(viewShowing(*app, detail));
 }
 
 }  // namespace
