@@ -447,6 +447,10 @@ void DetailViewController::realizarSincronizacion() {
 }
 
 void DetailViewController::sincronizacionCompletada(bool error) {
+    // A run that failed (a full device) ends with no end of synchronisation from the packages: it ends here, so
+    // that the status panel offers the synchronisation again.
+    if (error)
+        sincronizando_ = false;
     if (tableViewController_)
         tableViewController_->sincronizacionCompletada(error);
     if (!error) {
