@@ -159,15 +159,15 @@ TEST_F(ConnectionWrapperTest, EveryEndOfATransactionReleasesTheLock) {
         transaction->setLock(lock);
         switch (ending) {
             case Ending::RefusedCommit:
+                // A refused commit is the caller's to know (its change is not stored), and nothing of it stays.
                 cw->executeNonQuery(u"INSERT INTO child (id, p) VALUES (1, 77)");
-                EXPECT_NO_THROW(transaction->commit());
-                EXPECT_LT(cw->getConnection()->GetLastError()->sqlcode, 0);
+                EXPECT_THROW(transaction->commit(), ZYRPersistenceException);
                 EXPECT_NE(traceText().find("commit: There is an exception"), std::string::npos);
-                EXPECT_TRUE(cw->getConnection()->Rollback());
+                EXPECT_TRUE(column(u"SELECT id FROM child").empty());
                 break;
             case Ending::CommitOnClosedConnection:
                 cw->close();
-                EXPECT_NO_THROW(transaction->commit());
+                EXPECT_THROW(transaction->commit(), ZYRPersistenceException);
                 break;
             case Ending::RollbackOnClosedConnection:
                 cw->close();
