@@ -257,14 +257,16 @@ TEST_F(FullDiskEndToEnd, TheSavesOfAPointOfSaleSayTheDeviceHasNoRoomAndKeepWhatW
     })) << "the back end holds no typed comment";
 }
 
-// With the disk full, a visit opens from the agenda and shows its rows (reads need no room), and its objective's
-// comment typed there is kept and said unsaved; with room back it is saved and reaches the back end.
-TEST_F(FullDiskEndToEnd, AVisitOpensWhileTheDiskIsFullAndItsTypedObjectiveIsKept) {
+// With the disk full and a synchronisation failed for want of room, a visit opens from the agenda and shows its
+// rows: reads need no room.
+TEST_F(FullDiskEndToEnd, AVisitOpensAfterASynchronisationFailedForWantOfRoom) {
     std::unique_ptr<demobackend::DemoBackend> backend;
     std::optional<KolvaetApp> app;
     startApp(backend, app);
     constexpr char16_t kSolVisit[] = u"0004000001";
     fillTheDisk();
+    // A synchronisation that fails for want of room first: the reads after it find their rows.
+    synchronize(*app);
     const auto [detail, root] = openFromAgenda(*app, kSolVisit);
     ASSERT_TRUE(detail) << "the visit did not open with the disk full";
     testing::settle();
