@@ -567,6 +567,31 @@ class DemoAppTest : public AppHomeTest {
                     return tapRow(app, screen, {s, r});
         return false;
     }
+    // The screen of that class on top of the pane, or null.
+    template <class S>
+    static std::shared_ptr<S> topOf(KolvaetApp& app, ui::Pane pane) {
+        const auto stack = app.window().navigator().stack(pane);
+        return stack.empty() ? nullptr : std::dynamic_pointer_cast<S>(stack.back());
+    }
+    // The screen of that class on top of the detail pane once its view shows; null when it does not come.
+    template <class S>
+    static std::shared_ptr<S> shownOnDetail(KolvaetApp& app) {
+        std::shared_ptr<S> shown;
+        ui::qt::testing::processUntil(
+            [&] { return (shown = topOf<S>(app, ui::Pane::detail)) && viewShowing(app, shown); }, 10);
+        settle();  // the push's slide
+        return shown;
+    }
+    // The section with the title, tapped in the point of sale's menu on the master pane; its screen once shown. The
+    // section shown before goes under it (the detail pane keeps no back button beside the menu), which stores
+    // what was typed there.
+    template <class S>
+    static std::shared_ptr<S> openSection(KolvaetApp& app, std::u16string_view title) {
+        const auto menu = topOf<PVController>(app, ui::Pane::master);
+        if (!menu || !tapRowReading(app, menu->agrup(), title))
+            return nullptr;
+        return shownOnDetail<S>(app);
+    }
     // The point of sale's container on the detail pane with its section menu shown, opened as a person does:
     // "Mis Clientes", every front when the user's own list does not hold it, and its row. Null when a step fails.
     static std::shared_ptr<PVController> openPointOfSale(KolvaetApp& app, std::u16string_view key) {

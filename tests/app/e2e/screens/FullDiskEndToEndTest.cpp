@@ -99,27 +99,6 @@ class FullDiskEndToEnd : public testing::ActivityTouchTest {
         ASSERT_TRUE(reachesSplitView(*app)) << "the first start did not reach the split view";
         testing::settle();
     }
-    template <class S>
-    static std::shared_ptr<S> topOf(KolvaetApp& app, ui::Pane pane) {
-        const auto stack = app.window().navigator().stack(pane);
-        return stack.empty() ? nullptr : std::dynamic_pointer_cast<S>(stack.back());
-    }
-    template <class S>
-    static std::shared_ptr<S> shownOnDetail(KolvaetApp& app) {
-        std::shared_ptr<S> shown;
-        ui::qt::testing::processUntil(
-            [&] { return (shown = topOf<S>(app, ui::Pane::detail)) && viewShowing(app, shown); }, 10);
-        testing::settle();
-        return shown;
-    }
-    // The section with the title, tapped in the point of sale's menu on the master pane; its screen once shown.
-    template <class S>
-    static std::shared_ptr<S> openSection(KolvaetApp& app, std::u16string_view title) {
-        const auto menu = topOf<PVController>(app, ui::Pane::master);
-        if (!menu || !tapRowReading(app, menu->agrup(), title))
-            return nullptr;
-        return shownOnDetail<S>(app);
-    }
     // The message of the alert shown now, answered with its "Aceptar"; "" when none shows.
     static std::u16string acceptAlert(KolvaetApp& app) {
         std::u16string message;

@@ -54,23 +54,9 @@ class PdvSectionsEndToEnd : public testing::DemoAppTest {
         DemoAppTest::TearDown();
     }
     template <class S>
-    static std::shared_ptr<S> topOf(KolvaetApp& app, ui::Pane pane) {
-        const auto stack = app.window().navigator().stack(pane);
-        return stack.empty() ? nullptr : std::dynamic_pointer_cast<S>(stack.back());
-    }
-    template <class S>
     static std::shared_ptr<S> topSheet(KolvaetApp& app) {
         const auto modals = app.window().navigator().modals();
         return modals.empty() ? nullptr : std::dynamic_pointer_cast<S>(modals.back());
-    }
-    // The screen of that class on top of the detail pane once its view shows; null when it does not come.
-    template <class S>
-    static std::shared_ptr<S> shownOnDetail(KolvaetApp& app) {
-        std::shared_ptr<S> shown;
-        ui::qt::testing::processUntil(
-            [&] { return (shown = topOf<S>(app, ui::Pane::detail)) && viewShowing(app, shown); }, 10);
-        testing::settle();  // the push's slide
-        return shown;
     }
     // The sheet of that class once its view shows; null when it does not come.
     template <class S>
@@ -87,16 +73,6 @@ class PdvSectionsEndToEnd : public testing::DemoAppTest {
         return detail && tapRowReading(app, detail->agrup(), detail_texts::kInformacionGeneral)
                    ? shownOnDetail<PVGeneralInformation>(app)
                    : nullptr;
-    }
-    // The section with the title, tapped in the point of sale's menu on the master pane; its screen once shown. The
-    // section shown before goes under it (the detail pane keeps no back button beside the menu), which stores
-    // what was typed there.
-    template <class S>
-    static std::shared_ptr<S> openSection(KolvaetApp& app, std::u16string_view title) {
-        const auto menu = topOf<PVController>(app, ui::Pane::master);
-        if (!menu || !tapRowReading(app, menu->agrup(), title))
-            return nullptr;
-        return shownOnDetail<S>(app);
     }
 };
 
