@@ -632,6 +632,26 @@ class DemoAppTest : public AppHomeTest {
         settle();
         return true;
     }
+    // The screen of that class on top of the pane's stack, and the sheet of that class on top; null for another.
+    template <class S>
+    static std::shared_ptr<S> topOf(KolvaetApp& app, ui::Pane pane) {
+        const auto stack = app.window().navigator().stack(pane);
+        return stack.empty() ? nullptr : std::dynamic_pointer_cast<S>(stack.back());
+    }
+    template <class S>
+    static std::shared_ptr<S> topSheet(KolvaetApp& app) {
+        const auto modals = app.window().navigator().modals();
+        return modals.empty() ? nullptr : std::dynamic_pointer_cast<S>(modals.back());
+    }
+    // The screen of that class on top of the detail pane once its view shows; null when it does not come.
+    template <class S>
+    static std::shared_ptr<S> shownOnDetail(KolvaetApp& app) {
+        std::shared_ptr<S> shown;
+        ui::qt::testing::processUntil(
+            [&] { return (shown = topOf<S>(app, ui::Pane::detail)) && viewShowing(app, shown); }, 10);
+        settle();  // the push's slide
+        return shown;
+    }
     std::filesystem::path root_;
 };
 

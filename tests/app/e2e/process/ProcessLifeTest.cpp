@@ -518,50 +518,62 @@ TEST_F(ProcessLife, ASecondProgramOnAHomeInUseIsRefusedAndTouchesNothing) {
     stopBackend(backend);
 }
 
-// A change of server after a completed start with nothing left to send: another back end (a server of its own,
-// which has never seen the device), its settings imported with the server named "localhost". The next start, a new
-// process whose packages are not yet bound to their databases, counts the changes not yet sent, finds none and
-// starts the device over (no sentence about changes waiting), registering it with the new server; the start
-// after it has nothing to start over and keeps the rows the start over synchronised.
+// A change of server after a completed start with nothing left to send, its settings imported with the server named
+// "localhost": another back end (a server of its own, which has never seen the device), or the same back end under
+// a new name (a server that has registered the device before, and registers it again). The next start, a new process
+// whose packages are not yet bound to their databases, counts the changes not yet sent, finds none and starts the
+// device over (no sentence about changes waiting), registering it with the server it names; the start after it has
+// nothing to start over and keeps the rows the start over synchronised.
 TEST_F(ProcessLife, AChangeOfServerStartsOverAtTheNextStartWithNothingPending) {
-    const fs::path home = root_ / "home";
-    auto backend = startBackend(home);
-    importSettings(home);
-    {
-        auto app = startApp(home, {});
-        ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
-        app->signal(SIGTERM);
-        expectQuitsCleanly(*app, "SIGTERM on the connected front page (first start)");
+    struct Case {
+        const char* name;
+        bool anotherBackend;
+    };
+    const Case cases[] = {{"another back end", true}, {"the same back end under a new name", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path home = root_ / (std::string("home-") + (c.anotherBackend ? "another" : "same"));
+        auto backend = startBackend(home);
+        importSettings(home);
+        {
+            auto app = startApp(home, {});
+            ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
+            app->signal(SIGTERM);
+            expectQuitsCleanly(*app, "SIGTERM on the connected front page (first start)");
+        }
+        fs::path server = home;
+        if (c.anotherBackend) {
+            stopBackend(backend);
+            server = root_ / "new-server";
+            backend = startBackend(server);
+        }
+        {
+            std::string text = fileText(settingsFile(server));
+            const std::regex name("(\"zyrservername\"\\s*:\\s*\")127\\.0\\.0\\.1\"");
+            ASSERT_TRUE(std::regex_search(text, name)) << text;
+            std::ofstream(settingsFile(home), std::ios::trunc) << std::regex_replace(text, name, "$1localhost\"");
+        }
+        importSettings(home);
+        {
+            auto app = startApp(home, {});
+            ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
+            EXPECT_TRUE(app->errHas("Se prepara de nuevo la aplicación")) << tail(app->err());
+            EXPECT_FALSE(app->errHas("Hay operaciones pendientes de enviar")) << tail(app->err());
+            EXPECT_FALSE(app->errHas("No se pueden contar las operaciones pendientes")) << tail(app->err());
+            app->signal(SIGTERM);
+            expectQuitsCleanly(*app, "SIGTERM on the connected front page (the start over)");
+        }
+        auto again = startScenario(home, "rows");
+        ASSERT_TRUE(again->waitFor([&] { return again->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
+            << tail(again->err());
+        expectQuitsCleanly(*again, "the window closed after the rows were read");
+        EXPECT_FALSE(again->errHas("Se prepara de nuevo la aplicación")) << "started over twice\n" << tail(again->err());
+        const auto rows = rowsOf(*again);
+        EXPECT_EQ(rows.size(), 6u);
+        for (const auto& [table, count] : rows)
+            EXPECT_NE(count, "0") << table;
+        stopBackend(backend);
     }
-    stopBackend(backend);
-    const fs::path server = root_ / "new-server";
-    backend = startBackend(server);
-    {
-        std::string text = fileText(settingsFile(server));
-        const std::regex name("(\"zyrservername\"\\s*:\\s*\")127\\.0\\.0\\.1\"");
-        ASSERT_TRUE(std::regex_search(text, name)) << text;
-        std::ofstream(settingsFile(home), std::ios::trunc) << std::regex_replace(text, name, "$1localhost\"");
-    }
-    importSettings(home);
-    {
-        auto app = startApp(home, {});
-        ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
-        EXPECT_TRUE(app->errHas("Se prepara de nuevo la aplicación")) << tail(app->err());
-        EXPECT_FALSE(app->errHas("Hay operaciones pendientes de enviar")) << tail(app->err());
-        EXPECT_FALSE(app->errHas("No se pueden contar las operaciones pendientes")) << tail(app->err());
-        app->signal(SIGTERM);
-        expectQuitsCleanly(*app, "SIGTERM on the connected front page (the start over)");
-    }
-    auto again = startScenario(home, "rows");
-    ASSERT_TRUE(again->waitFor([&] { return again->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
-        << tail(again->err());
-    expectQuitsCleanly(*again, "the window closed after the rows were read");
-    EXPECT_FALSE(again->errHas("Se prepara de nuevo la aplicación")) << "started over twice\n" << tail(again->err());
-    const auto rows = rowsOf(*again);
-    EXPECT_EQ(rows.size(), 6u);
-    for (const auto& [table, count] : rows)
-        EXPECT_NE(count, "0") << table;
-    stopBackend(backend);
 }
 
 // A start on a full file system, after a completed one: the KOLVA database cannot be opened for want of room. The

@@ -53,25 +53,6 @@ class PdvSectionsEndToEnd : public testing::DemoAppTest {
         PdvDetailServices::install({});
         DemoAppTest::TearDown();
     }
-    template <class S>
-    static std::shared_ptr<S> topOf(KolvaetApp& app, ui::Pane pane) {
-        const auto stack = app.window().navigator().stack(pane);
-        return stack.empty() ? nullptr : std::dynamic_pointer_cast<S>(stack.back());
-    }
-    template <class S>
-    static std::shared_ptr<S> topSheet(KolvaetApp& app) {
-        const auto modals = app.window().navigator().modals();
-        return modals.empty() ? nullptr : std::dynamic_pointer_cast<S>(modals.back());
-    }
-    // The screen of that class on top of the detail pane once its view shows; null when it does not come.
-    template <class S>
-    static std::shared_ptr<S> shownOnDetail(KolvaetApp& app) {
-        std::shared_ptr<S> shown;
-        ui::qt::testing::processUntil(
-            [&] { return (shown = topOf<S>(app, ui::Pane::detail)) && viewShowing(app, shown); }, 10);
-        testing::settle();  // the push's slide
-        return shown;
-    }
     // The sheet of that class once its view shows; null when it does not come.
     template <class S>
     static std::shared_ptr<S> shownSheet(KolvaetApp& app) {
