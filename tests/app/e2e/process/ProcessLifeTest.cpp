@@ -625,6 +625,9 @@ TEST_F(ProcessLife, ABadHomeOrSettingsFileIsRefusedWithItsPath) {
     const fs::path missingCa = root_ / "no-such-ca.pem";
     std::ofstream(settings) << R"({"zyrservername": "127.0.0.1", "backend_ca_file": ")" << missingCa.string()
                             << R"("})";
+    // The import reads and checks its file before it makes the home, so the home's case takes a sound file.
+    const fs::path soundSettings = root_ / "settings.json";
+    std::ofstream(soundSettings) << R"({"zyrservername": "127.0.0.1"})";
     struct Case {
         const char* name;
         fs::path home;
@@ -633,7 +636,7 @@ TEST_F(ProcessLife, ABadHomeOrSettingsFileIsRefusedWithItsPath) {
     };
     const Case cases[] = {
         {"home names a file", file, {"--quit-after", "1"}, "cannot create the application home " + file.string()},
-        {"import into a home that names a file", file, {"--import-settings", settings.string()},
+        {"import into a home that names a file", file, {"--import-settings", soundSettings.string()},
          "cannot create the application home " + file.string()},
         {"backend_ca_file names no file", root_ / "home", {"--import-settings", settings.string()},
          missingCa.string()},
