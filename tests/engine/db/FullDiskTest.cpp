@@ -1,10 +1,12 @@
 // A disk that fills under a running database: a commit whose write, extension or flush finds no room answers
-// the no-room error (-604) with the system's text, never the damage code; the rows stored before stay, and the
-// connection commits again once there is room.
+// the no-room error (-604) with the system's text, never the damage code, and is rolled back; the rows stored
+// before stay, and the connection commits again once there is room.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "engine/core/db/CVCheck.h"
 #include "engine/core/db/CVDatabase.h"
@@ -40,10 +42,14 @@ class FullDiskTest : public DbKitTest {
         return slot;
     }
 
-    // Rows 100.. of 200 bytes, enough to extend the file, and the commit; the commit's code.
-    int32_t insertAndCommit(int64_t first) {
+    // Rows first.. of 200 bytes, enough to extend the file, after `change` (which may touch row 1), and the
+    // commit; the commit's code.
+    int32_t changeAndCommit(int64_t first, void (*change)() = nullptr) {
         int32_t commit = 0;
         on(ctx_, [&] {
+            if (change) {
+                change();
+            }
             for (int64_t id = first; id < first + 60; ++id) {
                 if (!kitInsert("t", {id, std::string(200, 'n')})) {
                     return;
@@ -54,48 +60,90 @@ class FullDiskTest : public DbKitTest {
         return commit != 0 ? commit : ctx_->sqlcode;
     }
 
+    // Row 1 as committed first, then rows 1000..1059 when the commit after the failure is in; a row as
+    // "id note", a long note by its length.
+    static std::vector<std::string> storedRows(bool withLater) {
+        std::vector<std::string> rows{"1 uno"};
+        for (int64_t id = 1000; withLater && id < 1060; ++id) {
+            rows.push_back(std::to_string(id) + " n*200");
+        }
+        return rows;
+    }
+
+    std::vector<std::string> rowsSeenBy(CVContext* ctx) {
+        std::vector<std::string> rows;
+        on(ctx, [&] {
+            for (const KitRow& r : kitScan("t")) {
+                const std::string& note = std::get<std::string>(r[1]);
+                rows.push_back(std::to_string(std::get<int64_t>(r[0])) + " " +
+                               (note.size() > 10 ? note.substr(0, 1) + "*" + std::to_string(note.size()) : note));
+            }
+        });
+        return rows;
+    }
+
     std::shared_ptr<FaultCounters> counters_;
 };
 
-TEST_F(FullDiskTest, ACommitThatFindsNoRoomIsTheNoRoomErrorAndTheConnectionGoesOn) {
-    uint64_t from = 0, to = 0;
-    {
-        const uint8_t slot = makeDatabase(FaultPlan{});
-        from = counters_->steps;
-        ASSERT_EQ(0, insertAndCommit(100)) << errorText(ctx_);
-        to = counters_->steps;
-        cvDisconnect(ctx_, slot);
-    }
-    ASSERT_GT(to, from);
-    for (uint64_t step = from + 1; step <= to && !HasFailure(); ++step) {
-        SCOPED_TRACE("step " + std::to_string(step));
-        const uint8_t slot = makeDatabase(FaultPlan{FaultKind::FailEnospc, step, false});
-        EXPECT_EQ(kCVErrDatabaseFull, insertAndCommit(100));
-        ASSERT_TRUE(counters_->fired);
-        EXPECT_NE(std::string::npos, errorText(ctx_).find("No space left on device")) << errorText(ctx_);
-        // Room again: the stored row is there, and the connection commits.
-        on(ctx_, [] {
-            EXPECT_FALSE(cvCurrentDatabase()->damaged);
-            EXPECT_FALSE(cvCurrentDatabase()->failureRecorded);
-            ASSERT_FALSE(kitScan("t").empty());
-            EXPECT_EQ(KitValue(int64_t{1}), kitScan("t").front()[0]);
-        });
-        EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
-        EXPECT_EQ(0, insertAndCommit(1000)) << errorText(ctx_);
-        cvDisconnect(ctx_, slot);
-        cvDbSetTestFileWrapper(nullptr);
+// The transactions a full disk fails: new rows only, and new rows with the committed row 1 replaced by an
+// update of a column outside the key, or deleted.
+struct FailedChange {
+    const char* name;
+    void (*change)();
+};
 
-        ASSERT_LT(connect(ctx_, "full.db"), 16) << errorText(ctx_);
-        EXPECT_GE(ctx_->sqlcode, 0) << errorText(ctx_);  // closed cleanly: no recovery
-        on(ctx_, [] {
-            const std::vector<KitRow> rows = kitScan("t");
-            ASSERT_FALSE(rows.empty());
-            EXPECT_EQ(KitValue(int64_t{1}), rows.front()[0]);
-            EXPECT_EQ(KitValue(int64_t{1059}), rows.back()[0]);
-            EXPECT_TRUE(cvStoreCheckPages(cvCurrentDatabase()->store.get()));
-        });
-        cvDisconnect(ctx_, ctx_->ConnectionSlot());
-        EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf("full.db").c_str())) << errorText(ctx_);
+const FailedChange kFailedChanges[] = {
+    {"inserts", nullptr},
+    {"update of row 1 and inserts", [] { EXPECT_EQ(1, kitUpdateWhere("t", int64_t{1}, {int64_t{1}, std::string("otra")})); }},
+    {"delete of row 1 and inserts", [] { EXPECT_EQ(1, kitDeleteWhere("t", int64_t{1})); }},
+};
+
+// At each write, extension and flush of the commit in turn: the commit answers -604 with the system's text and
+// is rolled back, for this connection and another; once there is room, the next commit holds only its own rows,
+// and the file reopens with the rows committed before and after, and passes its check.
+TEST_F(FullDiskTest, ACommitThatFindsNoRoomIsRolledBackAndTheConnectionGoesOn) {
+    for (const FailedChange& c : kFailedChanges) {
+        SCOPED_TRACE(c.name);
+        uint64_t from = 0, to = 0;
+        {
+            const uint8_t slot = makeDatabase(FaultPlan{});
+            from = counters_->steps;
+            ASSERT_EQ(0, changeAndCommit(100, c.change)) << errorText(ctx_);
+            to = counters_->steps;
+            cvDisconnect(ctx_, slot);
+        }
+        ASSERT_GT(to, from);
+        for (uint64_t step = from + 1; step <= to && !HasFailure(); ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const uint8_t slot = makeDatabase(FaultPlan{FaultKind::FailEnospc, step, false});
+            CVContext* other = newContext();
+            const uint8_t otherSlot = connect(other, "full.db");
+            ASSERT_LT(otherSlot, 16) << errorText(other);
+            EXPECT_EQ(kCVErrDatabaseFull, changeAndCommit(100, c.change));
+            ASSERT_TRUE(counters_->fired);
+            EXPECT_NE(std::string::npos, errorText(ctx_).find("No space left on device")) << errorText(ctx_);
+            on(ctx_, [] {
+                EXPECT_FALSE(cvCurrentDatabase()->damaged);
+                EXPECT_FALSE(cvCurrentDatabase()->failureRecorded);
+            });
+            EXPECT_EQ(storedRows(false), rowsSeenBy(ctx_));
+            EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
+            EXPECT_EQ(storedRows(false), rowsSeenBy(other));
+
+            // Room again: the next commit carries its own rows only.
+            EXPECT_EQ(0, changeAndCommit(1000)) << errorText(ctx_);
+            EXPECT_EQ(storedRows(true), rowsSeenBy(other));
+            cvDisconnect(other, otherSlot);
+            cvDisconnect(ctx_, slot);
+            cvDbSetTestFileWrapper(nullptr);
+
+            ASSERT_LT(connect(ctx_, "full.db"), 16) << errorText(ctx_);
+            EXPECT_GE(ctx_->sqlcode, 0) << errorText(ctx_);  // closed cleanly: no recovery
+            EXPECT_EQ(storedRows(true), rowsSeenBy(ctx_));
+            on(ctx_, [] { EXPECT_TRUE(cvStoreCheckPages(cvCurrentDatabase()->store.get())); });
+            cvDisconnect(ctx_, ctx_->ConnectionSlot());
+            EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf("full.db").c_str())) << errorText(ctx_);
+        }
     }
 }
 

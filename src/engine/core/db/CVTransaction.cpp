@@ -300,7 +300,18 @@ bool flushDue(CVDatabase* db) {
     return static_cast<uint32_t>(db->commitsSinceFlush) + 1 >= c || (t != 0 && elapsed >= t);
 }
 
-void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot) {
+// A version's directory state before a commit marked it, to be put back when the commit's checkpoint fails.
+struct MarkedVersion {
+    uint16_t table;
+    uint32_t rowId;
+    uint8_t owner;
+    uint16_t flags;
+};
+
+// Marks one logged version of the slot committed. With `marked`, the commit can still be undone: nothing is
+// removed or moved (a version that goes becomes dead, for the purge after the checkpoint; a replacement gets
+// its own index entries instead of taking over the replaced version's place) and the state before is kept.
+void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot, std::vector<MarkedVersion>* marked) {
     CVTableDescriptor* t = cvLookupTable(db, e.table);
     if (!t) {
         return;
@@ -313,7 +324,7 @@ void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot) {
     // A replacement without index entries of its own (the update changed no key) takes over the replaced
     // row's place, or gets its entries when the replaced version stays.
     if (const uint32_t next = cvUnindexedReplacement(t, e.rowId)) {
-        if (takeOverReplaced(db, t, e.rowId, next, slot, flags)) {
+        if (!marked && takeOverReplaced(db, t, e.rowId, next, slot, flags)) {
             return;
         }
         if (cvRowUnindexed(t, next) && !addUnindexedEntries(t, next)) {
@@ -323,13 +334,39 @@ void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot) {
     }
     uint16_t nf = committedFlags(db, t, flags);
     if ((nf & kCVRowDeleteMask) && !cvRowStatusPending(nf)) {
-        cvRowRemove(t, e.rowId);
-        return;
+        if (!marked) {
+            cvRowRemove(t, e.rowId);
+            return;
+        }
+        nf = kCVRowDeletedNoUpload;  // dead: invisible to all, removed by the purge or the recovery at open
     }
     if ((nf & kCVRowTxMask) == kCVRowTxInserted) {
         nf = static_cast<uint16_t>(nf & ~kCVRowTxMask);
     }
+    if (marked) {
+        marked->push_back({e.table, e.rowId, owner, flags});
+    }
     cvRowDirSet(t, e.rowId, kCVOwnerCommitted, nf);
+}
+
+// Undoes a commit whose checkpoint failed: its versions get their marks of before back, then the transaction
+// is rolled back, so that neither this connection nor another sees its changes, nor does a later checkpoint
+// write them. The error of the checkpoint stays.
+void undoFailedCommit(CVDatabase* db, CVTransactionEntry* tx, const std::vector<MarkedVersion>& marked,
+                      uint8_t slot) {
+    if (db->failureRecorded) {
+        return;  // a damaged database takes no more writes; its recovery at open undoes the slot's versions
+    }
+    cvErrorSave();
+    for (size_t i = marked.size(); i-- > 0;) {
+        if (CVTableDescriptor* t = cvLookupTable(db, marked[i].table)) {
+            cvRowDirSet(t, marked[i].rowId, marked[i].owner, marked[i].flags);
+        }
+    }
+    for (size_t i = tx->log.size(); i-- > 0;) {
+        undoChange(tx->log[i], slot);
+    }
+    cvErrorRestore();
 }
 
 }  // namespace
@@ -687,15 +724,6 @@ int32_t cvCommitNoEvent(bool flush) {
     }
     const uint8_t slot = currentSlot();
     const bool logged = !tx->log.empty();
-    cvDbRecoveryEnter();
-    for (size_t i = tx->log.size(); i-- > 0;) {
-        commitVisitor(db, tx->log[i], slot);
-    }
-    cvDbRecoveryLeave();
-    tx->log.clear();
-    tx->statementEntries = 0;
-    tx->kinds = 0;
-    cvPurgeCommittedRows();
     bool doFlush = false;
     if (flush) {
         if (tx->flags & kCVTxFlushEveryCommit) {
@@ -704,17 +732,41 @@ int32_t cvCommitNoEvent(bool flush) {
             doFlush = flushDue(db);
         }
     }
+    // A commit that checkpoints can fail for the file (no room): until its checkpoint is written it keeps what
+    // undoes it, and it removes the versions it ends only after.
+    const bool checkpoints = doFlush && db->schemaLoadMode != 1;
+    std::vector<MarkedVersion> marked;
+    if (checkpoints && logged) {
+        cvPurgeCommittedRows();  // the dead versions of earlier commits go with this checkpoint
+        marked.reserve(tx->log.size());
+    }
+    cvDbRecoveryEnter();
+    for (size_t i = tx->log.size(); i-- > 0;) {
+        commitVisitor(db, tx->log[i], slot, checkpoints && logged ? &marked : nullptr);
+    }
+    cvDbRecoveryLeave();
+    if (!checkpoints || !logged) {
+        tx->log.clear();
+        cvPurgeCommittedRows();
+    }
+    tx->statementEntries = 0;
+    tx->kinds = 0;
     // A transaction that changed nothing, over a store that holds nothing newer than its last checkpoint
     // (a reader's commit), is durable already: a checkpoint would write the same map and header again.
     if (doFlush && !logged && db->schemaLoadMode == 0 && db->store && !postedErrorSet() &&
         !cvStoreChangedSinceCheckpoint(db->store.get())) {
         db->lastFlushMillis = cvClockMillis();
         db->commitsSinceFlush = 0;
-    } else if (doFlush && db->schemaLoadMode != 1) {
-        if (cvCheckpoint(db, db->schemaLoadMode == 2)) {
+    } else if (checkpoints) {
+        const bool written = !postedErrorSet() && cvCheckpoint(db, db->schemaLoadMode == 2);
+        if (written) {
             db->lastFlushMillis = cvClockMillis();
             db->commitsSinceFlush = 0;
+            cvPurgeCommittedRows();
+        } else if (logged) {
+            undoFailedCommit(db, tx, marked, slot);
         }
+        tx->log.clear();
     } else {
         ++db->commitsSinceFlush;
     }
