@@ -24,7 +24,8 @@ class FullDiskTest : public DbKitTest {
         DbKitTest::TearDown();
     }
 
-    // A database with table t and row 1 committed, its file behind a fault file with the plan.
+    // A database with table t and its row 1, and table l (with a long column) and its row 1, committed, its file
+    // behind a fault file with the plan.
     uint8_t makeDatabase(FaultPlan plan) {
         std::filesystem::remove(path("full.db"));
         counters_ = std::make_shared<FaultCounters>();
@@ -33,8 +34,10 @@ class FullDiskTest : public DbKitTest {
         EXPECT_EQ(on(ctx_,
                      [] {
                          kitCreateTable("t", {{"id", kCVInteger}, {"note", kCVVarchar, 250, true}}, {{{0}}});
+                         kitCreateTable("l", {{"id", kCVInteger}, {"body", kCVLongVarchar, 0, true}}, {{{0}}});
                          cvCommit();
                          kitInsert("t", {int64_t{1}, std::string("uno")});
+                         kitInsert("l", {int64_t{1}, std::monostate{}});
                          cvCommit();
                      }),
                   0)
@@ -42,15 +45,15 @@ class FullDiskTest : public DbKitTest {
         return slot;
     }
 
-    // Rows first.. of 200 bytes, enough to extend the file, after `change` (which may touch row 1), and the
+    // `count` rows first.. of 200 bytes (60 extend the file), after `change` (which may touch row 1), and the
     // commit; the commit's code.
-    int32_t changeAndCommit(int64_t first, void (*change)() = nullptr) {
+    int32_t changeAndCommit(int64_t first, void (*change)() = nullptr, int64_t count = 60) {
         int32_t commit = 0;
         on(ctx_, [&] {
             if (change) {
                 change();
             }
-            for (int64_t id = first; id < first + 60; ++id) {
+            for (int64_t id = first; id < first + count; ++id) {
                 if (!kitInsert("t", {id, std::string(200, 'n')})) {
                     return;
                 }
@@ -60,10 +63,10 @@ class FullDiskTest : public DbKitTest {
         return commit != 0 ? commit : ctx_->sqlcode;
     }
 
-    // Row 1 as committed first, then rows 1000..1059 when the commit after the failure is in; a row as
-    // "id note", a long note by its length.
+    // The rows of l and t: row 1 of each as committed first, then rows 1000..1059 of t when the commit after the
+    // failure is in; a row as "id note", a long note by its first letter and length.
     static std::vector<std::string> storedRows(bool withLater) {
-        std::vector<std::string> rows{"1 uno"};
+        std::vector<std::string> rows{"1 null", "1 uno"};
         for (int64_t id = 1000; withLater && id < 1060; ++id) {
             rows.push_back(std::to_string(id) + " n*200");
         }
@@ -73,8 +76,12 @@ class FullDiskTest : public DbKitTest {
     std::vector<std::string> rowsSeenBy(CVContext* ctx) {
         std::vector<std::string> rows;
         on(ctx, [&] {
-            for (const KitRow& r : kitScan("t")) {
-                const std::string& note = std::get<std::string>(r[1]);
+            std::vector<KitRow> scanned = kitScan("l");
+            for (KitRow& r : kitScan("t")) {
+                scanned.push_back(std::move(r));
+            }
+            for (const KitRow& r : scanned) {
+                const std::string note = r[1].index() == 0 ? "null" : std::get<std::string>(r[1]);
                 rows.push_back(std::to_string(std::get<int64_t>(r[0])) + " " +
                                (note.size() > 10 ? note.substr(0, 1) + "*" + std::to_string(note.size()) : note));
             }
@@ -85,17 +92,35 @@ class FullDiskTest : public DbKitTest {
     std::shared_ptr<FaultCounters> counters_;
 };
 
-// The transactions a full disk fails: new rows only, and new rows with the committed row 1 replaced by an
-// update of a column outside the key, or deleted.
+// The transactions a full disk fails: new rows only, new rows with the committed row 1 replaced by an
+// update of a column outside the key or deleted, a row of a table with long values deleted, and one statement
+// alone (an autocommit).
 struct FailedChange {
     const char* name;
     void (*change)();
+    int64_t inserts;
 };
 
+void updateRow1() {
+    EXPECT_EQ(1, kitUpdateWhere("t", int64_t{1}, {int64_t{1}, std::string("otra")}));
+}
+
+void deleteRow1() {
+    EXPECT_EQ(1, kitDeleteWhere("t", int64_t{1}));
+}
+
+void deleteRowOfLongValueTable() {
+    EXPECT_EQ(1, kitDeleteWhere("l", int64_t{1}));
+}
+
 const FailedChange kFailedChanges[] = {
-    {"inserts", nullptr},
-    {"update of row 1 and inserts", [] { EXPECT_EQ(1, kitUpdateWhere("t", int64_t{1}, {int64_t{1}, std::string("otra")})); }},
-    {"delete of row 1 and inserts", [] { EXPECT_EQ(1, kitDeleteWhere("t", int64_t{1})); }},
+    {"inserts", nullptr, 60},
+    {"update of row 1 and inserts", updateRow1, 60},
+    {"delete of row 1 and inserts", deleteRow1, 60},
+    {"one insert", nullptr, 1},
+    {"one update", updateRow1, 0},
+    {"one delete", deleteRow1, 0},
+    {"delete of a row of a table with long values, and inserts", deleteRowOfLongValueTable, 60},
 };
 
 // At each write, extension and flush of the commit in turn: the commit answers -604 with the system's text and
@@ -108,7 +133,7 @@ TEST_F(FullDiskTest, ACommitThatFindsNoRoomIsRolledBackAndTheConnectionGoesOn) {
         {
             const uint8_t slot = makeDatabase(FaultPlan{});
             from = counters_->steps;
-            ASSERT_EQ(0, changeAndCommit(100, c.change)) << errorText(ctx_);
+            ASSERT_EQ(0, changeAndCommit(100, c.change, c.inserts)) << errorText(ctx_);
             to = counters_->steps;
             cvDisconnect(ctx_, slot);
         }
@@ -119,7 +144,7 @@ TEST_F(FullDiskTest, ACommitThatFindsNoRoomIsRolledBackAndTheConnectionGoesOn) {
             CVContext* other = newContext();
             const uint8_t otherSlot = connect(other, "full.db");
             ASSERT_LT(otherSlot, 16) << errorText(other);
-            EXPECT_EQ(kCVErrDatabaseFull, changeAndCommit(100, c.change));
+            EXPECT_EQ(kCVErrDatabaseFull, changeAndCommit(100, c.change, c.inserts));
             ASSERT_TRUE(counters_->fired);
             EXPECT_NE(std::string::npos, errorText(ctx_).find("No space left on device")) << errorText(ctx_);
             on(ctx_, [] {
