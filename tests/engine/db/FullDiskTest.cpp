@@ -63,10 +63,23 @@ class FullDiskTest : public DbKitTest {
         return commit != 0 ? commit : ctx_->sqlcode;
     }
 
-    // The rows of l and t: row 1 of each as committed first, then rows 1000..1059 of t when the commit after the
-    // failure is in; a row as "id note", a long note by its first letter and length.
-    static std::vector<std::string> storedRows(bool withLater) {
+    // Another connection to the database, with row 500 of t inserted and not committed.
+    CVContext* otherWithUncommittedRow() {
+        CVContext* other = newContext();
+        EXPECT_LT(connect(other, "full.db"), 16) << errorText(other);
+        EXPECT_EQ(0, on(other, [] { EXPECT_TRUE(kitInsert("t", {int64_t{500}, std::string("otro")})); }))
+            << errorText(other);
+        return other;
+    }
+
+    // The rows of l and t: row 1 of each as committed first, the other connection's row 500, then rows
+    // 1000..1059 of t when the commit after the failure is in; a row as "id note", a long note by its first
+    // letter and length.
+    static std::vector<std::string> storedRows(bool withOthers, bool withLater) {
         std::vector<std::string> rows{"1 null", "1 uno"};
+        if (withOthers) {
+            rows.push_back("500 otro");
+        }
         for (int64_t id = 1000; withLater && id < 1060; ++id) {
             rows.push_back(std::to_string(id) + " n*200");
         }
@@ -124,26 +137,27 @@ const FailedChange kFailedChanges[] = {
 };
 
 // At each write, extension and flush of the commit in turn: the commit answers -604 with the system's text and
-// is rolled back, for this connection and another; once there is room, the next commit holds only its own rows,
-// and the file reopens with the rows committed before and after, and passes its check.
+// is rolled back, for this connection and another, whose uncommitted row stays its own; once there is room, the
+// next commits hold only their own rows, and the file reopens with the rows committed before and after, and
+// passes its check.
 TEST_F(FullDiskTest, ACommitThatFindsNoRoomIsRolledBackAndTheConnectionGoesOn) {
     for (const FailedChange& c : kFailedChanges) {
         SCOPED_TRACE(c.name);
         uint64_t from = 0, to = 0;
         {
             const uint8_t slot = makeDatabase(FaultPlan{});
+            CVContext* other = otherWithUncommittedRow();
             from = counters_->steps;
             ASSERT_EQ(0, changeAndCommit(100, c.change, c.inserts)) << errorText(ctx_);
             to = counters_->steps;
+            cvDisconnect(other, other->ConnectionSlot());
             cvDisconnect(ctx_, slot);
         }
         ASSERT_GT(to, from);
         for (uint64_t step = from + 1; step <= to && !HasFailure(); ++step) {
             SCOPED_TRACE("step " + std::to_string(step));
             const uint8_t slot = makeDatabase(FaultPlan{FaultKind::FailEnospc, step, false});
-            CVContext* other = newContext();
-            const uint8_t otherSlot = connect(other, "full.db");
-            ASSERT_LT(otherSlot, 16) << errorText(other);
+            CVContext* other = otherWithUncommittedRow();
             EXPECT_EQ(kCVErrDatabaseFull, changeAndCommit(100, c.change, c.inserts));
             ASSERT_TRUE(counters_->fired);
             EXPECT_NE(std::string::npos, errorText(ctx_).find("No space left on device")) << errorText(ctx_);
@@ -151,20 +165,22 @@ TEST_F(FullDiskTest, ACommitThatFindsNoRoomIsRolledBackAndTheConnectionGoesOn) {
                 EXPECT_FALSE(cvCurrentDatabase()->damaged);
                 EXPECT_FALSE(cvCurrentDatabase()->failureRecorded);
             });
-            EXPECT_EQ(storedRows(false), rowsSeenBy(ctx_));
+            EXPECT_EQ(storedRows(false, false), rowsSeenBy(ctx_));
             EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
-            EXPECT_EQ(storedRows(false), rowsSeenBy(other));
+            EXPECT_EQ(storedRows(true, false), rowsSeenBy(other));
 
-            // Room again: the next commit carries its own rows only.
+            // Room again: the next commits carry their own rows only.
             EXPECT_EQ(0, changeAndCommit(1000)) << errorText(ctx_);
-            EXPECT_EQ(storedRows(true), rowsSeenBy(other));
-            cvDisconnect(other, otherSlot);
+            EXPECT_EQ(storedRows(true, true), rowsSeenBy(other));
+            EXPECT_EQ(0, on(other, [] { EXPECT_EQ(0, cvCommit()); })) << errorText(other);
+            EXPECT_EQ(storedRows(true, true), rowsSeenBy(ctx_));
+            cvDisconnect(other, other->ConnectionSlot());
             cvDisconnect(ctx_, slot);
             cvDbSetTestFileWrapper(nullptr);
 
             ASSERT_LT(connect(ctx_, "full.db"), 16) << errorText(ctx_);
             EXPECT_GE(ctx_->sqlcode, 0) << errorText(ctx_);  // closed cleanly: no recovery
-            EXPECT_EQ(storedRows(true), rowsSeenBy(ctx_));
+            EXPECT_EQ(storedRows(true, true), rowsSeenBy(ctx_));
             on(ctx_, [] { EXPECT_TRUE(cvStoreCheckPages(cvCurrentDatabase()->store.get())); });
             cvDisconnect(ctx_, ctx_->ConnectionSlot());
             EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf("full.db").c_str())) << errorText(ctx_);
