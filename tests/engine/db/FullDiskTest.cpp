@@ -188,4 +188,32 @@ TEST_F(FullDiskTest, ACommitThatFindsNoRoomIsRolledBackAndTheConnectionGoesOn) {
     }
 }
 
+// The file as a failed commit left it, opened as after the process ended there: the commit is not in it.
+TEST_F(FullDiskTest, AFileLeftByACommitThatFoundNoRoomOpensWithoutIt) {
+    for (const FailedChange& c : kFailedChanges) {
+        SCOPED_TRACE(c.name);
+        uint64_t from = 0, to = 0;
+        {
+            const uint8_t slot = makeDatabase(FaultPlan{});
+            from = counters_->steps;
+            ASSERT_EQ(0, changeAndCommit(100, c.change, c.inserts)) << errorText(ctx_);
+            to = counters_->steps;
+            cvDisconnect(ctx_, slot);
+        }
+        for (uint64_t step = from + 1; step <= to && !HasFailure(); ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const uint8_t slot = makeDatabase(FaultPlan{FaultKind::FailEnospc, step, false});
+            EXPECT_EQ(kCVErrDatabaseFull, changeAndCommit(100, c.change, c.inserts));
+            std::filesystem::remove(path("left.db"));
+            std::filesystem::copy_file(path("full.db"), path("left.db"));
+            cvDisconnect(ctx_, slot);
+            cvDbSetTestFileWrapper(nullptr);
+            ASSERT_LT(connect(ctx_, "left.db"), 16) << errorText(ctx_);
+            EXPECT_EQ(storedRows(false, false), rowsSeenBy(ctx_));
+            cvDisconnect(ctx_, ctx_->ConnectionSlot());
+            EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf("left.db").c_str())) << errorText(ctx_);
+        }
+    }
+}
+
 }  // namespace
