@@ -216,4 +216,43 @@ TEST_F(FullDiskTest, AFileLeftByACommitThatFoundNoRoomOpensWithoutIt) {
     }
 }
 
+// A disk that stays full: the commit answers -604 and either is undone or, when its undo finds no room either,
+// leaves the database failed; stopped and opened again with room, the file holds the rows committed before.
+// Only a failure of the last flush, after the new header was written, which no later write can take back
+// while the disk refuses every write, may leave the whole commit, as a flush that fails may still have written.
+TEST_F(FullDiskTest, ACommitOnADiskThatStaysFullLeavesTheRowsCommittedBefore) {
+    for (const FailedChange& c : kFailedChanges) {
+        SCOPED_TRACE(c.name);
+        uint64_t from = 0, to = 0;
+        std::vector<std::string> committed;
+        {
+            const uint8_t slot = makeDatabase(FaultPlan{});
+            from = counters_->steps;
+            ASSERT_EQ(0, changeAndCommit(100, c.change, c.inserts)) << errorText(ctx_);
+            to = counters_->steps;
+            committed = rowsSeenBy(ctx_);
+            cvDisconnect(ctx_, slot);
+        }
+        for (uint64_t step = from + 1; step <= to && !HasFailure(); ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const uint8_t slot = makeDatabase(FaultPlan{FaultKind::FailEnospc, step, true});
+            EXPECT_EQ(kCVErrDatabaseFull, changeAndCommit(100, c.change, c.inserts));
+            bool failed = false;
+            on(ctx_, [&] { failed = cvCurrentDatabase()->failureRecorded != 0; });
+            if (!failed) {
+                EXPECT_EQ(storedRows(false, false), rowsSeenBy(ctx_));
+            }
+            cvDisconnect(ctx_, slot);
+            cvDbSetTestFileWrapper(nullptr);
+            ASSERT_LT(connect(ctx_, "full.db"), 16) << errorText(ctx_);
+            const std::vector<std::string> reopened = rowsSeenBy(ctx_);
+            if (step < to || reopened != committed) {
+                EXPECT_EQ(storedRows(false, false), reopened);
+            }
+            cvDisconnect(ctx_, ctx_->ConnectionSlot());
+            EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf("full.db").c_str())) << errorText(ctx_);
+        }
+    }
+}
+
 }  // namespace

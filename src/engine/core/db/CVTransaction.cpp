@@ -432,13 +432,15 @@ void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot, std::ve
 
 // Undoes a commit whose checkpoint failed: its versions get their marks of before back, then the transaction
 // is rolled back, so that neither this connection nor another sees its changes, nor does a later checkpoint
-// write them. The error of the checkpoint stays.
+// write them. The error of the checkpoint stays. A failure of the undo itself (a version put back finds no
+// room) fails the database, as one of the commit's marking does: the file keeps the last durable checkpoint.
 void undoFailedCommit(CVDatabase* db, CVTransactionEntry* tx, const std::vector<MarkedVersion>& marked,
                       uint8_t slot) {
     if (db->failureRecorded) {
         return;  // a damaged database takes no more writes; its recovery at open undoes the slot's versions
     }
     cvErrorSave();
+    cvDbRecoveryEnter();
     for (size_t i = marked.size(); i-- > 0;) {
         CVTableDescriptor* t = cvLookupTable(db, marked[i].table);
         if (!t || marked[i].kind == MarkedVersion::kRemoved) {
@@ -459,6 +461,7 @@ void undoFailedCommit(CVDatabase* db, CVTransactionEntry* tx, const std::vector<
             restoreRemoved(t, v);
         }
     }
+    cvDbRecoveryLeave();
     cvErrorRestore();
 }
 
