@@ -557,8 +557,7 @@ class Loader {
     // day, so that a row keeps its key on every day the back end starts, and so do the rows numbered after it.
     // `wholeSlots` is set to the slots of the whole generation.
     std::vector<Generated> generate(const json& spec, const std::map<std::string, Chosen>& chosen, uint64_t first,
-                                    uint64_t& wholeRows, uint64_t& wholeSlots, const std::string& file,
-                                    size_t index) {
+                                    uint64_t& wholeRows, uint64_t& wholeSlots, const std::string& file, size_t index) {
         const auto fail = [&](const std::string& why) {
             return DataError(file + ": generator " + std::to_string(index) + ": " + why);
         };

@@ -556,8 +556,8 @@ PlayStep daysSynchronisationStep() {
                 tapButton(yes);
                 state->sync = synchronisationFrom(2, nullptr);
             } else {
-                const auto controller = SupportServices::current().synStatus ? SupportServices::current().synStatus()
-                                                                             : nullptr;
+                const auto controller =
+                    SupportServices::current().synStatus ? SupportServices::current().synStatus() : nullptr;
                 if (!controller || !controller->sincronizacionDiaria())
                     return PlayResult::done();  // the home synchronised today
                 run.say("the day's synchronisation: the last one was on another day");
