@@ -46,8 +46,8 @@ struct AgendaBlock {
     bool locked = false;
     // A crowded slot's count block ("+N"): the activities it stands for, whose blocks are not drawn, and their
     // captions. A tap on it lists them.
-    std::vector<std::u16string> foldedIds;
-    std::vector<std::u16string> foldedCaptions;
+    std::vector<std::u16string> foldedIds{};
+    std::vector<std::u16string> foldedCaptions{};
 };
 
 // The blocks as the grid draws them: in a slot whose overlapping blocks would each be narrower than

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/e2e/DemoAppFixture.h"
+#include "app/e2e/screens/ActivityTouchSteps.h"
 #include "app/main/AppMain.h"
 #include "app/pdv/DetailTexts.h"
 #include "app/pdv/PVController.h"
@@ -35,7 +36,7 @@ namespace {
 constexpr char16_t kCasaPepe[] = u"0000100003";  // "Restaurante Casa Pepe", Valencia
 constexpr char16_t kCentral[] = u"0000100011";  // "Cafetería Central", front "RC"
 
-class DedupAfterFrontChangeEndToEnd : public testing::DemoAppTest {
+class DedupAfterFrontChangeEndToEnd : public testing::ActivityTouchTest {
   protected:
     void SetUp() override { useDemoHome("dedup-after-front-change"); }
     template <class S>
@@ -190,18 +191,9 @@ TEST_F(DedupAfterFrontChangeEndToEnd, OneFrontAlertNamingThePointOfSaleAndTheMer
 
     // Later changes of a point of sale's head ("Otros datos" of the master marks it) go up with the user's
     // synchronisation: their replays say nothing of fronts.
-    const auto master2 = openPointOfSale(app, kCasaPepe);
-    ASSERT_TRUE(master2);
-    ASSERT_TRUE(tapRowReading(app, master2->agrup(), detail_texts::kInformacionGeneral));
-    std::shared_ptr<PVController> menu;
-    ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] { return (menu = topOf<PVController>(app, ui::Pane::master)) && menu->agrup() && viewShowing(app, menu); },
-        10));
-    testing::settle();
-    ASSERT_TRUE(tapRowReading(app, menu->agrup(), detail_texts::kOtrosDatos));
-    std::shared_ptr<PVOther> other;
-    ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] { return (other = topOf<PVOther>(app, ui::Pane::detail)) && viewShowing(app, other); }, 10));
+    const auto other = std::dynamic_pointer_cast<PVOther>(
+        openSectionOf(app, kCasaPepe, QStringLiteral("Restaurante Casa Pepe"), detail_texts::kOtrosDatos));
+    ASSERT_TRUE(other && viewShowing(app, other)) << "\"Otros datos\" did not open";
     testing::settle();
     ASSERT_TRUE(typeInto(viewShowing(app, other), PVOther::kTelefonoField, u"963000111"));
     backToMenu(app);

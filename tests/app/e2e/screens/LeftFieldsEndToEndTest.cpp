@@ -75,20 +75,9 @@ TEST_F(OtherDataEmailEndToEnd, AWrongAddressIsSaidWhenTheFieldIsLeftByATapOnAnot
     KolvaetApp app(AppOptions{});
     app.start();
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
-    const auto container = openPointOfSale(app, kSol);
-    ASSERT_TRUE(container) << "\"Bar Sol\" did not open from the list";
-    // "Información General" puts the section menu on the menu pane, where the general data's rows show.
-    ASSERT_TRUE(tapRowReading(app, container->agrup(), detail_texts::kInformacionGeneral));
-    std::shared_ptr<PVController> menu;
-    ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] { return (menu = topOf<PVController>(app, ui::Pane::master)) && menu->agrup() && viewShowing(app, menu); },
-        10));
-    testing::settle();
-    ASSERT_TRUE(tapRowReading(app, menu->agrup(), detail_texts::kOtrosDatos));
-    std::shared_ptr<PVOther> other;
-    ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] { return (other = topOf<PVOther>(app, ui::Pane::detail)) && viewShowing(app, other); }, 10))
-        << "\"Otros datos\" did not open";
+    const auto other =
+        std::dynamic_pointer_cast<PVOther>(openSectionOf(app, kSol, QStringLiteral("Bar Sol"), detail_texts::kOtrosDatos));
+    ASSERT_TRUE(other && viewShowing(app, other)) << "\"Otros datos\" did not open";
     testing::settle();
 
     enum class Leave { tapOnRow, returnKey };
