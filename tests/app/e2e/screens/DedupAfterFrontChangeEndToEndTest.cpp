@@ -2,9 +2,9 @@
 // change's confirmed replay says once that the front was updated, naming the point of sale, and nothing said of
 // fronts comes after it; the de-duplication then started from a filtered list takes the merged point of sale out
 // of it as soon as its outcome is told.
+#include <gtest/gtest.h>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
@@ -17,11 +17,11 @@
 #include "app/main/AppMain.h"
 #include "app/pdv/DetailTexts.h"
 #include "app/pdv/PVController.h"
-#include "app/pdv/PdvSectionScreens.h"
 #include "app/pdv/PVControllerMultiSelect.h"
 #include "app/pdv/PVFilterContent.h"
 #include "app/pdv/PVHeaderController.h"
 #include "app/pdv/PVRootView.h"
+#include "app/pdv/PdvSectionScreens.h"
 #include "app/pdv/XoCambioFrente.h"
 #include "packages/kolva/PdvHead.h"
 #include "platform/text/Utf.h"
@@ -34,7 +34,7 @@ namespace dedup_after_front_change_end_to_end {
 namespace {
 
 constexpr char16_t kCasaPepe[] = u"0000100003";  // "Restaurante Casa Pepe", Valencia
-constexpr char16_t kCentral[] = u"0000100011";  // "Cafetería Central", front "RC"
+constexpr char16_t kCentral[] = u"0000100011";   // "Cafetería Central", front "RC"
 
 class DedupAfterFrontChangeEndToEnd : public testing::ActivityTouchTest {
   protected:
@@ -80,22 +80,9 @@ class DedupAfterFrontChangeEndToEnd : public testing::ActivityTouchTest {
                     return ui::IndexPath{s, r};
         return std::nullopt;
     }
-    static bool lists(const PVRootView& list, const std::u16string& key) {
-        const auto& rows = list.rows();
-        return std::any_of(rows.begin(), rows.end(), [&](const PdvRow& r) { return r.key == key; });
-    }
-};
-
-TEST_F(DedupAfterFrontChangeEndToEnd, OneFrontAlertNamingThePointOfSaleAndTheMergedOneLeavesTheFilteredList) {
-    auto backend = startBackend();
-    ASSERT_EQ(importBackendSettings(*backend), "");
-    KolvaetApp app(AppOptions{});
-    app.start();
-    auto& navigator = app.window().navigator();
-    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
-
-    // "Cafetería Central" from RC to RP, a direct change, sent by the user's synchronisation.
-    {
+    // "Cafetería Central" from RC to RP, a direct change, as a rep makes it from its header.
+    static void changeFrontOfCentral(KolvaetApp& app) {
+        auto& navigator = app.window().navigator();
         auto list = openPointOfSaleList(app);
         ASSERT_TRUE(list);
         ASSERT_TRUE(tapNamed(app, viewShowing(app, list), QStringLiteral("frontSwitch")));
@@ -134,6 +121,62 @@ TEST_F(DedupAfterFrontChangeEndToEnd, OneFrontAlertNamingThePointOfSaleAndTheMer
             },
             10));
     }
+    // "Mis Clientes" narrowed to Valencia by its filter, "Restaurante Casa Pepe" held down and "Cafetería Central"
+    // tapped, and "Deduplicar": the list, or null when a step failed.
+    static std::shared_ptr<PVRootView> mergeCentralInAFilteredList(KolvaetApp& app) {
+        auto& navigator = app.window().navigator();
+        std::shared_ptr<PVRootView> result;
+        [&] {
+            auto list = openPointOfSaleList(app);
+            ASSERT_TRUE(list);
+            ASSERT_TRUE(tapNamed(app, viewShowing(app, list), QStringLiteral("filterButton")));
+            std::shared_ptr<PVFilterContent> form;
+            ASSERT_TRUE(ui::qt::testing::processUntil(
+                [&] { return (form = std::dynamic_pointer_cast<PVFilterContent>(navigator.popover())) != nullptr; },
+                10));
+            testing::settle();
+            ASSERT_TRUE(typeInto(navigator.viewFor(form), PVFilterContent::kFieldLocalidad, u"Valencia"));
+            const auto kinds = form->rowKinds();
+            const auto buscar = std::find(kinds.begin(), kinds.end(), PVFilterContent::Row::buscar);
+            ASSERT_NE(buscar, kinds.end());
+            ASSERT_TRUE(tapRow(app, form, {0, static_cast<int>(buscar - kinds.begin())}));
+            ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !list->busy() && !navigator.popover(); }, 60));
+            testing::settle();
+            ASSERT_TRUE(list->lastFilter());
+            ASSERT_TRUE(lists(*list, kCasaPepe) && lists(*list, kCentral))
+                << "the filter lists both Valencia points of sale";
+
+            const auto master = rowOf(*list, kCasaPepe);
+            ASSERT_TRUE(master);
+            ASSERT_TRUE(holdRow(app, list, *master));
+            std::shared_ptr<PVControllerMultiSelect> selection;
+            ASSERT_TRUE(ui::qt::testing::processUntil(
+                [&] { return (selection = topOf<PVControllerMultiSelect>(app, ui::Pane::detail)) != nullptr; }, 10))
+                << "a long press on the row opened no selection";
+            testing::settle();
+            const auto merged = rowOf(*list, kCentral);
+            ASSERT_TRUE(merged);
+            ASSERT_TRUE(tapRow(app, list, *merged));
+            ASSERT_EQ(selection->keys(), (std::vector<std::u16string>{kCasaPepe, kCentral}));
+            ASSERT_TRUE(tap(app, viewShowing(app, selection), QStringLiteral("Deduplicar")));
+            result = list;
+        }();
+        return result;
+    }
+    static bool lists(const PVRootView& list, const std::u16string& key) {
+        const auto& rows = list.rows();
+        return std::any_of(rows.begin(), rows.end(), [&](const PdvRow& r) { return r.key == key; });
+    }
+};
+
+TEST_F(DedupAfterFrontChangeEndToEnd, OneFrontAlertNamingThePointOfSaleAndTheMergedOneLeavesTheFilteredList) {
+    auto backend = startBackend();
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    KolvaetApp app(AppOptions{});
+    app.start();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+
+    changeFrontOfCentral(app);
     // The user's synchronisation sends it: its confirmed replay is said once, naming the point of sale.
     synchronize(app);
     ASSERT_TRUE(ui::qt::testing::processUntil(
@@ -145,39 +188,12 @@ TEST_F(DedupAfterFrontChangeEndToEnd, OneFrontAlertNamingThePointOfSaleAndTheMer
         << "the change's replay was not confirmed with an alert";
     testing::settle();
     EXPECT_EQ(aboutFronts(acceptAlerts(app)),
-              std::vector<std::u16string>{u"Se ha actualizado el Frente de Ventas del PdV 'Cafetería Central' correctamente"});
+              std::vector<std::u16string>{
+                  u"Se ha actualizado el Frente de Ventas del PdV 'Cafetería Central' correctamente"});
 
     // The list narrowed to Valencia, and "Cafetería Central" merged into "Restaurante Casa Pepe".
-    auto list = openPointOfSaleList(app);
+    const auto list = mergeCentralInAFilteredList(app);
     ASSERT_TRUE(list);
-    ASSERT_TRUE(tapNamed(app, viewShowing(app, list), QStringLiteral("filterButton")));
-    std::shared_ptr<PVFilterContent> form;
-    ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] { return (form = std::dynamic_pointer_cast<PVFilterContent>(navigator.popover())) != nullptr; }, 10));
-    testing::settle();
-    ASSERT_TRUE(typeInto(navigator.viewFor(form), PVFilterContent::kFieldLocalidad, u"Valencia"));
-    const auto kinds = form->rowKinds();
-    const auto buscar = std::find(kinds.begin(), kinds.end(), PVFilterContent::Row::buscar);
-    ASSERT_NE(buscar, kinds.end());
-    ASSERT_TRUE(tapRow(app, form, {0, static_cast<int>(buscar - kinds.begin())}));
-    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !list->busy() && !navigator.popover(); }, 60));
-    testing::settle();
-    ASSERT_TRUE(list->lastFilter());
-    ASSERT_TRUE(lists(*list, kCasaPepe) && lists(*list, kCentral)) << "the filter lists both Valencia points of sale";
-
-    const auto master = rowOf(*list, kCasaPepe);
-    ASSERT_TRUE(master);
-    ASSERT_TRUE(holdRow(app, list, *master));
-    std::shared_ptr<PVControllerMultiSelect> selection;
-    ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] { return (selection = topOf<PVControllerMultiSelect>(app, ui::Pane::detail)) != nullptr; }, 10))
-        << "a long press on the row opened no selection";
-    testing::settle();
-    const auto merged = rowOf(*list, kCentral);
-    ASSERT_TRUE(merged);
-    ASSERT_TRUE(tapRow(app, list, *merged));
-    ASSERT_EQ(selection->keys(), (std::vector<std::u16string>{kCasaPepe, kCentral}));
-    ASSERT_TRUE(tap(app, viewShowing(app, selection), QStringLiteral("Deduplicar")));
     // The outcome is told by an alert; by then the list, read again, no longer holds the merged point of sale.
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return app.window().alerts().visibleCount() > 0; }, 60))
         << "the de-duplication's outcome was not told";
@@ -209,6 +225,38 @@ TEST_F(DedupAfterFrontChangeEndToEnd, OneFrontAlertNamingThePointOfSaleAndTheMer
     testing::settle();
     const auto later = acceptAlerts(app);
     EXPECT_TRUE(aboutFronts(later).empty()) << platform::u8(aboutFronts(later).empty() ? u"" : aboutFronts(later)[0]);
+}
+
+// The change still on the device when its point of sale is merged: the de-duplication's deletions send it with
+// them, and its confirmed replay is said once, naming the point of sale, beside the de-duplication's outcome.
+class DedupWithTheChangeOnTheDeviceEndToEnd : public DedupAfterFrontChangeEndToEnd {
+  protected:
+    void SetUp() override { useDemoHome("dedup-with-change-on-device"); }
+};
+
+TEST_F(DedupWithTheChangeOnTheDeviceEndToEnd, AChangeSentWithTheMergeIsSaidOnce) {
+    auto backend = startBackend();
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    KolvaetApp app(AppOptions{});
+    app.start();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+    changeFrontOfCentral(app);
+    ASSERT_TRUE(mergeCentralInAFilteredList(app));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return app.window().alerts().visibleCount() > 0; }, 60))
+        << "the de-duplication's outcome was not told";
+    // Both answers in: the outcome's and the replays'.
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(kCentral);
+            return !head || !head->isPending();
+        },
+        120));
+    testing::settle();
+    const auto said = acceptAlerts(app);
+    EXPECT_EQ(aboutFronts(said),
+              std::vector<std::u16string>{
+                  u"Se ha actualizado el Frente de Ventas del PdV 'Cafetería Central' correctamente"});
+    EXPECT_EQ(said.size(), 2u);
 }
 
 }  // namespace
