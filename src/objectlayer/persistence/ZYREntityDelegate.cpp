@@ -27,6 +27,7 @@
 #include "objectlayer/util/ZYRExceptions.h"
 #include "objectlayer/util/ZYRStringUtil.h"
 #include "objectlayer/util/ZYRTypedLists.h"
+#include "platform/text/Utf.h"
 
 namespace objectlayer {
 
@@ -43,6 +44,34 @@ using persistence_shared::kPending;
 constexpr std::u16string_view kPullQuerySuffix = u"_pq";
 // What the pending-object lists read at most.
 constexpr int32_t kAllPending = 100000;
+
+// Whether a completed replay's record carries the change this device holds under that replay id: the record's values
+// of the entity's own attributes against the pending row's. A home copied whole from another device numbers its
+// replays and keys as that device did, and the back end answers such a replay with what it kept for the other
+// device's change; settling the pending row on that answer would drop a change the back end never received.
+bool recordsThisChange(const ZYRJsonObject& values, ZYRAbstractEntityRBS& replayed, ZYRAbstractEntityRBS& stored) {
+    static constexpr std::u16string_view kBookkeeping[] = {u"pending",       u"pendingChange", u"replayCounter",
+                                                           u"replayPending", u"replayFailure", u"disableSubmit"};
+    const auto& metadata = stored.classMetaData();
+    if (!metadata || !metadata->attributes())
+        return true;
+    const auto& attributes = *metadata->attributes();
+    for (int32_t i = 0; i < attributes.size(); ++i) {
+        const auto attribute = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(attributes.item(i));
+        if (!attribute || attribute->isAssociation() || attribute->isBigAttribute() || !attribute->shortName() ||
+            !values.containsKey(*attribute->shortName()))
+            continue;
+        const std::u16string& name = *attribute->shortName();
+        if (std::find(std::begin(kBookkeeping), std::end(kBookkeeping), name) != std::end(kBookkeeping))
+            continue;
+        if (const auto code = attribute->dataType() ? attribute->dataType()->code() : -1;
+            code == ZYRDataType::OBJECT || code == ZYRDataType::LIST)
+            continue;
+        if (replayed.getAttributeValueToString(*attribute) != stored.getAttributeValueToString(*attribute))
+            return false;
+    }
+    return true;
+}
 
 using persistence_shared::attributeAt;
 
@@ -435,7 +464,7 @@ void ZYREntityDelegate::deleteReplayRow(ZYRConnectionWrapper& connection, const 
 }
 
 void ZYREntityDelegate::updatePendingForReplay(const ZYRReplayRow& row, const ZYRJsonObject& values) {
-    const bool success = !row.exception.has_value();
+    bool success = !row.exception.has_value();
     const auto database = requireDatabase(*this);
     const auto lock = database->dblock();
     ZYRLockGuard hold(*lock, ZYRLockGuard::Mode::Write);
@@ -450,6 +479,14 @@ void ZYREntityDelegate::updatePendingForReplay(const ZYRReplayRow& row, const ZY
         if (stored)
             stored->i_getDownloadState();
         const std::shared_ptr<ZYRAbstractEntityRBS> told = stored ? stored : replayed;
+        // A new row exists nowhere but here: an answer that completed another row under its key and replay id
+        // leaves it pending as a failed change, which the rep hears of and which goes again with a new replay id.
+        if (success && stored && stored->isCreated() && stored->replayPending() == replayedId &&
+            stored->replayCounter() == replayedId && !recordsThisChange(values, *replayed, *stored)) {
+            ZYRCFSCTrace::logError(u"Replay " + platform::u16(std::to_string(row.id)) + u" of " +
+                                   stored->keyToString() + u" completed another change: kept pending.");
+            success = false;
+        }
         const auto tell = [&](const char16_t* operation, bool ok) {
             const auto record = allocInitialTraceRequest(operation);
             const auto own = callbackHandler();
