@@ -45,6 +45,17 @@ constexpr std::u16string_view kPullQuerySuffix = u"_pq";
 // What the pending-object lists read at most.
 constexpr int32_t kAllPending = 100000;
 
+// An entity record's own members, without nested objects or lists.
+std::shared_ptr<ZYRJsonObject> ownMembers(const ZYRJsonObject& record) {
+    auto values = ZYRJsonObject::getInstance();
+    for (const auto& [name, value] : record.members()) {
+        if (std::dynamic_pointer_cast<ZYRJsonObject>(value) || std::dynamic_pointer_cast<ZYRJsonArray>(value))
+            continue;
+        values->add(name, value);
+    }
+    return values;
+}
+
 // Whether a completed replay's record carries the change this device holds under that replay id: the record's values
 // of the entity's own attributes against the pending row's. A home copied whole from another device numbers its
 // replays and keys as that device did, and the back end answers such a replay with what it kept for the other
@@ -69,6 +80,41 @@ bool recordsThisChange(const ZYRJsonObject& values, ZYRAbstractEntityRBS& replay
             continue;
         if (replayed.getAttributeValueToString(*attribute) != stored.getAttributeValueToString(*attribute))
             return false;
+    }
+    return true;
+}
+
+// The same for the new rows among the record's children, at any depth: a child the device created and submitted
+// under a key the record also carries must be the record's row. A change of a point of sale that carries a new
+// contact is answered for the point of sale, and settling it would drop the contact with it.
+bool recordsTheNewChildren(ZYRLocalEntityDelegate& delegate, const ZYRJsonObject& record) {
+    const auto entity = delegate.entityMetaData();
+    const auto db = delegate.dbDelegate();
+    const auto& relations = entity ? entity->relationList() : nullptr;
+    for (int32_t i = 0; db && relations && i < relations->size(); ++i) {
+        const auto* relation = dynamic_cast<const ZYRRelationshipMetaData*>(relations->item(i).get());
+        if (!relation || !relation->isList() || !relation->isCascade() || !relation->inverseEntity() ||
+            !relation->shortName())
+            continue;
+        const auto rows = std::dynamic_pointer_cast<ZYRJsonArray>(record.item(*relation->shortName()));
+        const auto child = std::dynamic_pointer_cast<ZYRLocalEntityDelegate>(db->getDelegate(*relation->inverseEntity()));
+        if (!rows || !child)
+            continue;
+        for (int32_t r = 0; r < rows->size(); ++r) {
+            const auto row = std::dynamic_pointer_cast<ZYRJsonObject>(rows->item(r));
+            if (!row)
+                continue;
+            const auto values = ownMembers(*row);
+            const auto replayed = std::dynamic_pointer_cast<ZYRAbstractEntityRBS>(child->fromJsonObject(values));
+            const auto stored =
+                replayed ? std::dynamic_pointer_cast<ZYRAbstractEntityRBS>(child->findEntityWithKey(replayed->i_pk()))
+                         : nullptr;
+            if (stored && stored->isCreated() && stored->replayPending() != 0 &&
+                stored->replayPending() == stored->replayCounter() && !recordsThisChange(*values, *replayed, *stored))
+                return false;
+            if (!recordsTheNewChildren(*child, *row))
+                return false;
+        }
     }
     return true;
 }
@@ -408,9 +454,12 @@ void ZYREntityDelegate::finishTraceRequest(const std::shared_ptr<ZYRCFSCTraceReq
 
 // Replay results.
 
-std::shared_ptr<ZYRJsonObject> ZYREntityDelegate::replayValues(const std::optional<std::u16string>& parameters) {
+namespace {
+
+// The record's entity object, its children included.
+std::shared_ptr<ZYRJsonObject> entityRecordOf(const std::optional<std::u16string>& parameters) {
     const auto unexpected = [] {
-        return ZYRPersistenceException(kErrInternal,
+        return ZYRPersistenceException(ZYREntityDelegate::kErrInternal,
                                        std::u16string(u"unexpected data in replay parameters <<INTERNAL ERROR>>"));
     };
     if (!parameters)
@@ -421,15 +470,15 @@ std::shared_ptr<ZYRJsonObject> ZYREntityDelegate::replayValues(const std::option
     const auto entity = std::dynamic_pointer_cast<ZYRJsonObject>(root->members().front().second);
     if (!entity)
         throw unexpected();
+    return entity;
+}
+
+}  // namespace
+
+std::shared_ptr<ZYRJsonObject> ZYREntityDelegate::replayValues(const std::optional<std::u16string>& parameters) {
     // Only the entity's own members: a nested object (the original state under "old") or a list never reaches
     // the values, so it cannot stand in for the entity's key or replay id.
-    auto values = ZYRJsonObject::getInstance();
-    for (const auto& [name, value] : entity->members()) {
-        if (std::dynamic_pointer_cast<ZYRJsonObject>(value) || std::dynamic_pointer_cast<ZYRJsonArray>(value))
-            continue;
-        values->add(name, value);
-    }
-    return values;
+    return ownMembers(*entityRecordOf(parameters));
 }
 
 void ZYREntityDelegate::finishRbsReplayInternal(ZYRConnectionWrapper& connection, const ZYRReplayRow& row) {
@@ -479,10 +528,13 @@ void ZYREntityDelegate::updatePendingForReplay(const ZYRReplayRow& row, const ZY
         if (stored)
             stored->i_getDownloadState();
         const std::shared_ptr<ZYRAbstractEntityRBS> told = stored ? stored : replayed;
-        // A new row exists nowhere but here: an answer that completed another row under its key and replay id
-        // leaves it pending as a failed change, which the rep hears of and which goes again with a new replay id.
-        if (success && stored && stored->isCreated() && stored->replayPending() == replayedId &&
-            stored->replayCounter() == replayedId && !recordsThisChange(values, *replayed, *stored)) {
+        // A new row exists nowhere but here: an answer that completed another row under its key and replay id (the
+        // row itself or a new child of it) leaves it pending as a failed change, which the rep hears of and which
+        // goes again with a new replay id.
+        if (success && stored && stored->pending() && stored->replayPending() == replayedId &&
+            stored->replayCounter() == replayedId &&
+            ((stored->isCreated() && !recordsThisChange(values, *replayed, *stored)) ||
+             (row.parameters && !recordsTheNewChildren(*this, *entityRecordOf(row.parameters))))) {
             ZYRCFSCTrace::logError(u"Replay " + platform::u16(std::to_string(row.id)) + u" of " +
                                    stored->keyToString() + u" completed another change: kept pending.");
             success = false;
