@@ -579,6 +579,49 @@ TEST_F(ProcessLife, AChangeOfServerStartsOverAtTheNextStartWithNothingPending) {
 // A start on a full file system, after a completed one: the KOLVA database cannot be opened for want of room. The
 // start says so, offers nothing that deletes ("Reiniciar" would restore the database from the server and lose what
 // was not sent), and the next start, with room again, finds every row as it was.
+// A home copied whole from another device's home, its device id included, draws the same keys and replay ids as
+// the original. A new contact of "Bar Sol" on each, each sent with a synchronisation: the back end has seen the
+// copy's replay id and answers it with what it kept for the original's contact. The copy's contact is not lost
+// without a word: the rep is told that it stays on the device, and it does.
+TEST_F(ProcessLife, AHomeCopiedFromAnotherKeepsItsNewContactAndSaysSo) {
+    const fs::path home = root_ / "home";
+    const fs::path copy = root_ / "copy";
+    auto backend = startBackend(home);
+    importSettings(home);
+    {
+        auto app = startApp(home, {});
+        ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
+        app->signal(SIGTERM);
+        expectQuitsCleanly(*app, "SIGTERM on the connected front page (first start)");
+    }
+    fs::create_directories(copy);
+    for (const auto& entry : fs::directory_iterator(home))
+        if (entry.path().filename() != "demo-backend")
+            fs::copy(entry.path(), copy / entry.path().filename(), fs::copy_options::recursive);
+    {
+        auto app = startScenario(home, "new-contact", {{"KOLVAET_E2E_CONTACT", "Ana"}});
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: closing"); }, kStartLimit)) << tail(app->err());
+        EXPECT_TRUE(app->outHas("play new-contact: synchronisation completed")) << app->out();
+        expectQuitsCleanly(*app, "the window closed after the original's synchronisation");
+    }
+    {
+        auto app = startScenario(copy, "new-contact", {{"KOLVAET_E2E_CONTACT", "Berta"}});
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: closing"); }, kStartLimit)) << tail(app->err());
+        EXPECT_TRUE(app->outHas("queda pendiente en el dispositivo"))
+            << "the copy's synchronisation said nothing of its contact\n"
+            << app->out();
+        expectQuitsCleanly(*app, "the window closed after the copy's synchronisation");
+    }
+    {
+        auto app = startScenario(copy, "contacts");
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: closing"); }, kStartLimit)) << tail(app->err());
+        EXPECT_TRUE(app->outHas("e2e: contact Berta Nuevo pending 1")) << "the copy lost its new contact\n"
+                                                                       << app->out();
+        expectQuitsCleanly(*app, "the window closed after the contacts were read");
+    }
+    stopBackend(backend);
+}
+
 TEST_F(ProcessLife, AStartOnAFullDiskSaysSoAndKeepsEveryRow) {
     const fs::path home = root_ / "home";
     auto backend = startBackend(home);
