@@ -529,8 +529,9 @@ void ZYREntityDelegate::updatePendingForReplay(const ZYRReplayRow& row, const ZY
             stored->i_getDownloadState();
         const std::shared_ptr<ZYRAbstractEntityRBS> told = stored ? stored : replayed;
         // A new row exists nowhere but here: an answer that completed another row under its key and replay id (the
-        // row itself or a new child of it) leaves it pending as a failed change, which the rep hears of and which
-        // goes again with a new replay id.
+        // row itself or a new child of it) leaves it pending as a failed change, which the rep hears of; its new
+        // rows take keys of their own, as for a key the back end says is taken.
+        bool anotherRowsAnswer = false;
         if (success && stored && stored->pending() && stored->replayPending() == replayedId &&
             stored->replayCounter() == replayedId &&
             ((stored->isCreated() && !recordsThisChange(values, *replayed, *stored)) ||
@@ -538,6 +539,7 @@ void ZYREntityDelegate::updatePendingForReplay(const ZYRReplayRow& row, const ZY
             ZYRCFSCTrace::logError(u"Replay " + platform::u16(std::to_string(row.id)) + u" of " +
                                    stored->keyToString() + u" completed another change: kept pending.");
             success = false;
+            anotherRowsAnswer = true;
         }
         const auto tell = [&](const char16_t* operation, bool ok) {
             const auto record = allocInitialTraceRequest(operation);
@@ -592,10 +594,12 @@ void ZYREntityDelegate::updatePendingForReplay(const ZYRReplayRow& row, const ZY
             // A new row under another row's key: the change's new rows take keys of the device's own range, which
             // this exchange gave back, and the change goes again under those with the next synchronisation.
             if (const auto db = dbDelegate(); db && stored && stored->pending()) {
-                if (const auto taken = taken_keys::takenKeyRecords(*db, *stored, row.id); !taken.empty()) {
+                if (const auto taken = taken_keys::takenKeyRecords(*db, *stored, row.id);
+                    !taken.empty() || anotherRowsAnswer) {
                     if (taken_keys::rekeyNewRows(*db, frame.connection(), stored) > 0)
                         stored->submitPending();
-                    taken_keys::dropRecords(*db, frame.connection(), taken);
+                    if (!taken.empty())
+                        taken_keys::dropRecords(*db, frame.connection(), taken);
                 }
             }
         }

@@ -619,6 +619,27 @@ TEST_F(ProcessLife, AHomeCopiedFromAnotherKeepsItsNewContactAndSaysSo) {
                                                                        << app->out();
         expectQuitsCleanly(*app, "the window closed after the contacts were read");
     }
+    // The copy's contact went again under a key of its own: both contacts, once each, settled.
+    {
+        auto app = startScenario(copy, "sync");
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: closing"); }, kStartLimit)) << tail(app->err());
+        EXPECT_TRUE(app->outHas("play sync: synchronisation completed")) << app->out();
+        expectQuitsCleanly(*app, "the window closed after the copy's second synchronisation");
+    }
+    {
+        auto app = startScenario(copy, "contacts");
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: closing"); }, kStartLimit)) << tail(app->err());
+        const std::string out = app->out();
+        for (const char* name : {"Ana", "Berta"}) {
+            const std::string line = std::string("e2e: contact ") + name + " Nuevo pending 0\n";
+            const auto first = out.find(line);
+            EXPECT_NE(first, std::string::npos) << name << " is not settled on the copy\n" << out;
+            if (first != std::string::npos)
+                EXPECT_EQ(out.find(line, first + 1), std::string::npos) << name << " twice\n" << out;
+        }
+        EXPECT_EQ(out.find("pending 1"), std::string::npos) << out;
+        expectQuitsCleanly(*app, "the window closed after the contacts were read");
+    }
     stopBackend(backend);
 }
 

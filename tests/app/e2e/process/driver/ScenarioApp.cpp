@@ -22,6 +22,7 @@
 //                 first name and "Nuevo" as the last, "Hecho", then the user's synchronisation from the front page
 //                 and the window closed ("synchronisation completed" first); an alert ends it as a failed step
 //                 with its text
+//   sync          once connected: the user's synchronisation from the front page, then the window closed
 //   contacts      once the split view shows: "Bar Sol"'s contact rows as the device holds them
 //                 ("e2e: contact FIRST LAST pending 0|1"), then closes
 #include <QtCore/QCoreApplication>
@@ -376,6 +377,14 @@ void webView(app::KolvaetApp& app) {
                                    }}});
 }
 
+// The window closed, as the last step of a scenario.
+PlayStep closedStep(const std::shared_ptr<ScenarioPlay>& play) {
+    return {"closing", [play = PlayRef(play)](PlayRun& run) {
+                closeWindow(play, run);
+                return PlayResult::done();
+            }};
+}
+
 void newContact(app::KolvaetApp& app) {
     const QString first = QString::fromStdString(envText("KOLVAET_E2E_CONTACT"));
     auto play = std::make_shared<ScenarioPlay>(app, "new-contact");
@@ -431,11 +440,13 @@ void newContact(app::KolvaetApp& app) {
                          }
                      }});
     steps.push_back(app::play::synchronisationStep());
-    steps.push_back({"closing after the synchronisation", [play = PlayRef(play)](PlayRun& run) {
-                         closeWindow(play, run);
-                         return PlayResult::done();
-                     }});
+    steps.push_back(closedStep(play));
     play->start(std::move(steps));
+}
+
+void synchronise(app::KolvaetApp& app) {
+    auto play = std::make_shared<ScenarioPlay>(app, "sync");
+    play->start({connectedStep(), app::play::synchronisationStep(), closedStep(play)});
 }
 
 void contacts(app::KolvaetApp& app) {
@@ -538,7 +549,7 @@ void fullDisk(app::KolvaetApp& app, bool accept) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr << "usage: app_e2e_scenario_app manual-sync|web-view|rows|section-edit|section-show|full-disk[-accept]|"
-                     "new-contact|contacts "
+                     "new-contact|sync|contacts "
                      "[kolvaet-app options]\n";
         return 2;
     }
@@ -565,6 +576,8 @@ int main(int argc, char** argv) {
             fullDisk(app, scenario == "full-disk-accept");
         else if (scenario == "new-contact")
             newContact(app);
+        else if (scenario == "sync")
+            synchronise(app);
         else if (scenario == "contacts")
             contacts(app);
         else
