@@ -256,6 +256,26 @@ class ProcessLife : public ::testing::Test {
         expectQuitsCleanly(*app, "the window closed after the rows were read");
         return rowsOf(*app);
     }
+    // The first start on a home whose settings were imported: registration, subscription, the first full
+    // synchronisation, the front page connected; then SIGTERM.
+    void firstStart(const fs::path& home) {
+        auto app = startApp(home, {});
+        ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
+        app->signal(SIGTERM);
+        expectQuitsCleanly(*app, "SIGTERM on the connected front page (first start)");
+    }
+    // A scenario played to its end, the window closed by it: the process, ended, for its output; null (the
+    // failure recorded) when it did not get there.
+    std::unique_ptr<Process> scenarioToItsEnd(const fs::path& home, const std::string& scenario,
+                                              std::map<std::string, std::string> extraEnv = {}) {
+        auto app = startScenario(home, scenario, std::move(extraEnv));
+        if (!app->waitFor([&] { return app->outHas("e2e: closing"); }, kStartLimit)) {
+            ADD_FAILURE() << "the scenario " << scenario << " did not end\n" << tail(app->err());
+            return nullptr;
+        }
+        expectQuitsCleanly(*app, "the window closed by the scenario " + scenario);
+        return app;
+    }
     static std::string httpsPortOf(const fs::path& settings) {
         std::smatch m;
         const std::string text = fileText(settings);
@@ -535,12 +555,7 @@ TEST_F(ProcessLife, AChangeOfServerStartsOverAtTheNextStartWithNothingPending) {
         const fs::path home = root_ / (std::string("home-") + (c.anotherBackend ? "another" : "same"));
         auto backend = startBackend(home);
         importSettings(home);
-        {
-            auto app = startApp(home, {});
-            ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
-            app->signal(SIGTERM);
-            expectQuitsCleanly(*app, "SIGTERM on the connected front page (first start)");
-        }
+        ASSERT_NO_FATAL_FAILURE(firstStart(home));
         fs::path server = home;
         if (c.anotherBackend) {
             stopBackend(backend);
@@ -588,47 +603,24 @@ TEST_F(ProcessLife, AHomeCopiedFromAnotherKeepsItsNewContactAndSaysSo) {
     const fs::path copy = root_ / "copy";
     auto backend = startBackend(home);
     importSettings(home);
-    {
-        auto app = startApp(home, {});
-        ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
-        app->signal(SIGTERM);
-        expectQuitsCleanly(*app, "SIGTERM on the connected front page (first start)");
-    }
+    ASSERT_NO_FATAL_FAILURE(firstStart(home));
     fs::create_directories(copy);
     for (const auto& entry : fs::directory_iterator(home))
         if (entry.path().filename() != "demo-backend")
             fs::copy(entry.path(), copy / entry.path().filename(), fs::copy_options::recursive);
-    {
-        auto app = startScenario(home, "new-contact", {{"KOLVAET_E2E_CONTACT", "Ana"}});
-        ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: closing"); }, kStartLimit)) << tail(app->err());
+    if (const auto app = scenarioToItsEnd(home, "new-contact", {{"KOLVAET_E2E_CONTACT", "Ana"}}))
         EXPECT_TRUE(app->outHas("play new-contact: synchronisation completed")) << app->out();
-        expectQuitsCleanly(*app, "the window closed after the original's synchronisation");
-    }
-    {
-        auto app = startScenario(copy, "new-contact", {{"KOLVAET_E2E_CONTACT", "Berta"}});
-        ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: closing"); }, kStartLimit)) << tail(app->err());
+    if (const auto app = scenarioToItsEnd(copy, "new-contact", {{"KOLVAET_E2E_CONTACT", "Berta"}}))
         EXPECT_TRUE(app->outHas("queda pendiente en el dispositivo"))
             << "the copy's synchronisation said nothing of its contact\n"
             << app->out();
-        expectQuitsCleanly(*app, "the window closed after the copy's synchronisation");
-    }
-    {
-        auto app = startScenario(copy, "contacts");
-        ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: closing"); }, kStartLimit)) << tail(app->err());
+    if (const auto app = scenarioToItsEnd(copy, "contacts"))
         EXPECT_TRUE(app->outHas("e2e: contact Berta Nuevo pending 1")) << "the copy lost its new contact\n"
                                                                        << app->out();
-        expectQuitsCleanly(*app, "the window closed after the contacts were read");
-    }
     // The copy's contact went again under a key of its own: both contacts, once each, settled.
-    {
-        auto app = startScenario(copy, "sync");
-        ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: closing"); }, kStartLimit)) << tail(app->err());
+    if (const auto app = scenarioToItsEnd(copy, "sync"))
         EXPECT_TRUE(app->outHas("play sync: synchronisation completed")) << app->out();
-        expectQuitsCleanly(*app, "the window closed after the copy's second synchronisation");
-    }
-    {
-        auto app = startScenario(copy, "contacts");
-        ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: closing"); }, kStartLimit)) << tail(app->err());
+    if (const auto app = scenarioToItsEnd(copy, "contacts")) {
         const std::string out = app->out();
         for (const char* name : {"Ana", "Berta"}) {
             const std::string line = std::string("e2e: contact ") + name + " Nuevo pending 0\n";
@@ -638,7 +630,6 @@ TEST_F(ProcessLife, AHomeCopiedFromAnotherKeepsItsNewContactAndSaysSo) {
                 EXPECT_EQ(out.find(line, first + 1), std::string::npos) << name << " twice\n" << out;
         }
         EXPECT_EQ(out.find("pending 1"), std::string::npos) << out;
-        expectQuitsCleanly(*app, "the window closed after the contacts were read");
     }
     stopBackend(backend);
 }
