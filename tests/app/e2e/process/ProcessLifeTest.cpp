@@ -256,6 +256,26 @@ class ProcessLife : public ::testing::Test {
         expectQuitsCleanly(*app, "the window closed after the rows were read");
         return rowsOf(*app);
     }
+    // The first start on a home whose settings were imported: registration, subscription, the first full
+    // synchronisation, the front page connected; then SIGTERM.
+    void firstStart(const fs::path& home) {
+        auto app = startApp(home, {});
+        ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
+        app->signal(SIGTERM);
+        expectQuitsCleanly(*app, "SIGTERM on the connected front page (first start)");
+    }
+    // A scenario played to its end, the window closed by it: the process, ended, for its output; null (the
+    // failure recorded) when it did not get there.
+    std::unique_ptr<Process> scenarioToItsEnd(const fs::path& home, const std::string& scenario,
+                                              std::map<std::string, std::string> extraEnv = {}) {
+        auto app = startScenario(home, scenario, std::move(extraEnv));
+        if (!app->waitFor([&] { return app->outHas("e2e: closing"); }, kStartLimit)) {
+            ADD_FAILURE() << "the scenario " << scenario << " did not end\n" << tail(app->err());
+            return nullptr;
+        }
+        expectQuitsCleanly(*app, "the window closed by the scenario " + scenario);
+        return app;
+    }
     static std::string httpsPortOf(const fs::path& settings) {
         std::smatch m;
         const std::string text = fileText(settings);
@@ -535,12 +555,7 @@ TEST_F(ProcessLife, AChangeOfServerStartsOverAtTheNextStartWithNothingPending) {
         const fs::path home = root_ / (std::string("home-") + (c.anotherBackend ? "another" : "same"));
         auto backend = startBackend(home);
         importSettings(home);
-        {
-            auto app = startApp(home, {});
-            ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
-            app->signal(SIGTERM);
-            expectQuitsCleanly(*app, "SIGTERM on the connected front page (first start)");
-        }
+        ASSERT_NO_FATAL_FAILURE(firstStart(home));
         fs::path server = home;
         if (c.anotherBackend) {
             stopBackend(backend);
@@ -579,6 +594,46 @@ TEST_F(ProcessLife, AChangeOfServerStartsOverAtTheNextStartWithNothingPending) {
 // A start on a full file system, after a completed one: the KOLVA database cannot be opened for want of room. The
 // start says so, offers nothing that deletes ("Reiniciar" would restore the database from the server and lose what
 // was not sent), and the next start, with room again, finds every row as it was.
+// A home copied whole from another device's home, its device id included, draws the same keys and replay ids as
+// the original. A new contact of "Bar Sol" on each, each sent with a synchronisation: the back end has seen the
+// copy's replay id and answers it with what it kept for the original's contact. The copy's contact is not lost
+// without a word: the rep is told that it stays on the device, and it does.
+TEST_F(ProcessLife, AHomeCopiedFromAnotherKeepsItsNewContactAndSaysSo) {
+    const fs::path home = root_ / "home";
+    const fs::path copy = root_ / "copy";
+    auto backend = startBackend(home);
+    importSettings(home);
+    ASSERT_NO_FATAL_FAILURE(firstStart(home));
+    fs::create_directories(copy);
+    for (const auto& entry : fs::directory_iterator(home))
+        if (entry.path().filename() != "demo-backend")
+            fs::copy(entry.path(), copy / entry.path().filename(), fs::copy_options::recursive);
+    if (const auto app = scenarioToItsEnd(home, "new-contact", {{"KOLVAET_E2E_CONTACT", "Ana"}}))
+        EXPECT_TRUE(app->outHas("play new-contact: synchronisation completed")) << app->out();
+    if (const auto app = scenarioToItsEnd(copy, "new-contact", {{"KOLVAET_E2E_CONTACT", "Berta"}}))
+        EXPECT_TRUE(app->outHas("queda pendiente en el dispositivo"))
+            << "the copy's synchronisation said nothing of its contact\n"
+            << app->out();
+    if (const auto app = scenarioToItsEnd(copy, "contacts"))
+        EXPECT_TRUE(app->outHas("e2e: contact Berta Nuevo pending 1")) << "the copy lost its new contact\n"
+                                                                       << app->out();
+    // The copy's contact went again under a key of its own: both contacts, once each, settled.
+    if (const auto app = scenarioToItsEnd(copy, "sync"))
+        EXPECT_TRUE(app->outHas("play sync: synchronisation completed")) << app->out();
+    if (const auto app = scenarioToItsEnd(copy, "contacts")) {
+        const std::string out = app->out();
+        for (const char* name : {"Ana", "Berta"}) {
+            const std::string line = std::string("e2e: contact ") + name + " Nuevo pending 0\n";
+            const auto first = out.find(line);
+            EXPECT_NE(first, std::string::npos) << name << " is not settled on the copy\n" << out;
+            if (first != std::string::npos)
+                EXPECT_EQ(out.find(line, first + 1), std::string::npos) << name << " twice\n" << out;
+        }
+        EXPECT_EQ(out.find("pending 1"), std::string::npos) << out;
+    }
+    stopBackend(backend);
+}
+
 TEST_F(ProcessLife, AStartOnAFullDiskSaysSoAndKeepsEveryRow) {
     const fs::path home = root_ / "home";
     auto backend = startBackend(home);
