@@ -674,9 +674,17 @@ RmiResponse HandServer::answer(const RmiRequest& call) {
             std::lock_guard<std::mutex> lock(mutex_);
             devices_[call.deviceId].lastCid = cid;
         }
-        // The ping of a registration with an activation code: the device may have made its store anew.
-        if (header.find("\"method\":\"pingMessagingServer\"") != std::string::npos)
+        // The ping of a registration with an activation code: the device may have made its store anew, and wiped
+        // what it was sent (a start over deletes the security files), so its next settings exchange sends
+        // everything again, as a registration with the password does.
+        if (header.find("\"method\":\"pingMessagingServer\"") != std::string::npos) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                Device& device = devices_[call.deviceId];
+                device.settingsSent = device.filesSent = false;
+            }
             server_->forgetRequestsOf(call.deviceId);
+        }
         const RmiParam* data = param(call, "Data");
         say("message from device " + call.deviceId + ": " + maskedHeader(header) + " with a body of " +
             std::to_string(data != nullptr ? data->bytes.size() : 0) + " bytes");

@@ -15,6 +15,7 @@
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/persistence/ZYRGeneratedEntity.h"
 #include "objectlayer/persistence/ZYRTakenKeys.h"
+#include "objectlayer/util/ZYRNumberUtil.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "packages/cmkt/ActionLdCtrl.h"
 #include "packages/cmkt/ActionQuotas.h"
@@ -24,6 +25,7 @@
 #include "packages/kolva/PdvHead.h"
 #include "packages/kolva/SystemLogs.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADB.h"
+#include "platform/core/Format.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/text/TextOps.h"
@@ -109,9 +111,15 @@ std::u16string packageKeyOf(const platform::ObjectPtr& group) {
     return u"";
 }
 
-// Whether the back end's log records of the row say that a new row of the change took a key that another row holds
-// (the records of a refusal of that kind are dropped once the device has given the rows keys of their own).
-bool refusedForTakenKey(const platform::ObjectPtr& entity) {
+// What the back end's log records of the row say of its refusal: whether a new row of the change took a key that
+// another row holds (the records of a refusal of that kind are dropped once the device has given the rows keys of
+// their own), and the reason of the latest record, the one of the refusal just received.
+struct Refusal {
+    bool keyTaken = false;
+    std::u16string reason;
+};
+
+Refusal refusalOf(const platform::ObjectPtr& entity) {
     const auto generated = std::dynamic_pointer_cast<objectlayer::ZYRGeneratedEntityRBS>(entity);
     std::shared_ptr<objectlayer::ZYRObjectList> logs;
     try {
@@ -119,14 +127,29 @@ bool refusedForTakenKey(const platform::ObjectPtr& entity) {
     } catch (const std::exception& e) {
         // Unreadable records: the rep hears the general sentence, and the row stays all the same.
         MBO_LOG(2, u"No se han podido leer los registros del servidor: %@", platform::u16(e.what()));
-        return false;
+        return {};
     }
+    Refusal refusal;
+    std::optional<int64_t> latest;
     for (int32_t i = 0; logs && i < logs->size(); ++i) {
         const auto log = std::dynamic_pointer_cast<objectlayer::ZYRAbstractStructure>(logs->objectAtIndex(i));
-        if (log && objectlayer::taken_keys::saysKeyTaken(*log))
-            return true;
+        if (!log)
+            continue;
+        if (objectlayer::taken_keys::saysKeyTaken(*log))
+            refusal.keyTaken = true;
+        const auto metadata = log->classMetaData();
+        const auto id = metadata ? metadata->tryGetAttribute(u"messageId") : nullptr;
+        const auto message = metadata ? metadata->tryGetAttribute(u"message") : nullptr;
+        const auto idValue = id ? log->getAttributeValue(*id) : nullptr;
+        const int64_t number =
+            idValue && !platform::NullBox::isNull(idValue) ? objectlayer::ZYRNumberUtil::getLong_n(idValue) : 0;
+        const auto text = message ? log->getAttributeValueToString(*message) : std::nullopt;
+        if (text && !platform::trim(*text).empty() && (!latest || number >= *latest)) {
+            latest = number;
+            refusal.reason = platform::trim(*text);
+        }
     }
-    return false;
+    return refusal;
 }
 
 // The generated class's name ("ZYR_CMKTLEAD_LDCTRL"), empty for any other object.
@@ -391,7 +414,10 @@ void CallBackHandler::onReplayFailure(const platform::ObjectPtr& entity) {
         return;
     }
     // A refused new row stays pending, its failure marked, and the rep hears of it.
-    const std::u16string text = refusedForTakenKey(entity) ? std::u16string(kNewRowKeyTaken) : kNewRowRefused;
+    const Refusal refusal = refusalOf(entity);
+    const std::u16string text = refusal.keyTaken         ? std::u16string(kNewRowKeyTaken)
+                                : refusal.reason.empty() ? std::u16string(kNewRowRefused)
+                                                         : platform::format(kNewRowRefusedFor, refusal.reason);
     MBO_LOG(4, u"Replay Failure de un registro nuevo, se conserva: %@", text);
     platform::MainQueue::async([text] {
         if (auto* alerts = AppContext::current().alerts)

@@ -64,6 +64,10 @@ class CallBackHandler : public objectlayer::ZYRDefaultCallbackHandler, public ob
         u"nada y se enviará de nuevo con una clave propia en la próxima sincronización.";
     static constexpr char16_t kNewRowRefused[] =
         u"El servidor no ha aceptado el registro nuevo; no se ha borrado nada y queda pendiente en el dispositivo.";
+    // The same with the reason that the back end's log record of the refusal gives (%@).
+    static constexpr char16_t kNewRowRefusedFor[] =
+        u"El servidor no ha aceptado el registro nuevo (%@); no se ha borrado nada y queda pendiente en el "
+        u"dispositivo.";
 
     explicit CallBackHandler(SynchronizeDelegate* delegate);
 

@@ -572,9 +572,12 @@ void cvStmtFetch(CVContext* ctx, uint16_t number, int kind, int32_t offset, CVDe
 namespace {
 
 // True when st's open cursor stands on a row; else -197: off a row the select list still holds the values of the
-// last row fetched (or none at all), which are no answer.
+// last row fetched (or none at all), which are no answer. The cursor's own mark of its last move decides, not the
+// plan's state now: a row that another connection deleted or changed after the fetch is still the current row,
+// read with the values it was fetched with, as a list read on one thread while another deletes one of its rows.
 bool statementOnRow(CVStatement* st) {
-    if (st->rootPlan != nullptr && cvRowSourceGetState(st->rootPlan, static_cast<CVCursor*>(st->cursor)) == kCVOnRow)
+    const auto* cursor = static_cast<const CVCursor*>(st->cursor);
+    if (st->rootPlan != nullptr && cursor != nullptr && !(cursor->flags & kCVCursorNoRow))
         return true;
     cvSetError(kCVErrNoCurrentRow);
     return false;

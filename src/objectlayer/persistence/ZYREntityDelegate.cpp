@@ -27,6 +27,7 @@
 #include "objectlayer/util/ZYRExceptions.h"
 #include "objectlayer/util/ZYRStringUtil.h"
 #include "objectlayer/util/ZYRTypedLists.h"
+#include "platform/text/Utf.h"
 
 namespace objectlayer {
 
@@ -43,6 +44,80 @@ using persistence_shared::kPending;
 constexpr std::u16string_view kPullQuerySuffix = u"_pq";
 // What the pending-object lists read at most.
 constexpr int32_t kAllPending = 100000;
+
+// An entity record's own members, without nested objects or lists.
+std::shared_ptr<ZYRJsonObject> ownMembers(const ZYRJsonObject& record) {
+    auto values = ZYRJsonObject::getInstance();
+    for (const auto& [name, value] : record.members()) {
+        if (std::dynamic_pointer_cast<ZYRJsonObject>(value) || std::dynamic_pointer_cast<ZYRJsonArray>(value))
+            continue;
+        values->add(name, value);
+    }
+    return values;
+}
+
+// Whether a completed replay's record carries the change this device holds under that replay id: the record's values
+// of the entity's own attributes against the pending row's. A home copied whole from another device numbers its
+// replays and keys as that device did, and the back end answers such a replay with what it kept for the other
+// device's change; settling the pending row on that answer would drop a change the back end never received.
+bool recordsThisChange(const ZYRJsonObject& values, ZYRAbstractEntityRBS& replayed, ZYRAbstractEntityRBS& stored) {
+    static constexpr std::u16string_view kBookkeeping[] = {u"pending",       u"pendingChange", u"replayCounter",
+                                                           u"replayPending", u"replayFailure", u"disableSubmit"};
+    const auto& metadata = stored.classMetaData();
+    if (!metadata || !metadata->attributes())
+        return true;
+    const auto& attributes = *metadata->attributes();
+    for (int32_t i = 0; i < attributes.size(); ++i) {
+        const auto attribute = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(attributes.item(i));
+        if (!attribute || attribute->isAssociation() || attribute->isBigAttribute() || !attribute->shortName() ||
+            !values.containsKey(*attribute->shortName()))
+            continue;
+        const std::u16string& name = *attribute->shortName();
+        if (std::find(std::begin(kBookkeeping), std::end(kBookkeeping), name) != std::end(kBookkeeping))
+            continue;
+        if (const auto code = attribute->dataType() ? attribute->dataType()->code() : -1;
+            code == ZYRDataType::OBJECT || code == ZYRDataType::LIST)
+            continue;
+        if (replayed.getAttributeValueToString(*attribute) != stored.getAttributeValueToString(*attribute))
+            return false;
+    }
+    return true;
+}
+
+// The same for the new rows among the record's children, at any depth: a child the device created and submitted
+// under a key the record also carries must be the record's row. A change of a point of sale that carries a new
+// contact is answered for the point of sale, and settling it would drop the contact with it.
+bool recordsTheNewChildren(ZYRLocalEntityDelegate& delegate, const ZYRJsonObject& record) {
+    const auto entity = delegate.entityMetaData();
+    const auto db = delegate.dbDelegate();
+    const auto& relations = entity ? entity->relationList() : nullptr;
+    for (int32_t i = 0; db && relations && i < relations->size(); ++i) {
+        const auto* relation = dynamic_cast<const ZYRRelationshipMetaData*>(relations->item(i).get());
+        if (!relation || !relation->isList() || !relation->isCascade() || !relation->inverseEntity() ||
+            !relation->shortName())
+            continue;
+        const auto rows = std::dynamic_pointer_cast<ZYRJsonArray>(record.item(*relation->shortName()));
+        const auto child = std::dynamic_pointer_cast<ZYRLocalEntityDelegate>(db->getDelegate(*relation->inverseEntity()));
+        if (!rows || !child)
+            continue;
+        for (int32_t r = 0; r < rows->size(); ++r) {
+            const auto row = std::dynamic_pointer_cast<ZYRJsonObject>(rows->item(r));
+            if (!row)
+                continue;
+            const auto values = ownMembers(*row);
+            const auto replayed = std::dynamic_pointer_cast<ZYRAbstractEntityRBS>(child->fromJsonObject(values));
+            const auto stored =
+                replayed ? std::dynamic_pointer_cast<ZYRAbstractEntityRBS>(child->findEntityWithKey(replayed->i_pk()))
+                         : nullptr;
+            if (stored && stored->isCreated() && stored->replayPending() != 0 &&
+                stored->replayPending() == stored->replayCounter() && !recordsThisChange(*values, *replayed, *stored))
+                return false;
+            if (!recordsTheNewChildren(*child, *row))
+                return false;
+        }
+    }
+    return true;
+}
 
 using persistence_shared::attributeAt;
 
@@ -379,9 +454,12 @@ void ZYREntityDelegate::finishTraceRequest(const std::shared_ptr<ZYRCFSCTraceReq
 
 // Replay results.
 
-std::shared_ptr<ZYRJsonObject> ZYREntityDelegate::replayValues(const std::optional<std::u16string>& parameters) {
+namespace {
+
+// The record's entity object, its children included.
+std::shared_ptr<ZYRJsonObject> entityRecordOf(const std::optional<std::u16string>& parameters) {
     const auto unexpected = [] {
-        return ZYRPersistenceException(kErrInternal,
+        return ZYRPersistenceException(ZYREntityDelegate::kErrInternal,
                                        std::u16string(u"unexpected data in replay parameters <<INTERNAL ERROR>>"));
     };
     if (!parameters)
@@ -392,15 +470,15 @@ std::shared_ptr<ZYRJsonObject> ZYREntityDelegate::replayValues(const std::option
     const auto entity = std::dynamic_pointer_cast<ZYRJsonObject>(root->members().front().second);
     if (!entity)
         throw unexpected();
+    return entity;
+}
+
+}  // namespace
+
+std::shared_ptr<ZYRJsonObject> ZYREntityDelegate::replayValues(const std::optional<std::u16string>& parameters) {
     // Only the entity's own members: a nested object (the original state under "old") or a list never reaches
     // the values, so it cannot stand in for the entity's key or replay id.
-    auto values = ZYRJsonObject::getInstance();
-    for (const auto& [name, value] : entity->members()) {
-        if (std::dynamic_pointer_cast<ZYRJsonObject>(value) || std::dynamic_pointer_cast<ZYRJsonArray>(value))
-            continue;
-        values->add(name, value);
-    }
-    return values;
+    return ownMembers(*entityRecordOf(parameters));
 }
 
 void ZYREntityDelegate::finishRbsReplayInternal(ZYRConnectionWrapper& connection, const ZYRReplayRow& row) {
@@ -435,7 +513,7 @@ void ZYREntityDelegate::deleteReplayRow(ZYRConnectionWrapper& connection, const 
 }
 
 void ZYREntityDelegate::updatePendingForReplay(const ZYRReplayRow& row, const ZYRJsonObject& values) {
-    const bool success = !row.exception.has_value();
+    bool success = !row.exception.has_value();
     const auto database = requireDatabase(*this);
     const auto lock = database->dblock();
     ZYRLockGuard hold(*lock, ZYRLockGuard::Mode::Write);
@@ -450,6 +528,19 @@ void ZYREntityDelegate::updatePendingForReplay(const ZYRReplayRow& row, const ZY
         if (stored)
             stored->i_getDownloadState();
         const std::shared_ptr<ZYRAbstractEntityRBS> told = stored ? stored : replayed;
+        // A new row exists nowhere but here: an answer that completed another row under its key and replay id (the
+        // row itself or a new child of it) leaves it pending as a failed change, which the rep hears of; its new
+        // rows take keys of their own, as for a key the back end says is taken.
+        bool anotherRowsAnswer = false;
+        if (success && stored && stored->pending() && stored->replayPending() == replayedId &&
+            stored->replayCounter() == replayedId &&
+            ((stored->isCreated() && !recordsThisChange(values, *replayed, *stored)) ||
+             (row.parameters && !recordsTheNewChildren(*this, *entityRecordOf(row.parameters))))) {
+            ZYRCFSCTrace::logError(u"Replay " + platform::u16(std::to_string(row.id)) + u" of " +
+                                   stored->keyToString() + u" completed another change: kept pending.");
+            success = false;
+            anotherRowsAnswer = true;
+        }
         const auto tell = [&](const char16_t* operation, bool ok) {
             const auto record = allocInitialTraceRequest(operation);
             const auto own = callbackHandler();
@@ -503,10 +594,12 @@ void ZYREntityDelegate::updatePendingForReplay(const ZYRReplayRow& row, const ZY
             // A new row under another row's key: the change's new rows take keys of the device's own range, which
             // this exchange gave back, and the change goes again under those with the next synchronisation.
             if (const auto db = dbDelegate(); db && stored && stored->pending()) {
-                if (const auto taken = taken_keys::takenKeyRecords(*db, *stored, row.id); !taken.empty()) {
+                if (const auto taken = taken_keys::takenKeyRecords(*db, *stored, row.id);
+                    !taken.empty() || anotherRowsAnswer) {
                     if (taken_keys::rekeyNewRows(*db, frame.connection(), stored) > 0)
                         stored->submitPending();
-                    taken_keys::dropRecords(*db, frame.connection(), taken);
+                    if (!taken.empty())
+                        taken_keys::dropRecords(*db, frame.connection(), taken);
                 }
             }
         }

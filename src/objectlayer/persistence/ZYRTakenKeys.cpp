@@ -83,10 +83,6 @@ void runKeyUpdate(ZYRConnectionWrapper& connection, const std::u16string& sql, i
     runStatement(connection, sql, {to, from});
 }
 
-int64_t countOf(ZYRConnectionWrapper& connection, const std::u16string& sql, int64_t key) {
-    return runStatement(connection, sql, {key}, true);
-}
-
 // Calls `found` with each new row among the object and its pending cascading children (at any depth), until it
 // returns true; true then.
 bool findNewRows(const std::shared_ptr<ZYRAbstractEntityRBS>& object, int depth,
@@ -186,15 +182,14 @@ int32_t rekeyNewRows(ZYRDatabaseDelegate& db, ZYRConnectionWrapper& connection,
                      platform::format(u"update %@ set %@ = ? where %@ = ? and %@ = 1", quoted(entity->table()),
                                       quoted(key->column()), quoted(key->column()), quoted(pending->column())),
                      to, from);
-        // The server's row under the old key, which the download kept beside the pending one as its download
-        // state, now stands for nothing of this device's: it would hide the server's own row from every finder.
+        // The row's original-state copy goes with it: left under the old key it would hide the server's row of
+        // that key from every finder, and the row under its new key, without one, would show beside its own
+        // download row once the back end has taken it.
         const std::u16string shadow = quoted(entity->table().value_or(u"") + u"_os");
-        if (countOf(connection,
-                    platform::format(u"select count(*) from %@ where %@ = ? and %@ = 0", quoted(entity->table()),
-                                     quoted(key->column()), quoted(pending->column())),
-                    from) > 0)
-            runStatement(connection, platform::format(u"delete from %@ where %@ = ?", shadow, quoted(key->column())),
-                         {from});
+        runKeyUpdate(connection,
+                     platform::format(u"update %@ set %@ = ? where %@ = ?", shadow, quoted(key->column()),
+                                      quoted(key->column())),
+                     to, from);
         // The rows that refer to it (its children, new like it) follow it.
         const auto& relations = entity->relationList();
         for (int32_t i = 0; package && relations && i < relations->size(); ++i) {

@@ -567,21 +567,6 @@ class DemoAppTest : public AppHomeTest {
                     return tapRow(app, screen, {s, r});
         return false;
     }
-    // The screen of that class on top of the pane, or null.
-    template <class S>
-    static std::shared_ptr<S> topOf(KolvaetApp& app, ui::Pane pane) {
-        const auto stack = app.window().navigator().stack(pane);
-        return stack.empty() ? nullptr : std::dynamic_pointer_cast<S>(stack.back());
-    }
-    // The screen of that class on top of the detail pane once its view shows; null when it does not come.
-    template <class S>
-    static std::shared_ptr<S> shownOnDetail(KolvaetApp& app) {
-        std::shared_ptr<S> shown;
-        ui::qt::testing::processUntil(
-            [&] { return (shown = topOf<S>(app, ui::Pane::detail)) && viewShowing(app, shown); }, 10);
-        settle();  // the push's slide
-        return shown;
-    }
     // The section with the title, tapped in the point of sale's menu on the master pane; its screen once shown. The
     // section shown before goes under it (the detail pane keeps no back button beside the menu), which stores
     // what was typed there.
@@ -656,6 +641,26 @@ class DemoAppTest : public AppHomeTest {
         QTest::mouseRelease(table->canvas(), Qt::LeftButton, {}, centre);
         settle();
         return true;
+    }
+    // The screen of that class on top of the pane's stack, and the sheet of that class on top; null for another.
+    template <class S>
+    static std::shared_ptr<S> topOf(KolvaetApp& app, ui::Pane pane) {
+        const auto stack = app.window().navigator().stack(pane);
+        return stack.empty() ? nullptr : std::dynamic_pointer_cast<S>(stack.back());
+    }
+    template <class S>
+    static std::shared_ptr<S> topSheet(KolvaetApp& app) {
+        const auto modals = app.window().navigator().modals();
+        return modals.empty() ? nullptr : std::dynamic_pointer_cast<S>(modals.back());
+    }
+    // The screen of that class on top of the detail pane once its view shows; null when it does not come.
+    template <class S>
+    static std::shared_ptr<S> shownOnDetail(KolvaetApp& app) {
+        std::shared_ptr<S> shown;
+        ui::qt::testing::processUntil(
+            [&] { return (shown = topOf<S>(app, ui::Pane::detail)) && viewShowing(app, shown); }, 10);
+        settle();  // the push's slide
+        return shown;
     }
     std::filesystem::path root_;
 };

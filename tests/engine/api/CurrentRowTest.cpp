@@ -232,3 +232,57 @@ TEST_F(CurrentRowTest, ARowChangedUnderTheCursorIsMetAgainByKey) {
         exec("DROP TABLE t");
     }
 }
+
+// A row deleted or changed by another statement (of the same connection or another) while a result set stands on
+// it: the result set is still on the row it fetched and reads the values it fetched, as a list read on one thread
+// while another thread deletes one of its rows; the next step goes on to the row after it.
+TEST_F(CurrentRowTest, ARowDeletedByAnotherStatementUnderTheCursorIsStillReadAsFetched) {
+    exec("CREATE TABLE heads (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL, city VARCHAR(20) NULL)");
+    CVError error;
+    CVConnection* other = CVDatabaseManager::OpenConnection(dbf().c_str(), &error);
+    ASSERT_NE(other, nullptr) << error.sqlcode;
+    const struct {
+        const char* what;
+        const char* change;
+    } changes[] = {
+        {"deleted", "DELETE FROM heads WHERE id = 2"},
+        {"updated", "UPDATE heads SET city = 'Valencia' WHERE id = 2"},
+        {"given a longer name", "UPDATE heads SET name = 'dos y algo más largo' WHERE id = 2"},
+    };
+    for (const char* sql : {"SELECT id, name, city FROM heads", "SELECT id, name, city FROM heads ORDER BY id"}) {
+        for (const auto& change : changes)
+            for (CVConnection* by : {c_, other}) {
+                SCOPED_TRACE(std::string(change.what) + (by == c_ ? " by the same connection" : " by another") +
+                             " under " + sql);
+                exec("DELETE FROM heads");
+                exec("INSERT INTO heads VALUES (1, 'uno', 'Madrid')");
+                exec("INSERT INTO heads VALUES (2, 'dos', 'Sevilla')");
+                exec("INSERT INTO heads VALUES (3, 'tres', 'Málaga')");
+                exec("COMMIT");
+                CVPreparedStatement* q = c_->PrepareStatement(sql);
+                ASSERT_NE(q, nullptr) << code(c_);
+                CVResultSet* r = q->ExecuteQuery();
+                ASSERT_NE(r, nullptr);
+                ASSERT_TRUE(r->Next());
+                ASSERT_TRUE(r->Next());
+                ASSERT_EQ(r->GetInt(1), 2);
+                const uint32_t length = r->GetStringLength(2);
+                ASSERT_TRUE(by->ExecuteStatement(change.change)) << code(by);
+                ASSERT_TRUE(by->ExecuteStatement("COMMIT")) << code(by);
+                EXPECT_EQ(r->GetStringLength(2), length);
+                std::vector<char> name(length + 1, 'x');
+                EXPECT_TRUE(r->GetString(2, name.data(), length + 1)) << code(c_);
+                EXPECT_STREQ(name.data(), "dos");
+                EXPECT_EQ(r->GetInt(1), 2);
+                EXPECT_EQ(code(c_), 0);
+                EXPECT_FALSE(r->IsNull(3));
+                EXPECT_EQ(code(c_), 0);
+                ASSERT_TRUE(r->Next());
+                EXPECT_EQ(r->GetInt(1), 3);
+                EXPECT_FALSE(r->Next());
+                r->Close();
+                q->Close();
+            }
+    }
+    other->Close(nullptr);
+}

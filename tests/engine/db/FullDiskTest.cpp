@@ -1,10 +1,12 @@
 // A disk that fills under a running database: a commit whose write, extension or flush finds no room answers
-// the no-room error (-604) with the system's text, never the damage code; the rows stored before stay, and the
-// connection commits again once there is room.
+// the no-room error (-604) with the system's text, never the damage code, and is rolled back; the rows stored
+// before stay, and the connection commits again once there is room.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "engine/core/db/CVCheck.h"
 #include "engine/core/db/CVDatabase.h"
@@ -22,7 +24,8 @@ class FullDiskTest : public DbKitTest {
         DbKitTest::TearDown();
     }
 
-    // A database with table t and row 1 committed, its file behind a fault file with the plan.
+    // A database with table t and its row 1, and table l (with a long column) and its row 1, committed, its file
+    // behind a fault file with the plan.
     uint8_t makeDatabase(FaultPlan plan) {
         std::filesystem::remove(path("full.db"));
         counters_ = std::make_shared<FaultCounters>();
@@ -31,8 +34,10 @@ class FullDiskTest : public DbKitTest {
         EXPECT_EQ(on(ctx_,
                      [] {
                          kitCreateTable("t", {{"id", kCVInteger}, {"note", kCVVarchar, 250, true}}, {{{0}}});
+                         kitCreateTable("l", {{"id", kCVInteger}, {"body", kCVLongVarchar, 0, true}}, {{{0}}});
                          cvCommit();
                          kitInsert("t", {int64_t{1}, std::string("uno")});
+                         kitInsert("l", {int64_t{1}, std::monostate{}});
                          cvCommit();
                      }),
                   0)
@@ -40,11 +45,15 @@ class FullDiskTest : public DbKitTest {
         return slot;
     }
 
-    // Rows 100.. of 200 bytes, enough to extend the file, and the commit; the commit's code.
-    int32_t insertAndCommit(int64_t first) {
+    // `count` rows first.. of 200 bytes (60 extend the file), after `change` (which may touch row 1), and the
+    // commit; the commit's code.
+    int32_t changeAndCommit(int64_t first, void (*change)() = nullptr, int64_t count = 60) {
         int32_t commit = 0;
         on(ctx_, [&] {
-            for (int64_t id = first; id < first + 60; ++id) {
+            if (change) {
+                change();
+            }
+            for (int64_t id = first; id < first + count; ++id) {
                 if (!kitInsert("t", {id, std::string(200, 'n')})) {
                     return;
                 }
@@ -54,48 +63,195 @@ class FullDiskTest : public DbKitTest {
         return commit != 0 ? commit : ctx_->sqlcode;
     }
 
+    // Another connection to the database, with row 500 of t inserted and not committed.
+    CVContext* otherWithUncommittedRow() {
+        CVContext* other = newContext();
+        EXPECT_LT(connect(other, "full.db"), 16) << errorText(other);
+        EXPECT_EQ(0, on(other, [] { EXPECT_TRUE(kitInsert("t", {int64_t{500}, std::string("otro")})); }))
+            << errorText(other);
+        return other;
+    }
+
+    // The rows of l and t: row 1 of each as committed first, the other connection's row 500, then rows
+    // 1000..1059 of t when the commit after the failure is in; a row as "id note", a long note by its first
+    // letter and length.
+    static std::vector<std::string> storedRows(bool withOthers, bool withLater) {
+        std::vector<std::string> rows{"1 null", "1 uno"};
+        if (withOthers) {
+            rows.push_back("500 otro");
+        }
+        for (int64_t id = 1000; withLater && id < 1060; ++id) {
+            rows.push_back(std::to_string(id) + " n*200");
+        }
+        return rows;
+    }
+
+    std::vector<std::string> rowsSeenBy(CVContext* ctx) {
+        std::vector<std::string> rows;
+        on(ctx, [&] {
+            std::vector<KitRow> scanned = kitScan("l");
+            for (KitRow& r : kitScan("t")) {
+                scanned.push_back(std::move(r));
+            }
+            for (const KitRow& r : scanned) {
+                const std::string note = r[1].index() == 0 ? "null" : std::get<std::string>(r[1]);
+                rows.push_back(std::to_string(std::get<int64_t>(r[0])) + " " +
+                               (note.size() > 10 ? note.substr(0, 1) + "*" + std::to_string(note.size()) : note));
+            }
+        });
+        return rows;
+    }
+
     std::shared_ptr<FaultCounters> counters_;
 };
 
-TEST_F(FullDiskTest, ACommitThatFindsNoRoomIsTheNoRoomErrorAndTheConnectionGoesOn) {
-    uint64_t from = 0, to = 0;
-    {
-        const uint8_t slot = makeDatabase(FaultPlan{});
-        from = counters_->steps;
-        ASSERT_EQ(0, insertAndCommit(100)) << errorText(ctx_);
-        to = counters_->steps;
-        cvDisconnect(ctx_, slot);
-    }
-    ASSERT_GT(to, from);
-    for (uint64_t step = from + 1; step <= to && !HasFailure(); ++step) {
-        SCOPED_TRACE("step " + std::to_string(step));
-        const uint8_t slot = makeDatabase(FaultPlan{FaultKind::FailEnospc, step, false});
-        EXPECT_EQ(kCVErrDatabaseFull, insertAndCommit(100));
-        ASSERT_TRUE(counters_->fired);
-        EXPECT_NE(std::string::npos, errorText(ctx_).find("No space left on device")) << errorText(ctx_);
-        // Room again: the stored row is there, and the connection commits.
-        on(ctx_, [] {
-            EXPECT_FALSE(cvCurrentDatabase()->damaged);
-            EXPECT_FALSE(cvCurrentDatabase()->failureRecorded);
-            ASSERT_FALSE(kitScan("t").empty());
-            EXPECT_EQ(KitValue(int64_t{1}), kitScan("t").front()[0]);
-        });
-        EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
-        EXPECT_EQ(0, insertAndCommit(1000)) << errorText(ctx_);
-        cvDisconnect(ctx_, slot);
-        cvDbSetTestFileWrapper(nullptr);
+// The transactions a full disk fails: new rows only, new rows with the committed row 1 replaced by an
+// update of a column outside the key or deleted, a row of a table with long values deleted, and one statement
+// alone (an autocommit).
+struct FailedChange {
+    const char* name;
+    void (*change)();
+    int64_t inserts;
+};
 
-        ASSERT_LT(connect(ctx_, "full.db"), 16) << errorText(ctx_);
-        EXPECT_GE(ctx_->sqlcode, 0) << errorText(ctx_);  // closed cleanly: no recovery
-        on(ctx_, [] {
-            const std::vector<KitRow> rows = kitScan("t");
-            ASSERT_FALSE(rows.empty());
-            EXPECT_EQ(KitValue(int64_t{1}), rows.front()[0]);
-            EXPECT_EQ(KitValue(int64_t{1059}), rows.back()[0]);
-            EXPECT_TRUE(cvStoreCheckPages(cvCurrentDatabase()->store.get()));
-        });
-        cvDisconnect(ctx_, ctx_->ConnectionSlot());
-        EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf("full.db").c_str())) << errorText(ctx_);
+void updateRow1() {
+    EXPECT_EQ(1, kitUpdateWhere("t", int64_t{1}, {int64_t{1}, std::string("otra")}));
+}
+
+void deleteRow1() {
+    EXPECT_EQ(1, kitDeleteWhere("t", int64_t{1}));
+}
+
+void deleteRowOfLongValueTable() {
+    EXPECT_EQ(1, kitDeleteWhere("l", int64_t{1}));
+}
+
+const FailedChange kFailedChanges[] = {
+    {"inserts", nullptr, 60},
+    {"update of row 1 and inserts", updateRow1, 60},
+    {"delete of row 1 and inserts", deleteRow1, 60},
+    {"one insert", nullptr, 1},
+    {"one update", updateRow1, 0},
+    {"one delete", deleteRow1, 0},
+    {"delete of a row of a table with long values, and inserts", deleteRowOfLongValueTable, 60},
+};
+
+// At each write, extension and flush of the commit in turn: the commit answers -604 with the system's text and
+// is rolled back, for this connection and another, whose uncommitted row stays its own; once there is room, the
+// next commits hold only their own rows, and the file reopens with the rows committed before and after, and
+// passes its check.
+TEST_F(FullDiskTest, ACommitThatFindsNoRoomIsRolledBackAndTheConnectionGoesOn) {
+    for (const FailedChange& c : kFailedChanges) {
+        SCOPED_TRACE(c.name);
+        uint64_t from = 0, to = 0;
+        {
+            const uint8_t slot = makeDatabase(FaultPlan{});
+            CVContext* other = otherWithUncommittedRow();
+            from = counters_->steps;
+            ASSERT_EQ(0, changeAndCommit(100, c.change, c.inserts)) << errorText(ctx_);
+            to = counters_->steps;
+            cvDisconnect(other, other->ConnectionSlot());
+            cvDisconnect(ctx_, slot);
+        }
+        ASSERT_GT(to, from);
+        for (uint64_t step = from + 1; step <= to && !HasFailure(); ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const uint8_t slot = makeDatabase(FaultPlan{FaultKind::FailEnospc, step, false});
+            CVContext* other = otherWithUncommittedRow();
+            EXPECT_EQ(kCVErrDatabaseFull, changeAndCommit(100, c.change, c.inserts));
+            ASSERT_TRUE(counters_->fired);
+            EXPECT_NE(std::string::npos, errorText(ctx_).find("No space left on device")) << errorText(ctx_);
+            on(ctx_, [] {
+                EXPECT_FALSE(cvCurrentDatabase()->damaged);
+                EXPECT_FALSE(cvCurrentDatabase()->failureRecorded);
+            });
+            EXPECT_EQ(storedRows(false, false), rowsSeenBy(ctx_));
+            EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
+            EXPECT_EQ(storedRows(true, false), rowsSeenBy(other));
+
+            // Room again: the next commits carry their own rows only.
+            EXPECT_EQ(0, changeAndCommit(1000)) << errorText(ctx_);
+            EXPECT_EQ(storedRows(true, true), rowsSeenBy(other));
+            EXPECT_EQ(0, on(other, [] { EXPECT_EQ(0, cvCommit()); })) << errorText(other);
+            EXPECT_EQ(storedRows(true, true), rowsSeenBy(ctx_));
+            cvDisconnect(other, other->ConnectionSlot());
+            cvDisconnect(ctx_, slot);
+            cvDbSetTestFileWrapper(nullptr);
+
+            ASSERT_LT(connect(ctx_, "full.db"), 16) << errorText(ctx_);
+            EXPECT_GE(ctx_->sqlcode, 0) << errorText(ctx_);  // closed cleanly: no recovery
+            EXPECT_EQ(storedRows(true, true), rowsSeenBy(ctx_));
+            on(ctx_, [] { EXPECT_TRUE(cvStoreCheckPages(cvCurrentDatabase()->store.get())); });
+            cvDisconnect(ctx_, ctx_->ConnectionSlot());
+            EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf("full.db").c_str())) << errorText(ctx_);
+        }
+    }
+}
+
+// The file as a failed commit left it, opened as after the process ended there: the commit is not in it.
+TEST_F(FullDiskTest, AFileLeftByACommitThatFoundNoRoomOpensWithoutIt) {
+    for (const FailedChange& c : kFailedChanges) {
+        SCOPED_TRACE(c.name);
+        uint64_t from = 0, to = 0;
+        {
+            const uint8_t slot = makeDatabase(FaultPlan{});
+            from = counters_->steps;
+            ASSERT_EQ(0, changeAndCommit(100, c.change, c.inserts)) << errorText(ctx_);
+            to = counters_->steps;
+            cvDisconnect(ctx_, slot);
+        }
+        for (uint64_t step = from + 1; step <= to && !HasFailure(); ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const uint8_t slot = makeDatabase(FaultPlan{FaultKind::FailEnospc, step, false});
+            EXPECT_EQ(kCVErrDatabaseFull, changeAndCommit(100, c.change, c.inserts));
+            std::filesystem::remove(path("left.db"));
+            std::filesystem::copy_file(path("full.db"), path("left.db"));
+            cvDisconnect(ctx_, slot);
+            cvDbSetTestFileWrapper(nullptr);
+            ASSERT_LT(connect(ctx_, "left.db"), 16) << errorText(ctx_);
+            EXPECT_EQ(storedRows(false, false), rowsSeenBy(ctx_));
+            cvDisconnect(ctx_, ctx_->ConnectionSlot());
+            EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf("left.db").c_str())) << errorText(ctx_);
+        }
+    }
+}
+
+// A disk that stays full: the commit answers -604 and either is undone or, when its undo finds no room either,
+// leaves the database failed; stopped and opened again with room, the file holds the rows committed before.
+// Only a failure of the last flush, after the new header was written, which no later write can take back
+// while the disk refuses every write, may leave the whole commit, as a flush that fails may still have written.
+TEST_F(FullDiskTest, ACommitOnADiskThatStaysFullLeavesTheRowsCommittedBefore) {
+    for (const FailedChange& c : kFailedChanges) {
+        SCOPED_TRACE(c.name);
+        uint64_t from = 0, to = 0;
+        std::vector<std::string> committed;
+        {
+            const uint8_t slot = makeDatabase(FaultPlan{});
+            from = counters_->steps;
+            ASSERT_EQ(0, changeAndCommit(100, c.change, c.inserts)) << errorText(ctx_);
+            to = counters_->steps;
+            committed = rowsSeenBy(ctx_);
+            cvDisconnect(ctx_, slot);
+        }
+        for (uint64_t step = from + 1; step <= to && !HasFailure(); ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const uint8_t slot = makeDatabase(FaultPlan{FaultKind::FailEnospc, step, true});
+            EXPECT_EQ(kCVErrDatabaseFull, changeAndCommit(100, c.change, c.inserts));
+            bool failed = false;
+            on(ctx_, [&] { failed = cvCurrentDatabase()->failureRecorded != 0; });
+            if (!failed) {
+                EXPECT_EQ(storedRows(false, false), rowsSeenBy(ctx_));
+            }
+            cvDisconnect(ctx_, slot);
+            cvDbSetTestFileWrapper(nullptr);
+            ASSERT_LT(connect(ctx_, "full.db"), 16) << errorText(ctx_);
+            const std::vector<std::string> reopened = rowsSeenBy(ctx_);
+            if (step < to || reopened != committed) {
+                EXPECT_EQ(storedRows(false, false), reopened);
+            }
+            cvDisconnect(ctx_, ctx_->ConnectionSlot());
+            EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf("full.db").c_str())) << errorText(ctx_);
+        }
     }
 }
 

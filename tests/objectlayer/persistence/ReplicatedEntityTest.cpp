@@ -278,10 +278,11 @@ class ReplayResultTest : public ReplicatedEntityTest {
         };
     }
     // A completed replay row of an order: the replay record with the replayed key and replay id.
-    void completed(int64_t requestId, int64_t key, int64_t replayId, const std::optional<std::u16string>& error) {
+    void completed(int64_t requestId, int64_t key, int64_t replayId, const std::optional<std::u16string>& error,
+                   const std::string& customer = "server", const std::string& lines = "[]") {
         const std::u16string parameters = platform::u16(
-            "{\"entity\":{\"id\":" + std::to_string(key) + ",\"customer\":\"server\",\"replayCounter\":" +
-            std::to_string(replayId) + ",\"old\":{\"id\":999,\"replayCounter\":1},\"lines\":[]}}");
+            "{\"entity\":{\"id\":" + std::to_string(key) + ",\"customer\":\"" + customer + "\",\"replayCounter\":" +
+            std::to_string(replayId) + ",\"old\":{\"id\":999,\"replayCounter\":1},\"lines\":" + lines + "}}");
         withStatement(u"insert into test_1_0_operationreplay (\"id\",\"component\",\"parameters\",\"completed\","
                       u"\"exception\") values (?,?,?,1,?)",
                       [&](ZYRStatementWrapper& s) {
@@ -366,6 +367,112 @@ TEST_F(ReplayResultTest, EveryCaseOfTheResultTable) {
                                u"success:13 0N 1U | 0N", u"success:14 0N 1U | 0N", u"failure:15  | ",
                                u"failure:16 0N 1U | 0N", u"failure:17 0N 1U | 0N"}));
     EXPECT_EQ(package_->calls.size(), 8u);
+    expectAllGivenBack();
+}
+
+// A home copied whole from another device draws that device's keys and replay ids: the back end answers the copy's
+// new row with what it kept for the other device's row under the same key and replay id. Only the answer that
+// carries the row as this device sent it settles the row; the other keeps it pending, failed, with a new replay id.
+TEST_F(ReplayResultTest, ANewRowIsSettledOnlyByTheAnswerThatCarriesIt) {
+    struct Case {
+        const char* what;
+        std::string answered;  // the customer the answer's record carries
+        bool settled;
+    };
+    const Case cases[] = {
+        {"the answer to this device's new row", "Copia", true},
+        {"the answer kept for another home's row under the same key and replay id", "Original", false},
+    };
+    int64_t key = 50;
+    int64_t request = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        own_->calls.clear();
+        const auto created = order(key, u"Copia");
+        created->create();
+        submit(created);
+        const int64_t sent = created->replayPending();
+        ASSERT_NE(sent, 0);
+        completed(request, key, sent, std::nullopt, c.answered);
+
+        db_->delegate()->operationReplayFinish(u"orders");
+
+        EXPECT_EQ(replayRows(), std::vector<std::u16string>{}) << "the answer's row is applied either way";
+        if (c.settled) {
+            EXPECT_EQ(orderState(key), " | ");
+            EXPECT_EQ(own_->calls.size(), 1u);
+            EXPECT_EQ(own_->calls.front().rfind(u"success:", 0), 0u);
+        } else {
+            EXPECT_EQ(orderState(key), "1C | 0C") << "the new row stays on the device";
+            EXPECT_EQ(column(u"select \"customer\" from test_1_0_order where \"pending\" = 1 and \"id\" = " +
+                             platform::u16(std::to_string(key))),
+                      u"Copia");
+            const auto stored = find(key);
+            EXPECT_NE(stored->replayCounter(), sent) << "a new replay id: the next submission sends it again";
+            EXPECT_EQ(stored->replayFailure(), stored->replayCounter()) << "marked failed, as a refused change";
+            EXPECT_EQ(stored->replayPending(), 0);
+            EXPECT_EQ(own_->calls.size(), 1u);
+            EXPECT_EQ(own_->calls.front().rfind(u"failure:", 0), 0u) << "the handler hears of it as a failure";
+        }
+        ++key;
+        ++request;
+    }
+    expectAllGivenBack();
+}
+
+// The same for a new child of a downloaded row: a point of sale's change that carries its new contact is answered
+// for the point of sale, and the record it kept for the other home carries the other home's contact.
+TEST_F(ReplayResultTest, ANewChildIsSettledOnlyByTheAnswerThatCarriesIt) {
+    struct Case {
+        const char* what;
+        std::string answered;  // the product of the answer's line
+        bool settled;
+    };
+    const Case cases[] = {
+        {"the answer to this device's change and new line", "agua", true},
+        {"the answer kept for another home's change with its new line under the same keys", "cerveza", false},
+    };
+    int64_t key = 60;
+    int64_t request = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        own_->calls.clear();
+        const int64_t lineKey = key * 10;
+        download(key, u"Ada", std::nullopt, std::nullopt);
+        const auto object = find(key);
+        object->setAttributeNullableString(id(u"Order", u"customer"), std::u16string(u"Alma"));
+        object->update();
+        const auto added = line(lineKey, key, u"agua");
+        added->create();
+        submit(added);
+        submit(object);
+        const int64_t sent = object->replayPending();
+        completed(request, key, sent, std::nullopt, "Alma",
+                  "[{\"id\":" + std::to_string(lineKey) + ",\"orderId\":" + std::to_string(key) +
+                      ",\"product\":\"" + c.answered + "\",\"replayCounter\":" +
+                      std::to_string(added->replayCounter()) + "}]");
+
+        db_->delegate()->operationReplayFinish(u"orders");
+
+        EXPECT_EQ(replayRows(), std::vector<std::u16string>{});
+        ASSERT_EQ(own_->calls.size(), 1u);
+        if (c.settled) {
+            EXPECT_EQ(own_->calls.front().rfind(u"success:", 0), 0u);
+            EXPECT_EQ(orderState(key), "0N | ");
+        } else {
+            EXPECT_EQ(own_->calls.front().rfind(u"failure:", 0), 0u) << "the handler hears of it as a failure";
+            EXPECT_EQ(orderState(key), "0N 1U | 0N") << "the change stays pending";
+            EXPECT_EQ(state(u"test_1_0_orderline", lineKey), "1C | 0C") << "and so does its new line";
+            EXPECT_EQ(column(u"select \"product\" from test_1_0_orderline where \"pending\" = 1 and \"id\" = " +
+                             platform::u16(std::to_string(lineKey))),
+                      u"agua");
+            const auto stored = find(key);
+            EXPECT_NE(stored->replayCounter(), sent) << "a new replay id: the next submission sends it again";
+            EXPECT_EQ(stored->replayFailure(), stored->replayCounter());
+        }
+        ++key;
+        ++request;
+    }
     expectAllGivenBack();
 }
 

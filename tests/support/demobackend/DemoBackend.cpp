@@ -43,6 +43,8 @@ constexpr const char* kLogRecordEntity = "LogRecordImpl";
 // tells the device to give the change's new rows keys of its own range, its level is an error's (the package log's
 // scale, 1 trace to 6 fatal), and its message ids lie above every range the back end hands out.
 constexpr int64_t kKeyTakenCode = 409;
+// The log record's code of any other refusal.
+constexpr int64_t kReplayRefusedCode = 500;
 constexpr int64_t kLogLevelError = 5;
 constexpr int64_t kFirstLogRecordId = 9000000000000000000;
 // The alerts that "alerta" adds: keys above those the data set's loader numbers, on this point of sale.
@@ -999,6 +1001,7 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
                                               {text(a, "ID_SURVEY"), text(a, "ID_CAT"), text(a, "ID_QU"),
                                                text(a, "RESP_SINO"), text(a, "RESP_TEXTO"), text(a, "FLG_NOAP")}});
     }
+    int64_t refusalCode = kReplayRefusedCode;
     if (const auto failure = scriptedFailures_.find(handler); failure != scriptedFailures_.end()) {
         answer.exception = failure->second;
         scriptedFailures_.erase(failure);
@@ -1061,30 +1064,33 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
             }
         } catch (const KeyTaken& e) {
             answer.exception = std::string("the back end could not apply the operation: ") + e.what();
+            refusalCode = kKeyTakenCode;
             result.clear();
-            // The log record of the replayed object says why, so that the device tells this refusal from others.
-            if (const ModelEntity* log = model_.entity(kLogRecordEntity, entity->package); log && model_.served(*log))
-                result.push_back({log->table,
-                                  {SyncDownloadOp::upsert,
-                                   downloadedRow(*log,
-                                                 json{{"messageId", kFirstLogRecordId + static_cast<int64_t>(
-                                                                                            answered_.size())},
-                                                      {"level", kLogLevelError},
-                                                      {"code", kKeyTakenCode},
-                                                      {"message", answer.exception},
-                                                      {"component", entity->name},
-                                                      {"entityKey", value("entityKey")},
-                                                      {"operation", handler},
-                                                      {"requestId", value("requestId")}},
-                                                 "log record of replay " + id),
-                                   0,
-                                   {},
-                                   0}});
         } catch (const std::exception& e) {
             answer.exception = std::string("the back end could not apply the operation: ") + e.what();
             result.clear();
         }
     }
+    // A refused replay's log record for the replayed object says why, as a server's does: the device tells the
+    // rep, and tells a taken key from the other refusals by its code.
+    if (!answer.exception.empty() && entity)
+        if (const ModelEntity* log = model_.entity(kLogRecordEntity, entity->package); log && model_.served(*log))
+            result.push_back(
+                {log->table,
+                 {SyncDownloadOp::upsert,
+                  downloadedRow(*log,
+                                json{{"messageId", kFirstLogRecordId + static_cast<int64_t>(answered_.size())},
+                                     {"level", kLogLevelError},
+                                     {"code", refusalCode},
+                                     {"message", answer.exception},
+                                     {"component", entity->name},
+                                     {"entityKey", value("entityKey")},
+                                     {"operation", handler},
+                                     {"requestId", value("requestId")}},
+                                "log record of replay " + id),
+                  0,
+                  {},
+                  0}});
     SyncRow completed = uploaded.row;
     const SyncTableSchema& replayTable = *model_.table(uploaded.table);
     if (const int c = column("completed"); c >= 0)

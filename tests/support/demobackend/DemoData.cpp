@@ -31,6 +31,7 @@ namespace {
 constexpr int64_t kFirstGeneratedKey = 100000001;
 // What a draw adds to the generators' state (splitmix64's step): draw n of a file is made from seed + n steps.
 constexpr uint64_t kDrawStep = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kDaysInLongestMonth = 31;
 
 bool leap(int y) {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -540,18 +541,29 @@ class Loader {
         uint64_t whole = 0;
     };
 
+    // A generated row: its position among the rows of the whole generation (where its draws are), and the slot it
+    // is numbered by.
+    struct Generated {
+        uint64_t at = 0;
+        uint64_t slot = 0;
+        json values;
+    };
+
     // The rows of a generator, each with its position among the rows of the whole generation: `chosen` narrows
     // "each" lists to one copy's values (a list it leaves out takes all its values). The random values of the row
     // at position p are the draws from `first` + p times the draws of a row, so that a copy draws what a generation
     // of the whole lists would have drawn for it; `wholeRows` is set to the rows of the whole generation.
-    std::vector<std::pair<uint64_t, json>> generate(const json& spec, const std::map<std::string, Chosen>& chosen,
-                                                    uint64_t first, uint64_t& wholeRows, const std::string& file,
-                                                    size_t index) {
+    // The slots, which number the rows, do not depend on today: a month's days take 31 of them whatever today's
+    // day, so that a row keeps its key on every day the back end starts, and so do the rows numbered after it.
+    // `wholeSlots` is set to the slots of the whole generation.
+    std::vector<Generated> generate(const json& spec, const std::map<std::string, Chosen>& chosen, uint64_t first,
+                                    uint64_t& wholeRows, uint64_t& wholeSlots, const std::string& file, size_t index) {
         const auto fail = [&](const std::string& why) {
             return DataError(file + ": generator " + std::to_string(index) + ": " + why);
         };
-        std::vector<std::pair<uint64_t, json>> rows{{0, json::object()}};
+        std::vector<Generated> rows{{0, 0, json::object()}};
         uint64_t whole = 1;
+        uint64_t slots = 1;
         const json each = spec.value("each", json::object());
         const json fixed = spec.value("fixed", json::object());
         const json random = spec.value("random", json::object());
@@ -567,14 +579,15 @@ class Loader {
                     all.values.emplace_back(v, all.values.size());
                 all.whole = all.values.size();
             }
-            std::vector<std::pair<uint64_t, json>> next;
-            for (const auto& [at, r] : rows)
+            std::vector<Generated> next;
+            for (const auto& [at, slot, r] : rows)
                 for (const auto& [v, position] : list->values) {
                     json copy = r;
                     copy[name] = v;
-                    next.emplace_back(at * list->whole + position, std::move(copy));
+                    next.push_back({at * list->whole + position, slot * list->whole + position, std::move(copy)});
                 }
             whole *= list->whole;
+            slots *= list->whole;
             rows = std::move(next);
         }
         if (spec.contains("months")) {
@@ -587,21 +600,23 @@ class Loader {
             }
             if (!from || !to || !from->month || !to->month || attribute.empty())
                 throw fail("\"months\" must be [\"month-N\", \"month+M\"] with a \"monthAttribute\"");
-            std::vector<std::pair<uint64_t, json>> next;
+            std::vector<Generated> next;
             uint64_t monthCount = 0;
             for (SyncDate m = std::get<SyncDate>(from->value); dayNumber(m) <= dayNumber(std::get<SyncDate>(to->value));
                  m = m.month == 12 ? SyncDate{m.year + 1, 1, 1} : SyncDate{m.year, m.month + 1, 1})
                 ++monthCount;
-            for (const auto& [at, r] : rows) {
+            for (const auto& [at, slot, r] : rows) {
                 uint64_t n = 0;
                 for (SyncDate m = std::get<SyncDate>(from->value); dayNumber(m) <= dayNumber(std::get<SyncDate>(to->value));
                      m = m.month == 12 ? SyncDate{m.year + 1, 1, 1} : SyncDate{m.year, m.month + 1, 1}) {
                     json copy = r;
                     copy[attribute] = dateCode(m, true);
-                    next.emplace_back(at * monthCount + n++, std::move(copy));
+                    next.push_back({at * monthCount + n, slot * monthCount + n, std::move(copy)});
+                    ++n;
                 }
             }
             whole *= monthCount;
+            slots *= monthCount;
             rows = std::move(next);
         }
         if (spec.contains("days")) {
@@ -613,19 +628,23 @@ class Loader {
             if ((which != "all" && which != "last") || monthAttribute.empty() || dayAttribute.empty() ||
                 spec.contains("months"))
                 throw fail("\"days\" must be \"all\" or \"last\" with a \"monthAttribute\" and a \"dayAttribute\"");
-            std::vector<std::pair<uint64_t, json>> next;
+            std::vector<Generated> next;
             const int firstDay = which == "all" ? 1 : today_.day;
             const auto dayCount = static_cast<uint64_t>(today_.day - firstDay + 1);
-            for (const auto& [at, r] : rows)
+            // "all": a slot for each day a month can have; "last": one, today's row.
+            const uint64_t daySlots = which == "all" ? kDaysInLongestMonth : 1;
+            for (const auto& [at, slot, r] : rows)
                 for (int day = firstDay; day <= today_.day; ++day) {
                     char code[8];
                     std::snprintf(code, sizeof code, "%02d", day);
                     json copy = r;
                     copy[monthAttribute] = dateCode(today_, true);
                     copy[dayAttribute] = std::string(code);
-                    next.emplace_back(at * dayCount + static_cast<uint64_t>(day - firstDay), std::move(copy));
+                    const auto nth = static_cast<uint64_t>(day - firstDay);
+                    next.push_back({at * dayCount + nth, slot * daySlots + nth, std::move(copy)});
                 }
             whole *= dayCount;
+            slots *= daySlots;
             rows = std::move(next);
         }
         // The random values' ranges, read once for all the rows.
@@ -643,7 +662,8 @@ class Loader {
             ranges.push_back(std::move(r));
         }
         wholeRows = whole;
-        for (auto& [at, r] : rows) {
+        wholeSlots = slots;
+        for (auto& [at, slot, r] : rows) {
             for (const auto& [name, value] : fixed.items())
                 r[name] = value;
             uint64_t state = first + at * ranges.size() * kDrawStep;
@@ -902,7 +922,7 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
             int64_t keys = 0;    // the rows the whole generation numbers
             uint64_t drawn = 0;  // the values it draws
             for (int copy = 0; copy < scale; ++copy) {
-                std::vector<std::pair<size_t, std::vector<std::pair<uint64_t, json>>>> generated;
+                std::vector<std::pair<size_t, std::vector<Loader::Generated>>> generated;
                 for (size_t g = 0; g < generators.size(); ++g) {
                     Generator& gen = generators[g];
                     if (copy > 0 && gen.copiedList.empty())
@@ -924,12 +944,13 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
                         gen.firstDraw = drawn;
                         gen.firstKey = firstKey + keys;
                     }
-                    uint64_t whole = 0;
-                    auto rows = loader.generate(specs[g], chosen, seed + gen.firstDraw * kDrawStep, whole, file, g + 1);
+                    uint64_t whole = 0, slots = 0;
+                    auto rows =
+                        loader.generate(specs[g], chosen, seed + gen.firstDraw * kDrawStep, whole, slots, file, g + 1);
                     if (copy == 0) {
                         drawn += whole * specs[g].value("random", json::object()).size();
                         if (gen.numbered)
-                            keys += static_cast<int64_t>(whole);
+                            keys += static_cast<int64_t>(slots);
                     }
                     generated.emplace_back(g, std::move(rows));
                 }
@@ -937,16 +958,16 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
                 for (const std::string& name : entities)
                     byEntity[name];
                 for (auto& [g, rows] : generated)
-                    for (auto& [at, values] : rows)
-                        byEntity[specs[g].value("entity", "")].push_back(&values);
+                    for (auto& row : rows)
+                        byEntity[specs[g].value("entity", "")].push_back(&row.values);
                 Derivation derivation(std::move(byEntity),
                                       [&](const std::string& why) { return DataError(file + ": " + why); });
                 for (size_t rule = 0; rule < derive.size(); ++rule)
                     derivation.apply(derive[rule], rule + 1);
                 for (const auto& [g, rows] : generated) {
                     const Generator& gen = generators[g];
-                    for (const auto& [at, values] : rows) {
-                        loader.setNextKey(gen.firstKey + (gen.numbered ? static_cast<int64_t>(at) : 0));
+                    for (const auto& [at, slot, values] : rows) {
+                        loader.setNextKey(gen.firstKey + (gen.numbered ? static_cast<int64_t>(slot) : 0));
                         set.rows_[gen.entity->table].add(loader.row(
                             *gen.entity, values, file + " (generator " + std::to_string(g + 1) + ")", at + 1));
                     }

@@ -13,7 +13,8 @@
 // today's, weeks starting on Monday; the same optional time); and "month-2" / "month+1" / "month" (the first of that
 // month; the text "yyyyMM").
 //
-// Attributes the rows leave out: the key "surrogateKey" is numbered by the loader from 100000001 on; the
+// Attributes the rows leave out: the key "surrogateKey" is numbered by the loader from 100000001 on, in the files'
+// order, the same on every day (a generator of daily figures takes a key for each day a month can have); the
 // replication columns say "downloaded, nothing pending" (pending 0, pendingChange "N", replay columns 0);
 // everything else is NULL.
 //

@@ -36,8 +36,9 @@ using testsupport::SyncValue;
 
 namespace {
 
-// The first line of a kept file; a change of the layout below changes it.
-constexpr std::string_view kInputsMagic = "kolvaet demo inputs 3\n";
+// The first line of a kept file; a change of the layout below, or of the rows the loader makes of the same files
+// (4: the keys of the rows numbered after the daily figures), changes it.
+constexpr std::string_view kInputsMagic = "kolvaet demo inputs 4\n";
 
 // Numbers as base-128 digits, low first (signed ones zig-zagged), texts as their length and bytes, doubles as the
 // bytes of their bit pattern.

@@ -29,6 +29,7 @@ using demobackend::DataSet;
 using demobackend::Model;
 using testsupport::SyncDate;
 using testsupport::SyncDecimal;
+using testsupport::SyncRow;
 using testsupport::SyncTime;
 using testsupport::SyncTimestamp;
 using testsupport::SyncValue;
@@ -193,6 +194,58 @@ TEST(DemoDataSet, TheShippedFilesValidateAndHoldTheDemoUsersLoadControls) {
                           withChildren["kolva_1_0_c_actvt_results"].begin(),
                           withChildren["kolva_1_0_c_actvt_results"].end(), std::back_inserter(both));
     EXPECT_EQ(both.size(), closedIds.size()) << "every closed visit has results and comments";
+}
+
+// A device keeps the rows of its first synchronisation and takes a later day's rows by their keys: a row the back
+// end numbered otherwise on another day would be a second row beside the first (two load controls for one point of
+// sale, of which a de-duplication deletes one). Every numbered row keeps its key whatever day the back end starts
+// on; a later day of the month adds only that month's days to the daily figures.
+TEST(DemoDataSet, EveryNumberedRowKeepsItsKeyOnEveryDayTheBackEndStarts) {
+    // table -> the surrogate keys of its rows, for the tables numbered by the loader
+    using Keys = std::map<std::string, std::set<std::string>>;
+    const auto keysOn = [](const SyncDate& day, std::map<std::string, std::string>& loadControls) {
+        Keys keys;
+        const DataSet data = DataSet::load(model(), testpaths::demoDataDir, day);
+        for (const auto& [table, rows] : data.rows()) {
+            const auto* entity = model().entityOfTable(table);
+            if (!entity || entity->keys != std::vector<std::string>{"surrogateKey"})
+                continue;
+            const int key = entity->attribute("surrogateKey")->columnNumber;
+            const auto* number = entity->attribute("PDV_NUMBER");
+            for (const SyncRow& row : rows) {
+                const std::string text = testsupport::syncValueText(row[static_cast<size_t>(key)]);
+                keys[table].insert(text);
+                if (table == "kolva_1_0_pdv_ldctrl" || table == "kolva_1_0_pdv_head_ldctrl") {
+                    const std::string pdv =
+                        table + " " + testsupport::syncValueText(row[static_cast<size_t>(number->columnNumber)]);
+                    EXPECT_TRUE(loadControls.emplace(pdv, text).second) << pdv << ": two load controls";
+                }
+            }
+        }
+        return keys;
+    };
+    std::map<std::string, std::string> firstControls;
+    const Keys first = keysOn(kToday, firstControls);
+    ASSERT_EQ(firstControls.size(), 16u);  // both load controls of the demo user's 8 points of sale
+    struct Case {
+        SyncDate day;
+        bool sameDayOfMonth;  // else a later day of the same month
+    };
+    for (const Case& c : {Case{{2015, 3, 10}, false}, Case{{2015, 3, 31}, false}, Case{{2027, 1, 2}, true}}) {
+        SCOPED_TRACE(std::to_string(c.day.year) + "-" + std::to_string(c.day.month) + "-" + std::to_string(c.day.day));
+        std::map<std::string, std::string> controls;
+        const Keys later = keysOn(c.day, controls);
+        EXPECT_EQ(controls, firstControls);
+        ASSERT_EQ(later.size(), first.size());
+        for (const auto& [table, keys] : first) {
+            ASSERT_TRUE(later.count(table)) << table;
+            if (c.sameDayOfMonth)
+                EXPECT_EQ(later.at(table), keys) << table;
+            else
+                EXPECT_TRUE(std::includes(later.at(table).begin(), later.at(table).end(), keys.begin(), keys.end()))
+                    << table;
+        }
+    }
 }
 
 // The CMKT surveys and leads of the data set: two surveys whose children name their header's key, rules by zone,

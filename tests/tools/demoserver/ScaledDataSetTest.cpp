@@ -338,7 +338,7 @@ TEST_F(ScaledDataSet, ACopysRowsAreWhatAGenerationOfEveryCopyAtOnceMade) {
     const std::vector<Case> cases = {
         {"kolva_1_0_pdv_head",
          "0020100001|Bar Sol 3|Madrid|28013|03|RC|Calle del Sol 12||Bar|Recuperación "
-         "Cliente|OR|Oro|0|N|0|0|||100015711|0|0||"},
+         "Cliente|OR|Oro|0|N|0|0|||100019887|0|0||"},
         {"kolva_1_0_actvt_active",
          "Bar Sol 3|0024000001|ZP10|001|Visita|3|||||0020100001|ZCRPDV|E0002|||||||||JGARCIA|Calle del Sol "
          "12|28013|0|N|0|0|||100000387|0|0||"},
@@ -359,9 +359,9 @@ TEST_F(ScaledDataSet, ACopysRowsAreWhatAGenerationOfEveryCopyAtOnceMade) {
          "0010100001|RNO|201403|Rubia Norte|250|3463.57|34.34|2921.57|1.18|0.0099|11.02|2.52|100001240"},
         {"kolva_1_0_pdv_vtas_accum_agno_sku_d_dw",
          "0020100002|RNO|000000000000100330|201503|Rubia Norte tercio 33 cl|Rubia "
-         "Norte|419|1374.20|-15.34|02|100012373"},
+         "Norte|419|1374.20|-15.34|02|100016549"},
         {"kolva_1_0_pdv_cr_voq",
-         "0020100005|01|201403|Venta bruta|63338.09|82.09|100.00|64014.86|93.38|100.00|-1.06|-12.09||22.62|100012720"},
+         "0020100005|01|201403|Venta bruta|63338.09|82.09|100.00|64014.86|93.38|100.00|-1.06|-12.09||22.62|100016896"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);

@@ -30,7 +30,9 @@
 #include "app/pdv/PVAgrupController.h"
 #include "app/pdv/qt/PdvViews.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/SupportServices.h"
 #include "app/shell/XoSincronizacion.h"
+#include "app/shell/XoSyncController.h"
 #include "app/shell/qt/FrontPageViews.h"
 #include "app/shell/qt/SupportViews.h"
 #include "platform/text/Utf.h"
@@ -412,7 +414,10 @@ constexpr int kPanelTicks = 120'000 / SequencePlayer::kPollMilliseconds;
 
 }  // namespace
 
-PlayStep synchronisationStep(std::function<void(PlayRun&)> started) {
+namespace {
+
+// The synchronisation from `phase`: 0 from the screens, 2 from its sheet already presented.
+PlayStep synchronisationFrom(int phase, std::function<void(PlayRun&)> started) {
     struct SyncState {
         int phase = 0;
         int ticks = 0;
@@ -421,6 +426,7 @@ PlayStep synchronisationStep(std::function<void(PlayRun&)> started) {
         Settle settled;
     };
     auto state = std::make_shared<SyncState>();
+    state->phase = phase;
     PlayStep s;
     s.name = "the synchronisation";
     s.limitSeconds = 600;
@@ -507,6 +513,68 @@ PlayStep synchronisationStep(std::function<void(PlayRun&)> started) {
                 state->sheet.reset();
                 return PlayResult::done();
         }
+    };
+    return s;
+}
+
+constexpr char16_t kDailyQuestion[] = u"Sincronización Diaria";
+
+// The application's question for the day's synchronisation when it is shown, with its buttons.
+std::vector<QPushButton*> dailyQuestion(PlayRun& run) {
+    auto& alerts = run.app().window().alerts();
+    const auto alert = alerts.visibleAlert();
+    return alert && alert->title == kDailyQuestion ? alerts.visibleButtons() : std::vector<QPushButton*>{};
+}
+
+QPushButton* buttonReading(const std::vector<QPushButton*>& buttons, const QString& text) {
+    const auto it = std::find_if(buttons.begin(), buttons.end(), [&](QPushButton* b) { return b->text() == text; });
+    return it == buttons.end() ? nullptr : *it;
+}
+
+}  // namespace
+
+PlayStep synchronisationStep(std::function<void(PlayRun&)> started) {
+    return synchronisationFrom(0, std::move(started));
+}
+
+PlayStep daysSynchronisationStep() {
+    struct DayState {
+        bool started = false;
+        PlayStep sync;
+        Settle settled;
+    };
+    auto state = std::make_shared<DayState>();
+    PlayStep s;
+    s.name = "the day's synchronisation";
+    s.limitSeconds = 600;
+    s.poll = [state](PlayRun& run) {
+        if (!state->started) {
+            if (!state->settled())
+                return PlayResult::wait();
+            if (QPushButton* yes = buttonReading(dailyQuestion(run), QStringLiteral("Si"))) {
+                run.say("the day's synchronisation: asked for, \"Si\"");
+                tapButton(yes);
+                state->sync = synchronisationFrom(2, nullptr);
+            } else {
+                const auto controller =
+                    SupportServices::current().synStatus ? SupportServices::current().synStatus() : nullptr;
+                if (!controller || !controller->sincronizacionDiaria())
+                    return PlayResult::done();  // the home synchronised today
+                run.say("the day's synchronisation: the last one was on another day");
+                state->sync = synchronisationFrom(0, nullptr);
+            }
+            state->started = true;
+            return PlayResult::wait();
+        }
+        const PlayResult result = state->sync.poll(run);
+        if (result.status != PlayResult::Status::done)
+            return result;
+        // A question asked while the synchronisation began: it has been answered by it.
+        if (QPushButton* no = buttonReading(dailyQuestion(run), QStringLiteral("No"))) {
+            tapButton(no);
+            return PlayResult::wait();
+        }
+        return PlayResult::done();
     };
     return s;
 }

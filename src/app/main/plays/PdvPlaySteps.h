@@ -149,6 +149,12 @@ bool tapSection(PlayRun& run, std::u16string_view title);
 // when the sheet stays.
 PlayStep synchronisationStep(std::function<void(PlayRun&)> started = nullptr);
 
+// The day's synchronisation on a home last synchronised on another day (a play on another `--today` than the
+// home's last start), before the play's own steps, as a person who is asked for it answers "Si": the application's
+// question answered where it is shown, else the synchronisation from the front page's status panel. Done at once on
+// a home synchronised today; then no question stands over the play's own alerts.
+PlayStep daysSynchronisationStep();
+
 // Taps the back or closing button that the screen's view shows ("Atrás", "Cerrar", "Salir", "Volver", or one so
 // named), as a person leaves a sheet; false when it shows none.
 bool tapLeave(PlayRun& run, const ui::ScreenPtr& screen);

@@ -6,7 +6,8 @@
 // "Mis Clientes", the second tapped, "Deduplicar", the back end's answer accepted, the merged one's load control
 // deleted, the synchronisation the answer starts waited for); and Bar Sol's locator from its header's button, the
 // map with its pin over the back end's tiles, closed by a tap beside it. Pictures: pvol-general-information,
-// pvol-volume, pvol-report, pvol-installed-base, pvol-dedup-selection, pvol-locator.
+// pvol-volume, pvol-report, pvol-installed-base, pvol-dedup-selection, pvol-locator. On a home last synchronised on
+// another day, the day's synchronisation comes first.
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QMouseEvent>
@@ -384,6 +385,8 @@ PlayResult theLocator(PlayRun& run, const State& state) {
 }
 
 constexpr PlayRow<PvolPlayState> kPvolPlay[] = {
+    // On a home last synchronised on another day, today's rows first, as the application asks for them.
+    {.step = [](const State&) { return play::daysSynchronisationStep(); }},
     {.steps = [](const State& state) { return play::selectBarSol(state); }},
     {.step = [](const State& state) { return play::containerStep(state); }},
     {.step =

@@ -328,6 +328,7 @@ void cvEndStatement();
 // runs the committed hook (CVDbHooks); cvCommitNoEvent does not.
 int32_t cvCommit();
 // Both commits run the commitCheck hook first: when it refuses, nothing is applied and its error is returned.
+// A commit whose checkpoint fails (-604 when the file finds no room) is rolled back, its error standing.
 int32_t cvCommitNoEvent(bool flush);
 void cvRollback();
 // Removes a version with its index entries, record and long values; a row a scan stands on is made dead

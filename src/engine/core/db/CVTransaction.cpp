@@ -222,12 +222,25 @@ uint16_t committedFlags(CVDatabase* db, CVTableDescriptor* t, uint16_t flags) {
     return nf;
 }
 
+// The bytes of a version's record.
+bool recordImage(CVTableDescriptor* t, uint32_t record, std::vector<uint8_t>* image) {
+    CVRecordHandle h;
+    const uint8_t* p = cvPagePinRead(t->rows->store, record, &h);
+    if (!p) {
+        return false;
+    }
+    image->assign(p, p + h.length);
+    cvPageRelease(t->rows->store, &h);
+    return true;
+}
+
 // At commit: the replacement newRowId of oldRowId, without index entries of its own, takes over oldRowId's
 // directory entry (its record and flags) when the replaced version would go now anyway, so that no index entry
 // changes; its own transient entry goes. False, with nothing changed, where that cannot be: the replaced version
 // stays (it is still to be uploaded), a scan stands on either row, or an open cursor may hold the new row id.
+// With oldImage, the replaced version's bytes are kept there, for a commit that may have to put it back.
 bool takeOverReplaced(CVDatabase* db, CVTableDescriptor* t, uint32_t oldRowId, uint32_t newRowId, uint8_t slot,
-                      uint16_t oldFlags) {
+                      uint16_t oldFlags, std::vector<uint8_t>* oldImage) {
     const uint16_t oldNext = committedFlags(db, t, oldFlags);
     if ((oldFlags & kCVRowDeleteMask) != kCVRowDeleted || !(oldNext & kCVRowDeleteMask) || cvRowStatusPending(oldNext)) {
         return false;
@@ -245,6 +258,9 @@ bool takeOverReplaced(CVDatabase* db, CVTableDescriptor* t, uint32_t oldRowId, u
     const uint32_t oldRecord = cvRowDirGet(t, oldRowId, nullptr, nullptr);
     if (oldRecord == 0) {
         return true;  // damage, posted
+    }
+    if (oldImage && !recordImage(t, oldRecord, oldImage)) {
+        return true;  // posted
     }
     // The old version goes first: the new one, made on another page while the old one stood, goes back into the
     // room it leaves, so that the page it was made on drains.
@@ -300,7 +316,68 @@ bool flushDue(CVDatabase* db) {
     return static_cast<uint32_t>(db->commitsSinceFlush) + 1 >= c || (t != 0 && elapsed >= t);
 }
 
-void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot) {
+// A version's directory state before a commit marked it, to be put back when the commit's checkpoint fails;
+// with its bytes when the commit removed it, or gave its place to its replacement.
+struct MarkedVersion {
+    enum Kind : uint8_t { kMarked, kTakenOver, kRemoved };
+    uint16_t table;
+    uint32_t rowId;
+    uint8_t owner;
+    uint16_t flags;
+    Kind kind;
+    std::vector<uint8_t> image;
+};
+
+// Stores a removed version again, committed as before the commit that removed it, under a new row id with its
+// index entries. Its uncommitted insert, which the rollback removes anyway, is not.
+void restoreRemoved(CVTableDescriptor* t, const MarkedVersion& v) {
+    const uint16_t flags = static_cast<uint16_t>(v.flags & ~kCVRowDeleteMask);
+    if ((flags & kCVRowTxMask) == kCVRowTxInserted) {
+        return;
+    }
+    CVRecordHandle h;
+    const uint32_t record = cvAllocateRowRecord(t->rows->store, *t, static_cast<uint32_t>(v.image.size()), &h, 0);
+    if (!record) {
+        return;  // posted
+    }
+    std::memcpy(h.data, v.image.data(), v.image.size());
+    cvPageRelease(t->rows->store, &h);
+    const uint32_t rowId = cvRowDirInsert(t, record, kCVOwnerCommitted, flags);
+    CVRowBuffer row(t);
+    if (!rowId || !row.Block() || !cvRowFetch(&row, rowId, indexDecodeCount(t))) {
+        return;  // posted
+    }
+    for (uint16_t k = 0; k < t->IndexCount(); ++k) {
+        // The entries it had before the commit: its keys are no other version's.
+        if (!cvIndexInsertUnchecked(t, k, rowId, row)) {
+            return;
+        }
+    }
+}
+
+// Puts a replaced version's bytes back in its row's place, which its replacement took over.
+void restoreReplaced(CVTableDescriptor* t, const MarkedVersion& v) {
+    const uint32_t current = cvRowDirGet(t, v.rowId, nullptr, nullptr);
+    CVRecordHandle h;
+    const uint32_t record =
+        current ? cvAllocateRowRecord(t->rows->store, *t, static_cast<uint32_t>(v.image.size()), &h, current) : 0;
+    if (!record) {
+        return;  // posted
+    }
+    std::memcpy(h.data, v.image.data(), v.image.size());
+    cvPageRelease(t->rows->store, &h);
+    if (cvRowDirSetAddress(t, v.rowId, record)) {
+        cvPageFree(t->rows->store, current);
+    }
+    if (t->rows->rowCache) {
+        t->rows->rowCache->Remove(t->handle, v.rowId);
+    }
+}
+
+// Marks one logged version of the slot committed. With `marked`, the commit can still be undone: the state
+// before is kept, with the bytes of a version whose replacement takes over its place, and nothing is removed
+// (a version that goes becomes dead, for the purge after the checkpoint or the recovery at open).
+void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot, std::vector<MarkedVersion>* marked) {
     CVTableDescriptor* t = cvLookupTable(db, e.table);
     if (!t) {
         return;
@@ -313,7 +390,11 @@ void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot) {
     // A replacement without index entries of its own (the update changed no key) takes over the replaced
     // row's place, or gets its entries when the replaced version stays.
     if (const uint32_t next = cvUnindexedReplacement(t, e.rowId)) {
-        if (takeOverReplaced(db, t, e.rowId, next, slot, flags)) {
+        std::vector<uint8_t> image;
+        if (takeOverReplaced(db, t, e.rowId, next, slot, flags, marked ? &image : nullptr)) {
+            if (marked && !image.empty()) {
+                marked->push_back({e.table, e.rowId, owner, flags, MarkedVersion::kTakenOver, std::move(image)});
+            }
             return;
         }
         if (cvRowUnindexed(t, next) && !addUnindexedEntries(t, next)) {
@@ -323,13 +404,65 @@ void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot) {
     }
     uint16_t nf = committedFlags(db, t, flags);
     if ((nf & kCVRowDeleteMask) && !cvRowStatusPending(nf)) {
-        cvRowRemove(t, e.rowId);
-        return;
+        if (!marked) {
+            cvRowRemove(t, e.rowId);
+            return;
+        }
+        // A version without long values goes now, its bytes kept; one with long values, whose references
+        // the removal drops, becomes dead: invisible to all, removed by the purge or the recovery at open.
+        std::vector<uint8_t> image;
+        if (t->longColumns == 0 && recordImage(t, cvRowDirGet(t, e.rowId, nullptr, nullptr), &image)) {
+            cvRowRemove(t, e.rowId);
+            marked->push_back({e.table, e.rowId, owner, flags,
+                               cvRowDirGet(t, e.rowId, nullptr, nullptr) == 0 ? MarkedVersion::kRemoved
+                                                                              : MarkedVersion::kMarked,
+                               std::move(image)});
+            return;
+        }
+        nf = kCVRowDeletedNoUpload;
     }
     if ((nf & kCVRowTxMask) == kCVRowTxInserted) {
         nf = static_cast<uint16_t>(nf & ~kCVRowTxMask);
     }
+    if (marked) {
+        marked->push_back({e.table, e.rowId, owner, flags, MarkedVersion::kMarked, {}});
+    }
     cvRowDirSet(t, e.rowId, kCVOwnerCommitted, nf);
+}
+
+// Undoes a commit whose checkpoint failed: its versions get their marks of before back, then the transaction
+// is rolled back, so that neither this connection nor another sees its changes, nor does a later checkpoint
+// write them. The error of the checkpoint stays. A failure of the undo itself (a version put back finds no
+// room) fails the database, as one of the commit's marking does: the file keeps the last durable checkpoint.
+void undoFailedCommit(CVDatabase* db, CVTransactionEntry* tx, const std::vector<MarkedVersion>& marked,
+                      uint8_t slot) {
+    if (db->failureRecorded) {
+        return;  // a damaged database takes no more writes; its recovery at open undoes the slot's versions
+    }
+    cvErrorSave();
+    cvDbRecoveryEnter();
+    for (size_t i = marked.size(); i-- > 0;) {
+        CVTableDescriptor* t = cvLookupTable(db, marked[i].table);
+        if (!t || marked[i].kind == MarkedVersion::kRemoved) {
+            continue;
+        }
+        if (marked[i].kind == MarkedVersion::kTakenOver) {
+            restoreReplaced(t, marked[i]);
+        }
+        cvRowDirSet(t, marked[i].rowId, marked[i].owner, marked[i].flags);
+    }
+    for (size_t i = tx->log.size(); i-- > 0;) {
+        undoChange(tx->log[i], slot);
+    }
+    // Removed versions come back once the rollback took the versions that replaced them, and their keys, away.
+    for (const MarkedVersion& v : marked) {
+        CVTableDescriptor* t = cvLookupTable(db, v.table);
+        if (t && v.kind == MarkedVersion::kRemoved) {
+            restoreRemoved(t, v);
+        }
+    }
+    cvDbRecoveryLeave();
+    cvErrorRestore();
 }
 
 }  // namespace
@@ -687,15 +820,6 @@ int32_t cvCommitNoEvent(bool flush) {
     }
     const uint8_t slot = currentSlot();
     const bool logged = !tx->log.empty();
-    cvDbRecoveryEnter();
-    for (size_t i = tx->log.size(); i-- > 0;) {
-        commitVisitor(db, tx->log[i], slot);
-    }
-    cvDbRecoveryLeave();
-    tx->log.clear();
-    tx->statementEntries = 0;
-    tx->kinds = 0;
-    cvPurgeCommittedRows();
     bool doFlush = false;
     if (flush) {
         if (tx->flags & kCVTxFlushEveryCommit) {
@@ -704,17 +828,41 @@ int32_t cvCommitNoEvent(bool flush) {
             doFlush = flushDue(db);
         }
     }
+    // A commit that checkpoints can fail for the file (no room): until its checkpoint is written it keeps what
+    // undoes it, and it removes the versions it ends only after.
+    const bool checkpoints = doFlush && db->schemaLoadMode != 1;
+    std::vector<MarkedVersion> marked;
+    if (checkpoints && logged) {
+        cvPurgeCommittedRows();  // the dead versions of earlier commits go with this checkpoint
+        marked.reserve(tx->log.size());
+    }
+    cvDbRecoveryEnter();
+    for (size_t i = tx->log.size(); i-- > 0;) {
+        commitVisitor(db, tx->log[i], slot, checkpoints && logged ? &marked : nullptr);
+    }
+    cvDbRecoveryLeave();
+    if (!checkpoints || !logged) {
+        tx->log.clear();
+        cvPurgeCommittedRows();
+    }
+    tx->statementEntries = 0;
+    tx->kinds = 0;
     // A transaction that changed nothing, over a store that holds nothing newer than its last checkpoint
     // (a reader's commit), is durable already: a checkpoint would write the same map and header again.
     if (doFlush && !logged && db->schemaLoadMode == 0 && db->store && !postedErrorSet() &&
         !cvStoreChangedSinceCheckpoint(db->store.get())) {
         db->lastFlushMillis = cvClockMillis();
         db->commitsSinceFlush = 0;
-    } else if (doFlush && db->schemaLoadMode != 1) {
-        if (cvCheckpoint(db, db->schemaLoadMode == 2)) {
+    } else if (checkpoints) {
+        const bool written = !postedErrorSet() && cvCheckpoint(db, db->schemaLoadMode == 2);
+        if (written) {
             db->lastFlushMillis = cvClockMillis();
             db->commitsSinceFlush = 0;
+            cvPurgeCommittedRows();
+        } else if (logged) {
+            undoFailedCommit(db, tx, marked, slot);
         }
+        tx->log.clear();
     } else {
         ++db->commitsSinceFlush;
     }

@@ -216,6 +216,13 @@ bool writeHeader(CVStore* store, int file) {
         const bool once = buildProof(store, header, proof);
         if (!(once ? f->WriteHeader(copy, header, proof) && f->Flush()
                    : f->Flush() && f->WriteHeader(copy, header) && f->Flush())) {
+            // The copy may hold the new header all the same (a flush that fails can still write it), which the
+            // map, keeping only N's pages, does not protect: it gets N's header back, so that an open takes N.
+            if (store->headerWritten[file]) {
+                cvErrorSave();
+                (void)(f->WriteHeader(copy, store->writtenHeader[file]) && f->Flush());
+                cvErrorRestore();
+            }
             return false;
         }
         store->nextHeaderCopy = 1 - copy;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Bar Sol's potential volume, installed base and locator, and the de-duplication of two demo points of sale, played
-# by the built program through scripts/run.sh on one home started twice on a fixed day: the first start
-# synchronises and plays the list; the second plays "--play pvol". Checked: the outcome lines and the pictures (only
-# for being PNG files).
-# usage: PlayPvolTest.sh SOURCE_DIR BUILD_DIR WORK_DIR
+# by the built program through scripts/run.sh on one home started twice: the first start synchronises and plays
+# the list, on the play's day or with FIRST_DAY "today" on the real date (as the README's command makes a home);
+# the second plays "--play pvol" on the play's day, which on a home of the real date first synchronises that day's
+# rows, one load control a point of sale still. Checked: the outcome lines and the pictures (only for being PNG
+# files).
+# usage: PlayPvolTest.sh SOURCE_DIR BUILD_DIR WORK_DIR [FIRST_DAY]
 set -uo pipefail
 
 # src, build, work (emptied) and home from the arguments.
@@ -11,12 +13,21 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/PlayLib.sh" "$@"
 
 day=2015-03-10
-play_run pdv-list "$home" first --today "$day" || fail "the first start ended with status $?"
+first_day=${4:-$day}
+if [[ "$first_day" == today ]]; then
+  play_run pdv-list "$home" first || fail "the first start ended with status $?"
+else
+  play_run pdv-list "$home" first --today "$first_day" || fail "the first start ended with status $?"
+fi
 play_finished pdv-list first
 
 rm -rf "$home/screens"
 play_run pvol "$home" second --today "$day" || fail "the second start ended with status $?"
 play_finished pvol second
+if [[ "$first_day" == today ]]; then
+  [[ -n "$(play_outcome pvol second "the day's synchronisation: ")" ]] ||
+    fail "second: no synchronisation of the play's day on a home of another day"
+fi
 
 volume=$(play_outcome pvol second "Volumen Potencial para Bar Sol: ")
 [[ "$volume" =~ ^Volumen\ Potencial\ para\ Bar\ Sol:\ [1-9][0-9]*\ own\ lines,\ [1-9][0-9]*\ competitor\ lines$ ]] ||

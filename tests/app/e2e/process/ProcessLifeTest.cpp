@@ -256,6 +256,26 @@ class ProcessLife : public ::testing::Test {
         expectQuitsCleanly(*app, "the window closed after the rows were read");
         return rowsOf(*app);
     }
+    // The first start on a home whose settings were imported: registration, subscription, the first full
+    // synchronisation, the front page connected; then SIGTERM.
+    void firstStart(const fs::path& home) {
+        auto app = startApp(home, {});
+        ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
+        app->signal(SIGTERM);
+        expectQuitsCleanly(*app, "SIGTERM on the connected front page (first start)");
+    }
+    // A scenario played to its end, the window closed by it: the process, ended, for its output; null (the
+    // failure recorded) when it did not get there.
+    std::unique_ptr<Process> scenarioToItsEnd(const fs::path& home, const std::string& scenario,
+                                              std::map<std::string, std::string> extraEnv = {}) {
+        auto app = startScenario(home, scenario, std::move(extraEnv));
+        if (!app->waitFor([&] { return app->outHas("e2e: closing"); }, kStartLimit)) {
+            ADD_FAILURE() << "the scenario " << scenario << " did not end\n" << tail(app->err());
+            return nullptr;
+        }
+        expectQuitsCleanly(*app, "the window closed by the scenario " + scenario);
+        return app;
+    }
     static std::string httpsPortOf(const fs::path& settings) {
         std::smatch m;
         const std::string text = fileText(settings);
@@ -518,55 +538,102 @@ TEST_F(ProcessLife, ASecondProgramOnAHomeInUseIsRefusedAndTouchesNothing) {
     stopBackend(backend);
 }
 
-// A change of server after a completed start with nothing left to send: another back end (a server of its own,
-// which has never seen the device), its settings imported with the server named "localhost". The next start, a new
-// process whose packages are not yet bound to their databases, counts the changes not yet sent, finds none and
-// starts the device over (no sentence about changes waiting), registering it with the new server; the start
-// after it has nothing to start over and keeps the rows the start over synchronised.
+// A change of server after a completed start with nothing left to send, its settings imported with the server named
+// "localhost": another back end (a server of its own, which has never seen the device), or the same back end under
+// a new name (a server that has registered the device before, and registers it again). The next start, a new process
+// whose packages are not yet bound to their databases, counts the changes not yet sent, finds none and starts the
+// device over (no sentence about changes waiting), registering it with the server it names; the start after it has
+// nothing to start over and keeps the rows the start over synchronised.
 TEST_F(ProcessLife, AChangeOfServerStartsOverAtTheNextStartWithNothingPending) {
-    const fs::path home = root_ / "home";
-    auto backend = startBackend(home);
-    importSettings(home);
-    {
-        auto app = startApp(home, {});
-        ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
-        app->signal(SIGTERM);
-        expectQuitsCleanly(*app, "SIGTERM on the connected front page (first start)");
+    struct Case {
+        const char* name;
+        bool anotherBackend;
+    };
+    const Case cases[] = {{"another back end", true}, {"the same back end under a new name", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path home = root_ / (std::string("home-") + (c.anotherBackend ? "another" : "same"));
+        auto backend = startBackend(home);
+        importSettings(home);
+        ASSERT_NO_FATAL_FAILURE(firstStart(home));
+        fs::path server = home;
+        if (c.anotherBackend) {
+            stopBackend(backend);
+            server = root_ / "new-server";
+            backend = startBackend(server);
+        }
+        {
+            std::string text = fileText(settingsFile(server));
+            const std::regex name("(\"zyrservername\"\\s*:\\s*\")127\\.0\\.0\\.1\"");
+            ASSERT_TRUE(std::regex_search(text, name)) << text;
+            std::ofstream(settingsFile(home), std::ios::trunc) << std::regex_replace(text, name, "$1localhost\"");
+        }
+        importSettings(home);
+        {
+            auto app = startApp(home, {});
+            ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
+            EXPECT_TRUE(app->errHas("Se prepara de nuevo la aplicación")) << tail(app->err());
+            EXPECT_FALSE(app->errHas("Hay operaciones pendientes de enviar")) << tail(app->err());
+            EXPECT_FALSE(app->errHas("No se pueden contar las operaciones pendientes")) << tail(app->err());
+            app->signal(SIGTERM);
+            expectQuitsCleanly(*app, "SIGTERM on the connected front page (the start over)");
+        }
+        auto again = startScenario(home, "rows");
+        ASSERT_TRUE(again->waitFor([&] { return again->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
+            << tail(again->err());
+        expectQuitsCleanly(*again, "the window closed after the rows were read");
+        EXPECT_FALSE(again->errHas("Se prepara de nuevo la aplicación")) << "started over twice\n" << tail(again->err());
+        const auto rows = rowsOf(*again);
+        EXPECT_EQ(rows.size(), 6u);
+        for (const auto& [table, count] : rows)
+            EXPECT_NE(count, "0") << table;
+        stopBackend(backend);
     }
-    stopBackend(backend);
-    const fs::path server = root_ / "new-server";
-    backend = startBackend(server);
-    {
-        std::string text = fileText(settingsFile(server));
-        const std::regex name("(\"zyrservername\"\\s*:\\s*\")127\\.0\\.0\\.1\"");
-        ASSERT_TRUE(std::regex_search(text, name)) << text;
-        std::ofstream(settingsFile(home), std::ios::trunc) << std::regex_replace(text, name, "$1localhost\"");
-    }
-    importSettings(home);
-    {
-        auto app = startApp(home, {});
-        ASSERT_TRUE(app->waitFor([&] { return frontPageConnected(*app); }, kStartLimit)) << tail(app->err());
-        EXPECT_TRUE(app->errHas("Se prepara de nuevo la aplicación")) << tail(app->err());
-        EXPECT_FALSE(app->errHas("Hay operaciones pendientes de enviar")) << tail(app->err());
-        EXPECT_FALSE(app->errHas("No se pueden contar las operaciones pendientes")) << tail(app->err());
-        app->signal(SIGTERM);
-        expectQuitsCleanly(*app, "SIGTERM on the connected front page (the start over)");
-    }
-    auto again = startScenario(home, "rows");
-    ASSERT_TRUE(again->waitFor([&] { return again->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
-        << tail(again->err());
-    expectQuitsCleanly(*again, "the window closed after the rows were read");
-    EXPECT_FALSE(again->errHas("Se prepara de nuevo la aplicación")) << "started over twice\n" << tail(again->err());
-    const auto rows = rowsOf(*again);
-    EXPECT_EQ(rows.size(), 6u);
-    for (const auto& [table, count] : rows)
-        EXPECT_NE(count, "0") << table;
-    stopBackend(backend);
 }
 
 // A start on a full file system, after a completed one: the KOLVA database cannot be opened for want of room. The
 // start says so, offers nothing that deletes ("Reiniciar" would restore the database from the server and lose what
 // was not sent), and the next start, with room again, finds every row as it was.
+// A home copied whole from another device's home, its device id included, draws the same keys and replay ids as
+// the original. A new contact of "Bar Sol" on each, each sent with a synchronisation: the back end has seen the
+// copy's replay id and answers it with what it kept for the original's contact. The copy's contact is not lost
+// without a word: the rep is told that it stays on the device, and it does.
+TEST_F(ProcessLife, AHomeCopiedFromAnotherKeepsItsNewContactAndSaysSo) {
+    const fs::path home = root_ / "home";
+    const fs::path copy = root_ / "copy";
+    auto backend = startBackend(home);
+    importSettings(home);
+    ASSERT_NO_FATAL_FAILURE(firstStart(home));
+    fs::create_directories(copy);
+    for (const auto& entry : fs::directory_iterator(home))
+        if (entry.path().filename() != "demo-backend")
+            fs::copy(entry.path(), copy / entry.path().filename(), fs::copy_options::recursive);
+    if (const auto app = scenarioToItsEnd(home, "new-contact", {{"KOLVAET_E2E_CONTACT", "Ana"}}))
+        EXPECT_TRUE(app->outHas("play new-contact: synchronisation completed")) << app->out();
+    if (const auto app = scenarioToItsEnd(copy, "new-contact", {{"KOLVAET_E2E_CONTACT", "Berta"}}))
+        EXPECT_TRUE(app->outHas("queda pendiente en el dispositivo"))
+            << "the copy's synchronisation said nothing of its contact\n"
+            << app->out();
+    if (const auto app = scenarioToItsEnd(copy, "contacts"))
+        EXPECT_TRUE(app->outHas("e2e: contact Berta Nuevo pending 1")) << "the copy lost its new contact\n"
+                                                                       << app->out();
+    // The copy's contact went again under a key of its own: both contacts, once each, settled.
+    if (const auto app = scenarioToItsEnd(copy, "sync"))
+        EXPECT_TRUE(app->outHas("play sync: synchronisation completed")) << app->out();
+    if (const auto app = scenarioToItsEnd(copy, "contacts")) {
+        const std::string out = app->out();
+        for (const char* name : {"Ana", "Berta"}) {
+            const std::string line = std::string("e2e: contact ") + name + " Nuevo pending 0\n";
+            const auto first = out.find(line);
+            EXPECT_NE(first, std::string::npos) << name << " is not settled on the copy\n" << out;
+            if (first != std::string::npos)
+                EXPECT_EQ(out.find(line, first + 1), std::string::npos) << name << " twice\n" << out;
+        }
+        EXPECT_EQ(out.find("pending 1"), std::string::npos) << out;
+    }
+    stopBackend(backend);
+}
+
 TEST_F(ProcessLife, AStartOnAFullDiskSaysSoAndKeepsEveryRow) {
     const fs::path home = root_ / "home";
     auto backend = startBackend(home);
@@ -613,6 +680,9 @@ TEST_F(ProcessLife, ABadHomeOrSettingsFileIsRefusedWithItsPath) {
     const fs::path missingCa = root_ / "no-such-ca.pem";
     std::ofstream(settings) << R"({"zyrservername": "127.0.0.1", "backend_ca_file": ")" << missingCa.string()
                             << R"("})";
+    // The import reads and checks its file before it makes the home, so the home's case takes a sound file.
+    const fs::path soundSettings = root_ / "settings.json";
+    std::ofstream(soundSettings) << R"({"zyrservername": "127.0.0.1"})";
     struct Case {
         const char* name;
         fs::path home;
@@ -621,7 +691,7 @@ TEST_F(ProcessLife, ABadHomeOrSettingsFileIsRefusedWithItsPath) {
     };
     const Case cases[] = {
         {"home names a file", file, {"--quit-after", "1"}, "cannot create the application home " + file.string()},
-        {"import into a home that names a file", file, {"--import-settings", settings.string()},
+        {"import into a home that names a file", file, {"--import-settings", soundSettings.string()},
          "cannot create the application home " + file.string()},
         {"backend_ca_file names no file", root_ / "home", {"--import-settings", settings.string()},
          missingCa.string()},

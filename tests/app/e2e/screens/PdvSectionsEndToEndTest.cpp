@@ -53,11 +53,6 @@ class PdvSectionsEndToEnd : public testing::DemoAppTest {
         PdvDetailServices::install({});
         DemoAppTest::TearDown();
     }
-    template <class S>
-    static std::shared_ptr<S> topSheet(KolvaetApp& app) {
-        const auto modals = app.window().navigator().modals();
-        return modals.empty() ? nullptr : std::dynamic_pointer_cast<S>(modals.back());
-    }
     // The sheet of that class once its view shows; null when it does not come.
     template <class S>
     static std::shared_ptr<S> shownSheet(KolvaetApp& app) {

@@ -68,11 +68,6 @@ class PvolEndToEnd : public testing::DemoAppTest {
             out.insert(r.operation);
         return out;
     }
-    template <class S>
-    static std::shared_ptr<S> topOf(KolvaetApp& app, ui::Pane pane) {
-        const auto stack = app.window().navigator().stack(pane);
-        return stack.empty() ? nullptr : std::dynamic_pointer_cast<S>(stack.back());
-    }
     // The sheet of that class once its view shows; null when it does not come.
     template <class S>
     static std::shared_ptr<S> shownSheet(KolvaetApp& app) {

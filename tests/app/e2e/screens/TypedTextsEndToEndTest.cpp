@@ -180,19 +180,6 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
         return sheet;
     }
     QWidget* viewOf(KolvaetApp& app, const ui::ScreenPtr& screen) { return app.window().navigator().viewFor(screen); }
-    template <class S>
-    static std::shared_ptr<S> topOf(KolvaetApp& app, ui::Pane pane) {
-        const auto stack = app.window().navigator().stack(pane);
-        return stack.empty() ? nullptr : std::dynamic_pointer_cast<S>(stack.back());
-    }
-    // The screen of that class on top of the detail pane once its view shows; null when none comes.
-    template <class S>
-    static std::shared_ptr<S> shownOnDetail(KolvaetApp& app) {
-        std::shared_ptr<S> shown;
-        processUntil([&] { return (shown = topOf<S>(app, ui::Pane::detail)) && viewShowing(app, shown); }, 10);
-        testing::settle();  // the push's slide
-        return shown;
-    }
     // "Mis Distribuidores" and the distributor's row in its list: its detail on the detail pane, null when a step
     // found nothing to tap.
     static std::shared_ptr<DSTRBDetail> openDistributor(KolvaetApp& app, const std::u16string& key) {

@@ -18,6 +18,13 @@
 //                 temporary file's creation at the open too; the first alert the start shows is said ("e2e: alert TITLE: MESSAGE", then
 //                 "e2e: buttons A|B") and the window closed
 //   full-disk-accept  the same, but the alert's button is tapped ("e2e: accepting") and the program left to end
+//   new-contact   once connected: "Bar Sol"'s "Personas de Contacto", "Añadir", $KOLVAET_E2E_CONTACT typed as the
+//                 first name and "Nuevo" as the last, "Hecho", then the user's synchronisation from the front page
+//                 and the window closed ("synchronisation completed" first); an alert ends it as a failed step
+//                 with its text
+//   sync          once connected: the user's synchronisation from the front page, then the window closed
+//   contacts      once the split view shows: "Bar Sol"'s contact rows as the device holds them
+//                 ("e2e: contact FIRST LAST pending 0|1"), then closes
 #include <QtCore/QCoreApplication>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
@@ -36,6 +43,7 @@
 #include "app/main/plays/PdvPlaySteps.h"
 #include "app/main/plays/PlaySequences.h"
 #include "app/pdv/DetailTexts.h"
+#include "app/pdv/PVContact.h"
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/pdv/PdvSectionScreens.h"
 #include "app/shell/DetailViewController.h"
@@ -369,6 +377,100 @@ void webView(app::KolvaetApp& app) {
                                    }}});
 }
 
+// The window closed, as the last step of a scenario.
+PlayStep closedStep(const std::shared_ptr<ScenarioPlay>& play) {
+    return {"closing", [play = PlayRef(play)](PlayRun& run) {
+                closeWindow(play, run);
+                return PlayResult::done();
+            }};
+}
+
+void newContact(app::KolvaetApp& app) {
+    const QString first = QString::fromStdString(envText("KOLVAET_E2E_CONTACT"));
+    auto play = std::make_shared<ScenarioPlay>(app, "new-contact");
+    auto pdv = std::make_shared<app::play::PdvPlayState>();
+    std::vector<PlayStep> steps{connectedStep()};
+    for (auto& s : app::play::selectBarSol(pdv))
+        steps.push_back(std::move(s));
+    steps.push_back(app::play::containerStep(pdv));
+    steps.push_back(openSectionStep(app::detail_texts::kInformacionGeneral, app::pdv_screens::kGeneralInformation));
+    steps.push_back(openSectionStep(app::detail_texts::kPersonasContacto, app::PVContact::kClassName));
+    struct Typing {
+        int phase = 0;
+        app::play::Settle settled;
+    };
+    auto typing = std::make_shared<Typing>();
+    steps.push_back({"the new contact", [typing, first](PlayRun& run) {
+                         auto& nav = app::play::navigatorOf(run);
+                         const auto modals = nav.modals();
+                         const auto editor =
+                             modals.empty() ? nullptr : std::dynamic_pointer_cast<app::PVContactDetail>(modals.back());
+                         if (!typing->settled())
+                             return PlayResult::wait();
+                         switch (typing->phase) {
+                             case 0: {
+                                 const auto contacts = app::play::top<app::PVContact>(run, ui::Pane::detail);
+                                 if (!contacts || !app::play::tapButton(nav.viewFor(contacts), "newContact"))
+                                     return PlayResult::wait();
+                                 typing->phase = 1;
+                                 return PlayResult::wait();
+                             }
+                             case 1: {
+                                 auto* name = app::play::shownField(run, app::PVContactDetail::kNombre);
+                                 auto* last = app::play::shownField(run, app::PVContactDetail::kApellido);
+                                 if (!editor || !name || !last || !name->lineEdit() || !last->lineEdit())
+                                     return PlayResult::wait();
+                                 app::play::tap(name->lineEdit(), name->lineEdit()->rect().center());
+                                 app::play::replaceText(name->lineEdit(), first);
+                                 app::play::tap(last->lineEdit(), last->lineEdit()->rect().center());
+                                 app::play::replaceText(last->lineEdit(), QStringLiteral("Nuevo"));
+                                 typing->phase = 2;
+                                 return PlayResult::wait();
+                             }
+                             case 2:
+                                 if (!editor || !app::play::tapButton(nav.viewFor(editor), "hecho"))
+                                     return PlayResult::failed("the contact editor shows no \"Hecho\"");
+                                 typing->phase = 3;
+                                 return PlayResult::wait();
+                             default:
+                                 if (editor)
+                                     return PlayResult::wait();
+                                 say("contact typed");
+                                 return PlayResult::done();
+                         }
+                     }});
+    steps.push_back(app::play::synchronisationStep());
+    steps.push_back(closedStep(play));
+    play->start(std::move(steps));
+}
+
+void synchronise(app::KolvaetApp& app) {
+    auto play = std::make_shared<ScenarioPlay>(app, "sync");
+    play->start({connectedStep(), app::play::synchronisationStep(), closedStep(play)});
+}
+
+void contacts(app::KolvaetApp& app) {
+    auto play = std::make_shared<ScenarioPlay>(app, "contacts");
+    play->start({splitViewStep(), {"the contact rows", [play = PlayRef(play)](PlayRun& run) {
+                                       auto& db = *kolva::ZYR_KOLVAKOLVADB::instance();
+                                       const auto connection = db.getConnectionWrapper();
+                                       const auto statement = connection->prepareStatement(
+                                           u"select \"b\", \"c\", \"pending\" from kolva_1_0_pdv_contact_person "
+                                           u"where \"h\" = '0000100001'");
+                                       const auto result = statement->executeQuery();
+                                       while (result->next())
+                                           say("contact " + platform::u8(result->getString(1, u"b").value_or(u"")) +
+                                               " " + platform::u8(result->getString(2, u"c").value_or(u"")) +
+                                               " pending " +
+                                               platform::u8(result->getString(3, u"pending").value_or(u"?")));
+                                       result->close();
+                                       statement->close();
+                                       connection->releaseToPool();
+                                       closeWindow(play, run);
+                                       return PlayResult::done();
+                                   }}});
+}
+
 template <typename Db>
 std::string rowsOf(Db& db, const std::u16string& table) {
     try {
@@ -446,7 +548,8 @@ void fullDisk(app::KolvaetApp& app, bool accept) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: app_e2e_scenario_app manual-sync|web-view|rows|section-edit|section-show|full-disk[-accept] "
+        std::cerr << "usage: app_e2e_scenario_app manual-sync|web-view|rows|section-edit|section-show|full-disk[-accept]|"
+                     "new-contact|sync|contacts "
                      "[kolvaet-app options]\n";
         return 2;
     }
@@ -471,6 +574,12 @@ int main(int argc, char** argv) {
             sectionShow(app);
         else if (scenario == "full-disk" || scenario == "full-disk-accept")
             fullDisk(app, scenario == "full-disk-accept");
+        else if (scenario == "new-contact")
+            newContact(app);
+        else if (scenario == "sync")
+            synchronise(app);
+        else if (scenario == "contacts")
+            contacts(app);
         else
             say("unknown scenario " + scenario);
     });
