@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/shell/AppContext.h"
+#include "platform/text/Utf.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/time/Calendar.h"
 #include "platform/ui/Alert.h"
@@ -148,8 +149,66 @@ void XoDropCalendar::close() {
 }
 
 void XoDropCalendar::notify() {
+    shown_ = foldCrowdedSlots(blocks_);
     if (changed_)
         changed_();
+}
+
+std::vector<AgendaBlock> foldCrowdedSlots(const std::vector<AgendaBlock>& blocks) {
+    constexpr double kNarrow = kMinBlockWidth - 1e-9;
+    std::vector<AgendaBlock> out;
+    std::vector<const AgendaBlock*> crowded;
+    for (const auto& b : blocks)
+        if (b.frame.width() < kNarrow)
+            crowded.push_back(&b);
+        else
+            out.push_back(b);
+    if (crowded.empty())
+        return out;
+    const auto columnOf = [](const AgendaBlock& b) {
+        return static_cast<int>(std::floor((b.frame.x() - grid::kBlockInset) / grid::kColumnWidth + 1e-9));
+    };
+    std::stable_sort(crowded.begin(), crowded.end(), [&](const AgendaBlock* a, const AgendaBlock* b) {
+        const int ca = columnOf(*a), cb = columnOf(*b);
+        return ca != cb ? ca < cb : a->frame.y() < b->frame.y();
+    });
+    const double share = grid::kBlockWidth / static_cast<double>(kFoldedShown + 1);
+    // A slot: the crowded blocks of one column whose times chain into each other.
+    for (std::size_t first = 0; first < crowded.size();) {
+        const int column = columnOf(*crowded[first]);
+        double bottom = crowded[first]->frame.maxY();
+        std::size_t end = first + 1;
+        while (end < crowded.size() && columnOf(*crowded[end]) == column && crowded[end]->frame.y() < bottom) {
+            bottom = std::max(bottom, crowded[end]->frame.maxY());
+            ++end;
+        }
+        std::vector<const AgendaBlock*> slot(crowded.begin() + static_cast<std::ptrdiff_t>(first),
+                                             crowded.begin() + static_cast<std::ptrdiff_t>(end));
+        std::stable_sort(slot.begin(), slot.end(), [](const AgendaBlock* a, const AgendaBlock* b) {
+            return a->frame.x() != b->frame.x() ? a->frame.x() < b->frame.x() : a->frame.y() < b->frame.y();
+        });
+        const double left = column * grid::kColumnWidth + grid::kBlockInset;
+        const double top = crowded[first]->frame.y();
+        const std::size_t kept = slot.size() > kFoldedShown + 1 ? kFoldedShown : slot.size();
+        for (std::size_t i = 0; i < kept; ++i) {
+            AgendaBlock b = *slot[i];
+            b.frame = ui::Rect(std::trunc(left + static_cast<double>(i) * share), b.frame.y(), share, b.frame.height());
+            out.push_back(std::move(b));
+        }
+        if (kept < slot.size()) {
+            AgendaBlock count;
+            count.caption = u"+" + platform::u16(std::to_string(slot.size() - kept).c_str());
+            count.frame = ui::Rect(std::trunc(left + static_cast<double>(kept) * share), top, share, bottom - top);
+            count.colour = ui::Color::rgb(90, 90, 90);
+            for (std::size_t i = kept; i < slot.size(); ++i) {
+                count.foldedIds.push_back(slot[i]->activityId);
+                count.foldedCaptions.push_back(slot[i]->caption);
+            }
+            out.push_back(std::move(count));
+        }
+        first = end;
+    }
+    return out;
 }
 
 void XoDropCalendar::loadWeek(AgendaWeekSource::Week week, Date monday) {
@@ -285,10 +344,10 @@ bool XoDropCalendar::start(ui::Point p) {
     if (!gp)
         return false;
     // The block on top: the last drawn under the point.
-    const auto hit = std::find_if(blocks_.rbegin(), blocks_.rend(), [&](const AgendaBlock& b) {
+    const auto hit = std::find_if(shown_.rbegin(), shown_.rend(), [&](const AgendaBlock& b) {
         return b.frame.contains(*gp);
     });
-    if (hit == blocks_.rend() || !hit->draggable)
+    if (hit == shown_.rend() || !hit->draggable)
         return false;
     if (hit->locked) {
         draggedSincePress_ = true;  // a refused drag is still no swipe: the week behind the warning stays
@@ -371,15 +430,21 @@ void XoDropCalendar::endDrag(ui::Point p) {
 
 void XoDropCalendar::tap(ui::Point p) {
     const auto gp = gridPoint(p);
-    if (!gp || !tapped_)
+    if (!gp)
         return;
-    const auto hit = std::find_if(blocks_.rbegin(), blocks_.rend(), [&](const AgendaBlock& b) {
+    const auto hit = std::find_if(shown_.rbegin(), shown_.rend(), [&](const AgendaBlock& b) {
         return b.frame.contains(*gp);
     });
     // A locked block takes no tap either.
-    if (hit == blocks_.rend() || hit->locked)
+    if (hit == shown_.rend() || hit->locked)
         return;
-    tapped_(hit->activityId, p);
+    if (!hit->foldedIds.empty()) {
+        if (countTapped_)
+            countTapped_(*hit, p);
+        return;
+    }
+    if (tapped_)
+        tapped_(hit->activityId, p);
 }
 
 void XoDropCalendar::changeEnd(const std::u16string& activityId, Date newEnd, double height) {

@@ -44,7 +44,18 @@ struct AgendaBlock {
     bool draggable = false;
     // A submitted change of the activity awaits the server: the block shows the lock and cannot be dragged.
     bool locked = false;
+    // A crowded slot's count block ("+N"): the activities it stands for, whose blocks are not drawn, and their
+    // captions. A tap on it lists them.
+    std::vector<std::u16string> foldedIds{};
+    std::vector<std::u16string> foldedCaptions{};
 };
+
+// The blocks as the grid draws them: in a slot whose overlapping blocks would each be narrower than
+// kMinBlockWidth, the first kFoldedShown by position keep that width side by side and one count block in the
+// slot's last share stands for the rest. Other blocks stay as they are.
+inline constexpr double kMinBlockWidth = 34;  // four to a column; the three of the A/B/C overlap stay as they are
+inline constexpr std::size_t kFoldedShown = 3;
+std::vector<AgendaBlock> foldCrowdedSlots(const std::vector<AgendaBlock>& blocks);
 
 // An unplanned activity of the list.
 struct SourceRow {
@@ -197,7 +208,8 @@ class XoDropCalendar {
     // Stops answering: the recordings still under way change nothing once the agenda is closed.
     void close();
 
-    const std::vector<AgendaBlock>& blocks() const { return blocks_; }
+    // The blocks as drawn (foldCrowdedSlots of the week's blocks).
+    const std::vector<AgendaBlock>& blocks() const { return shown_; }
     const std::vector<SourceRow>& sourceRows() const { return rows_; }
     const std::shared_ptr<PlannerSourceList>& sourceList() const { return sourceList_; }
     const DragState& drag() const { return drag_; }
@@ -231,6 +243,10 @@ class XoDropCalendar {
 
     // A block tapped (a press on it that did not drag): its activity and the point in the agenda's view.
     void setTapHandler(std::function<void(const std::u16string&, ui::Point)> handler) { tapped_ = std::move(handler); }
+    // A crowded slot's count block tapped: the block and the point in the agenda's view.
+    void setCountTapHandler(std::function<void(const AgendaBlock&, ui::Point)> handler) {
+        countTapped_ = std::move(handler);
+    }
     // A new end of a planned activity (the popover's duration picker): the block takes the height, the planning
     // is recorded.
     void changeEnd(const std::u16string& activityId, platform::Date newEnd, double height);
@@ -264,12 +280,14 @@ class XoDropCalendar {
     std::function<void()> changed_;
     std::function<void()> reload_;
     std::function<void(const std::u16string&, ui::Point)> tapped_;
+    std::function<void(const AgendaBlock&, ui::Point)> countTapped_;
     std::shared_ptr<PlannerSourceList> sourceList_;
     // Cleared on close so that answers arriving later do nothing.
     std::shared_ptr<XoDropCalendar*> alive_;
 
     platform::Date monday_;
     std::vector<AgendaBlock> blocks_;
+    std::vector<AgendaBlock> shown_;  // foldCrowdedSlots(blocks_), as of the last notify()
     std::vector<std::u16string> refitted_;
     int refits_ = 0;
     std::vector<GridActivity> activities_;

@@ -27,6 +27,7 @@ XoWeekCalendar::XoWeekCalendar(RootViewController* menu, std::shared_ptr<AgendaW
                 build(window_, std::nullopt);
         });
     planner_->setTapHandler([this](const std::u16string& id, ui::Point at) { showActions(id, at); });
+    planner_->setCountTapHandler([this](const AgendaBlock& count, ui::Point at) { showSlotList(count, at); });
 }
 
 void XoWeekCalendar::registerClass() {
@@ -362,6 +363,31 @@ void XoWeekCalendar::showActions(const std::u16string& activityId, ui::Point anc
     actions_->setDelegate(this);
     actionsAnchor_ = anchor;
     notifyChanged();
+}
+
+void XoWeekCalendar::showSlotList(const AgendaBlock& count, ui::Point anchor) {
+    auto* n = AppContext::current().navigator;
+    if (closed_ || actions_ || address_ || filters_ || !n || n->popover())
+        return;
+    const std::weak_ptr<Screen> weak = weak_from_this();
+    auto list = std::make_shared<XoSlotActivities>(count.foldedIds, count.foldedCaptions,
+                                                   [weak, anchor](const std::u16string& id) {
+                                                       auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock());
+                                                       if (!self)
+                                                           return;
+                                                       if (auto* nav = AppContext::current().navigator)
+                                                           nav->dismissPopover();
+                                                       self->showActions(id, anchor);
+                                                   });
+    slotList_ = list;
+    n->showPopover(list, XoSlotActivities::kSize, shared_from_this(), ui::Rect(anchor.x - 1, anchor.y - 1, 2, 2),
+                   static_cast<std::uint8_t>(ui::kArrowAny));
+}
+
+std::shared_ptr<XoSlotActivities> XoWeekCalendar::slotList() const {
+    auto* n = AppContext::current().navigator;
+    const auto list = slotList_.lock();
+    return list && n && n->popover() == list ? list : nullptr;
 }
 
 void XoWeekCalendar::dismissActions() {

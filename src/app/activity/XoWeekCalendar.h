@@ -23,6 +23,7 @@
 #include "app/activity/AgendaReactions.h"
 #include "app/activity/WeekAgenda.h"
 #include "app/activity/XoDropCalendar.h"
+#include "app/activity/XoSlotActivities.h"
 #include "app/activity/XoDropFilter.h"
 #include "platform/core/Object.h"
 #include "platform/notify/NotificationCenter.h"
@@ -111,6 +112,11 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, pu
     ui::Point actionsAnchor() const { return actionsAnchor_; }
     // Opens the popover of an activity of the grid; a second one while one is shown is ignored.
     void showActions(const std::u16string& activityId, ui::Point anchor);
+    // A crowded slot's count block tapped: the list of the visits it stands for, in a popover at the point; a
+    // visit chosen there opens its actions. Ignored while a popover is shown.
+    void showSlotList(const AgendaBlock& count, ui::Point anchor);
+    // The list while shown, or null.
+    std::shared_ptr<XoSlotActivities> slotList() const;
     void dismissActions();
     // A double tap on a row of the list: the address popover of its partner, unless a popover is shown.
     void doubleTap(ui::Point p);
@@ -161,6 +167,7 @@ class XoWeekCalendar : public ui::Screen, public XoAccionesActividadDelegado, pu
     std::unique_ptr<XoDropCalendar> planner_;
     std::unique_ptr<XoAccionesActividad> actions_;
     ui::Point actionsAnchor_;
+    std::weak_ptr<XoSlotActivities> slotList_;
     std::optional<platform::Date> pickedEnd_;
     std::unique_ptr<XoPopOverPendientes> address_;
     platform::ScopedObserver detailClosed_;

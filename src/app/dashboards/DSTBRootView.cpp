@@ -5,7 +5,6 @@
 #include "app/dashboards/DstrbTexts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/BreadcrumbLink.h"
-#include "app/shell/ListNameSearch.h"
 #include "app/shell/MenuNavigation.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/core/Format.h"
@@ -122,7 +121,7 @@ void DSTBRootView::doActionForUIInterfaceOrientation(ui::Orientation orientation
 
 void DSTBRootView::load(std::optional<DstrbQuery> query, bool sorted) {
     const std::uint64_t generation = ++contentsGeneration_;
-    ++inFlight_;
+    ++list_.inFlight();
     std::weak_ptr<bool> alive = alive_;
     platform::performInBackground(
         [this, alive, store = store_, query = std::move(query), sorted, generation] {
@@ -135,111 +134,60 @@ void DSTBRootView::load(std::optional<DstrbQuery> query, bool sorted) {
             platform::MainQueue::async([this, alive, generation, result = std::move(result)]() mutable {
                 if (alive.expired())
                     return;
-                --inFlight_;
+                --list_.inFlight();
                 if (generation != contentsGeneration_)
                     return;
                 // An active search keeps its earlier results until its text is edited.
-                dataSource_ = std::move(result);
-                completeReloadTableView();
+                auto sections = dstrbSections(*result);
+                list_.setContents(std::move(result), std::move(sections));
+                notifyChanged();
             });
         },
         "DSTBRootViewLoad");
 }
 
 void DSTBRootView::completeReloadTableView() {
-    sections_ = dstrbSections(*dataSource_);
+    list_.setContents(list_.sharedRows(), dstrbSections(list_.rows()));
     notifyChanged();
-}
-
-std::vector<std::u16string> DSTBRootView::sectionTitles() const {
-    std::vector<std::u16string> out;
-    for (const auto& s : sections_)
-        out.push_back(s.title);
-    return out;
 }
 
 // Search.
 
 void DSTBRootView::textChanged(std::u16string_view field, std::u16string_view text) {
-    if (field != kSearchField)
-        return;
-    searchText_ = std::u16string(text);
-    searchResult_ = std::make_shared<const std::vector<DstrbRow>>();
-    ++searchGeneration_;  // a result still out is for an older text
-    searchOn_ = !searchText_.empty();
-    if (searchOn_)
-        runSearch();
-    notifyChanged();
+    if (field == kSearchField)
+        list_.editSearch(text);
 }
 
 void DSTBRootView::textSubmitted(std::u16string_view field) {
-    if (field == kSearchField && searchOn_)
-        runSearch();
-}
-
-void DSTBRootView::runSearch() {
-    searchNamesInBackground<DstrbRow>(
-        dataSource_, searchText_, dstrbNameSearch, {alive_, &searchGeneration_, &inFlight_},
-        [this](Rows result) {
-            if (!searchOn_)
-                return;
-            searchResult_ = std::move(result);
-            notifyChanged();
-        },
-        "DSTBRootViewSearch");
+    if (field == kSearchField)
+        list_.searchAgain();
 }
 
 // Table.
 
 int DSTBRootView::numberOfSections() const {
-    if (searchOn_ || dstrbShowsSyncRow(searchOn_, syncStart_, dataSource_->size()))
+    if (dstrbShowsSyncRow(list_.searchOn(), syncStart_, list_.rows().size()))
         return 1;
-    return static_cast<int>(sections_.size());
+    return list_.numberOfSections();
 }
 
 int DSTBRootView::numberOfRows(int section) const {
-    if (searchOn_)
-        return section == 0 ? static_cast<int>(searchResult_->size()) : 0;
-    if (dstrbShowsSyncRow(searchOn_, syncStart_, dataSource_->size()))
+    if (dstrbShowsSyncRow(list_.searchOn(), syncStart_, list_.rows().size()))
         return section == 0 ? 1 : 0;
-    if (section < 0 || static_cast<std::size_t>(section) >= sections_.size())
-        return 0;
-    return static_cast<int>(sections_[static_cast<std::size_t>(section)].rows.size());
-}
-
-const DstrbRow* DSTBRootView::rowAt(ui::IndexPath p) const {
-    if (p.row < 0)
-        return nullptr;
-    const auto row = static_cast<std::size_t>(p.row);
-    if (searchOn_)
-        return p.section == 0 && row < searchResult_->size() ? &(*searchResult_)[row] : nullptr;
-    if (p.section < 0 || static_cast<std::size_t>(p.section) >= sections_.size())
-        return nullptr;
-    const auto& s = sections_[static_cast<std::size_t>(p.section)];
-    if (row >= s.rows.size() || s.rows[row] >= dataSource_->size())
-        return nullptr;
-    return &(*dataSource_)[s.rows[row]];
+    return list_.numberOfRows(section);
 }
 
 std::optional<ui::HeaderModel> DSTBRootView::header(int section) const {
-    if (searchOn_ || dstrbShowsSyncRow(searchOn_, syncStart_, dataSource_->size()) || section < 0 ||
-        static_cast<std::size_t>(section) >= sections_.size())
+    if (dstrbShowsSyncRow(list_.searchOn(), syncStart_, list_.rows().size()))
         return std::nullopt;
-    ui::HeaderModel h;
-    h.title = sections_[static_cast<std::size_t>(section)].title;
-    ui::DisplayList d;
-    d.fillRect({0, 0, ui::kMasterWidth, h.height}, XoColorSelector::colorForTitles());
-    d.text({15, 0, ui::kMasterWidth - 30, h.height}, h.title, XoColorSelector::fontForTextWithSize(18),
-           XoColorSelector::colorForTextOnTitles());
-    h.drawing = std::move(d);
-    return h;
+    return list_.header(section);
 }
 
 ui::CellModel DSTBRootView::cell(ui::IndexPath p) const {
     ui::CellModel c;
     c.height = kRowHeight;
     c.style = 1;  // subtitle
-    if (dstrbShowsSyncRow(searchOn_, syncStart_, dataSource_->size())) {
+    if (dstrbShowsSyncRow(list_.searchOn(), syncStart_, list_.rows().size())) {
         c.texts = {t::kSincronizando};
         c.selectable = false;
         return c;
@@ -264,13 +212,7 @@ ui::CellModel DSTBRootView::cell(ui::IndexPath p) const {
 }
 
 std::optional<ui::TextFieldModel> DSTBRootView::searchField() const {
-    ui::TextFieldModel f;
-    f.id = kSearchField;
-    f.text = searchText_;
-    f.placeholder = t::kBuscar;
-    f.role = ui::TextFieldRole::search;
-    f.frame = {150, 0, ui::kMasterWidth - 150, 50};  // beside the filter button
-    return f;
+    return sectionedListSearchField(kSearchField, list_.searchText(), t::kBuscar);
 }
 
 // Selection.
@@ -329,9 +271,7 @@ void DSTBRootView::startSearch(const DstrbFilterRequest& r) {
 }
 
 void DSTBRootView::resetFilters() {
-    searchOn_ = false;
-    ++searchGeneration_;
-    searchResult_ = std::make_shared<const std::vector<DstrbRow>>();
+    list_.stopSearch(true);  // the field keeps its text for the next edit
     fNombre_.reset();
     fLocalidad_.reset();
     fCodigo_.reset();

@@ -23,6 +23,7 @@
 #include "app/dashboards/DstrbStore.h"
 #include "app/shell/Breadcrumb.h"
 #include "app/shell/RootViewController.h"
+#include "app/shell/SectionedNameList.h"
 #include "app/shell/XoChangeController.h"
 #include "platform/ui/Screen.h"
 
@@ -101,13 +102,13 @@ class DSTBRootView : public ui::Screen,
     void completeReloadTableView();
 
     // What the view shows.
-    const std::vector<DstrbRow>& dataSource() const { return *dataSource_; }
-    const std::vector<DstrbRow>& searchResult() const { return *searchResult_; }
-    std::vector<std::u16string> sectionTitles() const;
-    bool isSearchOn() const { return searchOn_; }
+    const std::vector<DstrbRow>& dataSource() const { return list_.rows(); }
+    const std::vector<DstrbRow>& searchResult() const { return list_.searchResult(); }
+    std::vector<std::u16string> sectionTitles() const { return list_.sectionTitles(); }
+    bool isSearchOn() const { return list_.searchOn(); }
     bool syncStart() const { return syncStart_; }
-    const std::u16string& searchText() const { return searchText_; }
-    const DstrbRow* rowAt(ui::IndexPath path) const;
+    const std::u16string& searchText() const { return list_.searchText(); }
+    const DstrbRow* rowAt(ui::IndexPath path) const { return list_.rowAt(path); }
     // The filter values last applied (none after a reset).
     const DstrbText& fNombre() const { return fNombre_; }
     const DstrbText& fLocalidad() const { return fLocalidad_; }
@@ -115,16 +116,15 @@ class DSTBRootView : public ui::Screen,
     const DstrbText& fTipo() const { return fTipo_; }
     // The query the last filter ran.
     const DstrbQuery& lastQuery() const { return lastQuery_; }
-    bool busy() const { return inFlight_ > 0; }
+    bool busy() const { return list_.busy(); }
 
   private:
     // Ends, animated, the modal presentation the list takes part in, if any: the popover that holds it, or the
     // filter's popover it presented.
     void endModalPresentation();
-    using Rows = std::shared_ptr<const std::vector<DstrbRow>>;
+    using Rows = ListRows<DstrbRow>;
     // Reads every reseller off the main thread; with `query` keeps the matching ones; `sorted` orders by name.
     void load(std::optional<DstrbQuery> query, bool sorted);
-    void runSearch();
     ui::Navigator* nav() const;
 
     MenuScreenRequest request_;
@@ -132,16 +132,11 @@ class DSTBRootView : public ui::Screen,
     std::u16string title_;
     std::unique_ptr<XoChangeController> changeController_;
 
-    Rows dataSource_ = std::make_shared<const std::vector<DstrbRow>>();
-    Rows searchResult_ = std::make_shared<const std::vector<DstrbRow>>();
-    std::vector<DstrbSection> sections_;
-    std::u16string searchText_;
-    bool searchOn_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    SectionedNameList<DstrbRow, DstrbSection> list_{dstrbNameSearch, alive_, "DSTBRootViewSearch", [this] { notifyChanged(); }};
     DstrbText fNombre_, fLocalidad_, fCodigo_, fTipo_;
     DstrbQuery lastQuery_;
     std::uint64_t contentsGeneration_ = 0;
-    std::uint64_t searchGeneration_ = 0;
-    int inFlight_ = 0;
 
     bool syncStart_ = false;
     bool fromRoot_ = false;
@@ -152,7 +147,6 @@ class DSTBRootView : public ui::Screen,
     bool observing_ = true;
     std::weak_ptr<ui::Screen> filter_;  // the filter form while its popover shows
     ui::Orientation orientation_ = ui::Orientation::landscapeLeft;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace app

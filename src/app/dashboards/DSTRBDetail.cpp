@@ -232,6 +232,9 @@ void DSTRBDetail::openSubscreen(const ui::ScreenPtr& screen, ui::IndexPath path)
     XoSettingController::addController(*screen);
     detailController_ = screen;
     if (!isRoot_) {
+        // The copy the list puts on the menu pane reads the distributor again: it shows the e-mail typed here.
+        if (header_ && header_->isModify())
+            header_->actualizarEmail();
         ui::ScreenPtr hold;
         if (auto* list = listDelegate(hold); list && list->getRoot())
             list->willNavigateWithDetailController(screen, path, key());

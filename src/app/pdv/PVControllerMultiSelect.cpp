@@ -230,34 +230,35 @@ void DeduplicacionOp::start() {
 }
 
 void DeduplicacionOp::finish(const dedup::Outcome& outcome) {
-    if (outcome.success)
-        for (const auto& key : outcome.toDelete)
-            deletePdv(key);
     const bool success = outcome.success;
     const std::u16string message = outcome.message;
-    platform::MainQueue::async([success, message] {
-        if (success)
-            MBO_LOG(4, u"ALL OK - %@", std::u16string(kTag));
-        else
-            MBO_LOG(4, u"ERROR - %@ - %@", std::u16string(kTag), message);
-        post(success ? dedup::kOk : dedup::kError, message);
-    });
+    const std::vector<std::u16string> merged = success ? outcome.toDelete : std::vector<std::u16string>{};
+    // The outcome is told once the merged points of sale are gone from the device, so that the lists read again
+    // on it no longer show them.
+    auto self = shared_from_this();
+    platform::performInBackground(
+        [self, merged, success, message] {
+            for (const auto& key : merged)
+                self->deletePdv(key);
+            platform::MainQueue::async([success, message] {
+                if (success)
+                    MBO_LOG(4, u"ALL OK - %@", std::u16string(kTag));
+                else
+                    MBO_LOG(4, u"ERROR - %@ - %@", std::u16string(kTag), message);
+                post(success ? dedup::kOk : dedup::kError, message);
+            });
+        },
+        "BorrarPDVLocal");
 }
 
 void DeduplicacionOp::deletePdv(const std::u16string& key) {
-    auto store = store_;
-    platform::performInBackground(
-        [store, key] {
-            MBO_LOG(4, u"Borrando Pdv ZYR_KOLVAPDV_LDCTRL/ZYR_KOLVAPDV_HEAD_LDCTRL-> %@", key);
-            try {
-                store->deleteHead(key);
-                store->deleteLoadControls(key);
-            } catch (const std::exception& e) {
-                MBO_LOG(2, u"%@ - the local deletion of %@ failed: %@", std::u16string(kTag), key,
-                        platform::u16(e.what()));
-            }
-        },
-        "BorrarPDVLocal");
+    MBO_LOG(4, u"Borrando Pdv ZYR_KOLVAPDV_LDCTRL/ZYR_KOLVAPDV_HEAD_LDCTRL-> %@", key);
+    try {
+        store_->deleteHead(key);
+        store_->deleteLoadControls(key);
+    } catch (const std::exception& e) {
+        MBO_LOG(2, u"%@ - the local deletion of %@ failed: %@", std::u16string(kTag), key, platform::u16(e.what()));
+    }
 }
 
 // The selection screen.

@@ -8,8 +8,8 @@
 // and says so in the log and to the user. The request goes over https to the back end's own address, on the
 // shared URL session with its single-sign-on cookies.
 //
-// Threads: the screen on the main thread; the answer is read on the session's thread; each deletion runs on a
-// thread of its own; both notifications are posted on the main queue.
+// Threads: the screen on the main thread; the answer is read on the session's thread; the deletions run one after
+// another on a thread of their own, and the outcome's notification is posted on the main queue once they are done.
 #pragma once
 
 #include <atomic>
@@ -74,6 +74,7 @@ class DeduplicacionOp : public std::enable_shared_from_this<DeduplicacionOp> {
     void setListaCodigosPdV(std::vector<std::u16string> keys) { keys_ = std::move(keys); }
     // Sends the request; the outcome arrives as "notification_deduplicacion_ok" or "_error" on the main queue.
     void start();
+    // Deletes the merged point of sale on the device (any thread); a failure is logged.
     void deletePdv(const std::u16string& key);
 
   private:

@@ -9,7 +9,6 @@
 #include "app/pdv/Texts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/BreadcrumbLink.h"
-#include "app/shell/ListNameSearch.h"
 #include "app/shell/ListText.h"
 #include "app/shell/MenuNavigation.h"
 #include "app/shell/WebScreens.h"
@@ -152,7 +151,7 @@ void PVRootView::viewDidDisappear() {
 void PVRootView::load(PdvListKind kind, std::optional<PdvFilter> filter) {
     kind_ = kind;
     const std::uint64_t generation = ++contentsGeneration_;
-    ++inFlight_;
+    ++list_.inFlight();
     std::weak_ptr<bool> alive = alive_;
     auto store = store_;
     const std::u16string role = role_;
@@ -170,7 +169,7 @@ void PVRootView::load(PdvListKind kind, std::optional<PdvFilter> filter) {
             platform::MainQueue::async([this, alive, generation, result = std::move(result)]() mutable {
                 if (alive.expired())
                     return;
-                --inFlight_;
+                --list_.inFlight();
                 if (generation != contentsGeneration_)
                     return;
                 shownGeneration_ = generation;
@@ -265,105 +264,26 @@ void PVRootView::showAlertDemasiadosPdvDeduplicar(const platform::Notification& 
 }
 
 void PVRootView::showContents(Rows rows) {
-    dataSource_ = std::move(rows);
-    if (searchOn_)
-        runSearch();
-    rebuildSections();
-}
-
-void PVRootView::rebuildSections() {
-    sections_ = pdvSections(*dataSource_);
+    auto sections = pdvSections(*rows);
     // The points of sale without a name come first (an empty name sorts first) under a header that says so.
-    for (auto& s : sections_)
+    for (auto& s : sections)
         if (s.title == kNamelessSection)
             s.title = t::kSinNombre;
+    list_.setContents(std::move(rows), std::move(sections));
+    list_.searchAgain();
     notifyChanged();
-}
-
-const std::vector<PdvRow>& PVRootView::rows() const {
-    return searchOn_ ? *searchResult_ : *dataSource_;
-}
-
-std::vector<std::u16string> PVRootView::sectionTitles() const {
-    std::vector<std::u16string> out;
-    for (const auto& s : sections_)
-        out.push_back(s.title);
-    return out;
 }
 
 // Search.
 
-void PVRootView::textChanged(std::u16string_view field, std::u16string_view value) {
-    if (field != kSearchField)
-        return;
-    searchText_ = std::u16string(value);
-    searchOn_ = !searchText_.empty();
-    if (!searchOn_) {
-        ++searchGeneration_;  // a result still out is for an older text
-        searchResult_ = std::make_shared<const std::vector<PdvRow>>();
-        notifyChanged();
-        return;
-    }
-    runSearch();
+void PVRootView::textChanged(std::u16string_view field, std::u16string_view text) {
+    if (field == kSearchField)
+        list_.editSearch(text);
 }
 
 void PVRootView::textSubmitted(std::u16string_view field) {
-    if (field == kSearchField && searchOn_)
-        runSearch();
-}
-
-void PVRootView::runSearch() {
-    searchNamesInBackground<PdvRow>(
-        dataSource_, searchText_, pdvNameSearch, {alive_, &searchGeneration_, &inFlight_},
-        [this](Rows result) {
-            if (searchOn_)
-                showSearchResult(std::move(result));
-        },
-        "PVRootViewSearch");
-}
-
-void PVRootView::showSearchResult(Rows rows) {
-    searchResult_ = std::move(rows);
-    notifyChanged();
-}
-
-// Table.
-
-int PVRootView::numberOfSections() const {
-    return searchOn_ ? 1 : static_cast<int>(sections_.size());
-}
-
-int PVRootView::numberOfRows(int section) const {
-    if (searchOn_)
-        return section == 0 ? static_cast<int>(searchResult_->size()) : 0;
-    if (section < 0 || static_cast<std::size_t>(section) >= sections_.size())
-        return 0;
-    return static_cast<int>(sections_[static_cast<std::size_t>(section)].rows.size());
-}
-
-const PdvRow* PVRootView::rowAt(ui::IndexPath path) const {
-    if (path.row < 0)
-        return nullptr;
-    const auto row = static_cast<std::size_t>(path.row);
-    if (searchOn_)
-        return path.section == 0 && row < searchResult_->size() ? &(*searchResult_)[row] : nullptr;
-    if (path.section < 0 || static_cast<std::size_t>(path.section) >= sections_.size())
-        return nullptr;
-    const auto& s = sections_[static_cast<std::size_t>(path.section)];
-    return row < s.rows.size() ? &(*dataSource_)[s.rows[row]] : nullptr;
-}
-
-std::optional<ui::HeaderModel> PVRootView::header(int section) const {
-    if (searchOn_ || section < 0 || static_cast<std::size_t>(section) >= sections_.size())
-        return std::nullopt;
-    ui::HeaderModel h;
-    h.title = sections_[static_cast<std::size_t>(section)].title;
-    ui::DisplayList d;
-    d.fillRect({0, 0, ui::kMasterWidth, h.height}, XoColorSelector::colorForTitles());
-    d.text({15, 0, ui::kMasterWidth - 30, h.height}, h.title, XoColorSelector::fontForTextWithSize(18),
-           XoColorSelector::colorForTextOnTitles());
-    h.drawing = std::move(d);
-    return h;
+    if (field == kSearchField)
+        list_.searchAgain();
 }
 
 std::u16string pdvFrontLabel(const std::unordered_map<std::u16string, std::u16string>& descriptions,
@@ -395,13 +315,14 @@ ui::CellModel PVRootView::cell(ui::IndexPath path) const {
     const std::u16string front = frontLabel(*row);
     c.texts = {pdvTitle(row->name, row->key), t::kIdPrefix + row->key, t::kLocalidadPrefix + row->city,
                bottle.empty() ? front : front + u"/" + bottle};
-    const bool marked = searchOn_ || row->full;
+    const bool searchOn = list_.searchOn();
+    const bool marked = searchOn || row->full;
     c.accessory = marked ? ui::Accessory::disclosure : ui::Accessory::none;
     c.selected = editing_ && std::find(selected_.begin(), selected_.end(), row->key) != selected_.end();
 
     const ui::Color textColor = XoColorSelector::colorForText();
     ui::DisplayList d;
-    if (row->full && !searchOn_)
+    if (row->full && !searchOn)
         d.stroke(ui::Path().addRect({0.5, 0.5, ui::kMasterWidth - 1, kRowHeight - 1}),
                  XoColorSelector::colorForTitles(), kBorderWidth);
     d.text({5, 5, 270, 35}, c.texts[0], XoColorSelector::fontForTextWithSize(22), textColor);
@@ -420,13 +341,7 @@ ui::CellModel PVRootView::cell(ui::IndexPath path) const {
 }
 
 std::optional<ui::TextFieldModel> PVRootView::searchField() const {
-    ui::TextFieldModel f;
-    f.id = kSearchField;
-    f.text = searchText_;
-    f.placeholder = t::kBuscar;
-    f.role = ui::TextFieldRole::search;
-    f.frame = {150, 0, ui::kMasterWidth - 150, 50};  // beside the filter button
-    return f;
+    return sectionedListSearchField(kSearchField, list_.searchText(), t::kBuscar);
 }
 
 // Buttons.
@@ -489,15 +404,10 @@ void PVRootView::extSearchTest() {
     if (!screen)
         return;
     extended_ = true;
-    searchOn_ = false;
-    searchText_.clear();
-    ++searchGeneration_;
-    searchResult_ = std::make_shared<const std::vector<PdvRow>>();
     // The own list is read again on the way back; a read still out is dropped.
     ++contentsGeneration_;
     removeQueryOverlay();
-    dataSource_ = std::make_shared<const std::vector<PdvRow>>();
-    sections_.clear();
+    list_.clear();
     notifyChanged();
     // Covered by the search, the list leaves the panes as they are.
     detailPushed_ = true;
@@ -506,8 +416,7 @@ void PVRootView::extSearchTest() {
 
 void PVRootView::changetoMyPDV() {
     extended_ = false;
-    searchOn_ = false;
-    searchText_.clear();
+    list_.stopSearch(false);
     frontTag_ = kTagOwnList;
     frontTitle_ = role_ == kRoleGC ? t::kVerTodos : t::kIrAFrenteVentas;
     lastFilter_.reset();
@@ -620,10 +529,7 @@ void PVRootView::startSearch(const PdvFilterRequest& r) {
 }
 
 void PVRootView::resetFilters() {
-    searchOn_ = false;
-    searchText_.clear();
-    ++searchGeneration_;
-    searchResult_ = std::make_shared<const std::vector<PdvRow>>();
+    list_.stopSearch(false);
     lastFilter_.reset();
     load(PdvListKind::own);
     notifyChanged();

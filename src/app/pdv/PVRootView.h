@@ -26,6 +26,7 @@
 #include "app/pdv/PdvStore.h"
 #include "app/shell/MenuOverlays.h"
 #include "app/shell/RootViewController.h"
+#include "app/shell/SectionedNameList.h"
 #include "app/shell/XoChangeController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/notify/NotificationCenter.h"
@@ -99,11 +100,11 @@ class PVRootView : public ui::Screen,
     void setOrientation(ui::Orientation o) { orientation_ = o; }
 
     // TableSource.
-    int numberOfSections() const override;
-    int numberOfRows(int section) const override;
+    int numberOfSections() const override { return list_.numberOfSections(); }
+    int numberOfRows(int section) const override { return list_.numberOfRows(section); }
     ui::CellModel cell(ui::IndexPath path) const override;
     std::optional<double> rowHeight(ui::IndexPath) const override { return kRowHeight; }
-    std::optional<ui::HeaderModel> header(int section) const override;
+    std::optional<ui::HeaderModel> header(int section) const override { return list_.header(section); }
     bool isEditing() const override { return editing_; }
     std::optional<ui::TextFieldModel> searchField() const override;
     std::optional<ui::Color> backgroundColor() const override { return ui::Color::clear(); }
@@ -173,34 +174,31 @@ class PVRootView : public ui::Screen,
     int frontSwitchTag() const { return frontTag_; }
     std::u16string rightButtonTitle() const;
     bool rightButtonEnabled() const;
-    const std::u16string& searchText() const { return searchText_; }
-    bool isSearchOn() const { return searchOn_; }
+    const std::u16string& searchText() const { return list_.searchText(); }
+    bool isSearchOn() const { return list_.searchOn(); }
     // The extended search of other points of sale covers the list ("Otros PdV"); its own list waits empty.
     bool isExtended() const { return extended_; }
     // The rows listed now (the search result while searching).
-    const std::vector<PdvRow>& rows() const;
-    const std::vector<PdvRow>& dataSource() const { return *dataSource_; }
-    std::vector<std::u16string> sectionTitles() const;
+    const std::vector<PdvRow>& rows() const { return list_.shown(); }
+    const std::vector<PdvRow>& dataSource() const { return list_.rows(); }
+    std::vector<std::u16string> sectionTitles() const { return list_.sectionTitles(); }
     const std::optional<std::u16string>& pdvSelected() const { return pdvSelected_; }
     std::vector<std::u16string> selectedKeys() const { return selected_; }
     const std::optional<PdvFilter>& lastFilter() const { return lastFilter_; }
     // Work still out on another thread.
-    bool busy() const { return inFlight_ > 0; }
+    bool busy() const { return list_.busy(); }
 
     // The row under a path, or nullptr.
-    const PdvRow* rowAt(ui::IndexPath path) const;
+    const PdvRow* rowAt(ui::IndexPath path) const { return list_.rowAt(path); }
 
   private:
-    using Rows = std::shared_ptr<const std::vector<PdvRow>>;
+    using Rows = ListRows<PdvRow>;
     // Reads the list of `kind` (or the filter's result) off the main thread, then shows it.
     void load(PdvListKind kind, std::optional<PdvFilter> filter = std::nullopt);
     // Into the extended search (the factory's screen pushed over the list), and back to the own list.
     void extSearchTest();
     void changetoMyPDV();
     void showContents(Rows rows);
-    void runSearch();
-    void showSearchResult(Rows rows);
-    void rebuildSections();
     void showQueryOverlay(std::uint64_t generation);
     void removeQueryOverlay();
     std::u16string frontLabel(const PdvRow& row) const;
@@ -214,17 +212,12 @@ class PVRootView : public ui::Screen,
     std::u16string title_;
     std::unique_ptr<XoChangeController> changeController_;
 
-    Rows dataSource_ = std::make_shared<const std::vector<PdvRow>>();
-    Rows searchResult_ = std::make_shared<const std::vector<PdvRow>>();
-    std::vector<PdvSection> sections_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    SectionedNameList<PdvRow, PdvSection> list_{pdvNameSearch, alive_, "PVRootViewSearch", [this] { notifyChanged(); }};
     PdvListKind kind_ = PdvListKind::own;
     std::optional<PdvFilter> lastFilter_;
-    std::u16string searchText_;
-    bool searchOn_ = false;
     std::uint64_t contentsGeneration_ = 0;
     std::uint64_t shownGeneration_ = 0;  // the generation whose contents are shown
-    std::uint64_t searchGeneration_ = 0;
-    int inFlight_ = 0;
 
     int frontTag_ = kTagOwnList;
     std::u16string frontTitle_;
@@ -247,7 +240,6 @@ class PVRootView : public ui::Screen,
     bool queryOverlay_ = false;                // overlay_ covers a read of the contents
     std::shared_ptr<platform::Timer> overlayTimer_;
     platform::ScopedObserver frenteObserver_, demasiadosObserver_, downloadObserver_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace app

@@ -246,6 +246,8 @@ void PVOther::textChanged(std::u16string_view field, std::u16string_view text) {
     if (OptText* s = slot(field)) {
         *s = std::u16string(text);
         setIsModify(true);
+        if (field == kEmailField)
+            emailUnchecked_ = true;
     }
 }
 
@@ -253,8 +255,9 @@ void PVOther::endEditing(std::u16string_view field) {
     if (!slot(field))
         return;
     setIsModify(true);
-    if (field != kEmailField)
+    if (field != kEmailField || !emailUnchecked_)
         return;
+    emailUnchecked_ = false;
     valido_ = true;
     const std::u16string typed = edited_.email.value_or(u"");
     if (typed.empty())

@@ -115,11 +115,13 @@ class PVOther : public PdvSectionScreen {
     void viewWillAppear() override;
     void viewWillDisappear() override;
 
-    // Intents: a field is entered, changed or left.
+    // Intents: a field is entered, changed or left. Left by the return key or by a tap elsewhere, the e-mail is
+    // checked once per edit (the return key's leaving is one end of editing).
     void beginEditing(std::u16string_view field);
     void textChanged(std::u16string_view field, std::u16string_view text) override;
     void endEditing(std::u16string_view field);
     void textSubmitted(std::u16string_view field) override { endEditing(field); }
+    void textEditingEnded(std::u16string_view field) override { endEditing(field); }
 
     // The save: UPDATE_PDV_OTHER_DATA with the edited values, then the point-of-sale update step.
     void tratarOtrosDatos();
@@ -141,6 +143,7 @@ class PVOther : public PdvSectionScreen {
     std::optional<PdvOtherFacts> other_;
     PdvOtherFacts edited_;  // nil values: not yet taken from the row
     bool valido_ = true;
+    bool emailUnchecked_ = false;  // the e-mail edited since its last check
 };
 
 class PVComment : public PdvSectionScreen {

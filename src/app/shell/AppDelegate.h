@@ -226,7 +226,11 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     void changeSuccess(const platform::Notification& n);
     void changeFailure(const platform::Notification& n);
     void addObserverForCambioFrente();
-    void removeObserverForCambioFrente() {}
+    // The front change's outcome is said once: the observers go with the first success or failure.
+    void removeObserverForCambioFrente() {
+        frenteSuccessObserver_.reset();
+        frenteFailureObserver_.reset();
+    }
     void applicationDidEnterBackground();
     void applicationWillTerminate();
     // The log text of an uncaught exception.

@@ -797,21 +797,34 @@ bool WeekCalendarWidget::eventFilter(QObject* watched, QEvent* event) {
             agenda->doubleTap({p.x(), p.y()});
         return true;
     }
-    if (from && type == QEvent::MouseButtonPress && qobject_cast<QPushButton*>(from) && from != grid_) {
-        auto* agenda = agendaOf(screen());
-        if (!agenda || !(agenda->actions() || agenda->address() || agenda->filters()))
-            return ScreenView::eventFilter(watched, event);
-        agenda->dismissActions();
-        agenda->dismissAddress();
-        agenda->dismissFilters();
-        return true;
-    }
+    if (from && type == QEvent::MouseButtonPress && qobject_cast<QPushButton*>(from) && from != grid_)
+        return closePopovers() || ScreenView::eventFilter(watched, event);
     if (from && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)) {
         pointerEvent(from, event);
         // The list keeps its own taps; the grid's presses are the planner's alone.
         return from == grid_;
     }
     return ScreenView::eventFilter(watched, event);
+}
+
+bool WeekCalendarWidget::closePopovers() {
+    auto* agenda = agendaOf(screen());
+    if (!agenda || !(agenda->actions() || agenda->address() || agenda->filters()))
+        return false;
+    agenda->dismissActions();
+    agenda->dismissAddress();
+    agenda->dismissFilters();
+    return true;
+}
+
+void WeekCalendarWidget::mousePressEvent(QMouseEvent* event) {
+    // A press on the agenda's own ground (its title, the day strip, a label) beside a popover only closes it, as a
+    // press on the grid or a button does; the next press acts.
+    if (event->button() == Qt::LeftButton && closePopovers()) {
+        event->accept();
+        return;
+    }
+    ScreenView::mousePressEvent(event);
 }
 
 void WeekCalendarWidget::pointerEvent(QWidget* from, QEvent* event) {
@@ -827,12 +840,8 @@ void WeekCalendarWidget::pointerEvent(QWidget* from, QEvent* event) {
         if (mouse->button() != Qt::LeftButton)
             return;
         // A press beside a popover only closes it.
-        if (auto* agenda = agendaOf(held); agenda && (agenda->actions() || agenda->address() || agenda->filters())) {
-            agenda->dismissActions();
-            agenda->dismissAddress();
-            agenda->dismissFilters();
+        if (closePopovers())
             return;
-        }
         pressPoint_ = p;
         held->beginDrag({p.x(), p.y()});
         break;

@@ -212,10 +212,13 @@ class WeekCalendarWidget : public ui::qt::ScreenView {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void updateViewport();
+    // Closes the popovers the agenda shows; false when it shows none.
+    bool closePopovers();
     void pointerEvent(QWidget* from, QEvent* event);
     void autoScroll();
     void syncPopover();

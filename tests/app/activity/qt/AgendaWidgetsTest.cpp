@@ -23,6 +23,9 @@
 #include "app/shell/ShellFixture.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/TableWidget.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/textfit/TextFit.h"
@@ -80,6 +83,15 @@ class SliversBesideABlockWeek : public AgendaWeekSource {
                                            u"Taberna Los Arcos", ui::Rect(142 + width * i, 756, width, 84),
                                            ui::Color::rgb(32, 85, 39, 0.9)});
         return w;
+    }
+    std::optional<PopoverActivity> popoverActivity(const std::u16string& id) override {
+        PopoverActivity p;
+        p.id = id;
+        p.type = u"ZP10";
+        p.bpNumber = u"PDV1";
+        p.bpRole = u"ZCRPDV";
+        p.bpName = u"Taberna Los Arcos";
+        return p;
     }
 };
 
@@ -348,22 +360,55 @@ TEST_F(AgendaWidgetsTest, ARefusedDragOfALockedBlockTurnsNoWeek) {
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Semana 10 (Mar 7 - Mar 11, 2016)"));
 }
 
-// A sliver too narrow for a letter shows no caption (its letters would spill over its neighbours), while the block
-// with room shows its own whole.
-TEST_F(AgendaWidgetsTest, SliversOfAThrongedDayShowNoCaptionAndTheWideBlockShowsItsOwn) {
+// A slot of 500 visits side by side: the first three keep a readable width, a count block stands for the rest and
+// reads "+497", and no caption spills over its neighbours. A tap on the count lists the visits it stands for, and
+// one chosen there opens its actions.
+TEST_F(AgendaWidgetsTest, ACrowdedSlotKeepsReadableBlocksAndACountOfTheRestThatListsThem) {
     auto* view = openPlanner(std::make_shared<SliversBesideABlockWeek>());
     ASSERT_TRUE(view);
     ui::qt::testing::processFor(0.6);
-    ASSERT_EQ(agenda_->blocks().size(), 1u + SliversBesideABlockWeek::kSlivers);
+    ASSERT_EQ(agenda_->blocks().size(), 1u + kFoldedShown + 1u) << "the wide block, three of the slot and the count";
+    const AgendaBlock* count = nullptr;
+    for (const auto& b : agenda_->blocks()) {
+        EXPECT_GE(b.frame.width(), kMinBlockWidth) << platform::u8(b.caption);
+        if (!b.foldedIds.empty())
+            count = &b;
+    }
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->caption, u"+497");
+    EXPECT_EQ(count->foldedIds.size(), 497u);
     QStringList captions;
     for (const auto& t : testsupport::textfit::shownTexts(window_.get()))
         if (t.widget == view->grid() && !t.text.isEmpty())
             captions << t.text;
-    EXPECT_EQ(captions, QStringList{QStringLiteral("Bar Sol")});
+    EXPECT_TRUE(captions.contains(QStringLiteral("Bar Sol"))) << captions.join(u',').toStdString();
+    EXPECT_TRUE(captions.contains(QStringLiteral("+497"))) << captions.join(u',').toStdString();
     QStringList unfit;
     for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoWeekCalendar")))
         unfit << m;
     EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
+    window_->grab().save(QStringLiteral("agenda-crowded-slot.png"));
+
+    const QPoint atCount = ui::qt::toQRect(count->frame).center().toPoint();
+    const std::u16string firstFolded = count->foldedIds.front();
+    view->gridScroll()->ensureVisible(atCount.x(), atCount.y());
+    ui::qt::testing::processFor(0.05);
+    QTest::mouseClick(view->grid(), Qt::LeftButton, {}, atCount);
+    std::shared_ptr<XoSlotActivities> list;
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return (list = agenda_->slotList()) != nullptr; }))
+        << "the count opened no list";
+    EXPECT_EQ(list->numberOfRows(0), 497);
+    EXPECT_EQ(list->cell({0, 0}).texts.at(0), u"Taberna Los Arcos");
+    auto* table = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(list));
+    ASSERT_TRUE(table);
+    ui::qt::testing::processFor(0.05);
+    const auto row = table->rectFor({0, 0});
+    ASSERT_TRUE(row);
+    QTest::mouseClick(table->canvas(), Qt::LeftButton, {}, row->center().toPoint());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return agenda_->actions() != nullptr; }))
+        << "the visit chosen in the list opened no actions";
+    EXPECT_EQ(agenda_->actions()->activity().id, firstFolded);
+    EXPECT_FALSE(agenda_->slotList());
 }
 
 // The loading overlay: over the whole agenda with its text while the first week is built, over the day grid
