@@ -177,6 +177,9 @@ void BALMORID_NONAMEAppDelegate::changeSuccess(const platform::Notification& n) 
         } catch (const std::exception& e) {
             MBO_LOG(2, u"%@", platform::u16(e.what()));
         }
+        if (!name && n.userInfo)
+            if (const auto replayed = std::dynamic_pointer_cast<platform::StringBox>(n.userInfo->get(u"NAME")))
+                name = replayed->value();
         if (name)
             message = u"Se ha actualizado el Frente de Ventas del PdV '" + *name + u"' correctamente";
     }

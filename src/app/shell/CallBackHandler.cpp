@@ -358,7 +358,12 @@ void CallBackHandler::onReplaySuccess(const platform::ObjectPtr& entity) {
                     std::lock_guard<std::mutex> lock(mutex_);
                     cambioFrenteEntity_ = head->key;
                 }
-                post(u"PDVChangeFrenteSuccess", std::make_shared<platform::StringBox>(head->key));
+                // The replayed row's name goes along: a merge may have taken the row off the device meanwhile.
+                auto info = std::make_shared<platform::DictionaryBox>();
+                if (head->name)
+                    info->set(u"NAME", std::make_shared<platform::StringBox>(*head->name));
+                AppContext::current().notificationCenter().postOnMainQueue(
+                    u"PDVChangeFrenteSuccess", std::make_shared<platform::StringBox>(head->key), std::move(info));
             }
         }
         if (const auto action = std::dynamic_pointer_cast<cmkt::ZYR_CMKTACTION>(entity)) {

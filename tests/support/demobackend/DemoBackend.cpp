@@ -625,6 +625,19 @@ void DemoBackend::dropPointOfSale(const std::string& key) {
     }
 }
 
+bool DemoBackend::ofMergedPointOfSale(const ModelEntity& entity, const SyncRow& row) const {
+    if (mergedPdvs_.empty() || entity.package != "KOLVA")
+        return false;
+    for (const auto& [name, attribute] : pointOfSaleEntities()) {
+        if (name != entity.name)
+            continue;
+        const ModelAttribute* a = entity.attribute(attribute);
+        if (a && a->columnNumber >= 0 && mergedPdvs_.count(valueText(row[static_cast<size_t>(a->columnNumber)])))
+            return true;
+    }
+    return false;
+}
+
 const ModelPackage* DemoBackend::packageOfVersion(const std::string& version) const {
     for (const ModelPackage& package : model_.packages()) {
         std::string lower = package.name;
@@ -1053,6 +1066,10 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
                 result.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
                 if (source && !reset)
                     applyChildren(*entity, *source, "replay " + id, result);
+            } else if (ofMergedPointOfSale(*entity, row)) {
+                // A change of a point of sale merged meanwhile: the server holds no row of it any more, and
+                // says so instead of echoing the device's row (which would bring the merged one back).
+                result.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
             } else {
                 const bool creates =
                     (kind != entity->operations.end() && kind->second == "create") || handler == "create";
@@ -1440,8 +1457,10 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
             std::lock_guard<std::mutex> lock(mutex_);
             // The merged points of sale are gone from the server: no later synchronisation brings them back.
             for (size_t i = 1; i < keys.size(); ++i)
-                if (keys[i] != keys.front())
+                if (keys[i] != keys.front()) {
                     dropPointOfSale(keys[i]);
+                    mergedPdvs_.insert(keys[i]);
+                }
             saveState();
             if (scriptedDedupKey_) {
                 remove.push_back(*scriptedDedupKey_);

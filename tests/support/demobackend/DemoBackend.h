@@ -237,6 +237,8 @@ class DemoBackend {
     void forEachRow(const std::string& table, const std::function<void(const testsupport::SyncRow&)>& each) const;
     // Removes every served row of the point of sale (its head and what its full load brings); the lock is held.
     void dropPointOfSale(const std::string& key);
+    // Whether the row of a point-of-sale entity belongs to a point of sale merged into another.
+    bool ofMergedPointOfSale(const ModelEntity& entity, const testsupport::SyncRow& row) const;
     std::string keyOf(const std::string& table, const testsupport::SyncRow& row) const;
 
     BackendOptions options_;
@@ -271,6 +273,8 @@ class DemoBackend {
     std::map<std::string, SearchAnswers> searches_;  // by operation name
     std::unique_ptr<ReplayHandlers> handlers_;
     std::optional<std::string> scriptedDedupKey_;
+    // Points of sale merged into another: a later replay of a change of theirs brings none of their rows back.
+    std::set<std::string> mergedPdvs_;
     // (package, remote id) -> first id of its range: each device's own, under the remote id its database
     // authenticates with; "." the range that devices shared before.
     std::map<std::pair<std::string, std::string>, int64_t> ranges_;

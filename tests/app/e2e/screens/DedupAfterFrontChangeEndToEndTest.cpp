@@ -241,7 +241,8 @@ TEST_F(DedupWithTheChangeOnTheDeviceEndToEnd, AChangeSentWithTheMergeIsSaidOnce)
     app.start();
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
     changeFrontOfCentral(app);
-    ASSERT_TRUE(mergeCentralInAFilteredList(app));
+    const auto list = mergeCentralInAFilteredList(app);
+    ASSERT_TRUE(list);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return app.window().alerts().visibleCount() > 0; }, 60))
         << "the de-duplication's outcome was not told";
     // Both answers in: the outcome's and the replays'.
@@ -257,6 +258,27 @@ TEST_F(DedupWithTheChangeOnTheDeviceEndToEnd, AChangeSentWithTheMergeIsSaidOnce)
               std::vector<std::u16string>{
                   u"Se ha actualizado el Frente de Ventas del PdV 'Cafetería Central' correctamente"});
     EXPECT_EQ(said.size(), 2u);
+
+    // The change's replay brings the merged point of sale back neither now nor with a later synchronisation: the
+    // filtered list and the whole list keep only the master.
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !list->busy(); }, 60));
+    EXPECT_FALSE(kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(kCentral)) << "the merged point of sale came back";
+    EXPECT_FALSE(lists(*list, kCentral)) << "the filtered list shows the merged point of sale again";
+    EXPECT_TRUE(lists(*list, kCasaPepe));
+    synchronize(app);
+    testing::settle();
+    acceptAlerts(app);
+    EXPECT_FALSE(kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(kCentral));
+    const auto master = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(kCasaPepe);
+    ASSERT_TRUE(master) << "the master is gone";
+    EXPECT_FALSE(master->isPending());
+    const auto whole = openPointOfSaleList(app);
+    ASSERT_TRUE(whole);
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, whole), QStringLiteral("frontSwitch")));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !whole->busy(); }, 60));
+    EXPECT_FALSE(whole->lastFilter());
+    EXPECT_FALSE(lists(*whole, kCentral)) << "the whole list shows the merged point of sale";
+    EXPECT_TRUE(lists(*whole, kCasaPepe));
 }
 
 }  // namespace
