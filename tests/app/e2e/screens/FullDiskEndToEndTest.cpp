@@ -164,11 +164,15 @@ TEST_F(FullDiskEndToEnd, TheSynchronisationSaysTheDeviceHasNoRoom) {
               statuses.end());
 }
 
+// The application object and its package databases are process-wide: each case is a suite of its own, which CTest
+// runs in a process of its own.
+class FullDiskSavesEndToEnd : public FullDiskEndToEnd {};
+
 // With the disk full, the point of sale's other data, comment and new contact are typed and left: each save says
 // that the device has no room, and the screens opened again show what was typed. The synchronisation fails for want
 // of room and then, with room back, runs again from the front page's panel; the edits, saved once they are left
 // again, reach the back end.
-TEST_F(FullDiskEndToEnd, TheSavesOfAPointOfSaleSayTheDeviceHasNoRoomAndKeepWhatWasTyped) {
+TEST_F(FullDiskSavesEndToEnd, TheSavesOfAPointOfSaleSayTheDeviceHasNoRoomAndKeepWhatWasTyped) {
     std::unique_ptr<demobackend::DemoBackend> backend;
     std::optional<KolvaetApp> app;
     startApp(backend, app);
@@ -238,7 +242,9 @@ TEST_F(FullDiskEndToEnd, TheSavesOfAPointOfSaleSayTheDeviceHasNoRoomAndKeepWhatW
 
 // With the disk full and a synchronisation failed for want of room, a visit opens from the agenda and shows its
 // rows: reads need no room.
-TEST_F(FullDiskEndToEnd, AVisitOpensAfterASynchronisationFailedForWantOfRoom) {
+class FullDiskVisitEndToEnd : public FullDiskEndToEnd {};
+
+TEST_F(FullDiskVisitEndToEnd, AVisitOpensAfterASynchronisationFailedForWantOfRoom) {
     std::unique_ptr<demobackend::DemoBackend> backend;
     std::optional<KolvaetApp> app;
     startApp(backend, app);
