@@ -39,11 +39,6 @@ constexpr char16_t kCentral[] = u"0000100011";   // "Cafetería Central", front 
 class DedupAfterFrontChangeEndToEnd : public testing::ActivityTouchTest {
   protected:
     void SetUp() override { useDemoHome("dedup-after-front-change"); }
-    template <class S>
-    static std::shared_ptr<S> topOf(KolvaetApp& app, ui::Pane pane) {
-        const auto stack = app.window().navigator().stack(pane);
-        return stack.empty() ? nullptr : std::dynamic_pointer_cast<S>(stack.back());
-    }
     // The messages of the alerts shown now, each closed with its "Aceptar", the top one first.
     static std::vector<std::u16string> acceptAlerts(KolvaetApp& app) {
         std::vector<std::u16string> said;

@@ -40,11 +40,6 @@ constexpr char16_t kLevante[] = u"0000200001";
 
 class LeftFieldsEndToEnd : public testing::ActivityTouchTest {
   protected:
-    template <class S>
-    static std::shared_ptr<S> topOf(KolvaetApp& app, ui::Pane pane) {
-        const auto stack = app.window().navigator().stack(pane);
-        return stack.empty() ? nullptr : std::dynamic_pointer_cast<S>(stack.back());
-    }
     // The text field with the id that the view shows, or null.
     static ui::qt::TextFieldWidget* shownField(QWidget* view, const std::u16string& id) {
         for (auto* w : view ? view->findChildren<QWidget*>() : QList<QWidget*>())
