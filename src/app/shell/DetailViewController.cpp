@@ -336,6 +336,10 @@ void DetailViewController::updateConnectionStatus(const std::u16string& code) {
 
 void DetailViewController::notificacionConectado() {
     conectado_ = true;
+    // A page that appeared while the connection was down says so until the connection is back; then it says what
+    // an appearance with the connection up says, though no new subscription follows to say it.
+    if (bannerText() == kEstableciendo)
+        banner(BannerStyle::information, kConectado);
     enableSyncButtonIfNormal();
 }
 

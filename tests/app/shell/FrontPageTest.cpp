@@ -252,6 +252,12 @@ TEST_F(FrontPageTest, BannerFollowsEachTriggerTheNetworkAndTheConnection) {
         {"failure before subscribed leaves the banner", K::wifi, 102,
          [](FrontPageTest& t) { t.post(u"ZYRConnectFailure"); }, Style::warning,
          u"Estableciendo conexión con el servidor"},
+        {"appear while the connection is down, then it is back", K::wifi, 105,
+         [](FrontPageTest& t) {
+             t.status_ = 103;
+             t.post(u"ZYRConnectSuccess");
+         },
+         Style::information, u"Conectado con servidor OnLine"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
