@@ -240,6 +240,61 @@ TEST_F(FullDiskSavesEndToEnd, TheSavesOfAPointOfSaleSayTheDeviceHasNoRoomAndKeep
     })) << "the back end holds no typed comment";
 }
 
+class FullDiskContactEndToEnd : public FullDiskEndToEnd {};
+
+// With the disk full, a new contact typed into the point of sale's contact editor and kept with "Hecho": the save
+// says that the device has no room, and the editor stays open with what was typed. With room back, "Hecho" saves it
+// and closes; the synchronisation brings it to the back end once.
+TEST_F(FullDiskContactEndToEnd, ANewContactTypedWithTheDiskFullIsKeptAndSavedOnceRoomIsBack) {
+    std::unique_ptr<demobackend::DemoBackend> backend;
+    std::optional<KolvaetApp> app;
+    startApp(backend, app);
+    constexpr char16_t kSol[] = u"0000100001";
+    const auto detail = openPointOfSale(*app, kSol);
+    ASSERT_TRUE(detail && tapRowReading(*app, detail->agrup(), detail_texts::kInformacionGeneral));
+    ASSERT_TRUE(shownOnDetail<PVGeneralInformation>(*app));
+    const auto contacts = openSection<PVContact>(*app, detail_texts::kPersonasContacto);
+    ASSERT_TRUE(contacts);
+    const int before = contacts->numberOfRows(PVContact::kContactSection);
+    const std::string sol = platform::u8(kSol);
+    const auto served = servedContactNames(*backend, "PDV_CONTACT_PERSON", sol);
+
+    fillTheDisk();
+    ASSERT_TRUE(tapNamed(*app, viewShowing(*app, contacts), QStringLiteral("newContact")));
+    std::shared_ptr<PVContactDetail> editor;
+    ASSERT_TRUE(processUntil([&] { return (editor = topSheet<PVContactDetail>(*app)) && viewShowing(*app, editor); },
+                             10))
+        << "\"Añadir\" opened no contact editor";
+    testing::settle();
+    EXPECT_TRUE(typeInto(viewShowing(*app, editor), PVContactDetail::kNombre, u"Begoña"));
+    EXPECT_TRUE(typeInto(viewShowing(*app, editor), PVContactDetail::kApellido, u"Ibáñez"));
+    EXPECT_TRUE(typeInto(viewShowing(*app, editor), PVContactDetail::kEmail, u"begona@barsol.es"));
+    ASSERT_TRUE(tapNamed(*app, viewShowing(*app, editor), QStringLiteral("hecho")));
+    EXPECT_EQ(platform::u8(acceptAlert(*app)), platform::u8(kNoRoomToSave)) << "the contact's save";
+    ASSERT_EQ(topSheet<PVContactDetail>(*app), editor) << "the editor closed with its contact unsaved";
+    EXPECT_TRUE(viewShowing(*app, editor));
+    EXPECT_EQ(editor->cell({0, 0}).field->text, u"Begoña");
+    EXPECT_EQ(editor->cell({0, 1}).field->text, u"Ibáñez");
+    EXPECT_EQ(editor->cell({0, 3}).field->text, u"begona@barsol.es");
+
+    // Room back: "Hecho" saves it, once, and the list shows it.
+    freeTheDisk();
+    ASSERT_TRUE(tapNamed(*app, viewShowing(*app, editor), QStringLiteral("hecho")));
+    ASSERT_TRUE(processUntil([&] { return !topSheet<PVContactDetail>(*app); }, 10)) << "\"Hecho\" left the editor open";
+    testing::settle();
+    EXPECT_FALSE(app->window().alerts().visibleAlert());
+    EXPECT_EQ(contacts->numberOfRows(PVContact::kContactSection), before + 1);
+
+    backToMenu(*app);
+    synchronize(*app);
+    auto expected = served;
+    expected.push_back("Begoña Ibáñez");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(servedContactNames(*backend, "PDV_CONTACT_PERSON", sol), expected);
+    EXPECT_EQ(servedTexts(*backend, "PDV_CONTACT_PERSON", {{"BP_NUMBER", sol}, {"NAME_FIRST", "Begoña"}}, "EMAIL"),
+              std::vector<std::string>{"begona@barsol.es"});
+}
+
 // With the disk full and a synchronisation failed for want of room, a visit opens from the agenda and shows its
 // rows: reads need no room.
 class FullDiskVisitEndToEnd : public FullDiskEndToEnd {};
