@@ -99,6 +99,13 @@ class FullDiskEndToEnd : public testing::ActivityTouchTest {
         ASSERT_TRUE(reachesSplitView(*app)) << "the first start did not reach the split view";
         testing::settle();
     }
+    static constexpr char16_t kSol[] = u"0000100001";  // "Bar Sol"
+    // "Bar Sol"'s detail, opened at its "Información General"; false when a step failed.
+    static bool openGeneralInformationOfSol(KolvaetApp& app) {
+        const auto detail = openPointOfSale(app, kSol);
+        return detail && tapRowReading(app, detail->agrup(), detail_texts::kInformacionGeneral) &&
+               shownOnDetail<PVGeneralInformation>(app) != nullptr;
+    }
     // The message of the alert shown now, answered with its "Aceptar"; "" when none shows.
     static std::u16string acceptAlert(KolvaetApp& app) {
         std::u16string message;
@@ -176,10 +183,7 @@ TEST_F(FullDiskSavesEndToEnd, TheSavesOfAPointOfSaleSayTheDeviceHasNoRoomAndKeep
     std::unique_ptr<demobackend::DemoBackend> backend;
     std::optional<KolvaetApp> app;
     startApp(backend, app);
-    constexpr char16_t kSol[] = u"0000100001";
-    const auto detail = openPointOfSale(*app, kSol);
-    ASSERT_TRUE(detail && tapRowReading(*app, detail->agrup(), detail_texts::kInformacionGeneral));
-    ASSERT_TRUE(shownOnDetail<PVGeneralInformation>(*app));
+    ASSERT_TRUE(openGeneralInformationOfSol(*app));
 
     fillTheDisk();
     {
@@ -217,9 +221,7 @@ TEST_F(FullDiskSavesEndToEnd, TheSavesOfAPointOfSaleSayTheDeviceHasNoRoomAndKeep
     freeTheDisk();
     // With room back, the screens left once more save what they show.
     {
-        const auto detail2 = openPointOfSale(*app, kSol);
-        ASSERT_TRUE(detail2 && tapRowReading(*app, detail2->agrup(), detail_texts::kInformacionGeneral));
-        ASSERT_TRUE(shownOnDetail<PVGeneralInformation>(*app));
+        ASSERT_TRUE(openGeneralInformationOfSol(*app));
         const auto other = openSection<PVOther>(*app, detail_texts::kOtrosDatos);
         ASSERT_TRUE(other);
         EXPECT_EQ(other->cell({0, 4}).field->text, u"De 9 a 23");
@@ -249,10 +251,7 @@ TEST_F(FullDiskContactEndToEnd, ANewContactTypedWithTheDiskFullIsKeptAndSavedOnc
     std::unique_ptr<demobackend::DemoBackend> backend;
     std::optional<KolvaetApp> app;
     startApp(backend, app);
-    constexpr char16_t kSol[] = u"0000100001";
-    const auto detail = openPointOfSale(*app, kSol);
-    ASSERT_TRUE(detail && tapRowReading(*app, detail->agrup(), detail_texts::kInformacionGeneral));
-    ASSERT_TRUE(shownOnDetail<PVGeneralInformation>(*app));
+    ASSERT_TRUE(openGeneralInformationOfSol(*app));
     const auto contacts = openSection<PVContact>(*app, detail_texts::kPersonasContacto);
     ASSERT_TRUE(contacts);
     const int before = contacts->numberOfRows(PVContact::kContactSection);
