@@ -320,7 +320,9 @@ class FillingFile final : public CVForwardingDbFile {
         return gBigDataDiskFull ? full(cvPhysicalOffset(first, PageSize()), uint64_t{count} * PageSize())
                                 : inner()->WritePages(first, buffers, count);
     }
-    bool Extend(uint32_t pages) override { return gBigDataDiskFull ? full(inner()->Size(), 0) : inner()->Extend(pages); }
+    bool Extend(uint32_t pages) override {
+        return gBigDataDiskFull ? full(inner()->Size(), 0) : inner()->Extend(pages);
+    }
 
   private:
     static bool full(uint64_t offset, uint64_t length) {

@@ -235,15 +235,17 @@ long deduplicateOverHttp(uint16_t port, const std::string& body) {
     CURL* curl = curl_easy_init();
     if (!curl)
         return 0;
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/kolvaetweb/proxy/ActionServletPdv?action=deduplicar";
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(port) + "/kolvaetweb/proxy/ActionServletPdv?action=deduplicar";
     std::string answer;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
-        static_cast<std::string*>(out)->append(data, size * count);
-        return size * count;
-    });
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+            static_cast<std::string*>(out)->append(data, size * count);
+            return size * count;
+        });
     long status = 0;
     if (curl_easy_perform(curl) == CURLE_OK)
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

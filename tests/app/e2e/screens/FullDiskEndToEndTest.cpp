@@ -261,8 +261,8 @@ TEST_F(FullDiskContactEndToEnd, ANewContactTypedWithTheDiskFullIsKeptAndSavedOnc
     fillTheDisk();
     ASSERT_TRUE(tapNamed(*app, viewShowing(*app, contacts), QStringLiteral("newContact")));
     std::shared_ptr<PVContactDetail> editor;
-    ASSERT_TRUE(processUntil([&] { return (editor = topSheet<PVContactDetail>(*app)) && viewShowing(*app, editor); },
-                             10))
+    ASSERT_TRUE(
+        processUntil([&] { return (editor = topSheet<PVContactDetail>(*app)) && viewShowing(*app, editor); }, 10))
         << "\"Añadir\" opened no contact editor";
     testing::settle();
     EXPECT_TRUE(typeInto(viewShowing(*app, editor), PVContactDetail::kNombre, u"Begoña"));
