@@ -168,7 +168,7 @@ bool PVContactDetail::acceptable() const {
 
 void PVContactDetail::cerrandoAplicacion() {
     if (isModify() && acceptable())
-        tratarContacto();  // clears isModify: a later close records nothing twice
+        (void)save();  // clears isModify: a later close records nothing twice
 }
 
 std::u16string PVContactDetail::title() const {
@@ -217,6 +217,10 @@ bool PVContactDetail::closeModal() {
         alert(sect::kAdvertencia, sect::kEmailIncorrecto);
         return false;
     }
+    // Saved before the editor goes, so that a save the device refuses (no room left) leaves it open with what was
+    // typed, for a later "Hecho".
+    if (!save())
+        return false;
     dismiss();
     return true;
 }
@@ -241,14 +245,21 @@ void PVContactDetail::viewDidDisappear() {
     if (saved_)
         return;
     saved_ = true;
+    (void)save();
+    if (delegate_)
+        delegate_->refreshContacPersons();
+}
+
+bool PVContactDetail::save() {
     try {
         tratarContacto();
     } catch (const std::exception& e) {
         if (!showTextRefusal(e))
             throw;
+        setIsModify(true);  // nothing was stored: what the editor shows is still to be saved
+        return false;
     }
-    if (delegate_)
-        delegate_->refreshContacPersons();
+    return true;
 }
 
 void PVContactDetail::tratarContacto() {

@@ -87,7 +87,9 @@ class PVContactDetail : public PdvSectionScreen {
 
     void beginEditing(std::u16string_view field);
     void textChanged(std::u16string_view field, std::u16string_view text) override;
-    // "Hecho": closes unless the first name is empty or the e-mail is not valid. Returns whether it closed.
+    // "Hecho": saves and closes unless the first name is empty, the e-mail is not valid or the save is refused (the
+    // device has no room left, a text does not fit): then the editor stays open with what was typed, and the rep is
+    // told why. Returns whether it closed.
     bool closeModal();
     // "Cancelar": closes without saving.
     void closeModalOnly();
@@ -107,6 +109,8 @@ class PVContactDetail : public PdvSectionScreen {
 
   private:
     bool acceptable() const;
+    // tratarContacto, with a refusal told to the rep; false: nothing was stored and the editor keeps its values.
+    [[nodiscard]] bool save();
     OptText* slot(std::u16string_view field);
     void dismiss();
     std::optional<PdvContactRow> contact_;

@@ -165,23 +165,23 @@ void BALMORID_NONAMEAppDelegate::addObserverForCambioFrente() {
 void BALMORID_NONAMEAppDelegate::changeSuccess(const platform::Notification& n) {
     std::u16string message = u"Se ha actualizado el Frente de Ventas";
     if (const auto key = std::dynamic_pointer_cast<platform::StringBox>(n.object)) {
-        std::optional<std::u16string> name;
+        std::u16string name;  // empty: none (an empty name names no point of sale either)
         try {
             if (const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(key->value())) {
-                name = head->NAME();
+                name = head->NAME().value_or(u"");
             } else if (const auto ext = kolva::ZYR_KOLVAPDV_HEAD_EXT::findByPDV_KEY(key->value());
                        ext && ext->size() > 0) {
                 if (const auto e = std::dynamic_pointer_cast<kolva::ZYR_KOLVAPDV_HEAD_EXT>(ext->objectAtIndex(0)))
-                    name = e->NAME();
+                    name = e->NAME().value_or(u"");
             }
         } catch (const std::exception& e) {
             MBO_LOG(2, u"%@", platform::u16(e.what()));
         }
-        if (!name && n.userInfo)
+        if (name.empty() && n.userInfo)
             if (const auto replayed = std::dynamic_pointer_cast<platform::StringBox>(n.userInfo->get(u"NAME")))
                 name = replayed->value();
-        if (name)
-            message = u"Se ha actualizado el Frente de Ventas del PdV '" + *name + u"' correctamente";
+        if (!name.empty())
+            message = u"Se ha actualizado el Frente de Ventas del PdV '" + name + u"' correctamente";
     }
     if (auto* alerts = AppContext::current().alerts)
         alerts->show(ui::AlertSpec{u"Mensaje", message, {u"Aceptar"}, 0}, nullptr);

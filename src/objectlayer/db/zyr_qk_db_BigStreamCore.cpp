@@ -266,8 +266,13 @@ void zyr_qk_db_BigStreamCore<Interface>::close() {
             // Not the opening thread; nothing else can be done.
         }
     }
-    if (failure)
-        throw ZYRPersistenceException(kErrClose, std::u16string(texts_.closeFailed), std::nullopt, failure);
+    if (failure) {
+        // The cause's reason goes along (a device without room says so), so that the caller can tell why.
+        std::u16string text(texts_.closeFailed);
+        if (const auto reason = ZYRBaseException::reasonOf(failure); reason && !reason->empty())
+            text += u": " + *reason;
+        throw ZYRPersistenceException(kErrClose, std::move(text), std::nullopt, failure);
+    }
 }
 
 template <typename Interface>

@@ -885,6 +885,31 @@ TEST_F(StartupTest, SalesFrontFailureTextsByTheObjectGiven) {
     EXPECT_EQ(alerts_.shown()[1].spec.message, u"Se ha producido un error al realizar el cambio de Frente del PdV");
 }
 
+// A front change asked for once is told once: the results of other head rows replayed later (a merge's, a second
+// synchronisation's) show no further alert, whether they succeed or fail.
+TEST_F(StartupTest, TheFrontChangeIsToldOnceWhateverResultsFollow) {
+    auto& d = makeDelegate();
+    d.addObserverForCambioFrente();
+    auto& center = AppContext::current().notificationCenter();
+    const auto named = [](const char16_t* name) {
+        auto info = std::make_shared<platform::DictionaryBox>();
+        info->set(u"NAME", std::make_shared<platform::StringBox>(name));
+        return info;
+    };
+    center.post(u"PDVChangeFrenteSuccess", std::make_shared<platform::StringBox>(u"0000100011"),
+                named(u"Cafetería Central"));
+    center.post(u"PDVChangeFrenteSuccess", std::make_shared<platform::StringBox>(u"0000100003"), named(u""));
+    center.post(u"PDVCHangeFrenteFailure", std::make_shared<platform::StringBox>(u"Texto"), nullptr);
+    ASSERT_EQ(alerts_.shown().size(), 1u);
+    EXPECT_EQ(alerts_.shown()[0].spec.message,
+              u"Se ha actualizado el Frente de Ventas del PdV 'Cafetería Central' correctamente");
+    // The next change asked for is told again; a row without a name names no point of sale ''.
+    d.addObserverForCambioFrente();
+    center.post(u"PDVChangeFrenteSuccess", std::make_shared<platform::StringBox>(u"0000100003"), named(u""));
+    ASSERT_EQ(alerts_.shown().size(), 2u);
+    EXPECT_EQ(alerts_.shown()[1].spec.message, u"Se ha actualizado el Frente de Ventas");
+}
+
 TEST_F(StartupTest, ThePendingCreationListHasNoDuplicates) {
     completedEarlierStart();
     auto& d = makeDelegate();

@@ -2,9 +2,14 @@
 // a long string column with their length columns, and an owner that addresses its rows as an entity does.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <future>
 #include <thread>
 
+#include "engine/core/db/CVDatabase.h"
+#include "engine/core/storage/CVDbFile.h"
+#include "engine/core/storage/CVDbFormat.h"
 #include "objectlayer/db/ZYRBigData.h"
 #include "objectlayer/db/ZYRConnectionWrapper.h"
 #include "objectlayer/db/ZYRLocalTransaction.h"
@@ -299,6 +304,71 @@ TEST_F(BigDataTest, CloseCommitsOnlyOutsideAPackageTransaction) {
     std::thread([&] { seen = column(u"select content_length from doc"); }).join();
     EXPECT_EQ(seen, std::vector<std::u16string>{u"3"});
     EXPECT_EQ(lockHolders(), 0);
+}
+
+// The package files on a disk that fills: once full, every page write and growth fails with ENOSPC.
+std::atomic<bool> gBigDataDiskFull{false};
+
+class FillingFile final : public CVForwardingDbFile {
+  public:
+    using CVForwardingDbFile::CVForwardingDbFile;
+    bool WritePage(uint32_t physical, const uint8_t* buffer) override {
+        return gBigDataDiskFull ? full(cvPhysicalOffset(physical, PageSize()), PageSize())
+                                : inner()->WritePage(physical, buffer);
+    }
+    bool WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) override {
+        return gBigDataDiskFull ? full(cvPhysicalOffset(first, PageSize()), uint64_t{count} * PageSize())
+                                : inner()->WritePages(first, buffers, count);
+    }
+    bool Extend(uint32_t pages) override {
+        return gBigDataDiskFull ? full(inner()->Size(), 0) : inner()->Extend(pages);
+    }
+
+  private:
+    static bool full(uint64_t offset, uint64_t length) {
+        cvReportFileError(20, ENOSPC, offset, length);
+        return false;
+    }
+};
+
+// Installed before the fixture's database opens its file, taken away after it is gone.
+struct FillingDisk {
+    FillingDisk() {
+        gBigDataDiskFull = false;
+        cvDbSetTestFileWrapper(
+            [](std::unique_ptr<CVDbFile> file) { return std::make_unique<FillingFile>(std::move(file)); });
+    }
+    ~FillingDisk() {
+        cvDbSetTestFileWrapper(nullptr);
+        gBigDataDiskFull = false;
+    }
+};
+
+class BigDataOnAFillingDiskTest : public FillingDisk, public BigDataTest {};
+
+// A value whose storing fails at its close for want of room says so, with the system's reason, so that the
+// screens can tell the rep that the device has no room left.
+TEST_F(BigDataOnAFillingDiskTest, AFailedCloseGivesTheReasonOfItsCause) {
+    auto document = owner();
+    for (const bool isText : {true, false}) {
+        gBigDataDiskFull = true;
+        std::string said;
+        int32_t code = 0;
+        try {
+            if (isText)
+                text(document)->setValue(std::u16string(u"Cierra en agosto."));
+            else
+                binary(document)->setValue(Binary{1, 2, 3});
+        } catch (const ZYRBaseException& e) {
+            said = e.what();
+            code = e.errorCode();
+        }
+        gBigDataDiskFull = false;
+        EXPECT_EQ(code, 3223) << said;
+        EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+        EXPECT_EQ(lockHolders(), 0);
+    }
+    EXPECT_EQ(column(u"select notes_length from doc"), std::vector<std::u16string>{u"-1"}) << "nothing was stored";
 }
 
 TEST_F(BigDataTest, AFailedOpeningGivesTheLockBack) {

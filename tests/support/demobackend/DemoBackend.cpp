@@ -1296,6 +1296,7 @@ void DemoBackend::loadState() {
                 break;
             }
     }
+    mergedPdvs_ = std::move(saved.merged);
     keptPorts_ = std::move(saved.ports);
 }
 
@@ -1315,6 +1316,7 @@ void DemoBackend::saveState() const {
     saved.answered = answered_;
     for (const auto& [replayRow, id] : unconfirmed_)
         saved.unconfirmed.insert(id);
+    saved.merged = mergedPdvs_;
     saved.ports = keptPorts_;
     const fs::path temporary = options_.stateFile.string() + ".tmp";
     {

@@ -273,7 +273,8 @@ class DemoBackend {
     std::map<std::string, SearchAnswers> searches_;  // by operation name
     std::unique_ptr<ReplayHandlers> handlers_;
     std::optional<std::string> scriptedDedupKey_;
-    // Points of sale merged into another: a later replay of a change of theirs brings none of their rows back.
+    // Points of sale merged into another: a later replay of a change of theirs brings none of their rows back
+    // (kept in the state file, so that a restarted back end answers it so too).
     std::set<std::string> mergedPdvs_;
     // (package, remote id) -> first id of its range: each device's own, under the remote id its database
     // authenticates with; "." the range that devices shared before.

@@ -303,6 +303,15 @@ void readOthers(const json& state, const Model& model, SavedState& saved) {
             saved.unconfirmed.insert(id.get<std::string>());
         }
     }
+    if (const auto merged = state.find("merged"); merged != state.end()) {
+        if (!merged->is_array())
+            throw std::runtime_error("\"merged\" is " + quote(*merged) + ", not a list");
+        for (const json& key : *merged) {
+            if (!key.is_string())
+                throw std::runtime_error("a merged point of sale is " + quote(key) + ", not a text");
+            saved.merged.insert(key.get<std::string>());
+        }
+    }
     if (const json* ports = optionalObject(state, "ports")) {
         for (const auto& [name, port] : ports->items()) {
             uint16_t n = 0;
@@ -847,6 +856,9 @@ void writeStateText(std::ostream& stream, const SavedState& state, const HeldTab
     // were.
     if (!state.unconfirmed.empty())
         out["unconfirmed"] = state.unconfirmed;
+    // Written only after a de-duplication, likewise.
+    if (!state.merged.empty())
+        out["merged"] = state.merged;
     out["ports"] = state.ports;
     // The object's members, then the rows before its closing brace, written piece by piece: a scaled set's text
     // is never held whole.

@@ -7,13 +7,15 @@
 //    "rangeProgress": {"<package>": {"<remote id>": <next id the device uploaded>, ...}, ...},
 //    "answers": {"<replay id>": [{"table": "<table>", "remove": <bool>, "row": [<value>, ...]}, ...], ...},
 //    "unconfirmed": ["<replay id>", ...],
+//    "merged": ["<point of sale key>", ...],
 //    "ports": {"messaging": <port>, "synchronisation": <port>, "https": <port>, "http": <port>}}
 // A value is null, a text, or an object of one member: {"i": integer}, {"n": "decimal text"}, {"f": number},
 // {"d": [year, month, day]}, {"t": [hour, minute, second, microsecond]}, {"ts": [the date's three, the time's
 // four]} or {"p": [srid, x, y, WKB length]}. Files written before ranges were kept per package hold "ranges":
 // {"<remote id>": <first id>} instead, for the package KOLVA; files written before the replays' answers were kept
 // hold "answered": ["<replay id>", ...], ids whose answers are lost; "unconfirmed" names answered replays whose
-// completion the device has not confirmed yet (an id without an answer is refused).
+// completion the device has not confirmed yet (an id without an answer is refused); "merged" names the points of sale
+// a de-duplication merged into another, whose later replays are answered with their rows' removal.
 //
 // Only "tables" is required. Reading checks what it takes: a file that is not JSON, a member of another type than
 // the one above, a number outside what its field holds (a port outside 1..65535, an integer beyond 64 bits) or a row
@@ -47,6 +49,8 @@ struct SavedState {
     // The ids of the answered replays whose completion the device has not confirmed (by deleting its replay row):
     // each later download sends their answers again (optional in the file).
     std::set<std::string> unconfirmed;
+    // The points of sale merged into another by a de-duplication (optional in the file).
+    std::set<std::string> merged;
     std::map<std::string, uint16_t> ports;  // by server name, each 1..65535
     // The tables the file names (its rows or an answer's) that the model does not serve: left out, and said at
     // the start (never written back).
@@ -54,7 +58,8 @@ struct SavedState {
     // The same state: what the back end serves and keeps (the ignored tables are not part of it).
     bool operator==(const SavedState& other) const {
         return tables == other.tables && ranges == other.ranges && rangeProgress == other.rangeProgress &&
-               answered == other.answered && unconfirmed == other.unconfirmed && ports == other.ports;
+               answered == other.answered && unconfirmed == other.unconfirmed && merged == other.merged &&
+               ports == other.ports;
     }
 };
 

@@ -138,6 +138,9 @@ TEST(BackendStateFile, AMalformedFileIsRefusedWithASentenceNamingWhatIsWrong) {
         {withTables(R"(, "answers": {"r,q": []}, "unconfirmed": [7])"), "an unconfirmed replay is 7, not a text"},
         {withTables(R"(, "answers": {"r,q": []}, "unconfirmed": ["s,q"])"),
          "the unconfirmed replay \"s,q\" has no answer"},
+        // Merged points of sale.
+        {withTables(R"(, "merged": "0000100011")"), "\"merged\" is \"0000100011\", not a list"},
+        {withTables(R"(, "merged": [100011])"), "a merged point of sale is 100011, not a text"},
     };
     for (const auto& c : cases) {
         const std::string why = refusal(c.text);
@@ -161,6 +164,7 @@ TEST(BackendStateFile, ASoundFileGivesItsStateAndWritesBackToTheSame) {
                              table() + R"(", "remove": false, "row": )" + rowText({R"("A2")"}) +
                              R"(}, {"table": "NO_SUCH_TABLE", "remove": false, "row": [1]}]},
         "unconfirmed": ["r3,q3"],
+        "merged": ["0000100011", "0000100012"],
         "ports": {"messaging": 1, "synchronisation": 65535, "https": 4711, "http": 4712}})";
     const demobackend::SavedState state = demobackend::parseState(text, model(), "state.json");
 
@@ -202,6 +206,7 @@ TEST(BackendStateFile, ASoundFileGivesItsStateAndWritesBackToTheSame) {
     EXPECT_EQ(kept[1].second.kind, testsupport::SyncDownloadOp::upsert);
     EXPECT_EQ(kept[1].second.row, a2);
     EXPECT_EQ(state.unconfirmed, std::set<std::string>{"r3,q3"}) << "an answer the device has not confirmed";
+    EXPECT_EQ(state.merged, (std::set<std::string>{"0000100011", "0000100012"}));
     const std::map<std::string, uint16_t> ports = {
         {"messaging", 1}, {"synchronisation", 65535}, {"https", 4711}, {"http", 4712}};
     EXPECT_EQ(state.ports, ports);

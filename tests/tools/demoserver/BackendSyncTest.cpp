@@ -5,8 +5,10 @@
 // the data set's rows for the partners asked for; the customizing group brings the split view's sales fronts and
 // channels and the segmentation fields' authorisations; the distributor group brings the special agreements with
 // their conditions, guarantees and profitability; the reseller group brings the demo resellers with their details.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -27,6 +29,7 @@
 #include "packages/kolva/PdvCustomizing.h"
 #include "packages/kolva/PdvInstalledBase.h"
 #include "packages/kolva/PdvLoadControl.h"
+#include "packages/kolva/PointsOfSale.h"
 #include "packages/kolva/ResellerChildren.h"
 #include "packages/kolva/Resellers.h"
 #include "platform/text/Utf.h"
@@ -225,6 +228,64 @@ TEST_F(BackendSync, ASubmittedLoadComesBackCompletedAndSurvivesARestart) {
     EXPECT_FALSE(heads.empty());
     db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
     EXPECT_EQ(loads().size(), 9u);
+}
+
+// A de-duplication over the back end's plain HTTP port: the answer's status (0 when none came).
+long deduplicateOverHttp(uint16_t port, const std::string& body) {
+    CURL* curl = curl_easy_init();
+    if (!curl)
+        return 0;
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(port) + "/kolvaetweb/proxy/ActionServletPdv?action=deduplicar";
+    std::string answer;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+            static_cast<std::string*>(out)->append(data, size * count);
+            return size * count;
+        });
+    long status = 0;
+    if (curl_easy_perform(curl) == CURLE_OK)
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    return status;
+}
+
+// A point of sale merged into another, and the back end restarted with its state file: a change of the merged one
+// that the device sends afterwards is answered with its rows' removal, as before the restart, and brings it back
+// neither to the server nor to the device.
+TEST_F(BackendSync, AReplayOfAMergedPointOfSaleAfterARestartRemovesItsRow) {
+    const std::u16string master = u"0000100003", merged = u"0000100011";
+    auto backend = start();
+    db_->synchronize(std::u16string(u"SyncGrpPdvData"));
+    const auto pdv = kolva::ZYR_KOLVAPDV::findByPrimaryKey(merged);
+    ASSERT_TRUE(pdv);
+    ASSERT_EQ(deduplicateOverHttp(backend->httpPort(),
+                                  R"({"pdvs":[")" + platform::u8(master) + R"(",")" + platform::u8(merged) + R"("]})"),
+              200);
+    const std::string table = backend->model().entity("PDV", "KOLVA")->table;
+    const auto holds = [&](const demobackend::DemoBackend& b, const std::u16string& key) {
+        const auto rows = b.rows(table);
+        return std::any_of(rows.begin(), rows.end(), [&](const testsupport::SyncRow& r) {
+            return std::find(r.begin(), r.end(), testsupport::SyncValue(platform::u8(key))) != r.end();
+        });
+    };
+    ASSERT_FALSE(holds(*backend, merged));
+
+    backend.reset();
+    backend = start();
+    pdv->UPDATE_PDV_GEN_DATA();
+    pdv->submitPending();
+    db_->synchronize(std::u16string(u"SyncGrpPdvData"));
+    ASSERT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
+    ASSERT_EQ(backend->replays().size(), 1u);
+    EXPECT_EQ(backend->replays()[0].exception, "");
+    EXPECT_FALSE(holds(*backend, merged)) << "the replay brought the merged point of sale back to the server";
+    EXPECT_TRUE(holds(*backend, master));
+    EXPECT_FALSE(kolva::ZYR_KOLVAPDV::findByPrimaryKey(merged)) << "the device still holds the merged point of sale";
+    EXPECT_FALSE(db_->hasPendingOperations());
 }
 
 // A state file written before the back end kept only the tables it changed holds every table: the tables that are

@@ -99,6 +99,13 @@ class FullDiskEndToEnd : public testing::ActivityTouchTest {
         ASSERT_TRUE(reachesSplitView(*app)) << "the first start did not reach the split view";
         testing::settle();
     }
+    static constexpr char16_t kSol[] = u"0000100001";  // "Bar Sol"
+    // "Bar Sol"'s detail, opened at its "Información General"; false when a step failed.
+    static bool openGeneralInformationOfSol(KolvaetApp& app) {
+        const auto detail = openPointOfSale(app, kSol);
+        return detail && tapRowReading(app, detail->agrup(), detail_texts::kInformacionGeneral) &&
+               shownOnDetail<PVGeneralInformation>(app) != nullptr;
+    }
     // The message of the alert shown now, answered with its "Aceptar"; "" when none shows.
     static std::u16string acceptAlert(KolvaetApp& app) {
         std::u16string message;
@@ -176,10 +183,7 @@ TEST_F(FullDiskSavesEndToEnd, TheSavesOfAPointOfSaleSayTheDeviceHasNoRoomAndKeep
     std::unique_ptr<demobackend::DemoBackend> backend;
     std::optional<KolvaetApp> app;
     startApp(backend, app);
-    constexpr char16_t kSol[] = u"0000100001";
-    const auto detail = openPointOfSale(*app, kSol);
-    ASSERT_TRUE(detail && tapRowReading(*app, detail->agrup(), detail_texts::kInformacionGeneral));
-    ASSERT_TRUE(shownOnDetail<PVGeneralInformation>(*app));
+    ASSERT_TRUE(openGeneralInformationOfSol(*app));
 
     fillTheDisk();
     {
@@ -217,9 +221,7 @@ TEST_F(FullDiskSavesEndToEnd, TheSavesOfAPointOfSaleSayTheDeviceHasNoRoomAndKeep
     freeTheDisk();
     // With room back, the screens left once more save what they show.
     {
-        const auto detail2 = openPointOfSale(*app, kSol);
-        ASSERT_TRUE(detail2 && tapRowReading(*app, detail2->agrup(), detail_texts::kInformacionGeneral));
-        ASSERT_TRUE(shownOnDetail<PVGeneralInformation>(*app));
+        ASSERT_TRUE(openGeneralInformationOfSol(*app));
         const auto other = openSection<PVOther>(*app, detail_texts::kOtrosDatos);
         ASSERT_TRUE(other);
         EXPECT_EQ(other->cell({0, 4}).field->text, u"De 9 a 23");
@@ -238,6 +240,58 @@ TEST_F(FullDiskSavesEndToEnd, TheSavesOfAPointOfSaleSayTheDeviceHasNoRoomAndKeep
     EXPECT_TRUE(std::any_of(comments.begin(), comments.end(), [](const std::string& t) {
         return t.find("Cierra en agosto.") != std::string::npos;
     })) << "the back end holds no typed comment";
+}
+
+class FullDiskContactEndToEnd : public FullDiskEndToEnd {};
+
+// With the disk full, a new contact typed into the point of sale's contact editor and kept with "Hecho": the save
+// says that the device has no room, and the editor stays open with what was typed. With room back, "Hecho" saves it
+// and closes; the synchronisation brings it to the back end once.
+TEST_F(FullDiskContactEndToEnd, ANewContactTypedWithTheDiskFullIsKeptAndSavedOnceRoomIsBack) {
+    std::unique_ptr<demobackend::DemoBackend> backend;
+    std::optional<KolvaetApp> app;
+    startApp(backend, app);
+    ASSERT_TRUE(openGeneralInformationOfSol(*app));
+    const auto contacts = openSection<PVContact>(*app, detail_texts::kPersonasContacto);
+    ASSERT_TRUE(contacts);
+    const int before = contacts->numberOfRows(PVContact::kContactSection);
+    const std::string sol = platform::u8(kSol);
+    const auto served = servedContactNames(*backend, "PDV_CONTACT_PERSON", sol);
+
+    fillTheDisk();
+    ASSERT_TRUE(tapNamed(*app, viewShowing(*app, contacts), QStringLiteral("newContact")));
+    std::shared_ptr<PVContactDetail> editor;
+    ASSERT_TRUE(
+        processUntil([&] { return (editor = topSheet<PVContactDetail>(*app)) && viewShowing(*app, editor); }, 10))
+        << "\"Añadir\" opened no contact editor";
+    testing::settle();
+    EXPECT_TRUE(typeInto(viewShowing(*app, editor), PVContactDetail::kNombre, u"Begoña"));
+    EXPECT_TRUE(typeInto(viewShowing(*app, editor), PVContactDetail::kApellido, u"Ibáñez"));
+    EXPECT_TRUE(typeInto(viewShowing(*app, editor), PVContactDetail::kEmail, u"begona@barsol.es"));
+    ASSERT_TRUE(tapNamed(*app, viewShowing(*app, editor), QStringLiteral("hecho")));
+    EXPECT_EQ(platform::u8(acceptAlert(*app)), platform::u8(kNoRoomToSave)) << "the contact's save";
+    ASSERT_EQ(topSheet<PVContactDetail>(*app), editor) << "the editor closed with its contact unsaved";
+    EXPECT_TRUE(viewShowing(*app, editor));
+    EXPECT_EQ(editor->cell({0, 0}).field->text, u"Begoña");
+    EXPECT_EQ(editor->cell({0, 1}).field->text, u"Ibáñez");
+    EXPECT_EQ(editor->cell({0, 3}).field->text, u"begona@barsol.es");
+
+    // Room back: "Hecho" saves it, once, and the list shows it.
+    freeTheDisk();
+    ASSERT_TRUE(tapNamed(*app, viewShowing(*app, editor), QStringLiteral("hecho")));
+    ASSERT_TRUE(processUntil([&] { return !topSheet<PVContactDetail>(*app); }, 10)) << "\"Hecho\" left the editor open";
+    testing::settle();
+    EXPECT_FALSE(app->window().alerts().visibleAlert());
+    EXPECT_EQ(contacts->numberOfRows(PVContact::kContactSection), before + 1);
+
+    backToMenu(*app);
+    synchronize(*app);
+    auto expected = served;
+    expected.push_back("Begoña Ibáñez");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(servedContactNames(*backend, "PDV_CONTACT_PERSON", sol), expected);
+    EXPECT_EQ(servedTexts(*backend, "PDV_CONTACT_PERSON", {{"BP_NUMBER", sol}, {"NAME_FIRST", "Begoña"}}, "EMAIL"),
+              std::vector<std::string>{"begona@barsol.es"});
 }
 
 // With the disk full and a synchronisation failed for want of room, a visit opens from the agenda and shows its
