@@ -82,6 +82,29 @@ int64_t ZYRDatabaseDelegate::generateLocalId() const {
     return source ? source() : 0;
 }
 
+void ZYRDatabaseDelegate::setReplayIdSource(ReplayIdSource source) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    replayIds_ = std::move(source);
+}
+
+int64_t ZYRDatabaseDelegate::generateReplayId() const {
+    KeySource source;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        source = replayIds_.draw;
+    }
+    return source ? source() : generateLocalId();
+}
+
+bool ZYRDatabaseDelegate::isAnotherHomesReplayId(int64_t replayId) const {
+    std::function<bool(int64_t)> test;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        test = replayIds_.fromAnotherHome;
+    }
+    return test && test(replayId);
+}
+
 void ZYRDatabaseDelegate::setInitialSyncCheck(std::function<bool()> check) {
     std::lock_guard<std::mutex> lock(mutex_);
     initialSyncCheck_ = std::move(check);

@@ -220,6 +220,46 @@ TEST_F(KeyGeneratorTest, AUsedUpCounterRowAdvancesByABatch) {
     EXPECT_EQ(rows(kCounter), (std::vector<std::string>{"600,100600,620,*,1"}));
 }
 
+// Replay ids carry the home's identity below the local id. A home copied whole copies its identity row with the
+// fingerprint of the file it was drawn for; the copy's file is another, so the copy takes an identity of its own at
+// its next start and, counting the same local ids as the original, never draws the original's replay ids. An id
+// of the original drawn after the copy is another home's; one drawn before is history the two share.
+TEST_F(KeyGeneratorTest, AHomeCopiedWholeDrawsReplayIdsOfItsOwn) {
+    constexpr int kBits = ZYRLocalKeyGenerator::kReplayHomeBits;
+    constexpr int64_t kMask = (int64_t{1} << kBits) - 1;
+    const int64_t beforeCopy = local()->generateReplayId();
+    EXPECT_EQ(beforeCopy >> kBits, kSeed) << "the local id above the home's identity";
+    EXPECT_NE(beforeCopy & kMask, 0);
+
+    const auto restarted = local();
+    const int64_t again = restarted->generateReplayId();
+    EXPECT_EQ(again & kMask, beforeCopy & kMask) << "the same file keeps its identity across starts";
+    EXPECT_EQ(again >> kBits, kSeed + 20);
+    EXPECT_FALSE(restarted->isAnotherHomesReplayId(beforeCopy));
+
+    // The copy is the file as it stood before the original's next start, its fingerprint another file's.
+    std::string counter;
+    for (const auto& row : rows(kCounter))
+        if (row.size() > 4 && row.compare(row.size() - 4, 4, ",*,1") == 0)
+            counter = row;
+    ASSERT_FALSE(counter.empty());
+    const std::string stood = counter.substr(0, counter.size() - 4).substr(counter.rfind(',', counter.size() - 5) + 1);
+    const int64_t originals = local()->generateReplayId();
+    exec(platform::u16("update co_test_1_0_localkeygenerator set \"next_id\" = " + stood +
+                       " where \"remote_id\" = '*'"));
+    exec(u"update co_test_1_0_localkeygenerator set \"last_id\" = 12345 where \"remote_id\" = '#'");
+    const auto copy = local();
+    const int64_t copys = copy->generateReplayId();
+    EXPECT_EQ(copys >> kBits, originals >> kBits) << "both homes count the same local ids";
+    EXPECT_NE(copys, originals);
+    EXPECT_NE(copys & kMask, beforeCopy & kMask) << "the copy took an identity of its own";
+    EXPECT_TRUE(copy->isAnotherHomesReplayId(originals));
+    EXPECT_FALSE(copy->isAnotherHomesReplayId(beforeCopy)) << "a change from before the copy is the copy's too";
+    EXPECT_FALSE(copy->isAnotherHomesReplayId(copys));
+    EXPECT_FALSE(copy->isAnotherHomesReplayId(kSeed)) << "a replay id of before the identities";
+    EXPECT_EQ(local()->generateReplayId() & kMask, copys & kMask) << "and keeps it across starts";
+}
+
 TEST_F(KeyGeneratorTest, AFailedCounterWriteHandsOutNothingAtOrAboveTheStoredNextId) {
     const auto generator = local();
     for (int i = 0; i < 20; ++i)
