@@ -88,12 +88,13 @@ void ZYRDatabaseDelegate::setReplayIdSource(ReplayIdSource source) {
 }
 
 int64_t ZYRDatabaseDelegate::generateReplayId() const {
-    KeySource source;
+    std::function<int64_t(int64_t)> fold;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        source = replayIds_.draw;
+        fold = replayIds_.fold;
     }
-    return source ? source() : generateLocalId();
+    const int64_t local = generateLocalId();
+    return fold ? fold(local) : local;
 }
 
 bool ZYRDatabaseDelegate::isAnotherHomesReplayId(int64_t replayId) const {

@@ -97,11 +97,11 @@ class ZYRDatabaseDelegate : public platform::Object {
     void setKeySources(KeySource generateId, KeySource generateLocalId);
     int64_t generateId() const;
     int64_t generateLocalId() const;
-    // Replay ids of this home's changes, and the test whether a replay id is another home's (a home copied from
-    // this one, or the one this was copied from). Without a source, replay ids are local ids and none is another
-    // home's.
+    // Replay ids of this home's changes: a new local id with the home's identity folded in; and the test whether
+    // a replay id is another home's (a home copied from this one, or the one this was copied from). Without a
+    // source, replay ids are local ids and none is another home's.
     struct ReplayIdSource {
-        KeySource draw;
+        std::function<int64_t(int64_t localId)> fold;
         std::function<bool(int64_t)> fromAnotherHome;
     };
     void setReplayIdSource(ReplayIdSource source);

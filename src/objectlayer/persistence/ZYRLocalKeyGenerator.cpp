@@ -190,14 +190,13 @@ void ZYRLocalKeyGenerator::checkHomeIdentity() {
     identityChecked_ = true;
 }
 
-int64_t ZYRLocalKeyGenerator::generateReplayId() {
+int64_t ZYRLocalKeyGenerator::replayIdOf(int64_t localId) {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     checkHomeIdentity();
-    const int64_t local = generateId();
-    if (local < 0 || local > kReplayLocalIdMax)
+    if (localId < 0 || localId > kReplayLocalIdMax)
         throw ZYRPersistenceException(ZYRKeyGeneratorRow::kErrStatement,
                                       std::u16string(u"the local ids have outgrown the replay ids"));
-    return (local << kReplayHomeBits) | homeIdentity_;
+    return (localId << kReplayHomeBits) | homeIdentity_;
 }
 
 bool ZYRLocalKeyGenerator::isAnotherHomesReplayId(int64_t replayId) {
@@ -264,11 +263,11 @@ void installKeyGenerators(ZYRDatabaseDelegate& delegate, const std::u16string& p
                 throw missing(u"local");
             return generator->generateId();
         });
-    delegate.setReplayIdSource({[local, missing] {
+    delegate.setReplayIdSource({[local, missing](int64_t localId) {
                                     const auto generator = local();
                                     if (!generator)
                                         throw missing(u"local");
-                                    return generator->generateReplayId();
+                                    return generator->replayIdOf(localId);
                                 },
                                 [local](int64_t replayId) {
                                     const auto generator = local();

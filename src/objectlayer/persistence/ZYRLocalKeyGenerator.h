@@ -7,7 +7,7 @@
 // hands out an id at or above the stored "next_id"; the next call writes again.
 //
 // Replay ids carry the home's identity in their low kReplayHomeBits bits, above them a local id. The identity is a
-// random number kept in the row ("#", 1) with the fingerprint of the database file it was drawn for (machine,
+// random number kept in the row ("@home", 1) with the fingerprint of the database file it was drawn for (machine,
 // file system, file and path); a home copied whole copies the row, finds a file that is not the one of the
 // fingerprint at its first id, and draws an identity of its own. So two homes that count the same local ids never
 // draw the same replay id, and row keys keep their generator. The row also keeps the first local id under the
@@ -43,8 +43,8 @@ class ZYRLocalKeyGenerator : public ZYRKeyGeneratorRow {
 
     // The bits of a replay id that carry the home's identity.
     static constexpr int kReplayHomeBits = 20;
-    // The key of the identity row.
-    static constexpr std::u16string_view kIdentityRemoteId = u"#";
+    // The key of the identity row: neither the counter ("*") nor a floor of the server generator ("#...").
+    static constexpr std::u16string_view kIdentityRemoteId = u"@home";
     static constexpr int64_t kIdentityBatchId = 1;
 
     // The class a package's generator is made from by name: the package name followed by this.
@@ -59,9 +59,9 @@ class ZYRLocalKeyGenerator : public ZYRKeyGeneratorRow {
 
     // The next local id. A failure is written to the call trace and raised again unchanged. Thread-safe.
     int64_t generateId();
-    // The next replay id: the next local id with the home's identity. Raises ZYRPersistenceException when the
-    // local ids have outgrown replay ids. Thread-safe.
-    int64_t generateReplayId();
+    // The replay id of a local id this generator handed out: the local id with the home's identity. Raises
+    // ZYRPersistenceException when the local ids have outgrown replay ids. Thread-safe.
+    int64_t replayIdOf(int64_t localId);
     // Whether the replay id was drawn by another home after this home took its identity. Thread-safe.
     bool isAnotherHomesReplayId(int64_t replayId);
     // Creates the counter row, or takes a batch from it, and sets the generator's range.

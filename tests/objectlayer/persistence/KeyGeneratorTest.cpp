@@ -57,6 +57,10 @@ class KeyGeneratorTest : public ::testing::Test {
         return generator;
     }
 
+    // The replay id of the generator's next local id.
+    static int64_t replayId(const ZYRLocalKeyGenerator::Ptr& generator) {
+        return generator->replayIdOf(generator->generateId());
+    }
     void exec(const std::u16string& sql) {
         auto wrapper = std::static_pointer_cast<zyr_qk_db_ConnectionWrapperImpl>(db_->getConnectionWrapper());
         wrapper->executeNonQuery(sql);
@@ -227,12 +231,12 @@ TEST_F(KeyGeneratorTest, AUsedUpCounterRowAdvancesByABatch) {
 TEST_F(KeyGeneratorTest, AHomeCopiedWholeDrawsReplayIdsOfItsOwn) {
     constexpr int kBits = ZYRLocalKeyGenerator::kReplayHomeBits;
     constexpr int64_t kMask = (int64_t{1} << kBits) - 1;
-    const int64_t beforeCopy = local()->generateReplayId();
+    const int64_t beforeCopy = replayId(local());
     EXPECT_EQ(beforeCopy >> kBits, kSeed) << "the local id above the home's identity";
     EXPECT_NE(beforeCopy & kMask, 0);
 
     const auto restarted = local();
-    const int64_t again = restarted->generateReplayId();
+    const int64_t again = replayId(restarted);
     EXPECT_EQ(again & kMask, beforeCopy & kMask) << "the same file keeps its identity across starts";
     EXPECT_EQ(again >> kBits, kSeed + 20);
     EXPECT_FALSE(restarted->isAnotherHomesReplayId(beforeCopy));
@@ -244,12 +248,12 @@ TEST_F(KeyGeneratorTest, AHomeCopiedWholeDrawsReplayIdsOfItsOwn) {
             counter = row;
     ASSERT_FALSE(counter.empty());
     const std::string stood = counter.substr(0, counter.size() - 4).substr(counter.rfind(',', counter.size() - 5) + 1);
-    const int64_t originals = local()->generateReplayId();
+    const int64_t originals = replayId(local());
     exec(platform::u16("update co_test_1_0_localkeygenerator set \"next_id\" = " + stood +
                        " where \"remote_id\" = '*'"));
-    exec(u"update co_test_1_0_localkeygenerator set \"last_id\" = 12345 where \"remote_id\" = '#'");
+    exec(u"update co_test_1_0_localkeygenerator set \"last_id\" = 12345 where \"remote_id\" = '@home'");
     const auto copy = local();
-    const int64_t copys = copy->generateReplayId();
+    const int64_t copys = replayId(copy);
     EXPECT_EQ(copys >> kBits, originals >> kBits) << "both homes count the same local ids";
     EXPECT_NE(copys, originals);
     EXPECT_NE(copys & kMask, beforeCopy & kMask) << "the copy took an identity of its own";
@@ -257,7 +261,7 @@ TEST_F(KeyGeneratorTest, AHomeCopiedWholeDrawsReplayIdsOfItsOwn) {
     EXPECT_FALSE(copy->isAnotherHomesReplayId(beforeCopy)) << "a change from before the copy is the copy's too";
     EXPECT_FALSE(copy->isAnotherHomesReplayId(copys));
     EXPECT_FALSE(copy->isAnotherHomesReplayId(kSeed)) << "a replay id of before the identities";
-    EXPECT_EQ(local()->generateReplayId() & kMask, copys & kMask) << "and keeps it across starts";
+    EXPECT_EQ(replayId(local()) & kMask, copys & kMask) << "and keeps it across starts";
 }
 
 TEST_F(KeyGeneratorTest, AFailedCounterWriteHandsOutNothingAtOrAboveTheStoredNextId) {

@@ -427,8 +427,7 @@ TEST_F(ReplayResultTest, ANewRowIsSettledOnlyByTheAnswerThatCarriesIt) {
 // own leaves the submitted change alone, as before.
 TEST_F(ReplayResultTest, AnUpdateIsSettledOnlyByTheAnswerThatCarriesIt) {
     // Replay ids of this home end in 7; those of the home it was copied from, drawn after the copy, in 9.
-    int64_t counter = 0;
-    db_->delegate()->setReplayIdSource({[&counter] { return (++counter << 4) | 7; },
+    db_->delegate()->setReplayIdSource({[](int64_t localId) { return (localId << 4) | 7; },
                                         [](int64_t replayId) { return (replayId & 15) == 9; }});
     enum class Answer { ThisChange, SameIdOtherValues, AnotherHomesId, OlderOwnId };
     struct Case {
