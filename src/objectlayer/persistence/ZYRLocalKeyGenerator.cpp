@@ -179,11 +179,13 @@ void ZYRLocalKeyGenerator::checkHomeIdentity() {
         } catch (...) {
             // The identity holds for this process; the next start draws another, which only renews it.
             const auto [name, reason] = platform::describeCurrentException();
-            ZYRCFSCTrace::logError(platform::format(u"The home's replay identity was not stored: %@: %@", name, reason));
+            ZYRCFSCTrace::logError(
+                platform::format(u"The home's replay identity was not stored: %@: %@", name, reason));
         }
         if (renewed)
-            ZYRCFSCTrace::logError(std::u16string(u"The database file is not the one its replay identity was drawn "
-                                                  u"for: the home takes an identity of its own."));
+            ZYRCFSCTrace::logError(
+                std::u16string(u"The database file is not the one its replay identity was drawn "
+                               u"for: the home takes an identity of its own."));
     }
     homeIdentity_ = row->nextId();
     identityFrom_ = row->firstId();

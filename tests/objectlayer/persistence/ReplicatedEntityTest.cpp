@@ -427,8 +427,8 @@ TEST_F(ReplayResultTest, ANewRowIsSettledOnlyByTheAnswerThatCarriesIt) {
 // own leaves the submitted change alone, as before.
 TEST_F(ReplayResultTest, AnUpdateIsSettledOnlyByTheAnswerThatCarriesIt) {
     // Replay ids of this home end in 7; those of the home it was copied from, drawn after the copy, in 9.
-    db_->delegate()->setReplayIdSource({[](int64_t localId) { return (localId << 4) | 7; },
-                                        [](int64_t replayId) { return (replayId & 15) == 9; }});
+    db_->delegate()->setReplayIdSource(
+        {[](int64_t localId) { return (localId << 4) | 7; }, [](int64_t replayId) { return (replayId & 15) == 9; }});
     enum class Answer { ThisChange, SameIdOtherValues, AnotherHomesId, OlderOwnId };
     struct Case {
         const char* what;
@@ -451,10 +451,18 @@ TEST_F(ReplayResultTest, AnUpdateIsSettledOnlyByTheAnswerThatCarriesIt) {
         ASSERT_EQ(sent & 15, 7);
         const auto before = pendingIds(key);
         switch (c.answer) {
-            case Answer::ThisChange: completed(request, key, sent, std::nullopt, "Alma"); break;
-            case Answer::SameIdOtherValues: completed(request, key, sent, std::nullopt, "Otra"); break;
-            case Answer::AnotherHomesId: completed(request, key, (sent & ~int64_t{15}) | 9, std::nullopt, "Otra"); break;
-            case Answer::OlderOwnId: completed(request, key, sent - 16, std::nullopt, "Ada"); break;
+            case Answer::ThisChange:
+                completed(request, key, sent, std::nullopt, "Alma");
+                break;
+            case Answer::SameIdOtherValues:
+                completed(request, key, sent, std::nullopt, "Otra");
+                break;
+            case Answer::AnotherHomesId:
+                completed(request, key, (sent & ~int64_t{15}) | 9, std::nullopt, "Otra");
+                break;
+            case Answer::OlderOwnId:
+                completed(request, key, sent - 16, std::nullopt, "Ada");
+                break;
         }
 
         db_->delegate()->operationReplayFinish(u"orders");

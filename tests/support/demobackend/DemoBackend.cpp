@@ -1125,8 +1125,8 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
             if (replayId.empty() && source && source->is_object() && source->contains(name))
                 replayId = (*source)[name].is_string() ? (*source)[name].get<std::string>() : (*source)[name].dump();
         options_.log("replay " + id + " " + handler + " of " + answer.component + " " + value("entityKey") +
-                     " (replay id " + (replayId.empty() ? std::string("none") : replayId) + "): " +
-                     (answer.exception.empty() ? std::string("completed") : "failed: " + answer.exception));
+                     " (replay id " + (replayId.empty() ? std::string("none") : replayId) +
+                     "): " + (answer.exception.empty() ? std::string("completed") : "failed: " + answer.exception));
     }
     out.insert(out.end(), result.begin(), result.end());
     return handler;

@@ -638,7 +638,8 @@ TEST_F(ProcessLife, AHomeCopiedFromAnotherKeepsItsNewContactAndSaysSo) {
     const fs::path state = home / "demo-backend" / "state.json";
     const auto settle = [&](const fs::path& at, const std::string& email) {
         SCOPED_TRACE(at.filename().string() + " " + email);
-        if (const auto app = scenarioToItsEnd(at, "section-edit", {{"KOLVAET_E2E_EMAIL", email}, {"KOLVAET_E2E_SYNC", "1"}}))
+        if (const auto app =
+                scenarioToItsEnd(at, "section-edit", {{"KOLVAET_E2E_EMAIL", email}, {"KOLVAET_E2E_SYNC", "1"}}))
             EXPECT_TRUE(app->outHas("e2e: edited")) << app->out();
         bool settled = false;
         for (int round = 0; round < 4 && !settled; ++round) {
