@@ -413,17 +413,21 @@ void CallBackHandler::onReplayFailure(const platform::ObjectPtr& entity) {
     if (!row)
         return;
     // A change that holds a new row exists nowhere but on the device: cancelling it would delete what the rep entered.
-    if (!objectlayer::taken_keys::holdsNewRow(row)) {
+    // Nor did a change the back end answered with another device's reach it.
+    const bool newRow = objectlayer::taken_keys::holdsNewRow(row);
+    if (!newRow && !row->answeredForAnotherChange()) {
         // A refused change of rows the back end has: the device falls back to the back end's data.
         row->cancelPending();
         return;
     }
-    // A refused new row stays pending, its failure marked, and the rep hears of it.
+    // A refused new row, or a change the back end never received, stays pending, its failure marked, and the rep
+    // hears of it.
     const Refusal refusal = refusalOf(entity);
-    const std::u16string text = refusal.keyTaken         ? std::u16string(kNewRowKeyTaken)
+    const std::u16string text = !newRow                  ? std::u16string(kChangeNotReceived)
+                                : refusal.keyTaken       ? std::u16string(kNewRowKeyTaken)
                                 : refusal.reason.empty() ? std::u16string(kNewRowRefused)
                                                          : platform::format(kNewRowRefusedFor, refusal.reason);
-    MBO_LOG(4, u"Replay Failure de un registro nuevo, se conserva: %@", text);
+    MBO_LOG(4, u"Replay Failure, el cambio se conserva: %@", text);
     platform::MainQueue::async([text] {
         if (auto* alerts = AppContext::current().alerts)
             alerts->show(ui::AlertSpec{u"Error", text, {u"Aceptar"}, 0}, nullptr);

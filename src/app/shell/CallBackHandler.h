@@ -64,6 +64,11 @@ class CallBackHandler : public objectlayer::ZYRDefaultCallbackHandler, public ob
         u"nada y se enviará de nuevo con una clave propia en la próxima sincronización.";
     static constexpr char16_t kNewRowRefused[] =
         u"El servidor no ha aceptado el registro nuevo; no se ha borrado nada y queda pendiente en el dispositivo.";
+    // What the rep is told when the back end answered another device's change in place of this one's, which
+    // stays on the device and goes again.
+    static constexpr char16_t kChangeNotReceived[] =
+        u"El servidor ha respondido con el cambio de otro dispositivo y no con el de este; no se ha borrado nada, "
+        u"queda pendiente en el dispositivo y se enviará de nuevo en la próxima sincronización.";
     // The same with the reason that the back end's log record of the refusal gives (%@).
     static constexpr char16_t kNewRowRefusedFor[] =
         u"El servidor no ha aceptado el registro nuevo (%@); no se ha borrado nada y queda pendiente en el "

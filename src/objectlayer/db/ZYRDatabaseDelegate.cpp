@@ -82,6 +82,30 @@ int64_t ZYRDatabaseDelegate::generateLocalId() const {
     return source ? source() : 0;
 }
 
+void ZYRDatabaseDelegate::setReplayIdSource(ReplayIdSource source) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    replayIds_ = std::move(source);
+}
+
+int64_t ZYRDatabaseDelegate::generateReplayId() const {
+    std::function<int64_t(int64_t)> fold;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        fold = replayIds_.fold;
+    }
+    const int64_t local = generateLocalId();
+    return fold ? fold(local) : local;
+}
+
+bool ZYRDatabaseDelegate::isAnotherHomesReplayId(int64_t replayId) const {
+    std::function<bool(int64_t)> test;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        test = replayIds_.fromAnotherHome;
+    }
+    return test && test(replayId);
+}
+
 void ZYRDatabaseDelegate::setInitialSyncCheck(std::function<bool()> check) {
     std::lock_guard<std::mutex> lock(mutex_);
     initialSyncCheck_ = std::move(check);

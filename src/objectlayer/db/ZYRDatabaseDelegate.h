@@ -97,6 +97,16 @@ class ZYRDatabaseDelegate : public platform::Object {
     void setKeySources(KeySource generateId, KeySource generateLocalId);
     int64_t generateId() const;
     int64_t generateLocalId() const;
+    // Replay ids of this home's changes: a new local id with the home's identity folded in; and the test whether
+    // a replay id is another home's (a home copied from this one, or the one this was copied from). Without a
+    // source, replay ids are local ids and none is another home's.
+    struct ReplayIdSource {
+        std::function<int64_t(int64_t localId)> fold;
+        std::function<bool(int64_t)> fromAnotherHome;
+    };
+    void setReplayIdSource(ReplayIdSource source);
+    int64_t generateReplayId() const;
+    bool isAnotherHomesReplayId(int64_t replayId) const;
 
     // As ZYRAbstractDBRBS::beginTransaction().
     std::shared_ptr<ZYRLocalTransaction> beginTransaction();
@@ -409,6 +419,7 @@ class ZYRDatabaseDelegate : public platform::Object {
     std::vector<std::shared_ptr<ZYRJsonMessage>> pushMessages_;  // guarded by mutex_
     KeySource generateId_;                                       // guarded by mutex_
     KeySource generateLocalId_;                                  // guarded by mutex_
+    ReplayIdSource replayIds_;                                   // guarded by mutex_
     std::function<bool()> initialSyncCheck_;                     // guarded by mutex_
     mutable std::mutex mutex_;
     // One exchange of the package at a time, foreground and background.

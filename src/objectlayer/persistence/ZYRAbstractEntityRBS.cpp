@@ -151,7 +151,7 @@ bool ZYRAbstractEntityRBS::threadInTransaction() const {
 }
 
 int64_t ZYRAbstractEntityRBS::newReplayId() const {
-    return packageDbDelegate()->generateLocalId();
+    return packageDbDelegate()->generateReplayId();
 }
 
 std::shared_ptr<ZYRAbstractEntityRBS> ZYRAbstractEntityRBS::snapshot() {

@@ -98,6 +98,10 @@ class ZYRAbstractEntityRBS : public ZYRAbstractROEntity, public ZYRBigDataOwner,
     bool isUpdated() const { return pending_ && pendingChange_ == kChangeUpdate; }
     bool isDeletedOrPendingDelete() const { return isDeleted() || (pending_ && pendingChange_ == kChangeDelete); }
     bool isPending() const { return pending_; }
+    // Set on the object a failure handler is told of when the back end's answer carried another home's change
+    // under this change's replay: the change never reached the back end and stays pending, to be sent again.
+    bool answeredForAnotherChange() const { return answeredForAnotherChange_; }
+    void setAnsweredForAnotherChange(bool value) { answeredForAnotherChange_ = value; }
     // A change that was not submitted yet: replayCounter differs from replayPending.
     bool hasUnsubmittedChange() const { return replayCounter_ != replayPending_; }
 
@@ -269,6 +273,7 @@ class ZYRAbstractEntityRBS : public ZYRAbstractROEntity, public ZYRBigDataOwner,
     bool disableSubmitChanged_ = false;
     bool isOriginalState_ = false;
     bool hasDbOriginalState_ = false;
+    bool answeredForAnotherChange_ = false;
 };
 
 }  // namespace objectlayer

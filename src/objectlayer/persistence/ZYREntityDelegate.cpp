@@ -528,18 +528,25 @@ void ZYREntityDelegate::updatePendingForReplay(const ZYRReplayRow& row, const ZY
         if (stored)
             stored->i_getDownloadState();
         const std::shared_ptr<ZYRAbstractEntityRBS> told = stored ? stored : replayed;
-        // A new row exists nowhere but here: an answer that completed another row under its key and replay id (the
-        // row itself or a new child of it) leaves it pending as a failed change, which the rep hears of; its new
-        // rows take keys of their own, as for a key the back end says is taken.
+        // An answer that completed another home's change under this change's replay (a home copied from this one,
+        // or the one this was copied from: another replay id drawn after the copy, or the same replay id with other
+        // values of the row or of a new child) leaves the change pending as a failed change, which the rep hears
+        // of; its new rows take keys of their own, as for a key the back end says is taken.
         bool anotherRowsAnswer = false;
-        if (success && stored && stored->pending() && stored->replayPending() == replayedId &&
-            stored->replayCounter() == replayedId &&
-            ((stored->isCreated() && !recordsThisChange(values, *replayed, *stored)) ||
-             (row.parameters && !recordsTheNewChildren(*this, *entityRecordOf(row.parameters))))) {
+        if (success && stored && stored->pending() && stored->replayPending() != 0) {
+            const auto db = dbDelegate();
+            if (stored->replayPending() != replayedId)
+                anotherRowsAnswer = db && db->isAnotherHomesReplayId(replayedId);
+            else if (stored->replayCounter() == replayedId)
+                anotherRowsAnswer =
+                    ((stored->isCreated() || stored->isUpdated()) && !recordsThisChange(values, *replayed, *stored)) ||
+                    (row.parameters && !recordsTheNewChildren(*this, *entityRecordOf(row.parameters)));
+        }
+        if (anotherRowsAnswer) {
             ZYRCFSCTrace::logError(u"Replay " + platform::u16(std::to_string(row.id)) + u" of " +
                                    stored->keyToString() + u" completed another change: kept pending.");
             success = false;
-            anotherRowsAnswer = true;
+            stored->setAnsweredForAnotherChange(true);
         }
         const auto tell = [&](const char16_t* operation, bool ok) {
             const auto record = allocInitialTraceRequest(operation);
@@ -582,7 +589,7 @@ void ZYREntityDelegate::updatePendingForReplay(const ZYRReplayRow& row, const ZY
                 if (stored->replayPending() == stored->replayCounter()) {
                     // No newer change: the failed one gets a new id, so the next submission sends it again.
                     const auto db = dbDelegate();
-                    const int64_t id = db ? db->generateLocalId() : 0;
+                    const int64_t id = db ? db->generateReplayId() : 0;
                     stored->setReplayPending(0);
                     stored->setReplayCounter(id);
                     stored->setReplayFailure(id);

@@ -6,6 +6,14 @@
 // A failed write of the counter row hands out no id and leaves the generator as before the call, so it never
 // hands out an id at or above the stored "next_id"; the next call writes again.
 //
+// Replay ids carry the home's identity in their low kReplayHomeBits bits, above them a local id. The identity is a
+// random number kept in the row ("@home", 1) with the fingerprint of the database file it was drawn for (machine,
+// file system, file and path); a home copied whole copies the row, finds a file that is not the one of the
+// fingerprint at its first id, and draws an identity of its own. So two homes that count the same local ids never
+// draw the same replay id, and row keys keep their generator. The row also keeps the first local id under the
+// identity: a replay id of another identity from there on is another home's, one from before is of the history
+// the two homes share.
+//
 // Threads: generateId and nextBatch hold the generator's lock; the registry is locked.
 #pragma once
 
@@ -33,6 +41,12 @@ class ZYRLocalKeyGenerator : public ZYRKeyGeneratorRow {
     // Seconds since 1970-01-01 00:00:00 UTC.
     using Clock = std::function<double()>;
 
+    // The bits of a replay id that carry the home's identity.
+    static constexpr int kReplayHomeBits = 20;
+    // The key of the identity row: neither the counter ("*") nor a floor of the server generator ("#...").
+    static constexpr std::u16string_view kIdentityRemoteId = u"@home";
+    static constexpr int64_t kIdentityBatchId = 1;
+
     // The class a package's generator is made from by name: the package name followed by this.
     static constexpr std::u16string_view kClassSuffix = u"LocalKeyGenerator";
 
@@ -45,6 +59,11 @@ class ZYRLocalKeyGenerator : public ZYRKeyGeneratorRow {
 
     // The next local id. A failure is written to the call trace and raised again unchanged. Thread-safe.
     int64_t generateId();
+    // The replay id of a local id this generator handed out: the local id with the home's identity. Raises
+    // ZYRPersistenceException when the local ids have outgrown replay ids. Thread-safe.
+    int64_t replayIdOf(int64_t localId);
+    // Whether the replay id was drawn by another home after this home took its identity. Thread-safe.
+    bool isAnotherHomesReplayId(int64_t replayId);
     // Creates the counter row, or takes a batch from it, and sets the generator's range.
     void nextBatch();
 
@@ -77,8 +96,14 @@ class ZYRLocalKeyGenerator : public ZYRKeyGeneratorRow {
 
   private:
     int64_t clockSeed() const;
+    // Reads the identity row, or draws a new identity when it is missing or names another file; once per object.
+    void checkHomeIdentity();
 
     int64_t inMemNextId_ = 0;  // guarded by lock_; 0 while not yet set
+    bool identityChecked_ = false;  // guarded by lock_
+    int64_t homeIdentity_ = 0;      // guarded by lock_; below 2^kReplayHomeBits
+    int64_t identityFrom_ = 0;      // guarded by lock_; the first local id under homeIdentity_
+    int64_t firstIdOfProcess_ = 0;  // guarded by lock_; the first id this object handed out, 0 before
     Clock clock_;
 };
 

@@ -57,6 +57,10 @@ class KeyGeneratorTest : public ::testing::Test {
         return generator;
     }
 
+    // The replay id of the generator's next local id.
+    static int64_t replayId(const ZYRLocalKeyGenerator::Ptr& generator) {
+        return generator->replayIdOf(generator->generateId());
+    }
     void exec(const std::u16string& sql) {
         auto wrapper = std::static_pointer_cast<zyr_qk_db_ConnectionWrapperImpl>(db_->getConnectionWrapper());
         wrapper->executeNonQuery(sql);
@@ -218,6 +222,46 @@ TEST_F(KeyGeneratorTest, AUsedUpCounterRowAdvancesByABatch) {
     EXPECT_EQ(generator->generateId(), 600);
     EXPECT_EQ(generator->generateId(), 601);
     EXPECT_EQ(rows(kCounter), (std::vector<std::string>{"600,100600,620,*,1"}));
+}
+
+// Replay ids carry the home's identity below the local id. A home copied whole copies its identity row with the
+// fingerprint of the file it was drawn for; the copy's file is another, so the copy takes an identity of its own at
+// its next start and, counting the same local ids as the original, never draws the original's replay ids. An id
+// of the original drawn after the copy is another home's; one drawn before is history the two share.
+TEST_F(KeyGeneratorTest, AHomeCopiedWholeDrawsReplayIdsOfItsOwn) {
+    constexpr int kBits = ZYRLocalKeyGenerator::kReplayHomeBits;
+    constexpr int64_t kMask = (int64_t{1} << kBits) - 1;
+    const int64_t beforeCopy = replayId(local());
+    EXPECT_EQ(beforeCopy >> kBits, kSeed) << "the local id above the home's identity";
+    EXPECT_NE(beforeCopy & kMask, 0);
+
+    const auto restarted = local();
+    const int64_t again = replayId(restarted);
+    EXPECT_EQ(again & kMask, beforeCopy & kMask) << "the same file keeps its identity across starts";
+    EXPECT_EQ(again >> kBits, kSeed + 20);
+    EXPECT_FALSE(restarted->isAnotherHomesReplayId(beforeCopy));
+
+    // The copy is the file as it stood before the original's next start, its fingerprint another file's.
+    std::string counter;
+    for (const auto& row : rows(kCounter))
+        if (row.size() > 4 && row.compare(row.size() - 4, 4, ",*,1") == 0)
+            counter = row;
+    ASSERT_FALSE(counter.empty());
+    const std::string stood = counter.substr(0, counter.size() - 4).substr(counter.rfind(',', counter.size() - 5) + 1);
+    const int64_t originals = replayId(local());
+    exec(platform::u16("update co_test_1_0_localkeygenerator set \"next_id\" = " + stood +
+                       " where \"remote_id\" = '*'"));
+    exec(u"update co_test_1_0_localkeygenerator set \"last_id\" = 12345 where \"remote_id\" = '@home'");
+    const auto copy = local();
+    const int64_t copys = replayId(copy);
+    EXPECT_EQ(copys >> kBits, originals >> kBits) << "both homes count the same local ids";
+    EXPECT_NE(copys, originals);
+    EXPECT_NE(copys & kMask, beforeCopy & kMask) << "the copy took an identity of its own";
+    EXPECT_TRUE(copy->isAnotherHomesReplayId(originals));
+    EXPECT_FALSE(copy->isAnotherHomesReplayId(beforeCopy)) << "a change from before the copy is the copy's too";
+    EXPECT_FALSE(copy->isAnotherHomesReplayId(copys));
+    EXPECT_FALSE(copy->isAnotherHomesReplayId(kSeed)) << "a replay id of before the identities";
+    EXPECT_EQ(replayId(local()) & kMask, copys & kMask) << "and keeps it across starts";
 }
 
 TEST_F(KeyGeneratorTest, AFailedCounterWriteHandsOutNothingAtOrAboveTheStoredNextId) {

@@ -331,7 +331,8 @@ TEST_F(ReplayResultTest, EveryCaseOfTheResultTable) {
     const auto other = submitted(12, false);
     completed(3, 12, other->replayCounter() + 50, std::nullopt);  // pending, another change was submitted
     const auto done = submitted(13, false);
-    completed(4, 13, done->replayCounter(), std::nullopt);  // the submitted change, nothing newer
+    // The submitted change, nothing newer; its record carries the change as this device sent it.
+    completed(4, 13, done->replayCounter(), std::nullopt, "Alma");
     const auto newer = submitted(14, true);
     completed(5, 14, newer->replayPending(), std::nullopt);  // the submitted change, a newer one waits
     // Failure.
@@ -413,6 +414,76 @@ TEST_F(ReplayResultTest, ANewRowIsSettledOnlyByTheAnswerThatCarriesIt) {
             EXPECT_EQ(stored->replayPending(), 0);
             EXPECT_EQ(own_->calls.size(), 1u);
             EXPECT_EQ(own_->calls.front().rfind(u"failure:", 0), 0u) << "the handler hears of it as a failure";
+        }
+        ++key;
+        ++request;
+    }
+    expectAllGivenBack();
+}
+
+// An update of a downloaded row: another home's answer under this change's replay (its own update of the row,
+// under the same replay id, or under a replay id that home drew after the copy) never settles the change; it stays
+// pending as a failed change with a new replay id, and the handler hears of it. An older answer of this home's
+// own leaves the submitted change alone, as before.
+TEST_F(ReplayResultTest, AnUpdateIsSettledOnlyByTheAnswerThatCarriesIt) {
+    // Replay ids of this home end in 7; those of the home it was copied from, drawn after the copy, in 9.
+    db_->delegate()->setReplayIdSource(
+        {[](int64_t localId) { return (localId << 4) | 7; }, [](int64_t replayId) { return (replayId & 15) == 9; }});
+    enum class Answer { ThisChange, SameIdOtherValues, AnotherHomesId, OlderOwnId };
+    struct Case {
+        const char* what;
+        Answer answer;
+        const char* told;  // the handler's call, "" for none
+    };
+    const Case cases[] = {
+        {"the answer to this device's update", Answer::ThisChange, "success"},
+        {"another home's update under the same replay id", Answer::SameIdOtherValues, "failure"},
+        {"another home's update under a replay id it drew after the copy", Answer::AnotherHomesId, "failure"},
+        {"an older answer of this home's own", Answer::OlderOwnId, "success"},
+    };
+    int64_t key = 70;
+    int64_t request = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        own_->calls.clear();
+        const auto object = submitted(key, false);
+        const int64_t sent = object->replayPending();
+        ASSERT_EQ(sent & 15, 7);
+        const auto before = pendingIds(key);
+        switch (c.answer) {
+            case Answer::ThisChange:
+                completed(request, key, sent, std::nullopt, "Alma");
+                break;
+            case Answer::SameIdOtherValues:
+                completed(request, key, sent, std::nullopt, "Otra");
+                break;
+            case Answer::AnotherHomesId:
+                completed(request, key, (sent & ~int64_t{15}) | 9, std::nullopt, "Otra");
+                break;
+            case Answer::OlderOwnId:
+                completed(request, key, sent - 16, std::nullopt, "Ada");
+                break;
+        }
+
+        db_->delegate()->operationReplayFinish(u"orders");
+
+        EXPECT_EQ(replayRows(), std::vector<std::u16string>{});
+        ASSERT_EQ(own_->calls.size(), 1u);
+        EXPECT_EQ(own_->calls.front().rfind(platform::u16(c.told) + u":", 0), 0u) << platform::u8(own_->calls.front());
+        if (c.answer == Answer::ThisChange) {
+            EXPECT_EQ(orderState(key), "0N | ") << "settled: back to the download row";
+        } else if (c.answer == Answer::OlderOwnId) {
+            EXPECT_EQ(pendingIds(key), before) << "the submitted change still waits for its own answer";
+        } else {
+            EXPECT_EQ(orderState(key), "0N 1U | 0N") << "the change stays on the device";
+            EXPECT_EQ(column(u"select \"customer\" from test_1_0_order where \"pending\" = 1 and \"id\" = " +
+                             platform::u16(std::to_string(key))),
+                      u"Alma");
+            const auto stored = find(key);
+            EXPECT_NE(stored->replayCounter(), sent) << "a new replay id: the next submission sends it again";
+            EXPECT_EQ(stored->replayCounter() & 15, 7);
+            EXPECT_EQ(stored->replayFailure(), stored->replayCounter());
+            EXPECT_EQ(stored->replayPending(), 0);
         }
         ++key;
         ++request;

@@ -1118,9 +1118,16 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
     result.push_back({uploaded.table, {SyncDownloadOp::upsert, completed, 0, {}, 0}});
     answered_[answeredKey] = result;
     replays_.push_back(answer);
-    if (options_.log)
-        options_.log("replay " + id + " " + handler + " of " + answer.component + ": " +
-                     (answer.exception.empty() ? std::string("completed") : "failed: " + answer.exception));
+    if (options_.log) {
+        // With the replay id of the change, which tells two homes' changes under one request id apart.
+        std::string replayId;
+        for (const char* name : {"_rc", "replayCounter"})
+            if (replayId.empty() && source && source->is_object() && source->contains(name))
+                replayId = (*source)[name].is_string() ? (*source)[name].get<std::string>() : (*source)[name].dump();
+        options_.log("replay " + id + " " + handler + " of " + answer.component + " " + value("entityKey") +
+                     " (replay id " + (replayId.empty() ? std::string("none") : replayId) +
+                     "): " + (answer.exception.empty() ? std::string("completed") : "failed: " + answer.exception));
+    }
     out.insert(out.end(), result.begin(), result.end());
     return handler;
 }

@@ -631,6 +631,48 @@ TEST_F(ProcessLife, AHomeCopiedFromAnotherKeepsItsNewContactAndSaysSo) {
         }
         EXPECT_EQ(out.find("pending 1"), std::string::npos) << out;
     }
+
+    // Then each home types its own e-mail of Bar Sol over the same field and synchronises until the edit is
+    // settled. The homes number their requests alike, so the back end may answer one home's change with what it
+    // kept for the other's: that home is told, keeps its edit and sends it again. Each edit reaches the back end.
+    const fs::path state = home / "demo-backend" / "state.json";
+    const auto settle = [&](const fs::path& at, const std::string& email) {
+        SCOPED_TRACE(at.filename().string() + " " + email);
+        if (const auto app =
+                scenarioToItsEnd(at, "section-edit", {{"KOLVAET_E2E_EMAIL", email}, {"KOLVAET_E2E_SYNC", "1"}}))
+            EXPECT_TRUE(app->outHas("e2e: edited")) << app->out();
+        bool settled = false;
+        for (int round = 0; round < 4 && !settled; ++round) {
+            if (const auto app = scenarioToItsEnd(at, "sync"); app && app->outHas("step failed"))
+                EXPECT_TRUE(app->outHas("queda pendiente en el dispositivo")) << app->out();
+            if (const auto app = scenarioToItsEnd(at, "section-show")) {
+                EXPECT_TRUE(app->outHas("e2e: email " + email + "\n")) << "the home lost its e-mail\n" << app->out();
+                settled = app->outHas("e2e: pending 0\n");
+            }
+        }
+        EXPECT_TRUE(settled) << "the e-mail was never settled";
+        EXPECT_NE(fileText(state).find(email), std::string::npos) << "settled, yet the back end does not keep it";
+    };
+    settle(home, "ana.original@barsol.es");
+    settle(copy, "berta.copia@barsol.es");
+    // The copy's e-mail came down to the original, where it had been the original's own.
+    if (const auto app = scenarioToItsEnd(home, "sync"))
+        EXPECT_FALSE(app->outHas("step failed")) << app->out();
+    if (const auto app = scenarioToItsEnd(home, "section-show")) {
+        EXPECT_TRUE(app->outHas("e2e: email berta.copia@barsol.es\n")) << app->out();
+        EXPECT_TRUE(app->outHas("e2e: pending 0\n")) << app->out();
+    }
+    // Every change the back end applied came under a replay id of its own.
+    {
+        const std::string log = backend->err();
+        const std::regex applied("\\(replay id (\\d+)\\): completed");
+        std::map<std::string, int> seen;
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), applied); it != std::sregex_iterator(); ++it)
+            ++seen[(*it)[1].str()];
+        EXPECT_GE(seen.size(), 4u) << "two contacts and two e-mails at least\n" << log;
+        for (const auto& [id, times] : seen)
+            EXPECT_EQ(times, 1) << "replay id " << id << " applied " << times << " times\n" << log;
+    }
     stopBackend(backend);
 }
 

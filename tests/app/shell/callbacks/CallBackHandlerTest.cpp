@@ -330,6 +330,51 @@ TEST_F(CallBackHandlerTest, AFailedReplayOfAnotherEntityOnlyCancelsItsChange) {
     EXPECT_TRUE(alerts_.shown().empty());
 }
 
+// A change of a row the back end has, answered with what the back end kept for another device's change under this
+// change's replay (a home copied whole from this one numbers its requests and replay ids alike): the change never
+// reached the back end. It stays on the device to be sent again, not cancelled in favour of the back end's data,
+// and the rep is told. Through the package's own completion of the replay row.
+TEST_F(CallBackHandlerTest, AChangeAnsweredWithAnotherDevicesStaysOnTheDeviceAndTheRepIsTold) {
+    const auto handler = std::make_shared<app::CallBackHandler>(&delegate_);
+    db_->registerCallbackHandler(handler);
+    auto activity = ZYR_KOLVAACTVT_ACTIVE::getInstance();
+    activity->setACTVT_ID(u"A-COPY");
+    activity->setACTVT_DESC(std::u16string(u"Visita"));
+    activity->createPending(false);
+    activity->setACTVT_DESC(std::u16string(u"Visita de este dispositivo"));
+    activity->update();
+    activity->submitPending();
+    ASSERT_TRUE(activity->isUpdated());
+    // The replay row as the back end completes it, with the other device's change in its record.
+    const auto sent = column(u"select \"b\" from kolva_1_0_operationreplay");
+    ASSERT_EQ(sent.size(), 1u);
+    objectlayer::ZYRReplayRow row;
+    row.id = std::stoll(platform::u8(sent.front()));
+    row.component = column(u"select \"c\" from kolva_1_0_operationreplay").front();
+    std::u16string parameters = column(u"select \"g\" from kolva_1_0_operationreplay").front();
+    const std::u16string mine = u"Visita de este dispositivo";
+    const auto at = parameters.find(mine);
+    ASSERT_NE(at, std::u16string::npos) << platform::u8(parameters);
+    parameters.replace(at, mine.size(), u"Visita del otro dispositivo");
+    row.parameters = parameters;
+    exec(u"update kolva_1_0_operationreplay set \"j\" = 1");
+    {
+        const auto connection = db_->getConnectionWrapper();
+        std::dynamic_pointer_cast<objectlayer::ZYRReplayFinisher>(db_->delegate()->getDelegate(u"ACTVT_ACTIVE"))
+            ->finishRbsReplayInternal(*connection, row);
+        connection->releaseToPool();
+    }
+    platform::MainQueue::runUntilIdle();
+
+    const auto stays = ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(u"A-COPY");
+    ASSERT_TRUE(stays);
+    EXPECT_TRUE(stays->isUpdated()) << "the change stays pending";
+    EXPECT_EQ(stays->ACTVT_DESC(), std::optional<std::u16string>(mine));
+    EXPECT_NE(stays->replayCounter(), stays->replayPending()) << "to be submitted again";
+    ASSERT_EQ(alerts_.shown().size(), 1u);
+    EXPECT_EQ(alerts_.shown()[0].spec.message, app::CallBackHandler::kChangeNotReceived);
+}
+
 // A new row that the back end refused is what the rep entered and exists nowhere else: it stays on the device,
 // pending, and the rep is told in one sentence what went wrong and that nothing was deleted. A refusal because its
 // key was another row's (the back end's log record says so) gives it a key of its own and sends it again; any
