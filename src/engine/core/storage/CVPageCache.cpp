@@ -501,12 +501,13 @@ namespace {
         return -1;
     }
     uint32_t f = static_cast<uint32_t>(frame);
+    const bool errorBefore = errorSet();
     if ((cache.frameWord[f] & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) &&
         !writeBack(store, f)) {
         // A full disk refuses the victim's write-back: the dirty page stays cached for the next flush (which says
         // the want of room), and the page asked for takes a frame that needs no write, so that reading needs no
         // room.
-        if (cvCurrentSqlCode() != kCVErrDatabaseFull) {
+        if (errorBefore || cvCurrentSqlCode() != kCVErrDatabaseFull) {
             return -1;
         }
         int clean = chooseCleanVictim(cache);
