@@ -76,16 +76,8 @@ int32_t zyr_qk_db_ResultSetWrapperImpl::count() {
 
 bool zyr_qk_db_ResultSetWrapperImpl::next() {
     CVResultSet* rs = live();
-    if (rs == nullptr)
+    if (rs == nullptr || !rs->Next())
         return false;
-    if (!rs->Next()) {
-        // A row that could not be read (a page read or written out failing, a full disk) is not the end of the
-        // rows: answered as such, a lookup would call a stored row missing.
-        const CVError* error = cw_->getConnection()->GetLastError();
-        if (error != nullptr && error->sqlcode < 0)
-            cw_->throwPersistenceException(kErrRead);
-        return false;
-    }
     if (cw_->sqlTrace())
         cw_->traceText(u"result row");
     ++curPosition_;

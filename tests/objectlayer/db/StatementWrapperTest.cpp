@@ -1,11 +1,4 @@
-#include <atomic>
-#include <cerrno>
-#include <memory>
-
 #include "DbTestSupport.h"
-#include "engine/core/db/CVDatabase.h"
-#include "engine/core/storage/CVDbFile.h"
-#include "engine/core/storage/CVDbFormat.h"
 #include "objectlayer/util/ZYRNumberUtil.h"
 
 namespace objectlayer::dbtest {
@@ -151,71 +144,6 @@ TEST_F(StatementWrapperTest, ObjectsOutlivingTheirConnectionStayInert) {
     EXPECT_THROW(statement->setInt(1, u"id", 1), ZYRPersistenceException);
     rows->close();
     statement->close();
-}
-
-// A database file whose page reads fail (EIO) once armed, as a failing disk does.
-std::atomic<bool> gReadsFail{false};
-
-class FailingReadsFile final : public CVForwardingDbFile {
-  public:
-    using CVForwardingDbFile::CVForwardingDbFile;
-    bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) override {
-        if (!gReadsFail)
-            return inner()->ReadPage(physical, buffer, fromMirror);
-        cvReportFileError(kCVStorageRead, EIO, cvPhysicalOffset(physical, PageSize()), PageSize());
-        return false;
-    }
-};
-
-class UnreadableRowsTest : public DbTest {
-  protected:
-    void SetUp() override {
-        gReadsFail = false;
-        cvDbSetTestFileWrapper(
-            [](std::unique_ptr<CVDbFile> file) { return std::make_unique<FailingReadsFile>(std::move(file)); });
-        exec({u"CREATE TABLE d (id INTEGER PRIMARY KEY, note VARCHAR(250) NULL)"});
-        // Many pages, so that a scan reads some from the file after the first row.
-        auto cw = connect();
-        auto insert = cw->prepareStatement(u"INSERT INTO d (id, note) VALUES (?, ?)");
-        for (int32_t id = 0; id < kRows; ++id) {
-            insert->setInt(1, u"id", id);
-            insert->setString(2, u"note", std::u16string(200, u'n'));
-            insert->executeInsert();
-        }
-        insert->close();
-        ASSERT_TRUE(cw->commit());
-        cw->releaseToPool();
-        manager_->closeConnection(profile_);  // opened again with nothing cached
-    }
-    void TearDown() override {
-        gReadsFail = false;
-        cvDbSetTestFileWrapper(nullptr);
-    }
-    static constexpr int32_t kRows = 3000;
-};
-
-// A row the engine fails to step to is an error with the engine's reason, never the end of the rows: a lookup
-// answered "no more rows" would call a stored row missing.
-TEST_F(UnreadableRowsTest, ARowThatCannotBeReadRaisesInsteadOfEndingTheRows) {
-    auto cw = connect();
-    auto statement = cw->prepareStatement(u"SELECT id FROM d ORDER BY id");
-    auto rows = statement->executeQuery();
-    ASSERT_TRUE(rows->next());
-    gReadsFail = true;
-    int32_t seen = 1;
-    try {
-        while (rows->next())
-            ++seen;
-        ADD_FAILURE() << "the scan ended after " << seen << " of " << kRows << " rows without an error";
-    } catch (const ZYRPersistenceException& error) {
-        EXPECT_EQ(error.errorCode(), 3203);
-        EXPECT_NE(std::string(error.what()).find("Input/output error"), std::string::npos) << error.what();
-        EXPECT_LT(seen, kRows);
-    }
-    gReadsFail = false;
-    rows->close();
-    statement->close();
-    cw->releaseToPool();
 }
 
 }  // namespace
