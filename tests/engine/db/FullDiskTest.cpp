@@ -267,7 +267,8 @@ class FillingDiskFile final : public CVForwardingDbFile {
   public:
     using CVForwardingDbFile::CVForwardingDbFile;
     bool WritePage(uint32_t physical, const uint8_t* buffer) override {
-        return gDiskFull ? full(cvPhysicalOffset(physical, PageSize()), PageSize()) : inner()->WritePage(physical, buffer);
+        return gDiskFull ? full(cvPhysicalOffset(physical, PageSize()), PageSize())
+                         : inner()->WritePage(physical, buffer);
     }
     bool WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) override {
         return gDiskFull ? full(cvPhysicalOffset(first, PageSize()), uint64_t{count} * PageSize())
