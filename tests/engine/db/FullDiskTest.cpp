@@ -3,6 +3,9 @@
 // before stay, and the connection commits again once there is room.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <map>
 #include <memory>
 #include <string>
 #include <variant>
@@ -10,6 +13,8 @@
 
 #include "engine/core/db/CVCheck.h"
 #include "engine/core/db/CVDatabase.h"
+#include "engine/core/storage/CVDbFile.h"
+#include "engine/core/storage/CVDbFormat.h"
 #include "engine/core/storage/CVStore.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/kit/DbKit.h"
@@ -253,6 +258,107 @@ TEST_F(FullDiskTest, ACommitOnADiskThatStaysFullLeavesTheRowsCommittedBefore) {
             EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf("full.db").c_str())) << errorText(ctx_);
         }
     }
+}
+
+// A disk that is full from a moment on: every page write and growth fails with ENOSPC, reads go on.
+std::atomic<bool> gDiskFull{false};
+
+class FillingDiskFile final : public CVForwardingDbFile {
+  public:
+    using CVForwardingDbFile::CVForwardingDbFile;
+    bool WritePage(uint32_t physical, const uint8_t* buffer) override {
+        return gDiskFull ? full(cvPhysicalOffset(physical, PageSize()), PageSize())
+                         : inner()->WritePage(physical, buffer);
+    }
+    bool WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) override {
+        return gDiskFull ? full(cvPhysicalOffset(first, PageSize()), uint64_t{count} * PageSize())
+                         : inner()->WritePages(first, buffers, count);
+    }
+    bool Extend(uint32_t pages) override { return gDiskFull ? full(inner()->Size(), 1) : inner()->Extend(pages); }
+
+  private:
+    static bool full(uint64_t offset, uint64_t length) {
+        cvReportFileError(20, ENOSPC, offset, length);
+        return false;
+    }
+};
+
+// A transaction that found no room, undone, leaves pages in the cache that cannot be written back while the disk
+// stays full; reading tables larger than the cache must evict some of them. Every row still reads as committed
+// (reads need no room); with room back the change commits, and the file reopens with every row.
+TEST_F(FullDiskTest, ReadsNeedNoRoomAfterATransactionThatFoundNone) {
+    constexpr int64_t kStoredRows = 2000;
+    constexpr int64_t kChangedRows = 600;
+    gDiskFull = false;
+    cvDbSetTestFileWrapper(
+        [](std::unique_ptr<CVDbFile> file) { return std::make_unique<FillingDiskFile>(std::move(file)); });
+    const uint8_t slot = createDb(ctx_, "reads.db");
+    ASSERT_EQ(on(ctx_,
+                 [&] {
+                     kitCreateTable("r", {{"id", kCVInteger}, {"note", kCVVarchar, 250, true}}, {{{0}}});
+                     kitCreateTable("t", {{"id", kCVInteger}, {"note", kCVVarchar, 250, true}}, {{{0}}});
+                     kitCreateTable("s", {{"id", kCVInteger}, {"note", kCVVarchar, 250, true}}, {{{0}}});
+                     cvCommit();
+                     for (int64_t id = 0; id < kStoredRows; ++id) {
+                         ASSERT_TRUE(kitInsert("r", {id, std::string(200, 'r')}));
+                         ASSERT_TRUE(id >= kChangedRows || kitInsert("t", {id, std::string(200, 't')}));
+                         ASSERT_TRUE(kitInsert("s", {id, std::string(200, 's')}));
+                     }
+                     cvCommit();
+                     // Free pages in the file, which the failed commit below takes without growing it.
+                     for (int64_t id = 0; id < kStoredRows; ++id) {
+                         ASSERT_EQ(1, kitDeleteWhere("s", id));
+                     }
+                     cvCommit();
+                 }),
+              0)
+        << errorText(ctx_);
+    // The rows of the table, each counted by its note's first letter ("t" for t's rows as first committed).
+    const auto rowsOf = [this](const char* table) {
+        std::map<char, size_t> seen;
+        const int32_t code = on(ctx_, [&] {
+            for (const KitRow& r : kitScan(table)) {
+                ++seen[std::get<std::string>(r[1]).at(0)];
+            }
+        });
+        EXPECT_EQ(code, 0) << table << ": " << errorText(ctx_);
+        return seen;
+    };
+    using Seen = std::map<char, size_t>;
+
+    gDiskFull = true;
+    // Rows of t changed and added; a statement that finds no room undoes the transaction, as a failed commit does.
+    const auto change = [] {
+        bool done = true;
+        for (int64_t id = 0; done && id < kChangedRows; ++id) {
+            done = kitUpdateWhere("t", id, {id, std::string(200, 'u')}) == 1;
+        }
+        for (int64_t id = kStoredRows; done && id < kStoredRows + 300; ++id) {
+            done = kitInsert("t", {id, std::string(200, 'n')});
+        }
+        if (!done) {
+            cvErrorSave();
+            cvRollback();
+            cvErrorRestore();
+            return;
+        }
+        (void)cvCommit();
+    };
+    EXPECT_EQ(kCVErrDatabaseFull, on(ctx_, change));
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(rowsOf("r"), (Seen{{'r', static_cast<size_t>(kStoredRows)}}));
+        EXPECT_EQ(rowsOf("t"), (Seen{{'t', static_cast<size_t>(kChangedRows)}}));
+    }
+
+    gDiskFull = false;
+    EXPECT_EQ(0, on(ctx_, change)) << errorText(ctx_);
+    cvDisconnect(ctx_, slot);
+    cvDbSetTestFileWrapper(nullptr);
+    ASSERT_LT(connect(ctx_, "reads.db"), 16) << errorText(ctx_);
+    EXPECT_EQ(rowsOf("r"), (Seen{{'r', static_cast<size_t>(kStoredRows)}}));
+    EXPECT_EQ(rowsOf("t"), (Seen{{'n', 300}, {'u', static_cast<size_t>(kChangedRows)}}));
+    cvDisconnect(ctx_, ctx_->ConnectionSlot());
+    EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf("reads.db").c_str())) << errorText(ctx_);
 }
 
 }  // namespace

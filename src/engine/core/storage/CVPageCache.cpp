@@ -357,6 +357,18 @@ int chooseVictim(CVPageCache& cache) {
     return bestFrame;
 }
 
+// A frame to reuse that needs no write first (empty or clean), or -1.
+int chooseCleanVictim(const CVPageCache& cache) {
+    for (uint32_t n = 0; n < cache.frames; ++n) {
+        const uint32_t f = (cache.victimCursor + n) % cache.frames;
+        const bool pinned = (cache.age[f] & (kCVAgeWritePin | kCVAgePinMask)) != 0;
+        if (!pinned && (cache.frameWord[f] & (kCVFrameValid | kCVFrameDirty)) != (kCVFrameValid | kCVFrameDirty)) {
+            return static_cast<int>(f);
+        }
+    }
+    return -1;
+}
+
 void maybeGrow(CVStore* store) {
     CVPageCache& cache = store->cache;
     if (++cache.assignments < cache.frames) {
@@ -488,10 +500,25 @@ namespace {
         cvSetErrorText(kCVErrResourceLimit, "PAGE CACHE");
         return -1;
     }
-    const uint32_t f = static_cast<uint32_t>(frame);
+    uint32_t f = static_cast<uint32_t>(frame);
+    const bool errorBefore = errorSet();
     if ((cache.frameWord[f] & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) &&
         !writeBack(store, f)) {
-        return -1;
+        // A full disk refuses the victim's write-back: the dirty page stays cached for the next flush (which says
+        // the want of room), and the page asked for takes a frame that needs no write, so that reading needs no
+        // room.
+        if (errorBefore || cvCurrentSqlCode() != kCVErrDatabaseFull) {
+            return -1;
+        }
+        int clean = chooseCleanVictim(cache);
+        if (clean < 0 && grow(store, 1)) {
+            clean = chooseCleanVictim(cache);
+        }
+        if (clean < 0) {
+            return -1;
+        }
+        cvErrorFlushPending();
+        f = static_cast<uint32_t>(clean);
     }
     hashRemove(cache, f);
     cache.frameWord[f] = kCVFrameValid | cvFrameKey(file, page) | ((mode & kCVPinScratch) ? kCVFrameUnhashed : 0);
@@ -508,7 +535,7 @@ namespace {
         return -1;
     }
     maybeGrow(store);
-    return frame;
+    return static_cast<int>(f);
 }
 
 }  // namespace
