@@ -313,6 +313,14 @@ class CVTableSourceBase : public CVRowSource {
     // False with the error posted.
     // With reading (of this scan's table), only the positions it names.
     bool ReadRestOfRow(CVCursor* cursor, const CVLeafReadSet* reading = nullptr);
+    // For a forward walk of an index standing on a row: the entries of its run of equal prefixes from it on,
+    // counted up to `most` (CVTableScan::RunAhead); 0 otherwise.
+    uint32_t RunAhead(CVCursor* cursor, uint32_t most) const;
+    // The row id the open scan stands on (0: none).
+    uint32_t CurrentRowId(CVCursor* cursor) const;
+    // Loads row rowId, which the scan met in this fetch, into the row buffer with every position a fetch reads
+    // (the scan's position stays); false with the error posted.
+    bool ReadRow(CVCursor* cursor, uint32_t rowId);
     // Whether ReadRestOfRow after a fetch of a narrow read set without skipped positions reads only the positions
     // after those (CVTableScan::ContinuesReads), rather than the row again.
     bool ReadsRestOnward(CVCursor* cursor) const;

@@ -594,6 +594,32 @@ bool CVTableSourceBase::ReadRestOfRow(CVCursor* cursor, const CVLeafReadSet* rea
     return false;
 }
 
+uint32_t CVTableSourceBase::RunAhead(CVCursor* cursor, uint32_t most) const {
+    Leaf leaf{cvStateOf(cursor, this)};
+    return leaf.Live() && leaf.State() == kCVOnRow ? leaf.Scan()->RunAhead(most) : 0;
+}
+
+uint32_t CVTableSourceBase::CurrentRowId(CVCursor* cursor) const {
+    Leaf leaf{cvStateOf(cursor, this)};
+    return leaf.Live() && leaf.State() == kCVOnRow ? leaf.Scan()->CurrentRow() : 0;
+}
+
+bool CVTableSourceBase::ReadRow(CVCursor* cursor, uint32_t rowId) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    CVTableDescriptor* t = leaf.Live() ? leaf.Scan()->Table() : nullptr;
+    uint8_t owner = 0;
+    uint16_t flags = 0;
+    const uint32_t address = t != nullptr && rowId != 0 ? cvRowDirGet(t, rowId, &owner, &flags) : 0;
+    uint64_t skip = 0;
+    const uint16_t columns = StorageReadCount(cursor, t, &skip);
+    if (address != 0 &&
+        cvRowFetchAt(rowAt(cursor->state.data(), rowBufferOffset), rowId, columns, address, owner, flags, skip))
+        return true;
+    if (!cvErrorPending())
+        cvSetError(kCVErrInternal);
+    return false;
+}
+
 bool CVTableSourceBase::ReadsRestOnward(CVCursor* cursor) const {
     Leaf leaf{cvStateOf(cursor, this)};
     return leaf.Live() && cvRowSourceKind(kind) == kCVRsScan && leaf.Scan()->ContinuesReads();

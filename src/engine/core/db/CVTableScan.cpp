@@ -368,6 +368,13 @@ bool CVTableScan::PassOverRuns(uint32_t row, uint32_t* passed) {
     return index_.PassOverRuns(row, passed);
 }
 
+uint32_t CVTableScan::RunAhead(uint32_t most) {
+    if (!open_ || kind_ != kCVScanIndex || errorSet() || effective_ != 1 || currentRow_ == 0) {
+        return 0;
+    }
+    return index_.RunAhead(most);
+}
+
 bool CVTableScan::SeekKey(int direction, bool afterEqual, uint16_t keyColumns) {
     if (!open_ || kind_ != kCVScanIndex || errorSet()) {
         return false;

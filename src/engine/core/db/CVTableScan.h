@@ -64,6 +64,8 @@ class CVTableScan {
     // A forward walk of an index from its start: CVIndexScan::PassOverRuns. False on failure or for another
     // kind of walk.
     bool PassOverRuns(uint32_t row, uint32_t* passed);
+    // A forward walk of an index standing on a row: CVIndexScan::RunAhead (0 for another kind of walk).
+    uint32_t RunAhead(uint32_t most);
     // The next row whose first n key columns equal the row buffer's; loaded into the row buffer (skip as for
     // Fetch).
     bool NextMatching(int direction, uint16_t keyColumns, uint16_t columns = kCVAllColumns, uint64_t skip = 0);

@@ -153,6 +153,9 @@ class CVIndexScan {
     // entry. *passed the rows passed over; 0, standing before the first entry, where the index holds fewer rows
     // or the run is the first. False on failure (error posted).
     bool PassOverRuns(uint32_t row, uint32_t* passed);
+    // For a forward walk standing on an entry: the entries from it on whose prefix is its own, counted up to
+    // `most` (those of rows the connection does not see too); 0 where it stands on none, or on failure.
+    uint32_t RunAhead(uint32_t most);
     // Moves one entry; the row id, or 0 at either end or on failure. With a row buffer, rows the
     // connection may not see are skipped and the first `columns` storage positions are fetched (only the
     // key columns, decoded from the entry itself, while the scan reads keys from entries). The storage

@@ -181,6 +181,39 @@ bool CVIndexScan::PassOverRuns(uint32_t row, uint32_t* passed) {
     return true;
 }
 
+uint32_t CVIndexScan::RunAhead(uint32_t most) {
+    if (!table_ || link_.position < 0 || link_.page == kCVNoPage || link_.page == kCVPageBeforeFirst ||
+        link_.page == kCVPageAfterLast) {
+        return 0;
+    }
+    Walk o(table_, link_.index);
+    uint8_t runPrefix[kCVMaxHashSize] = {};
+    bool started = false;
+    uint32_t page = link_.page;
+    int32_t pos = link_.position;
+    uint32_t counted = 0;
+    uint16_t frame = leafFrame_;
+    for (uint32_t leaves = 0; counted < most && page != kCVPageAfterLast && page != kCVPageBeforeFirst; ++leaves) {
+        CVPagePin ph(o.store);
+        const uint8_t* p = leaves > cvStorePageBound(o.store) ? nullptr : readPage(o, page, &frame, &ph);
+        if (!p) {
+            return 0;
+        }
+        for (const int32_t n = count(p); pos < n && counted < most; ++pos, ++counted) {
+            const uint8_t* entry = leafEntry(o, p, static_cast<uint32_t>(pos));
+            if (!started) {
+                std::memcpy(runPrefix, entry + kLinkSize, o.h);
+                started = true;
+            } else if (comparePrefix(runPrefix, entry + kLinkSize, o.h) != 0) {
+                return counted;
+            }
+        }
+        page = cvGetUint24(p + kLeafNext);
+        pos = 0;
+    }
+    return counted;
+}
+
 uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns, uint64_t skip) {
     return step(direction, row, columns, nullptr, 0, nullptr, skip);
 }
