@@ -276,6 +276,9 @@ struct TieBreak {
     CVTableSourceBase* leaf = nullptr;
     uint16_t column = 0;  // the tie-breaker's column of the input table
     bool descending = false;
+    // Where the index's prefixes hold its whole key and its keys are the leading ones, a run's rows after its
+    // first are stepped through at once (CVTableSourceBase::StepRun).
+    bool prefixRuns = false;
     CVLeafReadSet reading;
 };
 
@@ -320,6 +323,9 @@ bool tieBreakOf(const CVTempTableSource* temp, CVCursor* cursor, TieBreak* out) 
     // Where the keys need as many positions as the whole row, reading the rows again gains nothing.
     if (!leaf->NarrowReadSet(cursor, columns, &out->reading))
         return false;
+    out->prefixRuns = order.KeyCount() == leaf->orderedKeyColumns;
+    for (uint16_t i = 0; i < order.KeyCount(); ++i)
+        out->prefixRuns = out->prefixRuns && cvPrefixRunsFollowKeys(table.columns[order.KeyColumn(i)].DataType());
     out->leaf = leaf;
     out->column = ref->column;
     out->descending = keys.KeyDescending(temp->orderedKeys);
@@ -354,6 +360,33 @@ struct RunRow {
     int64_t value;
     uint32_t position;  // in input order
     uint32_t rowId;
+};
+
+// What a step through a run gathers: each row's tie-breaker, up to a NULL one (nullAt: its row id).
+struct RunGather {
+    const CVRowBuffer* row;
+    uint16_t column;
+    std::vector<RunRow>* run;
+    uint32_t* position;
+    uint32_t nullAt = 0;
+    bool failed = false;
+
+    static bool Visit(void* context, uint32_t rowId) {
+        auto* g = static_cast<RunGather*>(context);
+        int64_t value = 0;
+        if (!tieValue(*g->row, g->column, &value)) {
+            g->nullAt = rowId;
+            return false;
+        }
+        try {
+            g->run->push_back({value, (*g->position)++, rowId});
+        } catch (const std::bad_alloc&) {
+            cvSetError(kCVErrOutOfMemory);
+            g->failed = true;
+            return false;
+        }
+        return true;
+    }
 };
 
 // Reads the input by runs of equal leading keys (TieBreak) through offer, which stores the row in the input's
@@ -396,6 +429,15 @@ int readByRuns(CVTempTableSource* temp, const TieBreak& ties, CVCursor* cursor, 
         run.clear();
         return true;
     };
+    // A NULL tie-breaker on row rowId (in the buffer): the run so far and that row go row by row, as the loop
+    // reads on.
+    const auto rowByRow = [&](uint32_t rowId) -> int {
+        if (!flush(false) || (!ended && !leaf->ReadRow(cursor, rowId))) {
+            *stored = false;
+            return 0;
+        }
+        return ended ? kCVAfterLast : kCVOnRow;
+    };
     uint32_t position = 0;
     for (;;) {
         const int r = leaf->FetchReading(cursor, 1, &ties.reading);
@@ -411,14 +453,8 @@ int readByRuns(CVTempTableSource* temp, const TieBreak& ties, CVCursor* cursor, 
             return 0;
         }
         int64_t value = 0;
-        if (!tieValue(*row, ties.column, &value)) {
-            // A NULL tie-breaker: the run so far and this row go row by row, as the loop reads on.
-            if (!flush(false) || (!ended && !leaf->ReadRow(cursor, rowId))) {
-                *stored = false;
-                return 0;
-            }
-            return ended ? kCVAfterLast : kCVOnRow;
-        }
+        if (!tieValue(*row, ties.column, &value))
+            return rowByRow(rowId);
         if (!run.empty() && !keys[current].Same(*row, order, leading)) {
             // This row starts the next run: the window ends before it where the run fills it.
             keys[1 - current].Take(*row, order, leading);
@@ -451,6 +487,17 @@ int readByRuns(CVTempTableSource* temp, const TieBreak& ties, CVCursor* cursor, 
             cvSetError(kCVErrOutOfMemory);
             *stored = false;
             return 0;
+        }
+        RunGather gather{row, ties.column, &run, &position};
+        if (ties.prefixRuns) {
+            // The rest of the run at once; the next fetch meets the next run's first row.
+            leaf->StepRun(cursor, ties.reading, RunGather::Visit, &gather);
+            if (gather.failed || cvErrorPending()) {
+                *stored = false;
+                return 0;
+            }
+            if (gather.nullAt != 0)
+                return rowByRow(gather.nullAt);
         }
     }
 }
