@@ -413,6 +413,8 @@ int readByRuns(CVTempTableSource* temp, const TieBreak& ties, CVCursor* cursor, 
         return a.position < b.position;
     };
     bool ended = false;
+    // Whether the input's buffer holds the row last fetched, read whole.
+    bool whole = false;
     // The run's rows: the first `take` in the sort's order (or all, in input order), read whole and offered.
     const auto flush = [&](bool sorted) {
         size_t take = run.size();
@@ -423,16 +425,18 @@ int readByRuns(CVTempTableSource* temp, const TieBreak& ties, CVCursor* cursor, 
                 std::nth_element(run.begin(), end, run.end(), before);
             std::sort(run.begin(), end, before);
         }
-        for (size_t i = 0; i < take && !ended; ++i)
+        for (size_t i = 0; i < take && !ended; ++i) {
+            whole = false;
             if (!leaf->ReadRow(cursor, run[i].rowId) || !offer(&ended))
                 return false;
+        }
         run.clear();
         return true;
     };
     // A NULL tie-breaker on row rowId (in the buffer): the run so far and that row go row by row, as the loop
     // reads on.
     const auto rowByRow = [&](uint32_t rowId) -> int {
-        if (!flush(false) || (!ended && !leaf->ReadRow(cursor, rowId))) {
+        if (!flush(false) || (!ended && !whole && !leaf->ReadRow(cursor, rowId))) {
             *stored = false;
             return 0;
         }
@@ -440,7 +444,10 @@ int readByRuns(CVTempTableSource* temp, const TieBreak& ties, CVCursor* cursor, 
     };
     uint32_t position = 0;
     for (;;) {
-        const int r = leaf->FetchReading(cursor, 1, &ties.reading);
+        // A run's first row is read whole where it may be the first the loop below takes (a run that the
+        // window takes most of); where a step goes through the rest of each run, every fetch meets a first.
+        whole = ties.prefixRuns || run.empty();
+        const int r = leaf->FetchReading(cursor, 1, whole ? nullptr : &ties.reading);
         if (r != kCVOnRow || cvInterruptPosted()) {
             if (r == kCVAfterLast && !flush(true))
                 *stored = false;
@@ -474,7 +481,7 @@ int readByRuns(CVTempTableSource* temp, const TieBreak& ties, CVCursor* cursor, 
             const uint64_t remaining = temp->fillRows - std::min(*filledRows, temp->fillRows);
             const auto enough = static_cast<uint32_t>(std::min<uint64_t>(2 * remaining, UINT32_MAX - 1));
             if (leaf->RunAhead(cursor, enough + 1) <= enough) {
-                if (cvErrorPending() || !leaf->ReadRow(cursor, rowId)) {
+                if (cvErrorPending() || (!whole && !leaf->ReadRow(cursor, rowId))) {
                     *stored = false;
                     return 0;
                 }
@@ -491,7 +498,8 @@ int readByRuns(CVTempTableSource* temp, const TieBreak& ties, CVCursor* cursor, 
         RunGather gather{row, ties.column, &run, &position};
         if (ties.prefixRuns) {
             // The rest of the run at once; the next fetch meets the next run's first row.
-            leaf->StepRun(cursor, ties.reading, RunGather::Visit, &gather);
+            if (leaf->StepRun(cursor, ties.reading, RunGather::Visit, &gather) != 0)
+                whole = false;
             if (gather.failed || cvErrorPending()) {
                 *stored = false;
                 return 0;
