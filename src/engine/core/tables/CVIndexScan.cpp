@@ -258,6 +258,8 @@ uint32_t CVIndexScan::StepRun(CVRowBuffer* row, uint16_t columns, uint64_t skip,
     // The row ids of a leaf's entries of the run, taken while the leaf is held: reading their rows may
     // evict it.
     std::array<uint32_t, 256> rids{};
+    std::array<uint32_t, 256> addresses{};
+    std::array<uint16_t, 256> states{};
     uint32_t page = link_.page;
     int32_t from = link_.position;
     uint32_t handed = 0;
@@ -298,16 +300,21 @@ uint32_t CVIndexScan::StepRun(CVRowBuffer* row, uint16_t columns, uint64_t skip,
                 next = cvGetUint24(p + kLeafNext);
             }
         }
+        // The run's rows lie mostly on few directory leaves: their entries read a leaf at a time.
+        const size_t direct = cvRowDirGetRun(table_, rids.data(), got, addresses.data(), states.data());
         for (size_t i = 0; i < got; ++i) {
             link_.page = page;
             link_.position = static_cast<int16_t>(from + 1 + static_cast<int32_t>(i));
             link_.currentRow = rids[i];
             ++cvCurrent().workCounter;
-            uint8_t owner = 0;
-            uint16_t flags = 0;
-            uint32_t address = 0;
-            uint32_t rowId = 0;
-            const int seen = visibleVersion(rids[i], &rowId, &address, &owner, &flags);
+            uint8_t owner = i < direct ? static_cast<uint8_t>(states[i] & 0xF) : 0;
+            uint16_t flags = i < direct ? static_cast<uint16_t>(states[i] >> 4) : 0;
+            uint32_t address = i < direct ? addresses[i] : 0;
+            uint32_t rowId = rids[i];
+            // Anything else (a free entry, a version not seen, an unread leaf) goes the single row's way.
+            const int seen = address != 0 && table_->rows->Visible(flags, owner)
+                                 ? 1
+                                 : visibleVersion(rids[i], &rowId, &address, &owner, &flags);
             if (seen < 0) {
                 link_.page = kCVNoPage;
                 return handed;
