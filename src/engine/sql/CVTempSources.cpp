@@ -165,11 +165,21 @@ class SmallSort {
         active_ = false;
     }
     bool Active() const { return active_; }
-    void Start(size_t blockSize, size_t prefixWidth) {
+    // rows: how many a window keeps (0: not known), room made for them at once.
+    void Start(size_t blockSize, size_t prefixWidth, uint64_t rows) {
         Clear();
         blockSize_ = blockSize;
         prefixWidth_ = prefixWidth;
         active_ = true;
+        const size_t room = static_cast<size_t>(std::min<uint64_t>(rows, kMaxRows));
+        if (room != 0 && room * blockSize <= kMaxBytes) {
+            try {
+                blocks_.reserve(room * blockSize);
+                prefixes_.reserve(room * prefixWidth);
+            } catch (const std::bad_alloc&) {
+                // Room made row by row, as without a window.
+            }
+        }
     }
     // Keeps the row; false when it cannot be kept (the caller then stores what was kept and this row).
     bool Keep(const CVRowBuffer& row) {
@@ -1095,7 +1105,7 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
         if (fill == cvTempRowInsert && restoreInto == nullptr && !(tempFlags & kCVTempRowIdsRead) &&
             cvStatementOf(cursor)->updatable == nullptr && t != nullptr && t->IndexCount() == 1 &&
             t->rowBlockSize != 0 && (small = smallSortOf(cursor, this, true)) != nullptr)
-            small->Start(t->rowBlockSize, t->indexes[0].hashSize);
+            small->Start(t->rowBlockSize, t->indexes[0].hashSize, fillRows);
         else
             startTable();
         // The row in the row buffer, computed already, into the table.
