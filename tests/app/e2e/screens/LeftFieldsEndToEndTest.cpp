@@ -3,6 +3,7 @@
 // e-mail accepted in the distributor's detail shows in the copy of the detail that a section puts on the menu pane;
 // and the agenda's visit popover closed by a tap beside it leaves the next tap to the button tapped.
 #include <QtTest/QTest>
+#include <QtGui/QWindow>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -113,6 +114,54 @@ TEST_F(OtherDataEmailEndToEnd, AWrongAddressIsSaidWhenTheFieldIsLeftByATapOnAnot
         testing::settle();
         EXPECT_EQ(app.window().alerts().visibleCount(), 0) << "said again after \"Aceptar\"";
     }
+}
+
+class AlertKeyboardEndToEnd : public LeftFieldsEndToEnd {
+  protected:
+    void SetUp() override { useDemoHome("alert-keyboard"); }
+};
+
+// The keyboard while the wrong address is said: what is typed then reaches no field behind the alert, and after
+// "Aceptar" the field has the keyboard again, holding what was left in it.
+TEST_F(AlertKeyboardEndToEnd, KeysTypedWhileTheAlertShowsReachNoFieldBehindIt) {
+    auto backend = startBackend();
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    KolvaetApp app(AppOptions{});
+    app.start();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+    const auto other =
+        std::dynamic_pointer_cast<PVOther>(openSectionOf(app, kSol, QStringLiteral("Bar Sol"), detail_texts::kOtrosDatos));
+    ASSERT_TRUE(other && viewShowing(app, other)) << "\"Otros datos\" did not open";
+    testing::settle();
+    // Keys as the keyboard sends them: to the window, which hands them to what holds its focus.
+    QWindow* window = app.window().windowHandle();
+    ASSERT_TRUE(window);
+    const auto typeOnKeyboard = [&](const char* keys) {
+        for (const char* k = keys; *k; ++k)
+            QTest::keyClick(window, *k);
+        testing::settle();
+    };
+
+    const std::u16string wrong = u"reservas@";
+    ASSERT_TRUE(typeInto(viewShowing(app, other), PVOther::kEmailField, wrong));
+    auto* field = shownField(viewShowing(app, other), PVOther::kEmailField);
+    ASSERT_TRUE(field);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return app.window().alerts().visibleCount() > 0; }, 5))
+        << "the wrong address was not said";
+    typeOnKeyboard("barsol.es");
+    EXPECT_EQ(field->text().toStdU16String(), wrong) << "the keys typed over the alert changed the field behind it";
+    EXPECT_EQ(app.window().alerts().visibleCount(), 1);
+
+    ASSERT_TRUE(acceptAlert(app));
+    testing::settle();
+    EXPECT_EQ(app.window().alerts().visibleCount(), 0) << "said again after \"Aceptar\"";
+    EXPECT_TRUE(field->editor()->hasFocus()) << "the field did not get the keyboard back";
+    typeOnKeyboard("barsol.es");
+    QTest::keyClick(window, Qt::Key_Return);
+    testing::settle();
+    EXPECT_EQ(field->text().toStdU16String(), u"reservas@barsol.es");
+    EXPECT_EQ(app.window().alerts().visibleCount(), 0) << "a right address";
 }
 
 class DistributorEmailCopyEndToEnd : public LeftFieldsEndToEnd {
