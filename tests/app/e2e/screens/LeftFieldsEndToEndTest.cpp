@@ -48,6 +48,22 @@ class LeftFieldsEndToEnd : public testing::ActivityTouchTest {
                 return f;
         return nullptr;
     }
+    // The first start, then "Otros datos" of Bar Sol shown; null, with the failure said, when either did not come.
+    static std::shared_ptr<PVOther> startAtOtherData(KolvaetApp& app) {
+        app.start();
+        if (!reachesSplitView(app)) {
+            ADD_FAILURE() << "the first start did not reach the split view";
+            return nullptr;
+        }
+        auto other = std::dynamic_pointer_cast<PVOther>(
+            openSectionOf(app, kSol, QStringLiteral("Bar Sol"), detail_texts::kOtrosDatos));
+        if (!other || !viewShowing(app, other)) {
+            ADD_FAILURE() << "\"Otros datos\" did not open";
+            return nullptr;
+        }
+        testing::settle();
+        return other;
+    }
     // The alert's "Aceptar" tapped; false when no alert shows it.
     static bool acceptAlert(KolvaetApp& app) {
         for (auto* b : app.window().alerts().visibleButtons())
@@ -69,12 +85,8 @@ TEST_F(OtherDataEmailEndToEnd, AWrongAddressIsSaidWhenTheFieldIsLeftByATapOnAnot
     auto backend = startBackend();
     ASSERT_EQ(importBackendSettings(*backend), "");
     KolvaetApp app(AppOptions{});
-    app.start();
-    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
-    const auto other =
-        std::dynamic_pointer_cast<PVOther>(openSectionOf(app, kSol, QStringLiteral("Bar Sol"), detail_texts::kOtrosDatos));
-    ASSERT_TRUE(other && viewShowing(app, other)) << "\"Otros datos\" did not open";
-    testing::settle();
+    const auto other = startAtOtherData(app);
+    ASSERT_TRUE(other);
 
     enum class Leave { tapOnRow, returnKey };
     const struct {
@@ -127,12 +139,8 @@ TEST_F(AlertKeyboardEndToEnd, KeysTypedWhileTheAlertShowsReachNoFieldBehindIt) {
     auto backend = startBackend();
     ASSERT_EQ(importBackendSettings(*backend), "");
     KolvaetApp app(AppOptions{});
-    app.start();
-    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
-    const auto other =
-        std::dynamic_pointer_cast<PVOther>(openSectionOf(app, kSol, QStringLiteral("Bar Sol"), detail_texts::kOtrosDatos));
-    ASSERT_TRUE(other && viewShowing(app, other)) << "\"Otros datos\" did not open";
-    testing::settle();
+    const auto other = startAtOtherData(app);
+    ASSERT_TRUE(other);
     // Keys as the keyboard sends them: to the window, which hands them to what holds its focus.
     QWindow* window = app.window().windowHandle();
     ASSERT_TRUE(window);
