@@ -206,7 +206,8 @@ TEST_F(DistributorEmailCopyEndToEnd, TheCopyOnTheMenuPaneShowsTheEmailAcceptedOn
         30));
     testing::settle();
 
-    const std::u16string typed = u"compras@levante.es";
+    // Longer than the copy's box is wide.
+    const std::u16string typed = u"departamento.compras@levante-bebidas.es";
     ASSERT_TRUE(typeInto(viewShowing(app, detail), DSTRBDHeader::kEmailField, typed));
     auto* field = shownField(viewShowing(app, detail), DSTRBDHeader::kEmailField);
     ASSERT_TRUE(field);
@@ -227,6 +228,9 @@ TEST_F(DistributorEmailCopyEndToEnd, TheCopyOnTheMenuPaneShowsTheEmailAcceptedOn
     auto* shown = shownField(viewShowing(app, copy), DSTRBDHeader::kEmailField);
     ASSERT_TRUE(shown) << "the copy shows no e-mail";
     EXPECT_EQ(shown->text().toStdU16String(), typed);
+    auto* line = qobject_cast<QLineEdit*>(shown->editor());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->cursorPosition(), 0) << "the copy shows the address from its end, its start cut off";
 }
 
 class VisitPopoverTapEndToEnd : public LeftFieldsEndToEnd {
