@@ -186,10 +186,9 @@ bool CVTableRebuild::GatherKeys(size_t position, const CVRowBuffer& row) {
     return true;
 }
 
-bool CVTableRebuild::ConvertRow(size_t position, uint32_t address, uint32_t* newAddress) {
-    CVRowBuffer from(old_);
-    CVRowBuffer to(new_);
-    if (!from.Block() || !to.Block() || !from.DecodeRecord(address, kCVAllColumns)) {
+bool CVTableRebuild::ConvertRow(size_t position, uint32_t address, CVRowBuffer& from, CVRowBuffer& to,
+                                uint32_t* newAddress) {
+    if (!from.DecodeRecord(address, kCVAllColumns)) {
         return false;
     }
     to.SetAllNull(true);
@@ -277,12 +276,18 @@ bool CVTableRebuild::Convert() {
                 return false;
             }
         }
+        // One pair of row buffers for every row: a wide table's blocks are cleared when taken.
+        CVRowBuffer from(old_);
+        CVRowBuffer to(new_);
+        if (!from.Block() || !to.Block()) {
+            return false;
+        }
         CVStore* store = old_->rows->store;
         uint64_t writesSeen = store->cache.writes;
         for (size_t i = 0; i < rows_.size(); ++i) {
             const auto [rowId, address] = rows_[i];
             uint32_t newAddress = 0;
-            if (!ConvertRow(i, address, &newAddress)) {
+            if (!ConvertRow(i, address, from, to, &newAddress)) {
                 return false;
             }
             // A table larger than the cache: once its changed pages start to be written back one by one as

@@ -46,8 +46,9 @@ class CVTableRebuild {
         uint32_t oldAddress;
         uint32_t newAddress;
     };
-    // Converts the image of rows_[position], stored at address.
-    [[nodiscard]] bool ConvertRow(size_t position, uint32_t address, uint32_t* newAddress);
+    // Converts the image of rows_[position], stored at address, through from (old layout) and to (new).
+    [[nodiscard]] bool ConvertRow(size_t position, uint32_t address, CVRowBuffer& from, CVRowBuffer& to,
+                                  uint32_t* newAddress);
     // The rows of the directory (row id, address), read once and shared by both steps.
     [[nodiscard]] bool CollectRows();
     // Per new index: the old index whose storage it takes, or -1 when it is built here.
