@@ -14,6 +14,7 @@
 #include "app/shell/InitializingView.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/PackageLink.h"
+#include "app/shell/SettingsSheet.h"
 #include "app/shell/XoOperaciones.h"
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"
@@ -21,6 +22,7 @@
 #include "platform/text/Utf.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/AppLifecycle.h"
+#include "platform/ui/Navigator.h"
 
 namespace app {
 namespace {
@@ -225,7 +227,10 @@ void BALMORID_NONAMEAppDelegate::showAlert(const std::u16string& title, const st
                                            bool endsApplication) {
     onMain(
         [title, message, endsApplication, end = hooks_.endApplication] {
-            if (auto* alerts = AppContext::current().alerts) {
+            const auto show = [title, message, endsApplication, end] {
+                auto* alerts = AppContext::current().alerts;
+                if (!alerts)
+                    return;
                 ui::AlertAnswer answer;
                 if (endsApplication)
                     answer = [end](int) {
@@ -235,7 +240,18 @@ void BALMORID_NONAMEAppDelegate::showAlert(const std::u16string& title, const st
                             ui::AppLifecycle::terminate(0);
                     };
                 alerts->show(ui::AlertSpec{title, message, {u"Aceptar"}, 0}, std::move(answer));
-            }
+            };
+            // An alert that ends the application waits for the settings sheet the rep opened from the start
+            // screen: its "Aceptar" would end the application over the sheet and lose what was typed there, which
+            // is what such an alert asks the rep to mend.
+            if (endsApplication)
+                if (auto* nav = AppContext::current().navigator)
+                    for (const auto& modal : nav->modals())
+                        if (auto sheet = std::dynamic_pointer_cast<SettingsSheet>(modal)) {
+                            sheet->afterClosed(show);
+                            return;
+                        }
+            show();
         },
         true);
 }

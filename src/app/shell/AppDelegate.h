@@ -265,6 +265,8 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     bool isOnSync() const { return isOnSync_.load(); }
     bool splitViewInstalled() const { return splitInstalled_.load(); }
     int startupRuns() const { return runs_.load(); }
+    // How many of the starts' registrations failed (any thread).
+    int registrationFailures() const { return registrationFailures_.load(); }
 
   private:
     void onMain(std::function<void()> task, bool wait);
@@ -324,6 +326,7 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     std::atomic<int> runs_{0};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> registering_{false};  // the start-up is inside the middleware's registration
+    std::atomic<int> registrationFailures_{0};
     std::atomic<int> active_{0};  // runs of the start-up not yet ended
     bool estaMostrando_ = false;
     // A pending check of askForSync is reading (main thread); the checks whose thread has not ended yet.

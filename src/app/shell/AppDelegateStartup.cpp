@@ -756,6 +756,7 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
         registering_ = false;
     } catch (const std::exception& e) {
         registering_ = false;
+        ++registrationFailures_;
         MBO_LOG(2, u"%@", platform::u16(e.what()));
         if (stopping_.load())
             return;  // the application ended the registration's wait: no alert

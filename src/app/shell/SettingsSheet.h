@@ -46,6 +46,14 @@ class SettingsSheet : public ui::Screen {
     void reload();
     // Runs once when the sheet leaves the screen, however it was closed (saved, cancelled).
     void setOnClosed(std::function<void()> onClosed) { onClosed_ = std::move(onClosed); }
+    // Runs `then` once the sheet has left the screen, after what setOnClosed gave.
+    void afterClosed(std::function<void()> then) {
+        onClosed_ = [first = std::move(onClosed_), then = std::move(then)] {
+            if (first)
+                first();
+            then();
+        };
+    }
     void viewDidDisappear() override;
 
   private:

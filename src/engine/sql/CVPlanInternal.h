@@ -77,6 +77,9 @@ constexpr size_t kCVLeafStateBytesAt = (sizeof(CVTableScan) + 7) / 8 * 8;
 // Whether two rows of one table hold equal values (NULL equal to NULL) in the first n key columns of the index,
 // as the index compares them.
 bool cvSameLeadingKeys(const CVIndexDescriptor& index, uint16_t n, const CVRowBuffer& a, const CVRowBuffer& b);
+// Whether equal values of the type always give equal key prefix bytes (the types whose prefix is the value as
+// one number, in the value's order): the runs of equal prefixes then hold whole runs of equal keys.
+bool cvPrefixRunsFollowKeys(unsigned type);
 // Copies the first n key columns of the index from one row buffer of a table to another.
 void cvCopyLeadingKeys(const CVIndexDescriptor& index, uint16_t n, const CVRowBuffer& from, CVRowBuffer* to);
 // The table leaf's scan position and state byte in the cursor (the scan only while the leaf is open).

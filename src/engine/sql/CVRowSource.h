@@ -313,6 +313,17 @@ class CVTableSourceBase : public CVRowSource {
     // False with the error posted.
     // With reading (of this scan's table), only the positions it names.
     bool ReadRestOfRow(CVCursor* cursor, const CVLeafReadSet* reading = nullptr);
+    // For a forward walk of an index standing on a row: the entries of its run of equal prefixes from it on,
+    // counted up to `most` (CVTableScan::RunAhead); 0 otherwise.
+    uint32_t RunAhead(CVCursor* cursor, uint32_t most) const;
+    // For the same walk: the rows of the run after the current row, read with the positions of reading (of
+    // this scan's table) and handed to visit (CVTableScan::StepRun), each counted as a fetch's. The rows handed.
+    uint32_t StepRun(CVCursor* cursor, const CVLeafReadSet& reading, bool (*visit)(void*, uint32_t), void* context);
+    // The row id the open scan stands on (0: none).
+    uint32_t CurrentRowId(CVCursor* cursor) const;
+    // Loads row rowId, which the scan met in this fetch, into the row buffer with every position a fetch reads
+    // (the scan's position stays); false with the error posted.
+    bool ReadRow(CVCursor* cursor, uint32_t rowId);
     // Whether ReadRestOfRow after a fetch of a narrow read set without skipped positions reads only the positions
     // after those (CVTableScan::ContinuesReads), rather than the row again.
     bool ReadsRestOnward(CVCursor* cursor) const;

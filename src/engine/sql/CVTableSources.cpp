@@ -344,11 +344,7 @@ void cvCopyLeadingKeys(const CVIndexDescriptor& index, uint16_t n, const CVRowBu
         (void)cvCopyColumnValue(from, index.KeyColumn(i), to, index.KeyColumn(i));
 }
 
-namespace {
-
-// Whether equal values of the type always give equal key prefix bytes (the types whose prefix is the value as
-// one number, in the value's order): the runs of equal prefixes then hold whole runs of equal keys.
-bool prefixRunsFollowKeys(unsigned type) {
+bool cvPrefixRunsFollowKeys(unsigned type) {
     switch (type) {
         case kCVSmallint:
         case kCVInteger:
@@ -367,8 +363,6 @@ bool prefixRunsFollowKeys(unsigned type) {
     }
 }
 
-}  // namespace
-
 uint32_t CVTableSourceBase::PassOverRuns(CVCursor* cursor, uint32_t row, uint16_t keyColumns) {
     Leaf leaf{cvStateOf(cursor, this)};
     const CVStatement* statement = cvStatementOf(cursor);
@@ -382,7 +376,7 @@ uint32_t CVTableSourceBase::PassOverRuns(CVCursor* cursor, uint32_t row, uint16_
         table->indexes[indexNumber].KeyCount() != keyColumns)
         return 0;
     for (uint16_t i = 0; i < keyColumns; ++i)
-        if (!prefixRunsFollowKeys(table->columns[table->indexes[indexNumber].KeyColumn(i)].DataType()))
+        if (!cvPrefixRunsFollowKeys(table->columns[table->indexes[indexNumber].KeyColumn(i)].DataType()))
             return 0;
     uint32_t passed = 0;
     if (!scan->PassOverRuns(row, &passed)) {
@@ -588,6 +582,42 @@ bool CVTableSourceBase::ReadRestOfRow(CVCursor* cursor, const CVLeafReadSet* rea
         columns = StorageReadCount(cursor, scan->Table(), &skip);
     }
     if (scan->ReloadCurrent(columns, skip))
+        return true;
+    if (!cvErrorPending())
+        cvSetError(kCVErrInternal);
+    return false;
+}
+
+uint32_t CVTableSourceBase::RunAhead(CVCursor* cursor, uint32_t most) const {
+    Leaf leaf{cvStateOf(cursor, this)};
+    return leaf.Live() && leaf.State() == kCVOnRow ? leaf.Scan()->RunAhead(most) : 0;
+}
+
+uint32_t CVTableSourceBase::StepRun(CVCursor* cursor, const CVLeafReadSet& reading, bool (*visit)(void*, uint32_t),
+                                    void* context) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    if (!leaf.Live() || leaf.State() != kCVOnRow || reading.table != leaf.Scan()->Table() || leaf.Scan()->KeysFromIndex())
+        return 0;
+    const uint32_t handed = leaf.Scan()->StepRun(reading.count, reading.skip, visit, context);
+    rowsReturned += handed;
+    return handed;
+}
+
+uint32_t CVTableSourceBase::CurrentRowId(CVCursor* cursor) const {
+    Leaf leaf{cvStateOf(cursor, this)};
+    return leaf.Live() && leaf.State() == kCVOnRow ? leaf.Scan()->CurrentRow() : 0;
+}
+
+bool CVTableSourceBase::ReadRow(CVCursor* cursor, uint32_t rowId) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    CVTableDescriptor* t = leaf.Live() ? leaf.Scan()->Table() : nullptr;
+    uint8_t owner = 0;
+    uint16_t flags = 0;
+    const uint32_t address = t != nullptr && rowId != 0 ? cvRowDirGet(t, rowId, &owner, &flags) : 0;
+    uint64_t skip = 0;
+    const uint16_t columns = StorageReadCount(cursor, t, &skip);
+    if (address != 0 &&
+        cvRowFetchAt(rowAt(cursor->state.data(), rowBufferOffset), rowId, columns, address, owner, flags, skip))
         return true;
     if (!cvErrorPending())
         cvSetError(kCVErrInternal);

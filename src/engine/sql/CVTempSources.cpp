@@ -165,11 +165,21 @@ class SmallSort {
         active_ = false;
     }
     bool Active() const { return active_; }
-    void Start(size_t blockSize, size_t prefixWidth) {
+    // rows: how many a window keeps (0: not known), room made for them at once.
+    void Start(size_t blockSize, size_t prefixWidth, uint64_t rows) {
         Clear();
         blockSize_ = blockSize;
         prefixWidth_ = prefixWidth;
         active_ = true;
+        const size_t room = static_cast<size_t>(std::min<uint64_t>(rows, kMaxRows));
+        if (room != 0 && room * blockSize <= kMaxBytes) {
+            try {
+                blocks_.reserve(room * blockSize);
+                prefixes_.reserve(room * prefixWidth);
+            } catch (const std::bad_alloc&) {
+                // Room made row by row, as without a window.
+            }
+        }
     }
     // Keeps the row; false when it cannot be kept (the caller then stores what was kept and this row).
     bool Keep(const CVRowBuffer& row) {
@@ -223,6 +233,292 @@ class SmallSort {
     size_t count_ = 0;
     bool active_ = false;
 };
+
+// The leading keys of a run, copied from the input's row buffer (as cvCopyLeadingKeys would, without a row
+// buffer of their own to make for each fill).
+class RunKeys {
+  public:
+    static constexpr size_t kBytes = 64;
+    static constexpr uint16_t kColumns = 8;
+    // Whether the keys of a row fit.
+    static bool Fit(const CVTableDescriptor& table, const CVIndexDescriptor& order, uint16_t leading) {
+        size_t bytes = 0;
+        for (uint16_t i = 0; i < leading && i < order.KeyCount(); ++i) {
+            const CVColumnDescriptor& c = table.columns[order.KeyColumn(i)];
+            bytes += cvTypeStorageSize(c.DataType(), c.size);
+        }
+        return leading <= kColumns && bytes <= kBytes;
+    }
+    void Take(const CVRowBuffer& row, const CVIndexDescriptor& order, uint16_t leading) {
+        size_t at = 0;
+        for (uint16_t i = 0; i < leading && i < order.KeyCount(); ++i) {
+            const CVColumnDescriptor& c = row.Table()->columns[order.KeyColumn(i)];
+            const size_t size = cvTypeStorageSize(c.DataType(), c.size);
+            null_[i] = row.IsNull(c.number);
+            std::memcpy(bytes_ + at, row.ColumnData(c.number), size);
+            at += size;
+        }
+    }
+    bool Same(const CVRowBuffer& row, const CVIndexDescriptor& order, uint16_t leading) const {
+        size_t at = 0;
+        for (uint16_t i = 0; i < leading && i < order.KeyCount(); ++i) {
+            const CVColumnDescriptor& c = row.Table()->columns[order.KeyColumn(i)];
+            const bool null = row.IsNull(c.number);
+            if (null != null_[i] ||
+                (!null && cvCompareStoredValues(c.DataType(), bytes_ + at, row.ColumnData(c.number)) != 0))
+                return false;
+            at += cvTypeStorageSize(c.DataType(), c.size);
+        }
+        return true;
+    }
+
+  private:
+    alignas(8) uint8_t bytes_[kBytes] = {};
+    bool null_[kColumns] = {};
+};
+
+// A sort under a window whose input is a table read in the order of an index, with one key after those the
+// index gives: an integer column of that table (a tie-breaker such as the primary key). Each run of equal
+// leading keys is read with those keys and the tie-breaker alone, and only the run's rows that fall in the
+// window are read whole, in the sort's order; stored in that order they sort as the whole run would (rows of
+// equal keys keep their input order).
+struct TieBreak {
+    CVTableSourceBase* leaf = nullptr;
+    uint16_t column = 0;  // the tie-breaker's column of the input table
+    bool descending = false;
+    // Where the index's prefixes hold its whole key and its keys are the leading ones, a run's rows after its
+    // first are stepped through at once (CVTableSourceBase::StepRun).
+    bool prefixRuns = false;
+    CVLeafReadSet reading;
+};
+
+bool isTieBreakType(unsigned type) {
+    return type == kCVSmallint || type == kCVInteger || type == kCVBigint;
+}
+
+bool tieBreakOf(const CVTempTableSource* temp, CVCursor* cursor, TieBreak* out) {
+    if (temp->fillRows == 0 || temp->orderedKeys == 0 || temp->fill != cvTempRowInsert ||
+        temp->restoreInto != nullptr || (temp->tempFlags & kCVTempRowIdsRead) || temp->input == nullptr ||
+        cvRowSourceKind(temp->input->kind) != kCVRsScan || cvStatementOf(cursor)->updatable != nullptr)
+        return false;
+    auto* leaf = static_cast<CVTableSourceBase*>(temp->input);
+    CVTableScan* scan = cvLeafScan(cursor, leaf);
+    CVTableScan* own = cvLeafScan(cursor, temp);
+    if (scan == nullptr || own == nullptr || !scan->WalksIndex() || scan->Direction() != 1 ||
+        scan->Table() == nullptr || own->Table() == nullptr || leaf->orderedKeyColumns == 0 ||
+        leaf->indexNumber >= scan->Table()->IndexCount() || temp->indexNumber >= own->Table()->IndexCount())
+        return false;
+    const CVTableDescriptor& table = *scan->Table();
+    const CVIndexDescriptor& keys = own->Table()->indexes[temp->indexNumber];
+    if (keys.KeyCount() != temp->orderedKeys + 1)
+        return false;
+    const uint16_t tempColumn = keys.KeyColumn(temp->orderedKeys);
+    const CVListItem* item = temp->columnValues;
+    for (uint16_t k = 0; item != nullptr && k < tempColumn; ++k)
+        item = item->Next();
+    if (item == nullptr || item->first == nullptr || item->first->kind != kCVNodeColumnRef ||
+        !cvReadsRowInPlace(item->first))
+        return false;
+    const auto* ref = static_cast<const CVColumnRef*>(item->first);
+    if (ref->source != leaf || ref->column >= table.ColumnCount() ||
+        !isTieBreakType(table.columns[ref->column].DataType()) || ref->type != table.columns[ref->column].DataType() ||
+        own->Table()->columns[tempColumn].DataType() != ref->type)
+        return false;
+    uint64_t columns = cvColumnUsedBit(ref->column);
+    const CVIndexDescriptor& order = table.indexes[leaf->indexNumber];
+    if (!RunKeys::Fit(table, order, leaf->orderedKeyColumns))
+        return false;
+    for (uint16_t i = 0; i < leaf->orderedKeyColumns && i < order.KeyCount(); ++i)
+        columns |= cvColumnUsedBit(order.KeyColumn(i));
+    // Where the keys need as many positions as the whole row, reading the rows again gains nothing.
+    if (!leaf->NarrowReadSet(cursor, columns, &out->reading))
+        return false;
+    out->prefixRuns = order.KeyCount() == leaf->orderedKeyColumns;
+    for (uint16_t i = 0; i < order.KeyCount(); ++i)
+        out->prefixRuns = out->prefixRuns && cvPrefixRunsFollowKeys(table.columns[order.KeyColumn(i)].DataType());
+    out->leaf = leaf;
+    out->column = ref->column;
+    out->descending = keys.KeyDescending(temp->orderedKeys);
+    return true;
+}
+
+// The tie-breaker of the input row, false where it is NULL.
+bool tieValue(const CVRowBuffer& row, uint16_t column, int64_t* value) {
+    if (row.IsNull(column))
+        return false;
+    const uint8_t* p = row.ColumnData(column);
+    switch (row.Table()->columns[column].DataType()) {
+        case kCVSmallint: {
+            int16_t v = 0;
+            std::memcpy(&v, p, sizeof v);
+            *value = v;
+            return true;
+        }
+        case kCVInteger: {
+            int32_t v = 0;
+            std::memcpy(&v, p, sizeof v);
+            *value = v;
+            return true;
+        }
+        default:
+            std::memcpy(value, p, sizeof *value);
+            return true;
+    }
+}
+
+struct RunRow {
+    int64_t value;
+    uint32_t position;  // in input order
+    uint32_t rowId;
+};
+
+// What a step through a run gathers: each row's tie-breaker, up to a NULL one (nullAt: its row id).
+struct RunGather {
+    const CVRowBuffer* row;
+    uint16_t column;
+    std::vector<RunRow>* run;
+    uint32_t* position;
+    uint32_t nullAt = 0;
+    bool failed = false;
+
+    static bool Visit(void* context, uint32_t rowId) {
+        auto* g = static_cast<RunGather*>(context);
+        int64_t value = 0;
+        if (!tieValue(*g->row, g->column, &value)) {
+            g->nullAt = rowId;
+            return false;
+        }
+        try {
+            g->run->push_back({value, (*g->position)++, rowId});
+        } catch (const std::bad_alloc&) {
+            cvSetError(kCVErrOutOfMemory);
+            g->failed = true;
+            return false;
+        }
+        return true;
+    }
+};
+
+// Reads the input by runs of equal leading keys (TieBreak) through offer, which stores the row in the input's
+// buffer; a run whose rows reach past the window has only those within it read whole. Returns what the loop
+// of row by row goes on from: kCVAfterLast where the window or the input ended, kCVOnRow on a row it takes
+// from there (read whole: a NULL tie-breaker, or a run that the window takes most of), kCVFetchError from the
+// input; 0 with *stored false on failure (error posted), or where nothing was read.
+template <typename Offer>
+int readByRuns(CVTempTableSource* temp, const TieBreak& ties, CVCursor* cursor, uint32_t* filledRows, Offer offer,
+               bool* stored) {
+    CVTableSourceBase* leaf = ties.leaf;
+    CVStatement* st = cvStatementOf(cursor);
+    const CVRowBuffer* row = cvLiveLeafRow(st, leaf);
+    if (row == nullptr)
+        return 0;
+    const CVIndexDescriptor& order = row->Table()->indexes[leaf->indexNumber];
+    const uint16_t leading = leaf->orderedKeyColumns;
+    RunKeys keys[2];  // the run's leading keys (keys[current]), and the next run's
+    size_t current = 0;
+    std::vector<RunRow> run;
+    const auto before = [&](const RunRow& a, const RunRow& b) {
+        if (a.value != b.value)
+            return ties.descending ? a.value > b.value : a.value < b.value;
+        return a.position < b.position;
+    };
+    bool ended = false;
+    // Whether the input's buffer holds the row last fetched, read whole.
+    bool whole = false;
+    // The run's rows: the first `take` in the sort's order (or all, in input order), read whole and offered.
+    const auto flush = [&](bool sorted) {
+        size_t take = run.size();
+        if (sorted) {
+            take = std::min<size_t>(take, temp->fillRows - std::min(*filledRows, temp->fillRows));
+            const auto end = run.begin() + static_cast<std::ptrdiff_t>(take);
+            if (take < run.size())
+                std::nth_element(run.begin(), end, run.end(), before);
+            std::sort(run.begin(), end, before);
+        }
+        for (size_t i = 0; i < take && !ended; ++i) {
+            whole = false;
+            if (!leaf->ReadRow(cursor, run[i].rowId) || !offer(&ended))
+                return false;
+        }
+        run.clear();
+        return true;
+    };
+    // A NULL tie-breaker on row rowId (in the buffer): the run so far and that row go row by row, as the loop
+    // reads on.
+    const auto rowByRow = [&](uint32_t rowId) -> int {
+        if (!flush(false) || (!ended && !whole && !leaf->ReadRow(cursor, rowId))) {
+            *stored = false;
+            return 0;
+        }
+        return ended ? kCVAfterLast : kCVOnRow;
+    };
+    uint32_t position = 0;
+    for (;;) {
+        // A run's first row is read whole where it may be the first the loop below takes (a run that the
+        // window takes most of); where a step goes through the rest of each run, every fetch meets a first.
+        whole = ties.prefixRuns || run.empty();
+        const int r = leaf->FetchReading(cursor, 1, whole ? nullptr : &ties.reading);
+        if (r != kCVOnRow || cvInterruptPosted()) {
+            if (r == kCVAfterLast && !flush(true))
+                *stored = false;
+            return r == kCVOnRow || r == kCVAfterLast ? r : kCVFetchError;
+        }
+        const uint32_t rowId = leaf->CurrentRowId(cursor);
+        if (rowId == 0) {
+            cvSetError(kCVErrInternal);
+            *stored = false;
+            return 0;
+        }
+        int64_t value = 0;
+        if (!tieValue(*row, ties.column, &value))
+            return rowByRow(rowId);
+        if (!run.empty() && !keys[current].Same(*row, order, leading)) {
+            // This row starts the next run: the window ends before it where the run fills it.
+            keys[1 - current].Take(*row, order, leading);
+            if (!flush(true)) {
+                *stored = false;
+                return 0;
+            }
+            if (ended || *filledRows >= temp->fillRows)
+                return kCVAfterLast;
+            current = 1 - current;
+        } else if (run.empty()) {
+            keys[current].Take(*row, order, leading);
+        }
+        if (run.empty()) {
+            // A run that the window takes most of is read row by row as it comes: reading its rows again
+            // would cost more than reading the others' keys alone saves.
+            const uint64_t remaining = temp->fillRows - std::min(*filledRows, temp->fillRows);
+            const auto enough = static_cast<uint32_t>(std::min<uint64_t>(2 * remaining, UINT32_MAX - 1));
+            if (leaf->RunAhead(cursor, enough + 1) <= enough) {
+                if (cvErrorPending() || (!whole && !leaf->ReadRow(cursor, rowId))) {
+                    *stored = false;
+                    return 0;
+                }
+                return kCVOnRow;
+            }
+        }
+        try {
+            run.push_back({value, position++, rowId});
+        } catch (const std::bad_alloc&) {
+            cvSetError(kCVErrOutOfMemory);
+            *stored = false;
+            return 0;
+        }
+        RunGather gather{row, ties.column, &run, &position};
+        if (ties.prefixRuns) {
+            // The rest of the run at once; the next fetch meets the next run's first row.
+            if (leaf->StepRun(cursor, ties.reading, RunGather::Visit, &gather) != 0)
+                whole = false;
+            if (gather.failed || cvErrorPending()) {
+                *stored = false;
+                return 0;
+            }
+            if (gather.nullAt != 0)
+                return rowByRow(gather.nullAt);
+        }
+    }
+}
 
 // The small sort's place in the result area: a byte that tells whether it is constructed, then the object.
 constexpr uint32_t kSmallSortAt = 8;
@@ -809,7 +1105,7 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
         if (fill == cvTempRowInsert && restoreInto == nullptr && !(tempFlags & kCVTempRowIdsRead) &&
             cvStatementOf(cursor)->updatable == nullptr && t != nullptr && t->IndexCount() == 1 &&
             t->rowBlockSize != 0 && (small = smallSortOf(cursor, this, true)) != nullptr)
-            small->Start(t->rowBlockSize, t->indexes[0].hashSize);
+            small->Start(t->rowBlockSize, t->indexes[0].hashSize, fillRows);
         else
             startTable();
         // The row in the row buffer, computed already, into the table.
@@ -848,24 +1144,37 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
             cvPut32(cursor->state.data() + passedOverOffset, passed);
             filledRows = passed;
         }
+        // The input's row under the window: stored, or the fill's end (*ended) at the first row past the window
+        // whose leading keys differ from those of its last row.
+        const auto offer = [&](bool* ended) {
+            if (!fillRow(this, cursor))
+                return false;
+            if (filledRows >= fillRows &&
+                !cvSameLeadingKeys(t->indexes[indexNumber], orderedKeys, *runKeys, *tempRow(this, cursor))) {
+                *ended = true;
+                return true;
+            }
+            if (++filledRows == fillRows && !keepRunKeys(this, *tempRow(this, cursor), &runKeys))
+                return false;
+            return small != nullptr && small->Active() ? small->Keep(*tempRow(this, cursor)) || spill()
+                                                       : storeFilled();
+        };
         bool stored = true;
-        for (;;) {
-            int r = input->Fetch(cursor, 1);
+        // What a read by runs of the tie-breaker leaves to the loop below: the fetch that ended it, or none (0).
+        int handed = 0;
+        if (TieBreak ties; tieBreakOf(this, cursor, &ties))
+            handed = readByRuns(this, ties, cursor, &filledRows, offer, &stored);
+        while (stored) {
+            int r = handed != 0 ? handed : input->Fetch(cursor, 1);
+            handed = 0;
             if (r == kCVOnRow && fillRows != 0 && !cvInterruptPosted()) {
-                stored = fillRow(this, cursor);
-                if (stored && filledRows >= fillRows && !cvSameLeadingKeys(t->indexes[indexNumber], orderedKeys, *runKeys, *tempRow(this, cursor)))
-                    r = kCVAfterLast;
-                else if (stored && ++filledRows == fillRows)
-                    stored = keepRunKeys(this, *tempRow(this, cursor), &runKeys);
-                if (stored && r == kCVOnRow) {
-                    stored = small != nullptr && small->Active() ? small->Keep(*tempRow(this, cursor)) || spill()
-                                                                  : storeFilled();
-                    if (!stored)
-                        break;
-                    continue;
-                }
+                bool ended = false;
+                stored = offer(&ended);
                 if (!stored)
                     break;
+                if (!ended)
+                    continue;
+                r = kCVAfterLast;
             }
             if (r == kCVAfterLast) {
                 stored = (small == nullptr || !small->Active() || small->Sort()) && (!append || append->Finish()) &&

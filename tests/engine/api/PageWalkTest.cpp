@@ -92,4 +92,90 @@ TEST_F(PageWalkTest, PagesAgreeWithASortOfTheWholeTableThroughOpenTransactions) 
     a->Close(nullptr);
 }
 
+// Days of twenty tasks and pages of three: a page within a day's first rows reads only the day's sort keys
+// and then its own rows. The tie-breaker is the id, or a number that repeats and may be NULL (whose rows go
+// one by one as before), in either direction; every page is held against the same query over the copy
+// without the index, on both connections while one holds uncommitted inserts, deletes and updates, and
+// after it commits.
+TEST_F(PageWalkTest, PagesWithinLongRunsOfTiesAgreeThroughOpenTransactions) {
+    CVError error;
+    CVConnection* a = CVDatabaseManager::CreateDatabase(dbf().c_str(), nullptr, &error);
+    ASSERT_NE(a, nullptr) << error.sqlcode;
+    const auto both = [&](CVConnection* c, const std::string& sql) {
+        for (const char* table : {"tasks", "tasks_copy"}) {
+            std::string text = sql;
+            text.replace(text.find("{t}"), 3, table);
+            Run(c, text);
+        }
+    };
+    both(a, "CREATE TABLE {t} (id INTEGER PRIMARY KEY, day INTEGER, seq SMALLINT, title VARCHAR(40))");
+    Run(a, "CREATE INDEX tasks_day ON tasks (day)");
+    constexpr int kTasks = 120;
+    for (int n = 0; n < kTasks; ++n) {
+        const int id = (n * 37) % kTasks + 1;  // ids out of the rows' order
+        const std::string seq = id % 11 == 0 ? "NULL" : std::to_string(id % 7);
+        both(a, "INSERT INTO {t} VALUES (" + std::to_string(id) + ", " + std::to_string(id % 6) + ", " + seq +
+                    ", 'tarea " + std::to_string(id) + "')");
+    }
+    ASSERT_TRUE(a->Commit());
+    const auto pages = [](CVConnection* c, const char* when) {
+        for (const char* order : {"day, id", "day, id DESC", "day, seq", "day, seq DESC"}) {
+            const bool byNumber = std::string(order).find("seq") != std::string::npos;
+            for (int start : {1, 2, 5, 18, 21, 23, 41, 44, 60, 101, 118, 121}) {
+                std::string rows[2];
+                for (int copy = 0; copy < 2; ++copy) {
+                    const std::string sql = "SELECT TOP 3 START AT " + std::to_string(start) + " id, day, seq, title FROM " +
+                                            (copy ? "tasks_copy" : "tasks") + " ORDER BY " + order;
+                    CVPreparedStatement* q = c->PrepareStatement(sql.c_str());
+                    ASSERT_NE(q, nullptr) << sql;
+                    CVResultSet* result = q->ExecuteQuery();
+                    ASSERT_NE(result, nullptr) << sql;
+                    // Rows of equal days and numbers may come in either order: those show as their keys.
+                    while (result->Next())
+                        rows[copy] += byNumber ? std::to_string(result->GetInt(2)) + ":" +
+                                                     (result->IsNull(3) ? "NULL" : std::to_string(result->GetInt(3))) + " "
+                                               : std::to_string(result->GetInt(1)) + " ";
+                    result->Close();
+                    if (copy == 0) {
+                        EXPECT_EQ(std::regex_replace(planOf(q), std::regex(":[0-9]+"), ""),
+                                  "rowlimit[temp[scan(tasks,tasks_day)]]") << sql;
+                    }
+                    q->Close();
+                }
+                EXPECT_EQ(rows[0], rows[1]) << when << ", ORDER BY " << order << ", page at " << start;
+            }
+        }
+    };
+    pages(a, "committed");
+    // By hand: day 0's ids are the multiples of 6; ORDER BY day, id starts 6 12 18, and day 1's third page
+    // row is id 13 (1, 7, 13).
+    CVPreparedStatement* first = a->PrepareStatement("SELECT TOP 3 START AT 21 id FROM tasks ORDER BY day, id");
+    ASSERT_NE(first, nullptr);
+    CVResultSet* result = first->ExecuteQuery();
+    ASSERT_NE(result, nullptr);
+    std::string ids;
+    while (result->Next())
+        ids += std::to_string(result->GetInt(1)) + " ";
+    result->Close();
+    first->Close();
+    EXPECT_EQ(ids, "1 7 13 ");
+
+    CVConnection* b = CVDatabaseManager::OpenConnection(dbf().c_str(), &error);
+    ASSERT_NE(b, nullptr) << error.sqlcode;
+    for (int id = 300; id < 330; ++id)
+        both(b, "INSERT INTO {t} VALUES (" + std::to_string(id) + ", " + std::to_string(id % 3) + ", " +
+                    std::to_string(id % 5) + ", 'nueva')");
+    both(b, "DELETE FROM {t} WHERE id % 8 = 0");
+    both(b, "UPDATE {t} SET title = 'cambiada' WHERE id % 5 = 1");  // no key changed: no entries of their own
+    both(b, "UPDATE {t} SET seq = NULL WHERE id % 9 = 2");
+    both(b, "UPDATE {t} SET day = 5 - day WHERE id % 7 = 3");
+    both(b, "UPDATE {t} SET id = id + 1000 WHERE id % 10 = 4");
+    pages(b, "b's open transaction on b");
+    pages(a, "b's open transaction on a");
+    ASSERT_TRUE(b->Commit());
+    pages(a, "b committed, on a");
+    b->Close(nullptr);
+    a->Close(nullptr);
+}
+
 }  // namespace

@@ -304,23 +304,13 @@ class DbSpillCrashTest : public DbKitTest, public ::testing::WithParamInterface<
 TEST_P(DbSpillCrashTest, ACrashLeavesNoneOrAllOfTheTransaction) {
     // The steps of the whole run, counted once without a fault: a crash at every one of them in the long run,
     // at about forty spread over them otherwise.
-    uint64_t steps = 0;
-    {
-        std::filesystem::remove(path("spill.db"));
-        const ChildEnd end = runForkedChild([&](const AckFn& ack) {
-            auto counters = std::make_shared<FaultCounters>();
-            ack_ = ack;
-            const int code = child(0, counters);
-            ack(static_cast<int32_t>(counters->steps));
-            return code;
-        });
-        ASSERT_TRUE(end.exited && end.exitCode == 0) << "exit " << end.exitCode << ", signal " << end.signal;
-        steps = static_cast<uint64_t>(end.lastAck);
-    }
+    std::filesystem::remove(path("spill.db"));
+    const uint64_t steps = countFaultSteps([&](const AckFn& ack, const std::shared_ptr<FaultCounters>& counters) {
+        ack_ = ack;
+        return child(0, counters);
+    });
     ASSERT_GT(steps, 0u);
-    const bool full = std::getenv("KOLVAET_CRASH_FULL") != nullptr;
-    const uint64_t stride = full ? 1 : std::max<uint64_t>(1, steps / 40);
-    for (uint64_t n = 1; n <= steps; n += stride) {
+    for (uint64_t n = 1; n <= steps; n += faultStepStride(steps)) {
         std::filesystem::remove(path("spill.db"));
         const ChildEnd end = runForkedChild([&](const AckFn& ack) {
             ack_ = ack;
@@ -359,17 +349,6 @@ TEST_P(DbSpillCrashTest, ACrashLeavesNoneOrAllOfTheTransaction) {
 INSTANTIATE_TEST_SUITE_P(Faults, DbSpillCrashTest,
                          ::testing::Values(FaultKind::Crash, FaultKind::PowerLoss, FaultKind::PowerLossGarbled,
                                            FaultKind::Tear),
-                         [](const ::testing::TestParamInfo<FaultKind>& info) {
-                             switch (info.param) {
-                                 case FaultKind::Crash:
-                                     return std::string("crash");
-                                 case FaultKind::PowerLoss:
-                                     return std::string("power_loss");
-                                 case FaultKind::PowerLossGarbled:
-                                     return std::string("power_loss_garbled");
-                                 default:
-                                     return std::string("torn_write");
-                             }
-                         });
+                         [](const ::testing::TestParamInfo<FaultKind>& info) { return faultKindName(info.param); });
 
 }  // namespace

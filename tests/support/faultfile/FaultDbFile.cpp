@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/storage/CVDbFormat.h"
@@ -293,8 +294,44 @@ void FaultDbFile::Close(bool deleteFile) {
     inner()->Close(deleteFile);
 }
 
+std::string faultKindName(FaultKind kind) {
+    switch (kind) {
+        case FaultKind::None:
+            return "none";
+        case FaultKind::FailEio:
+            return "eio";
+        case FaultKind::FailEnospc:
+            return "enospc";
+        case FaultKind::Tear:
+            return "torn_write";
+        case FaultKind::Crash:
+            return "crash";
+        case FaultKind::PowerLoss:
+            return "power_loss";
+        case FaultKind::PowerLossGarbled:
+            return "power_loss_garbled";
+        case FaultKind::PowerLossMixed:
+            return "power_loss_mixed";
+    }
+    return "unknown";
+}
+
 CVDbFileWrapper faultWrapper(FaultPlan plan, std::shared_ptr<FaultCounters> counters) {
     return [plan, counters](std::unique_ptr<CVDbFile> file) -> std::unique_ptr<CVDbFile> {
         return std::make_unique<FaultDbFile>(std::move(file), plan, counters);
     };
+}
+
+uint64_t countFaultSteps(const std::function<int(const AckFn&, const std::shared_ptr<FaultCounters>&)>& work) {
+    const ChildEnd end = runForkedChild([&](const AckFn& ack) {
+        auto counters = std::make_shared<FaultCounters>();
+        const int code = work(ack, counters);
+        ack(static_cast<int32_t>(counters->steps));
+        return code;
+    });
+    return end.exited && end.exitCode == 0 && end.lastAck > 0 ? static_cast<uint64_t>(end.lastAck) : 0;
+}
+
+uint64_t faultStepStride(uint64_t steps) {
+    return std::getenv("KOLVAET_CRASH_FULL") != nullptr ? 1 : std::max<uint64_t>(1, steps / 40);
 }

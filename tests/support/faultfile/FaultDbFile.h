@@ -14,12 +14,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/storage/CVDbFile.h"
+#include "support/faultfile/ForkedChild.h"
 
 enum class FaultKind { None, FailEio, FailEnospc, Tear, Crash, PowerLoss, PowerLossGarbled, PowerLossMixed };
+
+// The kind's name in a test name: "crash", "power_loss", "torn_write" and so on.
+std::string faultKindName(FaultKind kind);
 
 struct FaultPlan {
     FaultKind kind = FaultKind::None;
@@ -84,3 +90,10 @@ class FaultDbFile : public CVForwardingDbFile {
 
 // A wrapper for CVStoreParams::wrapFile that puts every file of a store behind a FaultDbFile.
 CVDbFileWrapper faultWrapper(FaultPlan plan, std::shared_ptr<FaultCounters> counters);
+
+// The steps of a child's whole script, counted in a forked child without a fault: work(ack, counters) runs the
+// script with the counters its file layer fills. 0 when that child did not end with 0.
+uint64_t countFaultSteps(const std::function<int(const AckFn&, const std::shared_ptr<FaultCounters>&)>& work);
+// The distance between the steps a crash test injects its fault at: 1 (every step) with KOLVAET_CRASH_FULL set,
+// otherwise about forty steps spread over them.
+uint64_t faultStepStride(uint64_t steps);

@@ -117,6 +117,32 @@ double fittedCaptionSize(const std::u16string& caption, const QRectF& room, doub
     return font.size;
 }
 
+// A count of folded blocks is read as one number, never broken inside it: it takes the block's width but for a thin
+// edge, shrinks until it stays on one line, and where even the smallest size cannot hold it there, its number goes
+// whole on the line below the "+".
+QRectF countRoom(const QRectF& block) {
+    return block.adjusted(2, 5, -2, -5);
+}
+
+std::u16string countCaption(const std::u16string& count, const QRectF& room) {
+    const ui::FontSpec smallest = ui::FontSpec::system(kSmallestCaptionSize);
+    if (count.size() < 2 || ui::qt::qtTextMetrics().width(count, smallest) <= room.width())
+        return count;
+    return count.substr(0, 1) + u"\n" + count.substr(1);
+}
+
+double fittedCountSize(const std::u16string& caption, const QRectF& room, double start) {
+    const auto lines = static_cast<std::size_t>(std::count(caption.begin(), caption.end(), u'\n')) + 1;
+    ui::FontSpec font = ui::FontSpec::system(start);
+    while (font.size > kSmallestCaptionSize) {
+        const auto block = ui::layoutText(caption, font, room.width(), ui::kUnlimitedLines, ui::qt::qtTextMetrics());
+        if (block.lines.size() == lines && block.height() <= room.height())
+            break;
+        font.size -= 1;
+    }
+    return font.size;
+}
+
 // The block filled black, then its colour inside a point's edge: two fills, where a stroked edge cost a week of
 // 25,000 narrow blocks 30 ms on each frame of its fade-in.
 void paintBlockFrame(QPainter& p, const QRectF& r, const ui::Color& colour) {
@@ -324,8 +350,14 @@ void DayGridWidget::paintEvent(QPaintEvent* event) {
         if (const double opacity = blockOpacity(b.activityId); opacity != p.opacity())
             p.setOpacity(opacity);
         paintBlockFrame(p, r, b.colour);
-        if (const QRectF room = captionRoom(r, b.locked); least.heldBy(room))
+        if (!b.foldedIds.empty()) {
+            if (const QRectF room = countRoom(r); least.heldBy(room)) {
+                const std::u16string caption = countCaption(b.caption, room);
+                paintCaption(p, room, caption, fittedCountSize(caption, room, start));
+            }
+        } else if (const QRectF room = captionRoom(r, b.locked); least.heldBy(room)) {
             paintCaption(p, room, b.caption, captionSize(b, room, start));
+        }
         if (b.locked)
             paintLock(p, r);
     }

@@ -368,6 +368,30 @@ bool CVTableScan::PassOverRuns(uint32_t row, uint32_t* passed) {
     return index_.PassOverRuns(row, passed);
 }
 
+uint32_t CVTableScan::RunAhead(uint32_t most) {
+    if (!open_ || kind_ != kCVScanIndex || errorSet() || effective_ != 1 || currentRow_ == 0) {
+        return 0;
+    }
+    return index_.RunAhead(most);
+}
+
+uint32_t CVTableScan::StepRun(uint16_t columns, uint64_t skip, CVIndexScan::RunVisit visit, void* context) {
+    if (!open_ || kind_ != kCVScanIndex || errorSet() || effective_ != 1 || currentRow_ == 0 || pendingRow_ != 0 ||
+        !inPlace_.empty() || !storedInWalk_.empty()) {
+        return 0;
+    }
+    seekWalk_ = false;
+    movedAway_ = false;
+    uint32_t last = 0;
+    const uint32_t handed = index_.StepRun(row_, columns, skip, visit, context, &last);
+    if (last != 0) {
+        walkKey_.reset();
+        currentRow_ = last;
+        changed_ = false;
+    }
+    return handed;
+}
+
 bool CVTableScan::SeekKey(int direction, bool afterEqual, uint16_t keyColumns) {
     if (!open_ || kind_ != kCVScanIndex || errorSet()) {
         return false;

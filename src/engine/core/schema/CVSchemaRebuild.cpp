@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVDatabase.h"
@@ -66,6 +67,16 @@ bool rewriteInPlace(CVStore* store, uint32_t address, const CVRowBuffer& row) {
     return true;
 }
 
+// A batch for the keys of index k over rows rows, or null with the error posted.
+std::unique_ptr<CVIndexEntryBatch> newBatch(CVTableDescriptor* table, uint16_t k, size_t rows) {
+    try {
+        return std::make_unique<CVIndexEntryBatch>(table, k, std::min(std::max<size_t>(rows, 1), kMaxBuildBatch));
+    } catch (const std::bad_alloc&) {
+        cvSetError(kCVErrOutOfMemory);
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 bool cvTableSameColumnsReordered(const CVTableDescriptor& a, const CVTableDescriptor& b) {
@@ -121,11 +132,63 @@ int cvTableFindSameIndex(const CVTableDescriptor& oldTable, const CVTableDescrip
 CVTableRebuild::CVTableRebuild(CVTableDescriptor* oldTable, CVTableDescriptor* newTable)
     : old_(oldTable), new_(newTable) {}
 
-bool CVTableRebuild::ConvertRow(uint32_t rowId, uint32_t address, uint32_t* newAddress) {
-    (void)rowId;
-    CVRowBuffer from(old_);
-    CVRowBuffer to(new_);
-    if (!from.Block() || !to.Block() || !from.DecodeRecord(address, kCVAllColumns)) {
+CVTableRebuild::~CVTableRebuild() = default;
+
+bool CVTableRebuild::CollectRows() {
+    if (rowsCollected_) {
+        return true;
+    }
+    // Before Convert hands the directory over the old descriptor reads it, after it the new one.
+    CVTableDescriptor* owner = tookDirectory_ ? new_ : old_;
+    CVRowDirCursor c;
+    if (cvRowDirOpen(owner, &c, false)) {
+        uint32_t rowId = 0, address = 0;
+        uint16_t state = 0;
+        try {
+            while (cvRowDirNext(&c, &rowId, &address, &state)) {
+                rows_.emplace_back(rowId, address);
+            }
+        } catch (const std::bad_alloc&) {
+            cvSetError(kCVErrOutOfMemory);
+        }
+        cvRowDirRelease(&c);
+    }
+    rowsCollected_ = !errorSet();
+    return rowsCollected_;
+}
+
+void CVTableRebuild::PlanIndexes() {
+    sameIndex_.assign(new_->IndexCount(), -1);
+    std::vector<bool> taken(old_->IndexCount(), false);
+    for (uint16_t k = 0; k < new_->IndexCount(); ++k) {
+        const int same = cvTableFindSameIndex(*old_, *new_, k);
+        if (same >= 0 && !taken[same]) {
+            sameIndex_[k] = same;
+            taken[same] = true;
+        }
+    }
+}
+
+bool CVTableRebuild::GatherKeys(size_t position, const CVRowBuffer& row) {
+    for (size_t k = 0; k < batches_.size(); ++k) {
+        CVIndexEntryBatch* batch = batches_[k].get();
+        // An index stops gathering when its batch or the keys held for all of them reach the bound of one
+        // build; BuildIndexes reads the rows from there on.
+        if (!batch || gathered_[k] != position || !batch->HasRoom() || gatheredTotal_ >= kMaxBuildBatch) {
+            continue;
+        }
+        if (!batch->Add(rows_[position].first, row)) {
+            return false;
+        }
+        ++gathered_[k];
+        ++gatheredTotal_;
+    }
+    return true;
+}
+
+bool CVTableRebuild::ConvertRow(size_t position, uint32_t address, CVRowBuffer& from, CVRowBuffer& to,
+                                uint32_t* newAddress) {
+    if (!from.DecodeRecord(address, kCVAllColumns)) {
         return false;
     }
     to.SetAllNull(true);
@@ -160,7 +223,7 @@ bool CVTableRebuild::ConvertRow(uint32_t rowId, uint32_t address, uint32_t* newA
         CVValue::ConvertTo(&target, source);
         to.SetNull(c, false);
     }
-    if (errorSet()) {
+    if (errorSet() || !GatherKeys(position, to)) {
         return false;
     }
     if (reorderOnly_ && rewriteInPlace(old_->rows->store, address, to)) {
@@ -200,24 +263,40 @@ bool CVTableRebuild::RestoreInPlace(uint32_t address) {
 bool CVTableRebuild::Convert() {
     sameLayout_ = cvTableSameLayout(*old_, *new_);
     reorderOnly_ = !sameLayout_ && cvTableSameColumnsReordered(*old_, *new_);
+    PlanIndexes();
     if (!sameLayout_) {
-        std::vector<std::pair<uint32_t, uint32_t>> rows;
-        CVRowDirCursor c;
-        if (cvRowDirOpen(old_, &c, false)) {
-            uint32_t rowId = 0, address = 0;
-            uint16_t state = 0;
-            while (cvRowDirNext(&c, &rowId, &address, &state)) {
-                rows.emplace_back(rowId, address);
-            }
-            cvRowDirRelease(&c);
-        }
-        if (errorSet()) {
+        if (!CollectRows()) {
             return false;
         }
-        for (const auto& [rowId, address] : rows) {
-            uint32_t newAddress = 0;
-            if (!ConvertRow(rowId, address, &newAddress)) {
+        batches_.resize(new_->IndexCount());
+        gathered_.assign(new_->IndexCount(), 0);
+        for (uint16_t k = 0; k < new_->IndexCount(); ++k) {
+            if (sameIndex_[k] < 0 && CVIndexEntryBatch::SuitsIndex(*new_, k) &&
+                !(batches_[k] = newBatch(new_, k, rows_.size()))) {
                 return false;
+            }
+        }
+        // One pair of row buffers for every row: a wide table's blocks are cleared when taken.
+        CVRowBuffer from(old_);
+        CVRowBuffer to(new_);
+        if (!from.Block() || !to.Block()) {
+            return false;
+        }
+        CVStore* store = old_->rows->store;
+        uint64_t writesSeen = store->cache.writes;
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            const auto [rowId, address] = rows_[i];
+            uint32_t newAddress = 0;
+            if (!ConvertRow(i, address, from, to, &newAddress)) {
+                return false;
+            }
+            // A table larger than the cache: once its changed pages start to be written back one by one as
+            // their frames are taken, they all go out at once, in runs of adjacent places.
+            if (store->cache.writes != writesSeen) {
+                if (!cvStoreWriteBackMain(store)) {
+                    return false;
+                }
+                writesSeen = store->cache.writes;
             }
             if (newAddress == address) {
                 rewritten_.push_back(address);
@@ -254,9 +333,9 @@ bool CVTableRebuild::BuildIndexes() {
     created_.assign(new_->IndexCount(), false);
     for (uint16_t k = 0; k < new_->IndexCount(); ++k) {
         CVIndexDescriptor& x = new_->indexes[k];
-        const int same = cvTableFindSameIndex(*old_, *new_, k);
+        const int same = sameIndex_[k];
         const bool mine = ownHeader(*old_, x);
-        if (same >= 0 && !adopted_[same]) {
+        if (same >= 0) {
             if (mine && !cvIndexDrop(new_, k)) {
                 return false;
             }
@@ -281,24 +360,14 @@ bool CVTableRebuild::BuildIndexes() {
             }
         }
         created_[k] = true;
-        std::vector<uint32_t> rows;
-        CVRowDirCursor c;
-        if (cvRowDirOpen(new_, &c, false)) {
-            uint32_t rowId = 0, address = 0;
-            uint16_t state = 0;
-            while (cvRowDirNext(&c, &rowId, &address, &state)) {
-                rows.push_back(rowId);
-            }
-            cvRowDirRelease(&c);
-        }
         CVRowBuffer row(new_);
-        if (errorSet() || !row.Block()) {
+        if (!CollectRows() || !row.Block()) {
             return false;
         }
         // The key columns come first in storage order: a row is decoded no further than its index's last.
         const uint16_t decode = x.keyDecodeCount;
         if (!CVIndexEntryBatch::SuitsIndex(*new_, k)) {
-            for (uint32_t rowId : rows) {
+            for (const auto& [rowId, address] : rows_) {
                 if (!cvRowFetch(&row, rowId, decode) || !cvIndexInsert(new_, k, rowId, row)) {
                     return false;
                 }
@@ -307,16 +376,24 @@ bool CVTableRebuild::BuildIndexes() {
         }
         // Without uniqueness checks the keys are gathered, sorted and put in by appends to the last leaf, which
         // leaves the leaves full, instead of one descent per row that splits leaves in the middle.
-        CVIndexEntryBatch batch(new_, k, std::min(std::max<size_t>(rows.size(), 1), kMaxBuildBatch));
-        for (uint32_t rowId : rows) {
-            if (!cvRowFetch(&row, rowId, decode) || !batch.Add(rowId, row)) {
+        std::unique_ptr<CVIndexEntryBatch> batch;
+        size_t from = 0;
+        if (k < batches_.size() && batches_[k]) {
+            batch = std::move(batches_[k]);
+            from = gathered_[k];
+        } else if (!(batch = newBatch(new_, k, rows_.size()))) {
+            return false;
+        }
+        for (size_t i = from; i < rows_.size(); ++i) {
+            if (!cvRowFetch(&row, rows_[i].first, decode) || !batch->Add(rows_[i].first, row)) {
                 return false;
             }
         }
-        if (!batch.Flush()) {
+        if (!batch->Flush()) {
             return false;
         }
     }
+    batches_.clear();
     return !errorSet();
 }
 

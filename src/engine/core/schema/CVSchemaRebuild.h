@@ -6,9 +6,10 @@
 //                Where only the columns' storage order changes (a new index over a column stored after the
 //                key columns), the new image has the old one's length and is written over it in its record
 //                instead: no second copy of the table, whose pages the next checkpoint would have to keep
-//                beside the old ones.
+//                beside the old ones. The keys of the indexes that BuildIndexes will make are gathered from
+//                each new image as it is made, so that a table larger than the cache is read once, not twice.
 //   BuildIndexes indexes of the new descriptor that match an old one take its storage; the others get a
-//                new header and every row's key.
+//                new header and every row's key (those Convert gathered, then the rows it did not reach).
 //   Finish       success: the old records and the old indexes nobody took are freed.
 //   Undo         failure: directory entries point at the old records again, new records and new indexes
 //                are freed, images rewritten in place are written back in the old order; the old
@@ -18,14 +19,22 @@
 // and empty indexes it had of its own are given up. Engine mutex held.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
+class CVIndexEntryBatch;
+class CVRowBuffer;
 struct CVTableDescriptor;
 
 class CVTableRebuild {
   public:
     CVTableRebuild(CVTableDescriptor* oldTable, CVTableDescriptor* newTable);
+    ~CVTableRebuild();
+    CVTableRebuild(const CVTableRebuild&) = delete;
+    CVTableRebuild& operator=(const CVTableRebuild&) = delete;
     [[nodiscard]] bool Convert();
     [[nodiscard]] bool BuildIndexes();
     void Finish();
@@ -37,7 +46,15 @@ class CVTableRebuild {
         uint32_t oldAddress;
         uint32_t newAddress;
     };
-    [[nodiscard]] bool ConvertRow(uint32_t rowId, uint32_t address, uint32_t* newAddress);
+    // Converts the image of rows_[position], stored at address, through from (old layout) and to (new).
+    [[nodiscard]] bool ConvertRow(size_t position, uint32_t address, CVRowBuffer& from, CVRowBuffer& to,
+                                  uint32_t* newAddress);
+    // The rows of the directory (row id, address), read once and shared by both steps.
+    [[nodiscard]] bool CollectRows();
+    // Per new index: the old index whose storage it takes, or -1 when it is built here.
+    void PlanIndexes();
+    // The new image's keys into the batches of the indexes built by gathering, while they have room.
+    [[nodiscard]] bool GatherKeys(size_t position, const CVRowBuffer& row);
     // Writes the record's image (new layout) back in the old layout, in place.
     [[nodiscard]] bool RestoreInPlace(uint32_t address);
 
@@ -51,6 +68,13 @@ class CVTableRebuild {
     std::vector<uint32_t> rewritten_;  // records whose image Convert rewrote in place
     std::vector<bool> adopted_;  // per old index: taken by the new descriptor
     std::vector<bool> created_;  // per new index: storage made here
+    bool rowsCollected_ = false;
+    std::vector<std::pair<uint32_t, uint32_t>> rows_;  // (row id, address) in directory order
+    std::vector<int> sameIndex_;  // per new index: the old index it takes, or -1
+    // Per new index built by gathering: its batch, and how many of rows_ (from the first) it holds.
+    std::vector<std::unique_ptr<CVIndexEntryBatch>> batches_;
+    std::vector<size_t> gathered_;
+    size_t gatheredTotal_ = 0;
 };
 
 // Whether two finished descriptors lay rows out the same way (same columns by id, type, size and storage

@@ -144,14 +144,18 @@ bool cvKeyCheckIsPlain(const uint8_t block[32]) {
 }
 
 void cvPageBeforeWrite(const CVCipherState* state, uint8_t* page, uint32_t pageSize) {
-    if (state && state->kind != kCVCipherNone && (cvGet16(page + kCVPgFlags) & kCVPageEncrypted)) {
+    if (cvPageCrypted(state, page)) {
         cvPut16(page + kCVPgWrites, static_cast<uint16_t>(cvGet16(page + kCVPgWrites) + 1));
     }
     cvPageSealCrc(page, pageSize);
 }
 
+bool cvPageCrypted(const CVCipherState* state, const uint8_t* page) {
+    return state && state->kind != kCVCipherNone && (cvGet16(page + kCVPgFlags) & kCVPageEncrypted);
+}
+
 bool cvPageCrypt(CVCipherState* state, int direction, uint8_t* page, uint32_t pageSize) {
-    if (!state || state->kind == kCVCipherNone || !(cvGet16(page + kCVPgFlags) & kCVPageEncrypted)) {
+    if (!cvPageCrypted(state, page)) {
         return true;
     }
     uint8_t iv[16];

@@ -48,6 +48,9 @@ void cvCipherRelease(CVCipherState* state);
 [[nodiscard]] bool cvKeyCheckMatches(CVCipherState* state, const uint8_t block[32]);
 [[nodiscard]] bool cvKeyCheckIsPlain(const uint8_t block[32]);
 
+// Whether cvPageCrypt changes the page: its flags ask for encryption and a cipher exists. A page it leaves as
+// it is may be written from its frame, without a copy.
+[[nodiscard]] bool cvPageCrypted(const CVCipherState* state, const uint8_t* page);
 // Encrypts (direction 1) or decrypts (0) a page in place when its flags ask for it and a cipher exists.
 // False with -851 (decrypt) or -895 (encrypt) posted on a provider failure.
 [[nodiscard]] bool cvPageCrypt(CVCipherState* state, int direction, uint8_t* page, uint32_t pageSize);

@@ -260,9 +260,16 @@ bool writeBack(CVStore* store, uint32_t frame) {
     ++cache.writes;
     uint8_t* page = cache.data[frame];
     cvPageBeforeWrite(&store->cipher, page, store->pageSize);
-    std::memcpy(store->scratch.data(), page, store->pageSize);
-    if (!cvPageCrypt(&store->cipher, 1, store->scratch.data(), store->pageSize) ||
-        !cvPageMapWrite(store->maps[file].get(), word & kCVNoPage, store->scratch.data(), cache.tag[frame])) {
+    // An encrypted page goes out as a copy; the frame keeps the clear bytes.
+    const uint8_t* bytes = page;
+    if (cvPageCrypted(&store->cipher, page)) {
+        std::memcpy(store->scratch.data(), page, store->pageSize);
+        if (!cvPageCrypt(&store->cipher, 1, store->scratch.data(), store->pageSize)) {
+            return false;
+        }
+        bytes = store->scratch.data();
+    }
+    if (!cvPageMapWrite(store->maps[file].get(), word & kCVNoPage, bytes, cache.tag[frame])) {
         return false;
     }
     // A page made clean asks for more room than it did: what a remembered fruitless search knows still holds
@@ -749,9 +756,13 @@ bool cvCacheFlushFile(CVStore* store, int file) {
         uint32_t n = 0;
         while (n < kRunPages && first + n < order.size() && order[first + n].first == order[first].first + n) {
             const uint32_t f = order[first + n].second;
-            uint8_t* bytes = store->writeRun.data() + static_cast<size_t>(n) * pageSize;
             ++cache.writes;
             cvPageBeforeWrite(&store->cipher, cache.data[f], pageSize);
+            if (!cvPageCrypted(&store->cipher, cache.data[f])) {
+                buffers[n++] = cache.data[f];  // nothing to encrypt: written from its frame
+                continue;
+            }
+            uint8_t* bytes = store->writeRun.data() + static_cast<size_t>(n) * pageSize;
             std::memcpy(bytes, cache.data[f], pageSize);
             if (!cvPageCrypt(&store->cipher, 1, bytes, pageSize)) {
                 return false;

@@ -585,6 +585,11 @@ bool cvStoreFlushAll(CVStore* store) {
     return true;
 }
 
+bool cvStoreWriteBackMain(CVStore* store) {
+    cvStoreReleaseRecordSlots(store);
+    return !cvStoreFailed(store) && cvCacheFlushFile(store, kCVMainFile);
+}
+
 void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain) {
     if (!store) {
         return;

@@ -268,6 +268,11 @@ void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain);
 [[nodiscard]] bool cvStoreCommit(CVStore* store);
 // Writes back every dirty page of both files (no checkpoint).
 [[nodiscard]] bool cvStoreFlushAll(CVStore* store);
+// Writes back every dirty page of the main file in runs of adjacent places, as a checkpoint does but without
+// one: for work that changes more pages than the cache holds, whose evictions would otherwise write them one
+// by one. The record-page slots that hold no pin are released first. Nothing may hold a page pinned for
+// writing that it changes after the call without marking it dirty again.
+[[nodiscard]] bool cvStoreWriteBackMain(CVStore* store);
 // Releases the record-page slots that hold no pin.
 void cvStoreReleaseRecordSlots(CVStore* store);
 [[nodiscard]] bool cvStoreFailed(const CVStore* store);

@@ -153,6 +153,17 @@ class CVIndexScan {
     // entry. *passed the rows passed over; 0, standing before the first entry, where the index holds fewer rows
     // or the run is the first. False on failure (error posted).
     bool PassOverRuns(uint32_t row, uint32_t* passed);
+    // For a forward walk standing on an entry: the entries from it on whose prefix is its own, counted up to
+    // `most` (those of rows the connection does not see too); 0 where it stands on none, or on failure.
+    uint32_t RunAhead(uint32_t most);
+    // For a forward walk standing on an entry: steps on through the entries after it whose prefix is its own,
+    // reading each row the connection sees there as Step does (its first `columns` positions, skip as for
+    // Step) into row and handing its row id to visit, until the run ends or visit returns false; the walk
+    // stands on the last entry stepped onto. The rows handed, the last one's id in *last; on failure the
+    // error is posted.
+    using RunVisit = bool (*)(void* context, uint32_t rowId);
+    uint32_t StepRun(CVRowBuffer* row, uint16_t columns, uint64_t skip, RunVisit visit, void* context,
+                     uint32_t* last);
     // Moves one entry; the row id, or 0 at either end or on failure. With a row buffer, rows the
     // connection may not see are skipped and the first `columns` storage positions are fetched (only the
     // key columns, decoded from the entry itself, while the scan reads keys from entries). The storage
@@ -216,6 +227,9 @@ class CVIndexScan {
     int16_t Position() const { return link_.position; }
 
   private:
+    // The version of the row of entry rid that the connection sees: 1 with its row id, record address, owner
+    // state and flags; 0 where it sees none; -1 on failure (error posted: an entry naming no row is damage).
+    int visibleVersion(uint32_t rid, uint32_t* rowId, uint32_t* address, uint8_t* owner, uint16_t* flags);
     // With walkEnd_ known: when it still holds, makes the step it foresaw (leaving the scan as that step
     // would) and returns true; else forgets it and returns false.
     bool EndOfWalkKnown(int direction);

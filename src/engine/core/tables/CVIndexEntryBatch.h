@@ -46,6 +46,8 @@ class CVIndexEntryBatch {
     // Puts the gathered entries into the index in key order and forgets them. False on failure (error posted).
     [[nodiscard]] bool Flush();
     size_t Gathered() const { return entries_.size() / entrySize_ + wide_.size() / wideEntrySize_; }
+    // Whether Add takes one more row without putting the gathered entries into the tree first.
+    bool HasRoom() const { return (Gathered() + 1) * entrySize_ < limitBytes_; }
 
   private:
     bool InsertSorted();

@@ -181,6 +181,180 @@ bool CVIndexScan::PassOverRuns(uint32_t row, uint32_t* passed) {
     return true;
 }
 
+uint32_t CVIndexScan::RunAhead(uint32_t most) {
+    if (!table_ || link_.position < 0 || link_.page == kCVNoPage || link_.page == kCVPageBeforeFirst ||
+        link_.page == kCVPageAfterLast) {
+        return 0;
+    }
+    Walk o(table_, link_.index);
+    uint8_t runPrefix[kCVMaxHashSize] = {};
+    bool started = false;
+    uint32_t page = link_.page;
+    int32_t pos = link_.position;
+    uint32_t counted = 0;
+    uint16_t frame = leafFrame_;
+    for (uint32_t leaves = 0; counted < most && page != kCVPageAfterLast && page != kCVPageBeforeFirst; ++leaves) {
+        CVPagePin ph(o.store);
+        const uint8_t* p = leaves > cvStorePageBound(o.store) ? nullptr : readPage(o, page, &frame, &ph);
+        if (!p) {
+            return 0;
+        }
+        for (const int32_t n = count(p); pos < n && counted < most; ++pos, ++counted) {
+            const uint8_t* entry = leafEntry(o, p, static_cast<uint32_t>(pos));
+            if (!started) {
+                std::memcpy(runPrefix, entry + kLinkSize, o.h);
+                started = true;
+            } else if (comparePrefix(runPrefix, entry + kLinkSize, o.h) != 0) {
+                return counted;
+            }
+        }
+        page = cvGetUint24(p + kLeafNext);
+        pos = 0;
+    }
+    return counted;
+}
+
+int CVIndexScan::visibleVersion(uint32_t rid, uint32_t* rowId, uint32_t* address, uint8_t* owner, uint16_t* flags) {
+    *address = cvRowDirGet(table_, rid, owner, flags);
+    if (*address == 0) {
+        // Every entry names a row of the directory (the check holds a file to it): one that names none is
+        // damage, and passing over it would answer without that entry's row.
+        if (cvCurrentSqlCode() >= 0) {
+            damaged();
+        }
+        return -1;
+    }
+    *rowId = rid;
+    if (table_->rows->Visible(*flags, *owner)) {
+        return 1;
+    }
+    // A version whose update changed no key has no entries of its own: the entry of the version it replaced
+    // leads to it (the key is the same).
+    const uint32_t next = (*flags & 0x0C) ? cvUnindexedReplacement(table_, rid) : 0;
+    if (next == 0) {
+        return 0;
+    }
+    *address = cvRowDirGet(table_, next, owner, flags);
+    if (*address == 0) {
+        return cvCurrentSqlCode() < 0 ? -1 : 0;
+    }
+    if (!table_->rows->Visible(*flags, *owner)) {
+        return 0;
+    }
+    *rowId = next;
+    return 1;
+}
+
+uint32_t CVIndexScan::StepRun(CVRowBuffer* row, uint16_t columns, uint64_t skip, RunVisit visit, void* context,
+                              uint32_t* last) {
+    *last = 0;
+    if (!table_ || !row || link_.position < 0 || link_.page == kCVNoPage || link_.page == kCVPageBeforeFirst ||
+        link_.page == kCVPageAfterLast) {
+        return 0;
+    }
+    Walk o(table_, link_.index);
+    uint8_t runPrefix[kCVMaxHashSize] = {};
+    bool started = false;
+    // The row ids of a leaf's entries of the run, taken while the leaf is held: reading their rows may
+    // evict it.
+    std::array<uint32_t, 256> rids{};
+    std::array<uint32_t, 256> addresses{};
+    std::array<uint16_t, 256> states{};
+    uint32_t page = link_.page;
+    int32_t from = link_.position;
+    uint32_t handed = 0;
+    haveLastKey_ = false;
+    stepNewKey_ = false;
+    walkEnd_.known = false;
+    for (uint32_t leaves = 0;;) {
+        size_t got = 0;
+        bool runEnds = false;
+        bool leafDone = false;
+        uint32_t next = kCVPageAfterLast;
+        {
+            CVPagePin ph(o.store);
+            const uint8_t* p = readPage(o, page, &leafFrame_, &ph);
+            if (!p) {
+                link_.page = kCVNoPage;
+                return handed;
+            }
+            const int32_t n = count(p);
+            if (!started) {
+                if (from >= n) {
+                    return 0;
+                }
+                std::memcpy(runPrefix, leafEntry(o, p, static_cast<uint32_t>(from)) + kLinkSize, o.h);
+                started = true;
+            }
+            int32_t at = from + 1;
+            for (; at < n && got < rids.size(); ++at) {
+                const uint8_t* entry = leafEntry(o, p, static_cast<uint32_t>(at));
+                if (comparePrefix(runPrefix, entry + kLinkSize, o.h) != 0) {
+                    runEnds = true;
+                    break;
+                }
+                rids[got++] = cvGetUint24(entry);
+            }
+            leafDone = !runEnds && at >= n;
+            if (leafDone) {
+                next = cvGetUint24(p + kLeafNext);
+            }
+        }
+        // The run's rows lie mostly on few directory leaves: their entries read a leaf at a time.
+        const size_t direct = cvRowDirGetRun(table_, rids.data(), got, addresses.data(), states.data());
+        for (size_t i = 0; i < got; ++i) {
+            link_.page = page;
+            link_.position = static_cast<int16_t>(from + 1 + static_cast<int32_t>(i));
+            link_.currentRow = rids[i];
+            ++cvCurrent().workCounter;
+            uint8_t owner = i < direct ? static_cast<uint8_t>(states[i] & 0xF) : 0;
+            uint16_t flags = i < direct ? static_cast<uint16_t>(states[i] >> 4) : 0;
+            uint32_t address = i < direct ? addresses[i] : 0;
+            uint32_t rowId = rids[i];
+            // Anything else (a free entry, a version not seen, an unread leaf) goes the single row's way.
+            const int seen = address != 0 && table_->rows->Visible(flags, owner)
+                                 ? 1
+                                 : visibleVersion(rids[i], &rowId, &address, &owner, &flags);
+            if (seen < 0) {
+                link_.page = kCVNoPage;
+                return handed;
+            }
+            if (seen == 0) {
+                continue;
+            }
+            // Read from the record, not through the row cache: a run's rows are read by few positions once
+            // each, and then the few that matter whole.
+            if (!row->DecodeRecord(address, columns, skip)) {
+                link_.page = kCVNoPage;
+                return handed;
+            }
+            row->SetStatus(owner, flags);
+            ++handed;
+            *last = rowId;
+            if (!visit(context, rowId)) {
+                return handed;
+            }
+        }
+        if (runEnds) {
+            return handed;
+        }
+        if (!leafDone) {
+            from += static_cast<int32_t>(got);  // the rest of the leaf in the next batch
+            continue;
+        }
+        if (next == kCVPageAfterLast || next == kCVPageBeforeFirst) {
+            return handed;
+        }
+        if (++leaves > cvStorePageBound(o.store)) {
+            damaged();  // more leaves than the file has pages: a circle
+            link_.page = kCVNoPage;
+            return handed;
+        }
+        page = next;
+        from = -1;
+    }
+}
+
 uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns, uint64_t skip) {
     return step(direction, row, columns, nullptr, 0, nullptr, skip);
 }
@@ -353,35 +527,14 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
         }
         uint8_t owner = 0;
         uint16_t flags = 0;
-        uint32_t address = cvRowDirGet(table_, rid, &owner, &flags);
-        if (address == 0) {
-            // Every entry names a row of the directory (the check holds a file to it): one that names none
-            // is damage, and passing over it would answer without that entry's row.
-            if (cvCurrentSqlCode() >= 0) {
-                damaged();
+        uint32_t address = 0;
+        uint32_t rowId = 0;
+        if (const int seen = visibleVersion(rid, &rowId, &address, &owner, &flags); seen <= 0) {
+            if (seen == 0) {
+                continue;
             }
             link_.page = kCVNoPage;
             return 0;
-        }
-        uint32_t rowId = rid;
-        if (!table_->rows->Visible(flags, owner)) {
-            // A version whose update changed no key has no entries of its own: the entry of the version it
-            // replaced leads to it (the key is the same).
-            const uint32_t next = (flags & 0x0C) ? cvUnindexedReplacement(table_, rid) : 0;
-            if (next == 0) {
-                continue;
-            }
-            address = cvRowDirGet(table_, next, &owner, &flags);
-            if (address == 0) {
-                if (cvCurrentSqlCode() < 0) {
-                    return 0;
-                }
-                continue;
-            }
-            if (!table_->rows->Visible(flags, owner)) {
-                continue;
-            }
-            rowId = next;
         }
         if (keysFromEntries_ && cvDecodeKeyPrefix(*o.x, prefix, row)) {
             row->SetStatus(owner, flags);

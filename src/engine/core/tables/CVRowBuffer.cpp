@@ -208,7 +208,7 @@ size_t CVRowBuffer::DecodeFrom(const uint8_t* image, size_t imageLength, uint16_
 
 bool CVRowBuffer::DecodeRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
     partialRecord_ = 0;
-    return ReadRecord(recordId, n, skip, CVUnpackPlace{}, true);
+    return ReadRecord(recordId, n, skip, nullptr);
 }
 
 bool CVRowBuffer::ContinueRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
@@ -218,10 +218,17 @@ bool CVRowBuffer::ContinueRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
     partialRecord_ = 0;
     const CVUnpackPlace place = partialPlace_;
     // The positions the earlier read stopped before keep what it read; skip's bit 0 is the first one read now.
-    return ReadRecord(recordId, n, place.position < 64 ? skip >> place.position : 0, place, false);
+    return ReadRecord(recordId, n, place.position < 64 ? skip >> place.position : 0, &place);
 }
 
-bool CVRowBuffer::ReadRecord(uint32_t recordId, uint16_t n, uint64_t skip, CVUnpackPlace place, bool fresh) {
+bool CVRowBuffer::ReadRecord(uint32_t recordId, uint16_t n, uint64_t skip, const CVUnpackPlace* from) {
+    // The start is built here rather than passed: a place stored by the caller and read back at once would
+    // stall the call of every row.
+    const bool fresh = from == nullptr;
+    CVUnpackPlace place;
+    if (from) {
+        place = *from;
+    }
     // Without long columns the decode keeps no address into the record: a cached page is read in its frame,
     // with no record slot taken (and another's page evicted) for one read. So is a decode that reads no long
     // column (fewer positions than the row has, or the long ones walked past): none of the slot list's

@@ -97,9 +97,9 @@ class CVRowBuffer {
     // Decode's walk from *place (the NULL bytes cleared before a walk from the start), leaving *place where it
     // stopped.
     size_t DecodeFrom(const uint8_t* image, size_t imageLength, uint16_t n, uint64_t skip, CVUnpackPlace* place);
-    // DecodeRecord's and ContinueRecord's read of the record from `place` (fresh: its start, the NULL bytes
+    // DecodeRecord's and ContinueRecord's read of the record from *from (null: its start, the NULL bytes
     // cleared first), in its cached page where no long column is read, else pinned.
-    bool ReadRecord(uint32_t recordId, uint16_t n, uint64_t skip, CVUnpackPlace place, bool fresh);
+    bool ReadRecord(uint32_t recordId, uint16_t n, uint64_t skip, const CVUnpackPlace* from);
 
     CVTableDescriptor* table_ = nullptr;
     CVRowStore* rows_ = nullptr;

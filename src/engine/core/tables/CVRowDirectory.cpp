@@ -588,6 +588,40 @@ size_t cvRowDirInsertRun(CVTableDescriptor* t, const uint32_t* recordAddresses, 
     return placed;
 }
 
+namespace {
+
+// The directory leaf leafNo (its first row id `first`) read at once: a cached leaf in its frame without a pin,
+// else pinned by ph. Null on failure (error posted, damage noted).
+const uint8_t* readRowLeaf(CVTableDescriptor* t, const Geometry& g, uint32_t leafNo, uint32_t first, CVPagePin& ph) {
+    // A leaf the interior pages gave before is known without a call.
+    const std::vector<uint32_t>& known = t->dirLeafPages;
+    const uint32_t page = leafNo < known.size() && known[leafNo] != kCVNoPage && t->DirHeader()[kCVDirDepth] > 1
+                              ? known[leafNo]
+                              : findLeafNumber(t, leafNo);
+    if (page == kCVNoPage) {
+        return nullptr;
+    }
+    std::vector<uint16_t>& frames = t->dirLeafFrames;
+    if (leafNo >= frames.size()) {
+        frames.resize(leafNo + 1, 0);
+    }
+    const uint8_t* p = cvPagePeek(g.store, page, &frames[leafNo]);
+    if (p && !leafSound(p, g, first)) {
+        damaged();
+        return nullptr;
+    }
+    if (!p) {
+        p = pinPage(g, page, false, true, &ph, first);
+        if (!p) {
+            return nullptr;
+        }
+        frames[leafNo] = ph.handle()->frame;
+    }
+    return p;
+}
+
+}  // namespace
+
 uint32_t cvRowDirGet(CVTableDescriptor* t, uint32_t rowId, uint8_t* ownerState, uint16_t* rowFlags) {
     if (rowId == 0) {
         return 0;
@@ -595,31 +629,10 @@ uint32_t cvRowDirGet(CVTableDescriptor* t, uint32_t rowId, uint8_t* ownerState, 
     const Geometry g = geometryOf(t);
     const uint32_t leafNo = (rowId - 1) / g.perLeaf;
     const uint32_t first = leafNo * g.perLeaf + 1;
-    // A leaf the interior pages gave before is known without a call.
-    const std::vector<uint32_t>& known = t->dirLeafPages;
-    const uint32_t page = leafNo < known.size() && known[leafNo] != kCVNoPage && t->DirHeader()[kCVDirDepth] > 1
-                              ? known[leafNo]
-                              : findLeafNumber(t, leafNo);
-    if (page == kCVNoPage) {
-        return 0;
-    }
-    // The entry is read at once: a cached leaf is read in its frame without a pin.
-    std::vector<uint16_t>& frames = t->dirLeafFrames;
-    if (leafNo >= frames.size()) {
-        frames.resize(leafNo + 1, 0);
-    }
     CVPagePin ph(g.store);
-    const uint8_t* p = cvPagePeek(g.store, page, &frames[leafNo]);
-    if (p && !leafSound(p, g, first)) {
-        damaged();
-        return 0;
-    }
+    const uint8_t* p = readRowLeaf(t, g, leafNo, first, ph);
     if (!p) {
-        p = pinPage(g, page, false, true, &ph, first);
-        if (!p) {
-            return 0;
-        }
-        frames[leafNo] = ph.handle()->frame;
+        return 0;
     }
     const uint8_t* e = p + kCVLeafEntries + 6 * (rowId - first);
     const uint32_t address = cvGet32(e);
@@ -631,6 +644,28 @@ uint32_t cvRowDirGet(CVTableDescriptor* t, uint32_t rowId, uint8_t* ownerState, 
         *rowFlags = static_cast<uint16_t>(state >> 4);
     }
     return address;
+}
+
+size_t cvRowDirGetRun(CVTableDescriptor* t, const uint32_t* rowIds, size_t count, uint32_t* addresses,
+                      uint16_t* states) {
+    const Geometry g = geometryOf(t);
+    size_t i = 0;
+    while (i < count && rowIds[i] != 0) {
+        const uint32_t leafNo = (rowIds[i] - 1) / g.perLeaf;
+        const uint32_t first = leafNo * g.perLeaf + 1;
+        CVPagePin ph(g.store);
+        const uint8_t* p = readRowLeaf(t, g, leafNo, first, ph);
+        if (!p) {
+            return i;
+        }
+        // The rows of the same leaf read from it while it is held.
+        for (; i < count && rowIds[i] >= first && rowIds[i] - first < g.perLeaf; ++i) {
+            const uint8_t* e = p + kCVLeafEntries + 6 * (rowIds[i] - first);
+            addresses[i] = cvGet32(e);
+            states[i] = cvGet16(e + 4);
+        }
+    }
+    return i;
 }
 
 void cvRowDirPrefetch(const CVTableDescriptor* t, uint32_t rowId) {

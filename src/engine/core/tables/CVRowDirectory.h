@@ -57,6 +57,12 @@ size_t cvRowDirInsertRun(CVTableDescriptor* table, const uint32_t* recordAddress
 // The row's record address (0 for a free entry or a row id beyond the directory); owner state and flags
 // through the outputs (may be null).
 uint32_t cvRowDirGet(CVTableDescriptor* table, uint32_t rowId, uint8_t* ownerState, uint16_t* rowFlags);
+// The entries of rows rowIds[0..count) (each row id not 0) as cvRowDirGet reads them, each leaf read once for
+// the row ids after one another on it: addresses[i] (0 for a free entry) and states[i] (owner state in the low
+// four bits, flags above). Returns how many were read from the first on; fewer where a leaf cannot be read
+// (cvRowDirGet then tells why).
+size_t cvRowDirGetRun(CVTableDescriptor* table, const uint32_t* rowIds, size_t count, uint32_t* addresses,
+                      uint16_t* states);
 uint16_t cvRowDirGetFlags(CVTableDescriptor* table, uint32_t rowId);
 // A hint that row id's entry is read soon: where its leaf was last read, the entry's bytes are fetched into
 // the processor's cache. Reads nothing, checks nothing, changes nothing.

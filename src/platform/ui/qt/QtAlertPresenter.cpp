@@ -2,7 +2,9 @@
 
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -18,14 +20,35 @@ namespace {
 
 constexpr int kBoxWidth = 300;
 
+// Modal for the keyboard too: it holds the focus while it shows, so that keys typed meanwhile reach no field behind
+// it (they would change a text the alert is about, and leaving that field afterwards would check it again).
 class AlertLayer final : public QWidget {
   public:
-    explicit AlertLayer(QWidget* parent) : QWidget(parent) { setGeometry(parent->rect()); }
+    explicit AlertLayer(QWidget* parent) : QWidget(parent) {
+        setGeometry(parent->rect());
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    // What had the keyboard when the alert came, given it back when the alert goes.
+    QPointer<QWidget> focusBefore;
 
   protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 90)); }
     void mousePressEvent(QMouseEvent*) override {}  // modal: presses outside the box go nowhere
+    void keyPressEvent(QKeyEvent* event) override { event->accept(); }
+    void keyReleaseEvent(QKeyEvent* event) override { event->accept(); }
+    bool focusNextPrevChild(bool) override { return true; }  // Tab keeps the keyboard here
 };
+
+// The keyboard after an alert went: to the newest alert still shown, else back where it was.
+void handFocusBack(const std::vector<QPointer<QWidget>>& layers, const QPointer<QWidget>& before) {
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+        if (*it && (*it)->isVisible()) {
+            (*it)->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    if (before && before->isVisible() && before->isEnabled())
+        before->setFocus(Qt::OtherFocusReason);
+}
 
 }  // namespace
 
@@ -45,6 +68,7 @@ void QtAlertPresenter::show(AlertSpec spec, AlertAnswer answer) {
         }
     }
     auto* layer = new AlertLayer(root_);
+    layer->focusBefore = QApplication::focusWidget();
     layer->setProperty("alertTitle", toQString(spec.title));
     layer->setProperty("alertMessage", toQString(spec.message));
     layer->setProperty("alertButtons", buttons);
@@ -73,15 +97,18 @@ void QtAlertPresenter::show(AlertSpec spec, AlertAnswer answer) {
     for (std::size_t i = 0; i < spec.buttons.size(); ++i) {
         auto* button = new QPushButton(toQString(spec.buttons[i]), box);
         button->setObjectName(QStringLiteral("alertButton%1").arg(i));
+        button->setFocusPolicy(Qt::NoFocus);  // the layer keeps the keyboard
         row->addWidget(button);
         const int index = static_cast<int>(i);
         QObject::connect(button, &QPushButton::clicked, layer, [this, guard, shared, index] {
             if (!guard) {
                 return;
             }
+            const QPointer<QWidget> before = static_cast<AlertLayer*>(guard.data())->focusBefore;
             guard->hide();
             guard->deleteLater();
             layers_.erase(std::remove(layers_.begin(), layers_.end(), guard), layers_.end());
+            handFocusBack(layers_, before);
             auto call = std::move(*shared);
             *shared = nullptr;
             if (call) {
@@ -98,6 +125,7 @@ void QtAlertPresenter::show(AlertSpec spec, AlertAnswer answer) {
     box->move((layer->width() - box->width()) / 2, (layer->height() - box->height()) / 2);
     layer->show();
     layer->raise();
+    layer->setFocus(Qt::OtherFocusReason);
     layers_.push_back(layer);
 }
 

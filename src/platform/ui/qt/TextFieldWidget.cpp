@@ -250,6 +250,10 @@ void TextFieldWidget::apply() {
     if (line_) {
         if (line_->text() != text) {
             line_->setText(text);
+            // A text longer than the box shows from its start while no one types in it (setText leaves the cursor,
+            // and so the view, at its end).
+            if (!line_->hasFocus())
+                line_->setCursorPosition(0);
         }
         line_->setPlaceholderText(toQString(model_.placeholder));
         line_->setReadOnly(!model_.editable);

@@ -32,6 +32,8 @@
 #include "platform/text/Utf.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/qt/DrawnTexts.h"
+#include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "support/demobackend/DemoBackend.h"
@@ -402,6 +404,73 @@ TEST_F(AgendaFiltersEndToEnd, TheFiltersFindAPartOfAPointOfSalesName) {
         if (!c.found.empty())
             EXPECT_EQ(view->sourceTable()->rowCount(), static_cast<int>(c.found.size()));
     }
+}
+
+class AgendaCrowdedSlotEndToEnd : public AgendaEndToEnd {
+  protected:
+    void SetUp() override { useDemoHome("agenda-crowded"); }
+};
+
+// A back end of 14 copies of the demo set crowds the week's slots with the copies of each visit: three keep a
+// readable width and a count stands for the others. The count reads as one number ("+11", never "+1" over "1"); a
+// tap on it lists the visits it stands for, and one tapped there opens its actions.
+TEST_F(AgendaCrowdedSlotEndToEnd, ACrowdedSlotsCountReadsWholeAndListsItsVisits) {
+    auto options = demobackend::demoTestOptions(root_ / "backend", kWednesday);
+    options.scale = 14;
+    demobackend::DemoBackend backend(options);
+    ASSERT_EQ(importBackendSettings(backend), "");
+    AppOptions appOptions;
+    appOptions.today = AppOptions::Day{kWednesday.year, kWednesday.month, kWednesday.day};
+    appOptions.secondsIntoToday = 16 * 3600;
+    KolvaetApp app(appOptions);
+    app.start();
+    ASSERT_TRUE(reachesSplitView(app, 400)) << "the first start did not reach the split view";
+    ui::qt::DrawnTexts::Recording recording;
+    const auto agenda = openAgenda(app);
+    ASSERT_TRUE(agenda) << "\"Mi Agenda\" did not open";
+    auto* view = viewShowing<activityqt::WeekCalendarWidget>(app, agenda);
+    ASSERT_TRUE(view);
+    testing::settle();
+
+    const AgendaBlock* count = nullptr;
+    for (const auto& b : agenda->blocks())
+        if (!b.foldedIds.empty() && (!count || b.frame.y() < count->frame.y()))
+            count = &b;
+    ASSERT_TRUE(count) << "no slot of the week was folded";
+    const std::u16string caption = u"+" + platform::u16(std::to_string(count->foldedIds.size()).c_str());
+    EXPECT_EQ(count->caption, caption);
+    EXPECT_GE(count->foldedIds.size(), 10u) << "a count of two digits at least";
+    const QRect frame = ui::qt::toQRect(count->frame).toRect();
+    view->gridScroll()->ensureVisible(frame.center().x(), frame.center().y(), 0, frame.height() / 2);
+    testing::settle();
+    view->grid()->repaint();
+    bool drawn = false;
+    QStringList seen;
+    for (const auto& t : ui::qt::DrawnTexts::of(view->grid())) {
+        seen << t.text + QStringLiteral(" as ") + t.shown;
+        if (t.text != ui::qt::toQString(caption) || !t.box.intersects(QRectF(frame)))
+            continue;
+        drawn = true;
+        EXPECT_EQ(t.shown.toStdString(), t.text.toStdString()) << "the count broke over its lines";
+    }
+    EXPECT_TRUE(drawn) << "the count block drew no count: " << seen.join(u',').toStdString();
+
+    const std::u16string firstFolded = count->foldedIds.front();
+    ASSERT_TRUE(onTop(app, view->grid(), frame.center()));
+    QTest::mouseClick(view->grid(), Qt::LeftButton, {}, frame.center());
+    std::shared_ptr<XoSlotActivities> list;
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return (list = agenda->slotList()) != nullptr; }, 10))
+        << "the count opened no list";
+    EXPECT_EQ(list->numberOfRows(0), static_cast<int>(count->foldedIds.size()));
+    auto* table = dynamic_cast<ui::qt::TableWidget*>(app.window().navigator().viewFor(list));
+    ASSERT_TRUE(table);
+    testing::settle();
+    const auto row = table->rectFor({0, 0});
+    ASSERT_TRUE(row);
+    QTest::mouseClick(table->canvas(), Qt::LeftButton, {}, row->center().toPoint());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return agenda->actions() != nullptr; }, 10))
+        << "the visit tapped in the list opened no actions";
+    EXPECT_EQ(agenda->actions()->activity().id, firstFolded);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // e-mail accepted in the distributor's detail shows in the copy of the detail that a section puts on the menu pane;
 // and the agenda's visit popover closed by a tap beside it leaves the next tap to the button tapped.
 #include <QtTest/QTest>
+#include <QtGui/QWindow>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -47,6 +48,22 @@ class LeftFieldsEndToEnd : public testing::ActivityTouchTest {
                 return f;
         return nullptr;
     }
+    // The first start, then "Otros datos" of Bar Sol shown; null, with the failure said, when either did not come.
+    static std::shared_ptr<PVOther> startAtOtherData(KolvaetApp& app) {
+        app.start();
+        if (!reachesSplitView(app)) {
+            ADD_FAILURE() << "the first start did not reach the split view";
+            return nullptr;
+        }
+        auto other = std::dynamic_pointer_cast<PVOther>(
+            openSectionOf(app, kSol, QStringLiteral("Bar Sol"), detail_texts::kOtrosDatos));
+        if (!other || !viewShowing(app, other)) {
+            ADD_FAILURE() << "\"Otros datos\" did not open";
+            return nullptr;
+        }
+        testing::settle();
+        return other;
+    }
     // The alert's "Aceptar" tapped; false when no alert shows it.
     static bool acceptAlert(KolvaetApp& app) {
         for (auto* b : app.window().alerts().visibleButtons())
@@ -68,12 +85,8 @@ TEST_F(OtherDataEmailEndToEnd, AWrongAddressIsSaidWhenTheFieldIsLeftByATapOnAnot
     auto backend = startBackend();
     ASSERT_EQ(importBackendSettings(*backend), "");
     KolvaetApp app(AppOptions{});
-    app.start();
-    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
-    const auto other =
-        std::dynamic_pointer_cast<PVOther>(openSectionOf(app, kSol, QStringLiteral("Bar Sol"), detail_texts::kOtrosDatos));
-    ASSERT_TRUE(other && viewShowing(app, other)) << "\"Otros datos\" did not open";
-    testing::settle();
+    const auto other = startAtOtherData(app);
+    ASSERT_TRUE(other);
 
     enum class Leave { tapOnRow, returnKey };
     const struct {
@@ -115,6 +128,50 @@ TEST_F(OtherDataEmailEndToEnd, AWrongAddressIsSaidWhenTheFieldIsLeftByATapOnAnot
     }
 }
 
+class AlertKeyboardEndToEnd : public LeftFieldsEndToEnd {
+  protected:
+    void SetUp() override { useDemoHome("alert-keyboard"); }
+};
+
+// The keyboard while the wrong address is said: what is typed then reaches no field behind the alert, and after
+// "Aceptar" the field has the keyboard again, holding what was left in it.
+TEST_F(AlertKeyboardEndToEnd, KeysTypedWhileTheAlertShowsReachNoFieldBehindIt) {
+    auto backend = startBackend();
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    KolvaetApp app(AppOptions{});
+    const auto other = startAtOtherData(app);
+    ASSERT_TRUE(other);
+    // Keys as the keyboard sends them: to the window, which hands them to what holds its focus.
+    QWindow* window = app.window().windowHandle();
+    ASSERT_TRUE(window);
+    const auto typeOnKeyboard = [&](const char* keys) {
+        for (const char* k = keys; *k; ++k)
+            QTest::keyClick(window, *k);
+        testing::settle();
+    };
+
+    const std::u16string wrong = u"reservas@";
+    ASSERT_TRUE(typeInto(viewShowing(app, other), PVOther::kEmailField, wrong));
+    auto* field = shownField(viewShowing(app, other), PVOther::kEmailField);
+    ASSERT_TRUE(field);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return app.window().alerts().visibleCount() > 0; }, 5))
+        << "the wrong address was not said";
+    typeOnKeyboard("barsol.es");
+    EXPECT_EQ(field->text().toStdU16String(), wrong) << "the keys typed over the alert changed the field behind it";
+    EXPECT_EQ(app.window().alerts().visibleCount(), 1);
+
+    ASSERT_TRUE(acceptAlert(app));
+    testing::settle();
+    EXPECT_EQ(app.window().alerts().visibleCount(), 0) << "said again after \"Aceptar\"";
+    EXPECT_TRUE(field->editor()->hasFocus()) << "the field did not get the keyboard back";
+    typeOnKeyboard("barsol.es");
+    QTest::keyClick(window, Qt::Key_Return);
+    testing::settle();
+    EXPECT_EQ(field->text().toStdU16String(), u"reservas@barsol.es");
+    EXPECT_EQ(app.window().alerts().visibleCount(), 0) << "a right address";
+}
+
 class DistributorEmailCopyEndToEnd : public LeftFieldsEndToEnd {
   protected:
     void SetUp() override { useDemoHome("distributor-email-copy"); }
@@ -149,7 +206,8 @@ TEST_F(DistributorEmailCopyEndToEnd, TheCopyOnTheMenuPaneShowsTheEmailAcceptedOn
         30));
     testing::settle();
 
-    const std::u16string typed = u"compras@levante.es";
+    // Longer than the copy's box is wide.
+    const std::u16string typed = u"departamento.compras@levante-bebidas.es";
     ASSERT_TRUE(typeInto(viewShowing(app, detail), DSTRBDHeader::kEmailField, typed));
     auto* field = shownField(viewShowing(app, detail), DSTRBDHeader::kEmailField);
     ASSERT_TRUE(field);
@@ -170,6 +228,9 @@ TEST_F(DistributorEmailCopyEndToEnd, TheCopyOnTheMenuPaneShowsTheEmailAcceptedOn
     auto* shown = shownField(viewShowing(app, copy), DSTRBDHeader::kEmailField);
     ASSERT_TRUE(shown) << "the copy shows no e-mail";
     EXPECT_EQ(shown->text().toStdU16String(), typed);
+    auto* line = qobject_cast<QLineEdit*>(shown->editor());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->cursorPosition(), 0) << "the copy shows the address from its end, its start cut off";
 }
 
 class VisitPopoverTapEndToEnd : public LeftFieldsEndToEnd {

@@ -1,6 +1,9 @@
 // kolvaet-app --settings over the demo back end: the "Configuración" sheet comes first, and once the rep closes
 // it, with "Cancelar" or "Guardar", the start goes on as a start without the option does: the start screen's
 // status moves past "Iniciando ...", the start-up registers and synchronises, and the split view comes.
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,7 +12,9 @@
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/shell/InitializingView.h"
+#include "app/shell/AppDelegate.h"
 #include "app/shell/SettingsSheet.h"
+#include "app/shell/SettingsStore.h"
 #include "app/shell/qt/ShellViews.h"
 #include "platform/ui/qt/QtTestApp.h"
 
@@ -70,6 +75,50 @@ class SettingsAtStartSaved : public SettingsAtStart {};
 
 TEST_F(SettingsAtStartCancelled, CancelarGoesOnWithTheStart) { closeTheSheetWith("Cancelar"); }
 TEST_F(SettingsAtStartSaved, GuardarGoesOnWithTheStart) { closeTheSheetWith("Guardar"); }
+
+// The start screen's "Configuración" tapped while a start cannot reach its server (the back end gone after the
+// import): the registration's failure, whose "Aceptar" ends the application, waits until the rep has left the
+// sheet, so that what the rep types there is saved; then it is said.
+class SettingsTappedAtAFailingStart : public SettingsAtStart {};
+
+TEST_F(SettingsTappedAtAFailingStart, TheEndingAlertWaitsForTheSheetAndWhatIsTypedThereIsSaved) {
+    {
+        auto backend = startBackend();
+        ASSERT_EQ(importBackendSettings(*backend), "");
+    }
+    KolvaetApp app(AppOptions{});
+    app.start();
+    ASSERT_TRUE(processUntil([&] { return app.startScreen() != nullptr; }, 10));
+    QWidget* start = app.window().navigator().viewFor(app.startScreen());
+    auto* button = start ? start->findChild<QAbstractButton*>(QStringLiteral("settingsButton")) : nullptr;
+    ASSERT_TRUE(button && button->isVisible()) << "the start screen shows no \"Configuración\"";
+    ASSERT_TRUE(click(app, button));
+    std::shared_ptr<SettingsSheet> sheet;
+    ASSERT_TRUE(processUntil([&] { return (sheet = shownSheet(app)) != nullptr; }, 10)) << "no sheet";
+    testing::settle();
+    // The start meanwhile finds no server.
+    ASSERT_TRUE(app.delegate());
+    ASSERT_TRUE(processUntil([&] { return app.delegate()->registrationFailures() > 0; }, 60))
+        << "the registration did not fail";
+    testing::settle();  // what the failure hands to the main queue
+    EXPECT_EQ(app.window().alerts().visibleCount(), 0) << "an alert came over the open sheet";
+
+    auto* view = dynamic_cast<shellqt::SettingsSheetWidget*>(app.window().navigator().viewFor(sheet));
+    ASSERT_TRUE(view);
+    QLineEdit* server = view->field(QString::fromStdU16String(settings_keys::kServerName));
+    ASSERT_TRUE(server);
+    QTest::mouseClick(server, Qt::LeftButton);
+    QTest::keyClick(server, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(server, QStringLiteral("localhost"));
+    ASSERT_TRUE(tap(app, view, QStringLiteral("Guardar")));
+    ASSERT_TRUE(processUntil([&] { return shownSheet(app) == nullptr; }, 10)) << "\"Guardar\" left the sheet open";
+    EXPECT_EQ(SettingsStore().load().values[settings_keys::kServerName], u"localhost");
+    ASSERT_TRUE(processUntil([&] { return app.window().alerts().visibleCount() > 0; }, 10))
+        << "the registration's failure was never said";
+    const auto alert = app.window().alerts().visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message, std::u16string(BALMORID_NONAMEAppDelegate::kRegisterNoNetwork));
+}
 
 }  // namespace
 }  // namespace settings_at_start
