@@ -466,7 +466,8 @@ void maybeGrow(CVStore* store) {
     cache.readsAtCheck = cache.readsTotal + cache.reads;
 }
 
-// Budget callback: the last chunk's frames are written back (until a write fails) and dropped.
+// Budget callback: the last chunk's frames are written back and dropped. A changed page that cannot be written
+// (a full disk) keeps the chunk: dropping its frame would lose the change.
 void* giveBackChunk(void* context) {
     auto* store = static_cast<CVStore*>(context);
     CVPageCache& cache = store->cache;
@@ -479,11 +480,13 @@ void* giveBackChunk(void* context) {
             return nullptr;
         }
     }
-    bool writing = true;
     for (uint32_t f = first; f < cache.frames; ++f) {
-        if (writing && (cache.frameWord[f] & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty)) {
-            writing = writeBackOrHold(store, f);
+        if ((cache.frameWord[f] & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) &&
+            !writeBackOrHold(store, f)) {
+            return nullptr;
         }
+    }
+    for (uint32_t f = first; f < cache.frames; ++f) {
         hashRemove(cache, f);
         cache.frameWord[f] = 0;
         ++cache.changes;
