@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -18,6 +19,8 @@
 #include "engine/core/storage/CVStore.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/kit/DbKit.h"
+#include "engine/sql/CVDml.h"
+#include "engine/sqlkit/SqlKit.h"
 #include "support/faultfile/FaultDbFile.h"
 
 namespace {
@@ -359,6 +362,68 @@ TEST_F(FullDiskTest, ReadsNeedNoRoomAfterATransactionThatFoundNone) {
     EXPECT_EQ(rowsOf("t"), (Seen{{'n', 300}, {'u', static_cast<size_t>(kChangedRows)}}));
     cvDisconnect(ctx_, ctx_->ConnectionSlot());
     EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf("reads.db").c_str())) << errorText(ctx_);
+}
+
+// A sort whose temporary table outgrows the smallest cache on a disk that refuses every write: the temporary
+// pages that cannot be written stay in memory, and the query gives every row in order. With room back a commit
+// goes in, and the file reopens with every row and passes its check.
+TEST_F(FullDiskTest, ASortOnAFullDiskGivesEveryRow) {
+    constexpr int kRows = 3000;
+    gDiskFull = false;
+    cvDbSetTestFileWrapper(
+        [](std::unique_ptr<CVDbFile> file) { return std::make_unique<FillingDiskFile>(std::move(file)); });
+    cvInstallDmlExecutors();
+    const std::string folder = path("sort");
+    const SqlKitOpen smallest{";cache_size=1;cache_max_size=1", "", false};
+    std::optional<SqlKit> kit(std::in_place, folder, smallest);
+    ASSERT_TRUE(kit->ok()) << kit->errorText();
+    // Ids stored out of order; k falls as id rises and has no index, so ORDER BY k needs a sort.
+    ASSERT_EQ(0, kit->run([] {
+        kitCreateTable("o", {{"id", kCVInteger}, {"k", kCVInteger}, {"note", kCVVarchar, 250, true}}, {{{0}}});
+        for (int i = 0; i < kRows; ++i) {
+            const int64_t id = (int64_t{i} * 7919) % kRows;
+            ASSERT_TRUE(kitInsert("o", {id, int64_t{kRows} - id, std::string(200, 'a' + id % 26)}));
+        }
+    })) << kit->errorText();
+    const auto sorted = [](int rows) {
+        SqlKit::Rows expected;
+        for (int id = rows - 1; id >= 0; --id) {
+            expected.push_back({std::to_string(id), std::string(200, static_cast<char>('a' + id % 26))});
+        }
+        return expected;
+    };
+    const char* const query = "SELECT id, note FROM o ORDER BY k";
+
+    gDiskFull = true;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const SqlKit::Rows rows = kit->query(query);
+        EXPECT_EQ(0, kit->lastCode()) << kit->errorText();
+        ASSERT_EQ(sorted(kRows).size(), rows.size());
+        EXPECT_TRUE(rows == sorted(kRows));
+    }
+    // The main file's commit still finds no room.
+    EXPECT_EQ(kCVErrDatabaseFull,
+              kit->run([] { ASSERT_TRUE(kitInsert("o", {int64_t{kRows}, int64_t{0}, std::string(200, 'z')})); }));
+
+    gDiskFull = false;
+    const SqlKit::Rows again = kit->query(query);
+    EXPECT_EQ(0, kit->lastCode()) << kit->errorText();
+    EXPECT_TRUE(again == sorted(kRows));
+    ASSERT_EQ(0, kit->run([] {
+        ASSERT_TRUE(kitInsert("o", {int64_t{kRows}, int64_t{0}, std::string(200, 'a' + kRows % 26)}));
+    })) << kit->errorText();
+    EXPECT_TRUE(kit->query(query) == sorted(kRows + 1));
+    kit.reset();
+    cvDbSetTestFileWrapper(nullptr);
+
+    kit.emplace(folder, SqlKitOpen{smallest.connection, "", true});
+    ASSERT_TRUE(kit->ok()) << kit->errorText();
+    const SqlKit::Rows reopened = kit->query(query);
+    EXPECT_EQ(0, kit->lastCode()) << kit->errorText();
+    EXPECT_TRUE(reopened == sorted(kRows + 1));
+    kit.reset();
+    EXPECT_EQ(0, cvCheckDatabase(ctx_, ("DBF=" + folder + "/kit.db").c_str())) << errorText(ctx_);
 }
 
 }  // namespace

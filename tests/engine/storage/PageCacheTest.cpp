@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "engine/core/storage/CVStoreCheck.h"
 #include "engine/core/storage/CVStoreInternal.h"
 #include "engine/storage/StorageFixture.h"
+#include "support/faultfile/FaultDbFile.h"
 
 namespace {
 
@@ -1349,6 +1351,57 @@ TEST_F(StoreLifecycleTest, ShrinkingTheBudgetWritesBackDirtyFrames) {
         CVPageHandle h;
         ASSERT_TRUE(cvPageGet(store.get(), pages[i], &h));
         EXPECT_EQ(i + 1000, cvGet32(h.data + 64));
+        cvPagePut(store.get(), &h);
+    }
+    cvStoreClose(std::move(store), false);
+}
+
+// With the disk full, a shrinking budget takes no frame whose changed page cannot be written: every change still
+// reads back.
+TEST_F(StoreLifecycleTest, ShrinkingTheBudgetOnAFullDiskLosesNoChangedPage) {
+    const auto fill = [&](CVStore* store, std::vector<uint32_t>* pages) {
+        const uint64_t frames = cvStoreProperty(store, CVStoreProperty::kCacheFrames);
+        for (uint32_t i = 0; i < frames; ++i) {
+            CVPageHandle h;
+            pages->push_back(cvPageNew(store, 0, 0x2000, &h));
+            cvPut32(h.data + 64, i + 1000);
+            cvPagePut(store, &h);
+        }
+    };
+    const auto storeParams = [&](FaultPlan plan, std::shared_ptr<FaultCounters> counters) {
+        CVStoreParams p = params("full.db", true);
+        p.pageSize = 4096;
+        p.cacheSize = 1024 * 1024;
+        p.cacheMaxSize = 2 * 1024 * 1024;
+        p.wrapFile = faultWrapper(plan, std::move(counters));
+        return p;
+    };
+    // The file steps up to the shrink, from a run without a fault; then the same run with every later step
+    // failing for want of room.
+    uint64_t before = 0;
+    {
+        auto counters = std::make_shared<FaultCounters>();
+        auto store = create(storeParams(FaultPlan{}, counters));
+        ASSERT_TRUE(store);
+        std::vector<uint32_t> pages;
+        fill(store.get(), &pages);
+        before = counters->steps;
+        cvStoreClose(std::move(store), false);
+    }
+    std::filesystem::remove(path("full.db"));
+    auto counters = std::make_shared<FaultCounters>();
+    auto store = create(storeParams(FaultPlan{FaultKind::FailEnospc, before + 1, true}, counters));
+    ASSERT_TRUE(store);
+    std::vector<uint32_t> pages;
+    fill(store.get(), &pages);
+    ASSERT_EQ(before, counters->steps);
+    cvCacheBudgetSetTarget(&store->budget, store->budget.minimum);
+    ASSERT_TRUE(counters->fired);
+    resetRequest();
+    for (uint32_t i = 0; i < pages.size(); ++i) {
+        CVPageHandle h;
+        ASSERT_TRUE(cvPageGet(store.get(), pages[i], &h)) << "page " << i << ": " << errorText();
+        EXPECT_EQ(i + 1000, cvGet32(h.data + 64)) << "page " << i;
         cvPagePut(store.get(), &h);
     }
     cvStoreClose(std::move(store), false);

@@ -278,6 +278,55 @@ bool writeBack(CVStore* store, uint32_t frame) {
     return true;
 }
 
+// A dirty page of the temporary file whose write-back found no room leaves its frame for memory of its own: a
+// sort or temporary table goes on while the disk is full, and only the main file's commit needs the room.
+void holdTempPage(CVStore* store, uint32_t frame) {
+    CVPageCache& cache = store->cache;
+    const uint32_t page = cache.frameWord[frame] & kCVNoPage;
+    CVPageCache::HeldPage& held = cache.heldTemp[page];
+    held.bytes.assign(cache.data[frame], cache.data[frame] + store->pageSize);
+    held.tag = cache.tag[frame];
+    cvPageMapSetTag(store->maps[kCVTempFile].get(), page, held.tag);  // searches for room see it
+    cache.frameWord[frame] &= ~kCVFrameDirty;
+    cvErrorFlushPending();
+}
+
+// Whether the write-back failed for want of room (the error posted then is the only one of the request).
+bool noRoom(bool errorBefore) {
+    return !errorBefore && cvCurrentSqlCode() == kCVErrDatabaseFull;
+}
+
+// Writes the dirty page of the frame back, or holds it in memory when it is of the temporary file and the disk
+// has no room: false only when the page stays in the frame, dirty.
+bool writeBackOrHold(CVStore* store, uint32_t frame) {
+    const bool errorBefore = errorSet();
+    if (writeBack(store, frame)) {
+        return true;
+    }
+    if (fileOfFrame(store->cache, frame) != kCVTempFile || !noRoom(errorBefore)) {
+        return false;
+    }
+    holdTempPage(store, frame);
+    return true;
+}
+
+// Writes the held pages of the temporary file to it, each leaving memory once written; false at the first
+// failure (posted), which keeps the rest held.
+bool writeHeldPages(CVStore* store) {
+    CVPageCache& cache = store->cache;
+    for (auto it = cache.heldTemp.begin(); it != cache.heldTemp.end();) {
+        uint8_t* page = it->second.bytes.data();
+        cvPageBeforeWrite(&store->cipher, page, store->pageSize);
+        std::memcpy(store->scratch.data(), page, store->pageSize);
+        if (!cvPageCrypt(&store->cipher, 1, store->scratch.data(), store->pageSize) ||
+            !cvPageMapWrite(store->maps[kCVTempFile].get(), it->first, store->scratch.data(), it->second.tag)) {
+            return false;
+        }
+        it = cache.heldTemp.erase(it);
+    }
+    return true;
+}
+
 // Decrypts and verifies a page read into buf: 0, or the -305 reason.
 int verifyLoaded(CVStore* store, uint8_t* buf, uint32_t page) {
     if (!cvPageCrypt(&store->cipher, 0, buf, store->pageSize)) {
@@ -290,9 +339,22 @@ int verifyLoaded(CVStore* store, uint8_t* buf, uint32_t page) {
 bool load(CVStore* store, int file, uint32_t page, uint32_t frame, uint32_t mode) {
     CVPageCache& cache = store->cache;
     uint8_t* buf = cache.data[frame];
+    const auto held = file == kCVTempFile ? cache.heldTemp.find(page) : cache.heldTemp.end();
     if (mode & (kCVPinNew | kCVPinScratch)) {
+        if (held != cache.heldTemp.end() && (mode & kCVPinNew)) {
+            cache.heldTemp.erase(held);
+        }
         std::memset(buf, 0, store->pageSize);
         cache.tag[frame] = 0;
+        return true;
+    }
+    if (held != cache.heldTemp.end()) {
+        // Never written to the file: the frame takes the held bytes and writes them at its write-back.
+        std::memcpy(buf, held->second.bytes.data(), store->pageSize);
+        cache.tag[frame] = held->second.tag;
+        cache.heldTemp.erase(held);
+        markDirty(cache, frame);
+        noteTag(cache, frame);
         return true;
     }
     ++cache.reads;
@@ -376,6 +438,18 @@ int chooseCleanVictim(const CVPageCache& cache) {
     return -1;
 }
 
+// A frame of the temporary file, dirty and not pinned, or -1.
+int chooseTempVictim(const CVPageCache& cache) {
+    for (uint32_t n = 0; n < cache.frames; ++n) {
+        const uint32_t f = (cache.victimCursor + n) % cache.frames;
+        const uint32_t held = kCVFrameValid | kCVFrameDirty | kCVFrameFile;
+        if (!(cache.age[f] & (kCVAgeWritePin | kCVAgePinMask)) && (cache.frameWord[f] & held) == held) {
+            return static_cast<int>(f);
+        }
+    }
+    return -1;
+}
+
 void maybeGrow(CVStore* store) {
     CVPageCache& cache = store->cache;
     if (++cache.assignments < cache.frames) {
@@ -392,7 +466,8 @@ void maybeGrow(CVStore* store) {
     cache.readsAtCheck = cache.readsTotal + cache.reads;
 }
 
-// Budget callback: the last chunk's frames are written back (until a write fails) and dropped.
+// Budget callback: the last chunk's frames are written back and dropped. A changed page that cannot be written
+// (a full disk) keeps the chunk: dropping its frame would lose the change.
 void* giveBackChunk(void* context) {
     auto* store = static_cast<CVStore*>(context);
     CVPageCache& cache = store->cache;
@@ -405,11 +480,13 @@ void* giveBackChunk(void* context) {
             return nullptr;
         }
     }
-    bool writing = true;
     for (uint32_t f = first; f < cache.frames; ++f) {
-        if (writing && (cache.frameWord[f] & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty)) {
-            writing = writeBack(store, f);
+        if ((cache.frameWord[f] & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) &&
+            !writeBackOrHold(store, f)) {
+            return nullptr;
         }
+    }
+    for (uint32_t f = first; f < cache.frames; ++f) {
         hashRemove(cache, f);
         cache.frameWord[f] = 0;
         ++cache.changes;
@@ -478,6 +555,7 @@ bool cvCacheInit(CVStore* store, const CVStoreParams& params) {
 }
 
 void cvCacheRelease(CVStore* store) {
+    store->cache.heldTemp.clear();
     store->cache.chunks.clear();
     store->cache.frames = 0;
     ++store->cache.changes;
@@ -513,8 +591,8 @@ namespace {
         !writeBack(store, f)) {
         // A full disk refuses the victim's write-back: the dirty page stays cached for the next flush (which says
         // the want of room), and the page asked for takes a frame that needs no write, so that reading needs no
-        // room.
-        if (errorBefore || cvCurrentSqlCode() != kCVErrDatabaseFull) {
+        // room. With none left, a page of the temporary file moves to memory of its own.
+        if (!noRoom(errorBefore)) {
             return -1;
         }
         int clean = chooseCleanVictim(cache);
@@ -522,7 +600,11 @@ namespace {
             clean = chooseCleanVictim(cache);
         }
         if (clean < 0) {
-            return -1;
+            clean = chooseTempVictim(cache);
+            if (clean < 0) {
+                return -1;
+            }
+            holdTempPage(store, static_cast<uint32_t>(clean));
         }
         cvErrorFlushPending();
         f = static_cast<uint32_t>(clean);
@@ -647,6 +729,9 @@ bool cvCacheFlushFile(CVStore* store, int file) {
     CVPageCache& cache = store->cache;
     const uint32_t fileBit = file == kCVTempFile ? kCVFrameFile : 0;
     CVPageMap* map = store->maps[file].get();
+    if (file == kCVTempFile && !writeHeldPages(store)) {
+        return false;
+    }
     // Every dirty page gets its place first, in frame order as a write-back of each in turn would give them;
     // then the pages go out in the order of their places, each run of adjacent places in one call (a commit
     // of many pages otherwise costs a call each). A page stays dirty until its run is written, so a failure
@@ -713,6 +798,9 @@ bool cvCacheHasDirtyPages(const CVStore* store, int file) {
 
 void cvCacheForget(CVStore* store, int file, uint32_t page) {
     CVPageCache& cache = store->cache;
+    if (file == kCVTempFile) {
+        cache.heldTemp.erase(page);
+    }
     const int f = findFrame(cache, file, page);
     if (f >= 0) {
         hashRemove(cache, static_cast<uint32_t>(f));

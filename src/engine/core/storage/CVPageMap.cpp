@@ -64,13 +64,27 @@ uint32_t mapPhysical(const CVPageMap* map, uint32_t group, uint32_t copy) {
     return group * (map->e + 1) + copy;
 }
 
+// Extends the file to pages pages; a map that defers extension takes a want of room as done (see deferExtension).
+bool extendForAllocation(CVPageMap* map, uint32_t pages) {
+    const bool errorBefore = errorSet();
+    if (map->file->Extend(pages)) {
+        return true;
+    }
+    if (!map->deferExtension || errorBefore || cvCurrentSqlCode() != kCVErrDatabaseFull) {
+        return false;
+    }
+    cvErrorFlushPending();
+    map->placesBeyondEnd = true;
+    return true;
+}
+
 bool startGroup(CVPageMap* map) {
     const uint32_t g = static_cast<uint32_t>(map->pages.size());
     if (static_cast<uint64_t>(g + 1) * map->e > kMaxLogical + 1) {
         cvReportStorageError(kCVStorageFileFull);
         return false;
     }
-    if (!map->file->Extend(mapPhysical(map, g, 1) + 2)) {
+    if (!extendForAllocation(map, mapPhysical(map, g, 1) + 2)) {
         return false;
     }
     CVMapPage page;
@@ -121,7 +135,7 @@ uint32_t findFree(CVPageMap* map) {
     }
     logical = map->logicalHigh++;
     const uint32_t physical = map->Entry(logical) & kCVMapPhysMask;
-    if (!map->file->Extend(physical + 2)) {
+    if (!extendForAllocation(map, physical + 2)) {
         --map->logicalHigh;
         return kCVNoPage;
     }
@@ -305,7 +319,7 @@ uint32_t cvPageMapAllocate(CVPageMap* map) {
     const uint32_t entry = map->Entry(logical);
     // A page in use lies within the file even before it is written: a packed temporary file leaves free
     // places beyond its end.
-    if (!map->file->Extend((entry & kCVMapPhysMask) + 2)) {
+    if (!extendForAllocation(map, (entry & kCVMapPhysMask) + 2)) {
         return kCVNoPage;
     }
     setEntry(map, logical, (entry & kCVMapPhysMask) | kCVMapInUse | kCVMapWritten);

@@ -65,6 +65,11 @@ struct CVPageMap {
     // Allocations, frees and moves since the last search for an unused end of the map (see
     // cvPageMapCheckpoint): a search reads every entry, so it waits until the map has changed enough.
     uint32_t changesSinceCut = 0;
+    // For a file that no crash needs (the temporary file): a page may be allocated while the disk has no room to
+    // extend the file to its place (it is held in memory until its write finds room, which extends the file).
+    // placesBeyondEnd tells that such a page may lie beyond the file's end.
+    bool deferExtension = false;
+    bool placesBeyondEnd = false;
     // The map pages the checkpoint in progress wrote, as (map page, whether entries were released), and their
     // images as written, one page each: the map takes them once its header is durable.
     std::vector<std::pair<uint32_t, bool>> written;

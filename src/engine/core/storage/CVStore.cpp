@@ -45,8 +45,21 @@ void completeHeader(const CVStore* store, int file, uint8_t* header) {
 bool packTempFile(CVStore* store) {
     CVPageMap* map = store->maps[kCVTempFile].get();
     CVDbFile* f = store->files[kCVTempFile].get();
-    if (!map || !f || map->changesSinceCut == 0) {
+    // Pages held in memory for want of room have places the file never got: they are not moved, and the pack
+    // reads no page beyond the file's end.
+    if (!map || !f || map->changesSinceCut == 0 || !store->cache.heldTemp.empty()) {
         return true;
+    }
+    if (map->placesBeyondEnd) {
+        const bool errorBefore = errorSet();
+        if (!f->Extend(map->physicalPages + 1)) {
+            if (errorBefore || cvCurrentSqlCode() != kCVErrDatabaseFull) {
+                return false;
+            }
+            cvErrorFlushPending();  // the pack waits for room
+            return true;
+        }
+        map->placesBeyondEnd = false;
     }
     const uint64_t needed = 1 + static_cast<uint64_t>(map->inUse) + map->pending + 2 * map->pages.size();
     const uint64_t pages = f->Size() / store->pageSize;
@@ -341,6 +354,9 @@ bool openTempFile(CVStore* store, const CVStoreParams& params) {
     store->paths[kCVTempFile] = description.path;
     store->files[kCVTempFile] = wrap(params, std::move(file));
     store->maps[kCVTempFile] = cvPageMapCreate(store->files[kCVTempFile].get(), header);
+    if (store->maps[kCVTempFile]) {
+        store->maps[kCVTempFile]->deferExtension = true;
+    }
     return store->maps[kCVTempFile] != nullptr;
 }
 

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -179,6 +180,13 @@ struct CVPageCache {
     CVRoomSet roomSets[kCVHintEntries];
     uint32_t lastRoomSet = 0;  // the set the last tag write went to
     uint32_t pageSize = 0;     // of the frames, for cvRoomWanted
+    // Pages of the temporary file whose write-back found no room on the disk, by page number: the file does not
+    // hold them, so a read takes them from here (as dirty pages), and a flush of the file writes them first.
+    struct HeldPage {
+        std::vector<uint8_t> bytes;
+        uint32_t tag = 0;
+    };
+    std::unordered_map<uint32_t, HeldPage> heldTemp;
 };
 
 constexpr int kCVRecordSlots = 8;  // record pages kept pinned between requests
