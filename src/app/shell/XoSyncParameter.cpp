@@ -17,26 +17,13 @@ namespace {
 
 namespace c = constants;
 
-// Starts a synchronisation; once it runs, its own status reaches the callback handler. A start that fails (the
-// groups' stored state read while another synchronisation writes it) is tried once more, so that the change that
-// asked for it is not left waiting for the next one.
-template <typename Start>
-void startSynchronization(Start start) {
-    for (int attempt = 1;; ++attempt) {
-        try {
-            XoSettingController::activarAsync();
-            start();
-            return;
-        } catch (const std::exception& e) {
-            std::cerr << e.what() << "\n";
-            if (attempt == 2)
-                return;
-        }
-    }
-}
-
 void synchronizeKolva(const std::vector<std::u16string>& groups) {
-    startSynchronization([&] { packageLinks().kolva->synchronize(platform::join(groups, u",")); });
+    try {
+        XoSettingController::activarAsync();
+        packageLinks().kolva->synchronize(platform::join(groups, u","));
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";  // the synchronisation's own status reaches the callback handler
+    }
 }
 
 void storeNow(const char16_t* key) {
@@ -124,7 +111,12 @@ void XoSyncParameter::sincronizarCambios(const std::u16string& group) {
 }
 
 void XoSyncParameter::sincronizarCambiosCMKT() {
-    startSynchronization([] { packageLinks().cmkt->synchronize(std::nullopt); });
+    try {
+        XoSettingController::activarAsync();
+        packageLinks().cmkt->synchronize(std::nullopt);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+    }
 }
 
 std::u16string XoSyncParameter::applicationGroups() {

@@ -60,6 +60,10 @@ std::shared_ptr<ZYRQueryResultSetProtocol> ZYRAbstractDBRBS::executeQuery(
         try {
             package_guards::PooledConnection connection(getConnectionWrapper());
             result = query.execute(*connection.get(), *metadata, record ? &sql : nullptr);
+            // A live cursor reads on this connection after the scope ends: it keeps a hold of its own until it
+            // closes, so that the pool does not hand the connection to another thread meanwhile.
+            if (result && result->readsConnection())
+                result->holdConnection(getConnectionWrapper());
         } catch (...) {
             // Any failure: the cleanup here runs, and the failure goes on as it came.
             if (transaction) {

@@ -15,6 +15,10 @@ class ZYRQueryResultSetProtocol {
   public:
     virtual ~ZYRQueryResultSetProtocol() = default;
     virtual int32_t getRowCount() = 0;
+    // A result that still reads on the query's connection after the query returned (a live cursor) takes a hold
+    // of that connection, given back when it closes; a result read whole keeps none.
+    virtual void holdConnection(std::shared_ptr<ZYRConnectionWrapper> connection) { (void)connection; }
+    virtual bool readsConnection() const { return false; }
 };
 
 class ZYRQueryProtocol {

@@ -28,6 +28,12 @@ ZYRQueryResultSet::~ZYRQueryResultSet() {
     } catch (...) {
         // A destructor reports nothing; close() is where failures are seen.
     }
+    try {
+        if (connectionHold_)
+            connectionHold_->releaseToPool();
+    } catch (...) {
+        // As above.
+    }
 }
 
 platform::ObjectPtr ZYRQueryResultSet::readCell(ZYRResultSetWrapper& cursor, int32_t typeCode, int32_t column,
@@ -90,6 +96,12 @@ void ZYRQueryResultSet::populate(ZYRResultSetWrapper& cursor, bool skipBigData) 
         add(row);
     }
     cursor.close();
+}
+
+void ZYRQueryResultSet::holdConnection(std::shared_ptr<ZYRConnectionWrapper> connection) {
+    if (connectionHold_)
+        connectionHold_->releaseToPool();
+    connectionHold_ = std::move(connection);
 }
 
 void ZYRQueryResultSet::setCursor(std::shared_ptr<ZYRResultSetWrapper> cursor,
@@ -254,6 +266,14 @@ bool ZYRQueryResultSet::isNull(int32_t column, std::u16string_view name) {
 
 void ZYRQueryResultSet::clear() {
     // Cursor first, then its statement; each is dropped before closing so a failure cannot close it twice.
+    // The connection goes back to the pool however the closes end, and only after them.
+    struct GiveBack {
+        std::shared_ptr<ZYRConnectionWrapper> connection;
+        ~GiveBack() {
+            if (connection)
+                connection->releaseToPool();
+        }
+    } giveBack{std::move(connectionHold_)};
     if (auto cursor = std::move(rs_))
         cursor->close();
     if (auto statement = std::move(sw_))

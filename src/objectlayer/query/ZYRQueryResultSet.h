@@ -17,7 +17,7 @@
 // populate() cannot read (the row being built is dropped and the cursor stays open). absolute() never throws.
 //
 // ZYRQueryDeleteResultSet carries the number of rows a delete query removed.
-// Threads: no lock; the thread that produced a connected result set reads it.
+// Threads: no lock; the thread that produced a connected result set reads and closes it.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "objectlayer/db/ZYRConnectionWrapper.h"
 #include "objectlayer/db/ZYRObjectQuery.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
@@ -63,6 +64,11 @@ class ZYRQueryResultSet : public ZYRArrayList, public ZYRQueryResultSetProtocol 
     void populate(ZYRResultSetWrapper& cursor, bool skipBigData = false);
     // Switches to the connected mode on the cursor and its statement, before the first row.
     void setCursor(std::shared_ptr<ZYRResultSetWrapper> cursor, std::shared_ptr<ZYRStatementWrapper> statement);
+    // Holds the thread's pooled connection that the live cursor reads on (one hold, taken with
+    // getConnectionWrapper), and gives it back to the pool once the cursor and its statement are closed: until then
+    // no other thread may be handed that connection. Closed on the thread that took the hold.
+    void holdConnection(std::shared_ptr<ZYRConnectionWrapper> connection) override;
+    bool readsConnection() const override { return connectedRSMode_ && rs_ != nullptr; }
 
     void add(const std::shared_ptr<ZYRDataValueList>& row) { addObject(row); }
     // The row at the zero-based index (RangeException outside the rows).
@@ -124,6 +130,7 @@ class ZYRQueryResultSet : public ZYRArrayList, public ZYRQueryResultSetProtocol 
     std::shared_ptr<ZYRObjectList> columnTypes_;
     std::shared_ptr<ZYRStatementWrapper> sw_;
     std::shared_ptr<ZYRResultSetWrapper> rs_;
+    std::shared_ptr<ZYRConnectionWrapper> connectionHold_;  // given back after rs_ and sw_ are closed
     int32_t current_pos_ = -1;
     bool connectedRSMode_ = false;
     platform::ObjectPtr bigFieldHandler_;

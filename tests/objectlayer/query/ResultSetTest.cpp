@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "QueryFixture.h"
+#include "objectlayer/db/zyr_qk_db_DatabaseManagerImpl.h"
 #include "objectlayer/query/ZYRQueryResultSet.h"
+#include "objectlayer/query/ZYRQueryRows.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "objectlayer/util/ZYRStringUtil.h"
 
@@ -376,6 +380,34 @@ TEST_F(ConnectedResultSetTest, ClosesTheCursorThenTheStatementOnceEach) {
                           std::make_shared<NotingStatement>(statement, log));
     }
     EXPECT_EQ(log, (std::vector<std::string>{"cursor", "statement"})) << "a dropped result set closes both";
+}
+
+// The rows of a live cursor are read on the pooled connection of the thread that ran the query, after the query
+// has returned: until the cursor closes, the pool must not offer that connection to another thread (two threads on
+// one connection read each other's answers: a row reported where the cursor had reached the end).
+TEST_F(ConnectedResultSetTest, ALiveCursorKeepsItsConnectionOutOfThePoolUntilItCloses) {
+    const auto manager = std::dynamic_pointer_cast<zyr_qk_db_DatabaseManagerImpl>(db_->manager());
+    ASSERT_TRUE(manager);
+    int idleBefore = -1, idleWhileReading = -1, idleAfter = -1;
+    std::vector<int64_t> ids;
+    // A thread of its own, which holds no connection before the query (the fixture's thread holds one throughout).
+    std::thread reader([&] {
+        auto query = ZYRQuery::getInstance();
+        query->setEntity(entity(u"ClientOnlyItem"));
+        query->select(u"x.id")->orderBy(u"x.id", ZYRSortOrder::kAscending);
+        idleBefore = manager->idleConnectionCount();
+        forEachQueryRow(*db_, *query, [&](ZYRResultSetWrapper& row) {
+            if (ids.empty())
+                idleWhileReading = manager->idleConnectionCount();
+            ids.push_back(row.getLong(1, u"id"));
+        });
+        idleAfter = manager->idleConnectionCount();
+    });
+    reader.join();
+    EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3, 4}));
+    ASSERT_GT(idleBefore, 0);
+    EXPECT_EQ(idleWhileReading, idleBefore - 1) << "the cursor's connection stays out of the pool while it reads";
+    EXPECT_EQ(idleAfter, idleBefore) << "and goes back once the cursor has closed";
 }
 
 TEST_F(ConnectedResultSetTest, PopulatingRefusesLargeColumnsUnlessSkipped) {
