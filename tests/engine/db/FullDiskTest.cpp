@@ -426,7 +426,6 @@ TEST_F(FullDiskTest, ASortOnAFullDiskGivesEveryRow) {
     EXPECT_EQ(0, cvCheckDatabase(ctx_, ("DBF=" + folder + "/kit.db").c_str())) << errorText(ctx_);
 }
 
-
 // A commit made while the disk is full, of a transaction larger than the smallest cache: marking its rows reads
 // row-directory leaves whose frames hold changed pages that cannot be written back, and the reads take clean
 // frames instead. The commit answers -604 and is undone, and the database is not failed: it reads as committed
