@@ -85,6 +85,7 @@ void cvEngineEnter(CVContext* ctx) {
     countEngineEntry();
     current.context = ctx;
     current.errorPosted = 0;
+    current.failurePosted = 0;
     ctx->ClearError();
     uint8_t slot = ctx->ConnectionSlot();
     current.connectionSlot = slot;

@@ -42,8 +42,9 @@ constexpr int kCVDatabaseSlots = 8;
 struct CVCurrent {
     CVContext* context = nullptr;
     uint8_t connectionSlot = kCVNoConnectionSlot;
-    uint8_t errorPosted = 0;  // an error was posted during this request
-    uint8_t errorCount = 0;   // errors posted during this request (wraps)
+    uint8_t errorPosted = 0;    // an error was posted during this request
+    uint8_t failurePosted = 0;  // the error posted last recorded the database's failure
+    uint8_t errorCount = 0;     // errors posted during this request (wraps)
     uint8_t savedFlag = 0;
     CVError savedError;
     uint8_t transactionSlot = kCVNoTransactionSlot;

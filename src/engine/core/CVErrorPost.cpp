@@ -22,6 +22,7 @@ void revertPosted(CVCurrent& current) {
         current.previousError.CopyToContext(current.context);
     }
     current.errorPosted = 0;
+    current.failurePosted = 0;
 }
 
 void postFormat(int32_t code, const char* format, ...) {
@@ -148,6 +149,12 @@ void cvApiSetError(CVContext* ctx, int32_t code) {
 void cvErrorFlushPending() {
     CVCurrent& current = cvCurrent();
     if (current.errorPosted) {
+        // The work the error would have failed went on without it (a read that took a clean frame when a
+        // write-back found no room): the database is not failed by an error taken back.
+        if (current.failurePosted && current.database) {
+            current.database->failureRecorded = 0;
+            current.database->firstFailure = CVError{};
+        }
         revertPosted(current);
     }
 }
@@ -272,6 +279,7 @@ void cvErrorRecordDbFailure() {
     if (current.errorPosted && db && db->InRecoveryOrDamaged() && !db->failureRecorded && current.context) {
         db->failureRecorded = 1;
         db->firstFailure.CopyFromContext(current.context);
+        current.failurePosted = 1;
     }
 }
 

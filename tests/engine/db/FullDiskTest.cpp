@@ -426,4 +426,53 @@ TEST_F(FullDiskTest, ASortOnAFullDiskGivesEveryRow) {
     EXPECT_EQ(0, cvCheckDatabase(ctx_, ("DBF=" + folder + "/kit.db").c_str())) << errorText(ctx_);
 }
 
+// A commit made while the disk is full, of a transaction larger than the smallest cache: marking its rows reads
+// row-directory leaves whose frames hold changed pages that cannot be written back, and the reads take clean
+// frames instead. The commit answers -604 and is undone, and the database is not failed: it reads as committed
+// before while the disk stays full (the query's own end may still find no room for its checkpoint), commits the
+// same rows once there is room, and reopens with them.
+TEST_F(FullDiskTest, ACommitWhoseMarkingMeetsNoRoomAnswersItAndCommitsOnceThereIsRoom) {
+    constexpr int kRows = 3000;
+    gDiskFull = false;
+    cvDbSetTestFileWrapper(
+        [](std::unique_ptr<CVDbFile> file) { return std::make_unique<FillingDiskFile>(std::move(file)); });
+    const std::string folder = path("marking");
+    const SqlKitOpen smallest{";cache_size=1;cache_max_size=1", "", false};
+    std::optional<SqlKit> kit(std::in_place, folder, smallest);
+    ASSERT_TRUE(kit->ok()) << kit->errorText();
+    const auto insertRows = [](int64_t first) {
+        for (int64_t id = first; id < first + kRows; ++id) {
+            ASSERT_TRUE(kitInsert("o", {id, std::string(200, 'a' + id % 26)}));
+        }
+    };
+    ASSERT_EQ(0, kit->run([&] {
+        kitCreateTable("o", {{"id", kCVInteger}, {"note", kCVVarchar, 250, true}}, {{{0}}});
+        insertRows(0);
+    })) << kit->errorText();
+    const char* const count = "SELECT count(*) FROM o";
+
+    EXPECT_EQ(kCVErrDatabaseFull, kit->run([&] {
+        insertRows(kRows);
+        gDiskFull = true;
+        (void)cvCommit();
+    }));
+    EXPECT_NE(std::string::npos, kit->errorText().find("No space left on device")) << kit->errorText();
+    bool failed = true;
+    (void)kit->run([&] { failed = cvCurrentDatabase()->failureRecorded != 0; });
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(kit->query(count), (SqlKit::Rows{{std::to_string(kRows)}}));
+
+    gDiskFull = false;
+    ASSERT_EQ(0, kit->run([&] { insertRows(kRows); })) << kit->errorText();
+    EXPECT_EQ(kit->query(count), (SqlKit::Rows{{std::to_string(2 * kRows)}}));
+    kit.reset();
+    cvDbSetTestFileWrapper(nullptr);
+
+    kit.emplace(folder, SqlKitOpen{smallest.connection, "", true});
+    ASSERT_TRUE(kit->ok()) << kit->errorText();
+    EXPECT_EQ(kit->query(count), (SqlKit::Rows{{std::to_string(2 * kRows)}}));
+    kit.reset();
+    EXPECT_EQ(0, cvCheckDatabase(ctx_, ("DBF=" + folder + "/kit.db").c_str())) << errorText(ctx_);
+}
+
 }  // namespace

@@ -168,6 +168,79 @@ TEST_P(HeaderCopiesTest, EveryStateACrashLeavesIsRefusedByThePreviousRelease) {
     }
 }
 
+// One copy of a closed file, and of a file a crash left open, damaged in the ways a torn or garbled write leaves
+// it, read as the previous release itself read these files (its shell and check were run on each): a closed
+// file's checkpoint is taken from whichever copy is sound, and refused as damaged only when neither is; a crashed
+// file is refused as a newer format whatever its copies hold, and this build opens it from a sound copy, the last
+// checkpoint's or the one before (a proof is seen by the check word of a copy that carries one, so both garbled
+// leave a crashed file without a sound copy).
+TEST_P(HeaderCopiesTest, ADamagedCopyIsReadAsThePreviousReleaseReadItAndNeverWrongly) {
+    struct Damage {
+        const char* name;
+        std::vector<std::pair<size_t, size_t>> ranges;  // [from, to) set to `value`
+        uint8_t value;
+        bool noCopyClosed = false;   // no sound copy is left in a closed file
+        bool noCopyCrashed = false;  // nor in a crashed one
+    };
+    constexpr size_t second = kCVHeaderCopyOffset;
+    const Damage damages[] = {
+        {"none", {}, 0},
+        {"first copy zeroed from byte 200", {{200, second}}, 0},
+        {"second copy zeroed from byte 200", {{second + 200, 2 * second}}, 0},
+        {"second copy zeroed whole", {{second, 2 * second}}, 0},
+        {"first check word 0", {{kCVHeaderCheckOffset, kCVHeaderSlotSize}}, 0},
+        {"second check word 0", {{second + kCVHeaderCheckOffset, second + kCVHeaderSlotSize}}, 0},
+        {"first copy garbled", {{40, 44}}, 0x5a},
+        {"second copy garbled", {{second + 40, second + 44}}, 0x5a},
+        {"both copies garbled", {{40, 44}, {second + 40, second + 44}}, 0x5a, true, true},
+        {"both proofs garbled",
+         {{kCVHeaderProofOffset + 10, kCVHeaderProofOffset + 14},
+          {second + kCVHeaderProofOffset + 10, second + kCVHeaderProofOffset + 14}},
+         0x77,
+         false,
+         true},
+    };
+    for (const bool crashed : {false, true}) {
+        std::filesystem::remove(path("copies.db"));
+        auto store = create(storeParams(true));
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(commitRecords(store.get(), 1, 2, 40)) << errorText();
+        ASSERT_TRUE(commitRecords(store.get(), 3, 1, 40)) << errorText();
+        if (crashed) {
+            store.reset();
+        } else {
+            cvStoreClose(std::move(store), false);
+        }
+        const std::vector<uint8_t> file = bytes();
+        const uint32_t checkpoints = thisBuildReads(file).checkpoints;
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(std::string(crashed ? "crashed, " : "closed, ") + d.name);
+            std::vector<uint8_t> damaged = file;
+            for (const auto& [from, to] : d.ranges) {
+                std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(from),
+                          damaged.begin() + static_cast<std::ptrdiff_t>(to), d.value);
+            }
+            const HeaderReading before = previousReleaseReads(damaged);
+            const HeaderReading now = thisBuildReads(damaged);
+            if (crashed) {
+                EXPECT_EQ(kCVErrNewerFormat, before.code);
+            } else {
+                EXPECT_EQ(d.noCopyClosed ? kCVErrHeaderDamaged : 0, before.code);
+                EXPECT_EQ(d.noCopyClosed ? 0u : checkpoints, before.checkpoints);
+            }
+            const bool noCopy = crashed ? d.noCopyCrashed : d.noCopyClosed;
+            EXPECT_EQ(noCopy ? kCVErrHeaderDamaged : 0, now.code);
+            if (!noCopy && crashed) {
+                // The copy of the last checkpoint damaged, the one before it is taken.
+                EXPECT_TRUE(now.checkpoints == checkpoints || now.checkpoints + 1 == checkpoints) << now.checkpoints;
+            } else {
+                EXPECT_EQ(noCopy ? 0u : checkpoints, now.checkpoints);
+            }
+            EXPECT_EQ("", previousReleaseMisreads(damaged));
+        }
+    }
+}
+
 // The first copy cut at byte 200 and filled with zeros (check word and proof 0) as the commit in flight wrote it,
 // while the second holds the commit before: the file opens from the second copy, as that commit, its pages sound.
 TEST_P(HeaderCopiesTest, AFirstCopyZeroedFromByte200OpensFromTheSecond) {
