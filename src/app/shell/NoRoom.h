@@ -19,6 +19,9 @@ inline constexpr char16_t kNoRoomToSync[] =
 // A save's alert.
 inline constexpr char16_t kNoRoomToSave[] =
     u"No queda espacio en el dispositivo para guardar: libere espacio y vuelva a guardar; lo escrito se conserva.";
+// The alert of a screen that could not read what it shows.
+inline constexpr char16_t kNoRoomToRead[] =
+    u"No queda espacio en el dispositivo para leer los datos: libere espacio y vuelva a abrir la pantalla.";
 
 // What a screen could not save for want of room, kept for the process's life by the screen's kind (Tag) and its
 // key, so that the screen opened again shows it and saves it when it is left again. Main thread.
