@@ -15,10 +15,8 @@
 #include "app/shell/XoActivityControl.h"
 #include "app/shell/XoColorSelector.h"
 #include "app/shell/XoSettingController.h"
-#include "objectlayer/util/MBOLogger.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/TextOps.h"
-#include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 #include "platform/time/DateFormatter.h"
 #include "platform/ui/Alert.h"
@@ -88,7 +86,7 @@ void XoActivityDetail::viewDidLoad() {
         act_.reset();
         custObj_.clear();
         custRes_.clear();
-        sayNotRead(e);
+        sayCannotRead(u"la actividad " + request_.id, e);
         return;
     }
     if (!act_) {
@@ -133,12 +131,6 @@ void XoActivityDetail::buildLists() {
     for (const auto& r : act_->results)
         if (!r.pendingDelete && r.code != kNullCode)
             resultados_.push_back(r);
-}
-
-void XoActivityDetail::sayNotRead(const std::exception& e) {
-    MBO_LOG(2, u"No se han podido leer los datos de la actividad %@: %@", request_.id, platform::u16(e.what()));
-    if (auto* alerts = AppContext::current().alerts)
-        alerts->show({u"Error", saysNoRoom(e.what()) ? kNoRoomToRead : dtexts::kNotRead, {u"Aceptar"}, 0}, {});
 }
 
 void XoActivityDetail::viewWillDisappear() {
@@ -572,7 +564,7 @@ bool XoActivityDetail::navigateToPDV() {
     try {
         onDevice = (!number.empty() || !rol.empty()) && store_.partnerOnDevice(number, rol);
     } catch (const std::exception& e) {
-        sayNotRead(e);  // not "download it": the partner may well be on the device
+        sayCannotRead(u"el interlocutor " + number, e);  // not "download it": it may well be on the device
         return false;
     }
     if (onDevice) {
@@ -626,7 +618,7 @@ void XoActivityDetail::updateView() {
             buildLists();
         }
     } catch (const std::exception& e) {
-        sayNotRead(e);  // the lists shown stay whole, as they were read before the form
+        sayCannotRead(u"la actividad " + act_->id, e);  // the lists shown stay whole, as read before the form
     }
     notifyChanged();
 }

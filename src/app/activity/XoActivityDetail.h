@@ -8,7 +8,6 @@
 // Threads: main thread only; the comments are stored on background threads.
 #pragma once
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,7 +58,6 @@ inline constexpr char16_t kDownloadPdv[] = u"Debe descargar el detalle del PdV";
 inline constexpr char16_t kDefaultTitle[] = u"Detalle de actividad";
 inline constexpr char16_t kCommentNotSaved[] =
     u"No se ha podido guardar el comentario; el texto escrito se conserva para volver a guardarlo.";
-inline constexpr char16_t kNotRead[] = u"No se han podido leer los datos de la actividad; vuelva a abrirla.";
 inline constexpr char16_t kVisitTemplate[] =
     u"Cliente Visitados: \n Clientes Propios: \n Clientes Competencia: \n Evaluación Preventa: \n Conclusiones "
     u"mercado:";
@@ -206,8 +204,6 @@ class XoActivityDetail : public ui::Screen,
     bool isCommentRow(ui::IndexPath path) const;
     ui::Rect nextVisitRowFrame() const;
     void buildLists();
-    // A read of the package that failed: logged, and the rep told in one sentence (the want of room as such).
-    void sayNotRead(const std::exception& e);
     // The comment text and its edited flag of a comment type (nullptrs for another type).
     std::pair<std::u16string*, bool*> commentOf(std::u16string_view type);
     // On the main queue after a store: the texts not stored marked as edited again, unless typed over since.

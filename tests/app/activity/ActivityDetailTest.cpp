@@ -373,7 +373,7 @@ constexpr char16_t kNoRoomReason[] = u"-604 (ERROR) %1:200020 [No space left on 
 constexpr char16_t kFailedReason[] = u"-305 (ERROR) %1:200019 [Input/output error,8192,4096]";
 constexpr char16_t kNoRoomToReadText[] =
     u"No queda espacio en el dispositivo para leer los datos: libere espacio y vuelva a abrir la pantalla.";
-constexpr char16_t kNotReadText[] = u"No se han podido leer los datos de la actividad; vuelva a abrirla.";
+constexpr char16_t kNotReadText[] = u"No se han podido leer los datos: vuelva a abrir la pantalla.";
 
 // A visit whose rows cannot be read opens empty and says so in one sentence (the want of room as such), never
 // with a part of its rows that would pass for all of them.

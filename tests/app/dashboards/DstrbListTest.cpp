@@ -6,6 +6,7 @@
 #include "app/dashboards/DstrbRows.h"
 #include "app/dashboards/DstrbTestStore.h"
 #include "app/shell/AppContext.h"
+#include "objectlayer/util/ZYRExceptions.h"
 #include "platform/core/Object.h"
 
 namespace app {
@@ -40,6 +41,36 @@ class DstrbListTest : public testing::DstrbTest {
     }
     std::shared_ptr<DSTBRootView> list_;
 };
+
+// Rows that cannot be read leave the list as it was and say so in one sentence (the want of room as such), never
+// a part of the rows.
+TEST_F(DstrbListTest, RowsThatCannotBeReadLeaveTheListAsItWasAndSaySo) {
+    store_->setRows({dstrbRow(u"1", u"Bebidas del Sur S.A."), dstrbRow(u"2", u"Distribuciones Levante S.L.")});
+    makeList();
+    const auto shown = shownNames();
+    ASSERT_EQ(shown.size(), 2u);
+    const struct {
+        const char16_t* reason;
+        const char16_t* said;
+    } cases[] = {
+        {u"-604 (ERROR) %1:200020 [No space left on device,8192,4096]",
+         u"No queda espacio en el dispositivo para leer los datos: libere espacio y vuelva a abrir la pantalla."},
+        {u"-305 (ERROR) %1:200019 [Input/output error,8192,4096]",
+         u"No se han podido leer los datos: vuelva a abrir la pantalla."},
+    };
+    for (const auto& c : cases) {
+        store_->beforeResellers = [reason = std::u16string(c.reason)] {
+            throw objectlayer::ZYRPersistenceException(3203, reason);
+        };
+        list_->resetFilters();
+        settle();
+        settleWhile([this] { return alerts_.pending() == nullptr; });
+        ASSERT_NE(alerts_.pending(), nullptr) << "the rep is told";
+        EXPECT_EQ(alerts_.pending()->message, c.said);
+        alerts_.answer(0);
+        EXPECT_EQ(shownNames(), shown);
+    }
+}
 
 TEST_F(DstrbListTest, AnEmptyDatabaseShowsNothingOrTheSynchronisingRow) {
     makeList(false);
