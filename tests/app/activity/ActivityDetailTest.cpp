@@ -24,7 +24,7 @@
 #include "app/activity/XoActivityRoot.h"
 #include "app/shell/ShellFixture.h"
 #include "app/shell/WebScreens.h"
-#include "objectlayer/util/ZYRExceptions.h"
+#include "app/shell/ReadFailures.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/time/Calendar.h"
 #include "platform/text/Utf.h"
@@ -365,15 +365,14 @@ class FailingReadStore : public testing::RowsDetailStore {
   private:
     void fail(std::u16string_view read) const {
         if (read == failing)
-            throw objectlayer::ZYRPersistenceException(3203, reason);
+            throw testing::readFailure(reason.c_str());
     }
 };
 
-constexpr char16_t kNoRoomReason[] = u"-604 (ERROR) %1:200020 [No space left on device,8192,4096]";
-constexpr char16_t kFailedReason[] = u"-305 (ERROR) %1:200019 [Input/output error,8192,4096]";
-constexpr char16_t kNoRoomToReadText[] =
-    u"No queda espacio en el dispositivo para leer los datos: libere espacio y vuelva a abrir la pantalla.";
-constexpr char16_t kNotReadText[] = u"No se han podido leer los datos: vuelva a abrir la pantalla.";
+using testing::kCannotReadText;
+using testing::kFailedReason;
+using testing::kNoRoomReason;
+using testing::kNoRoomToReadText;
 
 // A visit whose rows cannot be read opens empty and says so in one sentence (the want of room as such), never
 // with a part of its rows that would pass for all of them.
@@ -391,10 +390,10 @@ TEST_F(ActivityDetailTest, AVisitThatCannotBeReadSaysSoInsteadOfShowingPartOfIt)
         const char16_t* said;
     } cases[] = {
         {u"open", kNoRoomReason, kNoRoomToReadText},
-        {u"open", kFailedReason, kNotReadText},
-        {u"objectives", kFailedReason, kNotReadText},
+        {u"open", kFailedReason, kCannotReadText},
+        {u"objectives", kFailedReason, kCannotReadText},
         {u"results", kNoRoomReason, kNoRoomToReadText},
-        {u"partner", kFailedReason, kNotReadText},
+        {u"partner", kFailedReason, kCannotReadText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(platform::u8(std::u16string(c.read) + u": " + c.reason));
@@ -429,7 +428,7 @@ TEST_F(ActivityDetailTest, AVisitThatCannotBeReadSaysSoInsteadOfShowingPartOfIt)
     store.reason = kFailedReason;
     EXPECT_FALSE(d->navigateToPDV());
     ASSERT_NE(alerts_.pending(), nullptr);
-    EXPECT_EQ(alerts_.pending()->message, kNotReadText);
+    EXPECT_EQ(alerts_.pending()->message, kCannotReadText);
     alerts_.answer(0);
 }
 

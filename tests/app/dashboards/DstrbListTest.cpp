@@ -6,7 +6,7 @@
 #include "app/dashboards/DstrbRows.h"
 #include "app/dashboards/DstrbTestStore.h"
 #include "app/shell/AppContext.h"
-#include "objectlayer/util/ZYRExceptions.h"
+#include "app/shell/ReadFailures.h"
 #include "platform/core/Object.h"
 
 namespace app {
@@ -49,19 +49,8 @@ TEST_F(DstrbListTest, RowsThatCannotBeReadLeaveTheListAsItWasAndSaySo) {
     makeList();
     const auto shown = shownNames();
     ASSERT_EQ(shown.size(), 2u);
-    const struct {
-        const char16_t* reason;
-        const char16_t* said;
-    } cases[] = {
-        {u"-604 (ERROR) %1:200020 [No space left on device,8192,4096]",
-         u"No queda espacio en el dispositivo para leer los datos: libere espacio y vuelva a abrir la pantalla."},
-        {u"-305 (ERROR) %1:200019 [Input/output error,8192,4096]",
-         u"No se han podido leer los datos: vuelva a abrir la pantalla."},
-    };
-    for (const auto& c : cases) {
-        store_->beforeResellers = [reason = std::u16string(c.reason)] {
-            throw objectlayer::ZYRPersistenceException(3203, reason);
-        };
+    for (const auto& c : testing::kReadFailures) {
+        store_->beforeResellers = [reason = c.reason] { throw testing::readFailure(reason); };
         list_->resetFilters();
         settle();
         settleWhile([this] { return alerts_.pending() == nullptr; });

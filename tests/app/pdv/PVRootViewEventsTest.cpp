@@ -9,7 +9,7 @@
 #include "app/shell/Breadcrumb.h"
 #include "app/shell/BreadcrumbLink.h"
 #include "app/shell/RootViewController.h"
-#include "objectlayer/util/ZYRExceptions.h"
+#include "app/shell/ReadFailures.h"
 #include "platform/notify/NotificationCenter.h"
 
 namespace app {
@@ -173,19 +173,8 @@ TEST_F(PdvListEvents, HeadsThatCannotBeReadLeaveTheListAsItWasAndSaySo) {
     settle();
     const auto shown = names();
     ASSERT_EQ(shown.size(), 2u);
-    const struct {
-        const char16_t* reason;
-        const char16_t* said;
-    } cases[] = {
-        {u"-604 (ERROR) %1:200020 [No space left on device,8192,4096]",
-         u"No queda espacio en el dispositivo para leer los datos: libere espacio y vuelva a abrir la pantalla."},
-        {u"-305 (ERROR) %1:200019 [Input/output error,8192,4096]",
-         u"No se han podido leer los datos: vuelva a abrir la pantalla."},
-    };
-    for (const auto& c : cases) {
-        store_->beforeHeads = [reason = std::u16string(c.reason)] {
-            throw objectlayer::ZYRPersistenceException(3203, reason);
-        };
+    for (const auto& c : testing::kReadFailures) {
+        store_->beforeHeads = [reason = c.reason] { throw testing::readFailure(reason); };
         list.tapFrontSwitch();
         settle();
         ASSERT_TRUE(pumpUntil([&] { return alerts_.pending() != nullptr; })) << "the rep is told";
