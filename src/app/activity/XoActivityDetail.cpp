@@ -71,7 +71,24 @@ void XoActivityDetail::registerClass() {
 
 void XoActivityDetail::viewDidLoad() {
     self_ = std::static_pointer_cast<XoActivityDetail>(shared_from_this());
-    act_ = request_.closed ? store_.closed(request_.id) : store_.open(request_.id, request_.surrogateKey);
+    try {
+        act_ = request_.closed ? store_.closed(request_.id) : store_.open(request_.id, request_.surrogateKey);
+        if (act_) {
+            const std::u16string typeCode = act_->type.value_or(u"");
+            custObj_ = store_.objectiveCustomizing(typeCode);
+            custRes_ = store_.resultCustomizing(typeCode);
+            typeText_ = store_.typeDescription(typeCode);
+            if (act_->bpNumber && act_->bpRol && !act_->bpNumber->empty())
+                partnerName_ = store_.partnerName(*act_->bpNumber, *act_->bpRol);
+        }
+    } catch (const std::exception& e) {
+        // Nothing is shown rather than a part of the activity's rows, which would pass for all of them.
+        act_.reset();
+        custObj_.clear();
+        custRes_.clear();
+        sayCannotRead(u"la actividad " + request_.id, e);
+        return;
+    }
     if (!act_) {
         if (auto* alerts = AppContext::current().alerts)
             alerts->show({dtexts::kNotice, dtexts::kNotOnTablet, {u"Aceptar"}, 0}, {});
@@ -79,11 +96,6 @@ void XoActivityDetail::viewDidLoad() {
     }
     type_ = request_.type != 0 && !act_->closed && act_->mayModify ? 1 : 0;
     const std::u16string typeCode = act_->type.value_or(u"");
-    custObj_ = store_.objectiveCustomizing(typeCode);
-    custRes_ = store_.resultCustomizing(typeCode);
-    typeText_ = store_.typeDescription(typeCode);
-    if (act_->bpNumber && act_->bpRol && !act_->bpNumber->empty())
-        partnerName_ = store_.partnerName(*act_->bpNumber, *act_->bpRol);
     buildLists();
     lookUpSurvey();
     commentObjec_ = commentText(act_->comments, comment_types::kObjective, act_->closed);
@@ -548,7 +560,14 @@ void XoActivityDetail::keepUnsaved(const std::vector<std::pair<std::u16string, s
 bool XoActivityDetail::navigateToPDV() {
     const std::u16string number = act_ ? act_->bpNumber.value_or(u"") : u"";
     const std::u16string rol = act_ ? act_->bpRol.value_or(u"") : u"";
-    if ((!number.empty() || !rol.empty()) && store_.partnerOnDevice(number, rol)) {
+    bool onDevice = false;
+    try {
+        onDevice = (!number.empty() || !rol.empty()) && store_.partnerOnDevice(number, rol);
+    } catch (const std::exception& e) {
+        sayCannotRead(u"el interlocutor " + number, e);  // not "download it": it may well be on the device
+        return false;
+    }
+    if (onDevice) {
         if (openPartner_)
             openPartner_(number, rol, act_->id);
         return true;
@@ -592,10 +611,14 @@ void XoActivityDetail::updateView() {
     writingShown_ = false;
     if (!act_)
         return;
-    if (auto fresh = act_->closed ? store_.closed(act_->id) : store_.open(act_->id, std::nullopt)) {
-        fresh->comments = act_->comments;  // the typed comments stay as they are
-        act_ = std::move(fresh);
-        buildLists();
+    try {
+        if (auto fresh = act_->closed ? store_.closed(act_->id) : store_.open(act_->id, std::nullopt)) {
+            fresh->comments = act_->comments;  // the typed comments stay as they are
+            act_ = std::move(fresh);
+            buildLists();
+        }
+    } catch (const std::exception& e) {
+        sayCannotRead(u"la actividad " + act_->id, e);  // the lists shown stay whole, as read before the form
     }
     notifyChanged();
 }

@@ -1,11 +1,13 @@
 #include "app/dashboards/DSTBRootView.h"
 
+#include <exception>
 #include <utility>
 
 #include "app/dashboards/DstrbTexts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/BreadcrumbLink.h"
 #include "app/shell/MenuNavigation.h"
+#include "app/shell/NoRoom.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/core/Format.h"
 #include "platform/core/Object.h"
@@ -125,17 +127,22 @@ void DSTBRootView::load(std::optional<DstrbQuery> query, bool sorted) {
     std::weak_ptr<bool> alive = alive_;
     platform::performInBackground(
         [this, alive, store = store_, query = std::move(query), sorted, generation] {
-            std::vector<DstrbRow> rows = store->resellers();
-            if (query)
-                rows = dstrbRunQuery(rows, *query);
-            if (sorted)
-                dstrbSortByName(rows);
-            auto result = std::make_shared<const std::vector<DstrbRow>>(std::move(rows));
+            std::shared_ptr<const std::vector<DstrbRow>> result;
+            try {
+                std::vector<DstrbRow> rows = store->resellers();
+                if (query)
+                    rows = dstrbRunQuery(rows, *query);
+                if (sorted)
+                    dstrbSortByName(rows);
+                result = std::make_shared<const std::vector<DstrbRow>>(std::move(rows));
+            } catch (const std::exception& e) {
+                sayCannotRead(u"los distribuidores", e);  // the list shown stays, never a part of the rows
+            }
             platform::MainQueue::async([this, alive, generation, result = std::move(result)]() mutable {
                 if (alive.expired())
                     return;
                 --list_.inFlight();
-                if (generation != contentsGeneration_)
+                if (generation != contentsGeneration_ || !result)
                     return;
                 // An active search keeps its earlier results until its text is edited.
                 auto sections = dstrbSections(*result);

@@ -1,6 +1,7 @@
 #include "app/pdv/PVRootView.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PVFilterContent.h"
@@ -11,6 +12,7 @@
 #include "app/shell/BreadcrumbLink.h"
 #include "app/shell/ListText.h"
 #include "app/shell/MenuNavigation.h"
+#include "app/shell/NoRoom.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
@@ -157,15 +159,20 @@ void PVRootView::load(PdvListKind kind, std::optional<PdvFilter> filter) {
     const std::u16string role = role_;
     platform::performInBackground(
         [this, alive, store, role, kind, filter = std::move(filter), generation] {
-            std::vector<PdvRow> all = store->heads();
-            std::vector<PdvRow> rows;
-            if (filter)
-                rows = pdvFilter(all, *filter, role);
-            else
-                rows = pdvList(all, kind, role,
-                               kind == PdvListKind::own && role != kRoleGC ? store->bottleDevelopmentCodes()
-                                                                           : std::vector<std::u16string>{});
-            auto result = std::make_shared<const std::vector<PdvRow>>(std::move(rows));
+            std::shared_ptr<const std::vector<PdvRow>> result;
+            try {
+                std::vector<PdvRow> all = store->heads();
+                std::vector<PdvRow> rows;
+                if (filter)
+                    rows = pdvFilter(all, *filter, role);
+                else
+                    rows = pdvList(all, kind, role,
+                                   kind == PdvListKind::own && role != kRoleGC ? store->bottleDevelopmentCodes()
+                                                                               : std::vector<std::u16string>{});
+                result = std::make_shared<const std::vector<PdvRow>>(std::move(rows));
+            } catch (const std::exception& e) {
+                sayCannotRead(u"los puntos de venta", e);  // the list shown stays, never a part of the rows
+            }
             platform::MainQueue::async([this, alive, generation, result = std::move(result)]() mutable {
                 if (alive.expired())
                     return;
@@ -174,7 +181,8 @@ void PVRootView::load(PdvListKind kind, std::optional<PdvFilter> filter) {
                     return;
                 shownGeneration_ = generation;
                 removeQueryOverlay();
-                showContents(std::move(result));
+                if (result)
+                    showContents(std::move(result));
             });
         },
         "PVRootViewLoad");

@@ -3,6 +3,7 @@
 // Freeing space is all the rep can do: nothing is offered that deletes, and what was typed stays on the screen.
 #pragma once
 
+#include <exception>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,6 +20,14 @@ inline constexpr char16_t kNoRoomToSync[] =
 // A save's alert.
 inline constexpr char16_t kNoRoomToSave[] =
     u"No queda espacio en el dispositivo para guardar: libere espacio y vuelva a guardar; lo escrito se conserva.";
+// The alert of a screen that could not read what it shows: for want of room, and for any other reason.
+inline constexpr char16_t kNoRoomToRead[] =
+    u"No queda espacio en el dispositivo para leer los datos: libere espacio y vuelva a abrir la pantalla.";
+inline constexpr char16_t kCannotRead[] = u"No se han podido leer los datos: vuelva a abrir la pantalla.";
+
+// A read of a screen's rows that failed: logged with what it read, and the rep told in one of those sentences (on
+// the main queue when called off it). Any thread.
+void sayCannotRead(const std::u16string& what, const std::exception& e);
 
 // What a screen could not save for want of room, kept for the process's life by the screen's kind (Tag) and its
 // key, so that the screen opened again shows it and saves it when it is left again. Main thread.

@@ -1,7 +1,9 @@
 // ZYRResultSetWrapper: the rows of one query, with a row position (0 before the first row, 1..count on a row,
 // count + 1 after the last) and typed column getters (1-based; the name is used only for the trace).
 //
-// Errors: ZYRPersistenceException 3203 when a text or binary value cannot be read; 3211/3212/3213 for updates.
+// Errors: ZYRPersistenceException 3203 when a text or binary value cannot be read, and when a move or the count
+// fails in the engine (with the engine's reason); a move that finds no row answers false, as does a move of a
+// closed result set or of one whose connection was closed since. 3211/3212/3213 for updates.
 // Numeric getters read a failure as 0.
 // Threads: used by the thread that owns its connection wrapper.
 #pragma once

@@ -126,6 +126,17 @@ void zyr_qk_db_BigStreamCore<Interface>::openCursor(bool forRead) {
 }
 
 template <typename Interface>
+bool zyr_qk_db_BigStreamCore<Interface>::stepToRow() {
+    try {
+        return this->rs() && this->rs()->next();
+    } catch (...) {
+        // A step the engine fails raises: the cursor, the connection and the lock go back first.
+        releaseAll();
+        throw;
+    }
+}
+
+template <typename Interface>
 void zyr_qk_db_BigStreamCore<Interface>::openForRead() {
     if (this->isOpen() && !this->isOpenForWriting()) {
         this->setDataPosition(0);
@@ -145,7 +156,7 @@ void zyr_qk_db_BigStreamCore<Interface>::openForRead() {
         releaseAll();
         throw ZYRPersistenceException(kErrOpenRead, u"failed to open stream for read");
     }
-    if (!this->rs()->next()) {
+    if (!stepToRow()) {
         releaseAll();
         throw ZYRPersistenceException(kErrOpenRead, u"unable to open for read/write");
     }
@@ -177,7 +188,7 @@ void zyr_qk_db_BigStreamCore<Interface>::openForWrite(int64_t /*length*/) {
         releaseAll();
         throw;
     }
-    if (!this->rs() || !this->rs()->next()) {
+    if (!stepToRow()) {
         releaseAll();
         throw ZYRPersistenceException(kErrOpenWrite, u"unable to open for read/write");
     }

@@ -124,6 +124,9 @@ class zyr_qk_db_BigStreamCore : public Interface {
     void stopInterval();
     // Gives back cursor, connection and lock without raising; the handle ends closed.
     void releaseAll() noexcept;
+    // The cursor moved onto the value's row; false without a cursor or a row. Raises as the step does, after
+    // releaseAll().
+    bool stepToRow();
     void openCursor(bool forRead);
     // Stores what was written in the owner's row (standalone mode).
     void storeWritten();

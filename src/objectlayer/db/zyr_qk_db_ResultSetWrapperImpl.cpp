@@ -1,5 +1,6 @@
 #include "objectlayer/db/zyr_qk_db_ResultSetWrapperImpl.h"
 
+#include <optional>
 #include <vector>
 
 #include "engine/api/CVApi.h"
@@ -54,8 +55,9 @@ void zyr_qk_db_ResultSetWrapperImpl::traceValue(std::u16string_view name, const 
 }
 
 void zyr_qk_db_ResultSetWrapperImpl::close() {
+    // The count is only traced here: a count that cannot be read must not make a close (often a guard's) raise.
     if (!closed_ && cw_ && cw_->sqlTrace())
-        cw_->traceCount(count(), u"selected");
+        cw_->traceCount(countValid_ ? count_ : rowCount().value_or(0), u"selected");
     if (CVResultSet* rs = live())
         rs->Close();
     rs_ = nullptr;
@@ -64,19 +66,43 @@ void zyr_qk_db_ResultSetWrapperImpl::close() {
     curPosition_ = 0;
 }
 
+bool zyr_qk_db_ResultSetWrapperImpl::engineFailed() const {
+    const CVError* error = cw_ && cw_->getConnection() != nullptr ? cw_->getConnection()->GetLastError() : nullptr;
+    return error != nullptr && error->sqlcode < 0;
+}
+
+bool zyr_qk_db_ResultSetWrapperImpl::moved(bool onRow) {
+    // The end of the rows is the no-row warning; an error (a page that cannot be read, a full disk, a row gone
+    // under the cursor) answered as the end would show fewer rows, or call a stored row missing, without a word.
+    if (!onRow && engineFailed())
+        cw_->throwPersistenceException(kErrRead);
+    return onRow;
+}
+
+std::optional<int32_t> zyr_qk_db_ResultSetWrapperImpl::rowCount() const {
+    CVResultSet* rs = live();
+    if (rs == nullptr)
+        return std::nullopt;
+    const uint32_t rows = rs->GetRowCount(0);
+    if (rows == 0 && engineFailed())
+        return std::nullopt;
+    return rows > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(rows);
+}
+
 int32_t zyr_qk_db_ResultSetWrapperImpl::count() {
     if (!countValid_) {
-        CVResultSet* rs = live();
-        const uint32_t rows = rs != nullptr ? rs->GetRowCount(0) : 0;
-        count_ = rows > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(rows);
-        countValid_ = rs != nullptr;
+        const std::optional<int32_t> rows = rowCount();
+        if (!rows && live() != nullptr)
+            cw_->throwPersistenceException(kErrRead);
+        count_ = rows.value_or(0);
+        countValid_ = rows.has_value();
     }
     return count_;
 }
 
 bool zyr_qk_db_ResultSetWrapperImpl::next() {
     CVResultSet* rs = live();
-    if (rs == nullptr || !rs->Next())
+    if (rs == nullptr || !moved(rs->Next()))
         return false;
     if (cw_->sqlTrace())
         cw_->traceText(u"result row");
@@ -86,7 +112,7 @@ bool zyr_qk_db_ResultSetWrapperImpl::next() {
 
 bool zyr_qk_db_ResultSetWrapperImpl::first() {
     CVResultSet* rs = live();
-    if (rs == nullptr || !rs->First())
+    if (rs == nullptr || !moved(rs->First()))
         return false;
     curPosition_ = 1;
     return true;
@@ -94,7 +120,7 @@ bool zyr_qk_db_ResultSetWrapperImpl::first() {
 
 bool zyr_qk_db_ResultSetWrapperImpl::previous() {
     CVResultSet* rs = live();
-    if (rs == nullptr || curPosition_ < 2 || !rs->Previous())
+    if (rs == nullptr || curPosition_ < 2 || !moved(rs->Previous()))
         return false;
     --curPosition_;
     return true;
@@ -102,7 +128,7 @@ bool zyr_qk_db_ResultSetWrapperImpl::previous() {
 
 bool zyr_qk_db_ResultSetWrapperImpl::last() {
     CVResultSet* rs = live();
-    if (rs == nullptr || !rs->Last())
+    if (rs == nullptr || !moved(rs->Last()))
         return false;
     curPosition_ = count();
     return true;
@@ -110,7 +136,7 @@ bool zyr_qk_db_ResultSetWrapperImpl::last() {
 
 bool zyr_qk_db_ResultSetWrapperImpl::beforeFirst() {
     CVResultSet* rs = live();
-    if (rs == nullptr || !rs->BeforeFirst())
+    if (rs == nullptr || !moved(rs->BeforeFirst()))
         return false;
     curPosition_ = 0;
     return true;
@@ -118,7 +144,7 @@ bool zyr_qk_db_ResultSetWrapperImpl::beforeFirst() {
 
 bool zyr_qk_db_ResultSetWrapperImpl::afterLast() {
     CVResultSet* rs = live();
-    if (rs == nullptr || !rs->AfterLast())
+    if (rs == nullptr || !moved(rs->AfterLast()))
         return false;
     curPosition_ = count() + 1;
     return true;
@@ -129,7 +155,7 @@ bool zyr_qk_db_ResultSetWrapperImpl::relative(int32_t n) {
     if (target < 0 || target > count())
         return false;
     CVResultSet* rs = live();
-    if (rs == nullptr || !rs->Relative(n))
+    if (rs == nullptr || !moved(rs->Relative(n)))
         return false;
     curPosition_ = static_cast<int32_t>(target);
     return true;

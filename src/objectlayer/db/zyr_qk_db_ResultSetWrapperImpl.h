@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "platform/core/Object.h"
@@ -93,6 +94,12 @@ class zyr_qk_db_ResultSetWrapperImpl final : public platform::Object, public ZYR
   private:
     // The engine result set while its connection is the one it came from; else nullptr.
     CVResultSet* live() const;
+    // Whether the connection's last outcome is an error (not the no-row warning).
+    bool engineFailed() const;
+    // The answer of a move: true on a row, false at the end of the rows; raises 3203 when the engine failed.
+    bool moved(bool onRow);
+    // The engine's count of the rows; nullopt without a live result set or when it cannot be counted.
+    std::optional<int32_t> rowCount() const;
     void traceValue(std::u16string_view name, const std::u16string& text) const;
     int64_t integerOfType(int32_t n, std::u16string_view name, int valueType);
 

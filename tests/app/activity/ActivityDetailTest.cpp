@@ -24,8 +24,10 @@
 #include "app/activity/XoActivityRoot.h"
 #include "app/shell/ShellFixture.h"
 #include "app/shell/WebScreens.h"
+#include "app/shell/ReadFailures.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/time/Calendar.h"
+#include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 
 namespace app {
@@ -331,6 +333,103 @@ TEST_F(ActivityDetailTest, AnActivityNotOnTheDeviceGivesTheNotice) {
     EXPECT_EQ(alerts_.pending()->title, u"Aviso");
     EXPECT_EQ(alerts_.pending()->message, u"Los datos de la actividad no estan disponibles en su tablet");
     EXPECT_EQ(d->numberOfSections(), 0);
+}
+
+// A store whose named read raises as the package does when the engine fails a read, with the engine's reason.
+class FailingReadStore : public testing::RowsDetailStore {
+  public:
+    std::u16string failing;  // "open", "objectives", "results", "partner", "onDevice"
+    std::u16string reason;
+
+    std::optional<DetailActivity> open(const std::u16string& id, std::optional<int64_t> key) override {
+        fail(u"open");
+        return RowsDetailStore::open(id, key);
+    }
+    std::vector<DetailCustomizing> objectiveCustomizing(const std::u16string& type) override {
+        fail(u"objectives");
+        return RowsDetailStore::objectiveCustomizing(type);
+    }
+    std::vector<DetailCustomizing> resultCustomizing(const std::u16string& type) override {
+        fail(u"results");
+        return RowsDetailStore::resultCustomizing(type);
+    }
+    std::optional<std::u16string> partnerName(const std::u16string& n, const std::u16string& rol) override {
+        fail(u"partner");
+        return RowsDetailStore::partnerName(n, rol);
+    }
+    bool partnerOnDevice(const std::u16string& n, const std::u16string& rol) override {
+        fail(u"onDevice");
+        return RowsDetailStore::partnerOnDevice(n, rol);
+    }
+
+  private:
+    void fail(std::u16string_view read) const {
+        if (read == failing)
+            throw testing::readFailure(reason.c_str());
+    }
+};
+
+using testing::kCannotReadText;
+using testing::kFailedReason;
+using testing::kNoRoomReason;
+using testing::kNoRoomToReadText;
+
+// A visit whose rows cannot be read opens empty and says so in one sentence (the want of room as such), never
+// with a part of its rows that would pass for all of them.
+TEST_F(ActivityDetailTest, AVisitThatCannotBeReadSaysSoInsteadOfShowingPartOfIt) {
+    FailingReadStore store;
+    store.partners = store_.partners;
+    store.onDevice = store_.onDevice;
+    store.objCusto = {{u"O01", u"ZOBJ_VTA", u"Revisar surtido", u"VENTA"}};
+    auto a = visit(u"A9", u"ZP10");
+    a.objectives = {{u"O01", u"ZOBJ_VTA", false}};
+    store.openRows[a.id] = a;
+    const struct {
+        const char16_t* read;
+        const char16_t* reason;
+        const char16_t* said;
+    } cases[] = {
+        {u"open", kNoRoomReason, kNoRoomToReadText},
+        {u"open", kFailedReason, kCannotReadText},
+        {u"objectives", kFailedReason, kCannotReadText},
+        {u"results", kNoRoomReason, kNoRoomToReadText},
+        {u"partner", kFailedReason, kCannotReadText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::u8(std::u16string(c.read) + u": " + c.reason));
+        store.failing = c.read;
+        store.reason = c.reason;
+        auto d = std::make_shared<XoActivityDetail>(DetailRequest{a.id, false, std::nullopt, 1}, store);
+        navigator_.push(ui::Pane::detail, d, false);
+        ASSERT_NE(alerts_.pending(), nullptr) << "the rep is told";
+        EXPECT_EQ(alerts_.pending()->message, c.said);
+        alerts_.answer(0);
+        EXPECT_EQ(d->numberOfSections(), 0) << "nothing shown";
+        EXPECT_TRUE(d->objetivos().empty());
+    }
+
+    // Read whole, then a read after the form fails: the lists shown stay, and the rep is told.
+    store.failing.clear();
+    auto d = std::make_shared<XoActivityDetail>(DetailRequest{a.id, false, std::nullopt, 1}, store);
+    navigator_.push(ui::Pane::detail, d, false);
+    ASSERT_EQ(alerts_.pending(), nullptr);
+    ASSERT_EQ(d->objetivos().size(), 1u);
+    store.failing = u"open";
+    store.reason = kNoRoomReason;
+    d->updateView();
+    ASSERT_NE(alerts_.pending(), nullptr);
+    EXPECT_EQ(alerts_.pending()->message, kNoRoomToReadText);
+    alerts_.answer(0);
+    EXPECT_EQ(d->objetivos().size(), 1u);
+    EXPECT_EQ(d->cell({1, 0}).texts[0], u"Revisar surtido");
+
+    // The partner's own row that cannot be looked up is not called missing ("Debe descargar el detalle del PdV").
+    store.failing = u"onDevice";
+    store.reason = kFailedReason;
+    EXPECT_FALSE(d->navigateToPDV());
+    ASSERT_NE(alerts_.pending(), nullptr);
+    EXPECT_EQ(alerts_.pending()->message, kCannotReadText);
+    alerts_.answer(0);
 }
 
 // The root menu -------------------------------------------------------------------------------------------------------

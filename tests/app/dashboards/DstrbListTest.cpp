@@ -6,6 +6,7 @@
 #include "app/dashboards/DstrbRows.h"
 #include "app/dashboards/DstrbTestStore.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/ReadFailures.h"
 #include "platform/core/Object.h"
 
 namespace app {
@@ -40,6 +41,25 @@ class DstrbListTest : public testing::DstrbTest {
     }
     std::shared_ptr<DSTBRootView> list_;
 };
+
+// Rows that cannot be read leave the list as it was and say so in one sentence (the want of room as such), never
+// a part of the rows.
+TEST_F(DstrbListTest, RowsThatCannotBeReadLeaveTheListAsItWasAndSaySo) {
+    store_->setRows({dstrbRow(u"1", u"Bebidas del Sur S.A."), dstrbRow(u"2", u"Distribuciones Levante S.L.")});
+    makeList();
+    const auto shown = shownNames();
+    ASSERT_EQ(shown.size(), 2u);
+    for (const auto& c : testing::kReadFailures) {
+        store_->beforeResellers = [reason = c.reason] { throw testing::readFailure(reason); };
+        list_->resetFilters();
+        settle();
+        settleWhile([this] { return alerts_.pending() == nullptr; });
+        ASSERT_NE(alerts_.pending(), nullptr) << "the rep is told";
+        EXPECT_EQ(alerts_.pending()->message, c.said);
+        alerts_.answer(0);
+        EXPECT_EQ(shownNames(), shown);
+    }
+}
 
 TEST_F(DstrbListTest, AnEmptyDatabaseShowsNothingOrTheSynchronisingRow) {
     makeList(false);

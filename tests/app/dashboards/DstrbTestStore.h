@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,8 +30,12 @@ class TableDstrbStore : public DstrbStore {
     std::map<std::pair<std::u16string, std::u16string>, std::vector<DstrbLogisticRow>> logisticRows;
     std::vector<std::u16string> ops;
 
+    // Runs first in each read of the resellers (on the list's background thread), as a failing read throws.
+    std::function<void()> beforeResellers;
     std::vector<DstrbRow> resellers() override {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (beforeResellers)
+            beforeResellers();
         return rows;
     }
     void setRows(std::vector<DstrbRow> r) {

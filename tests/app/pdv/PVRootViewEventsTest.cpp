@@ -9,6 +9,7 @@
 #include "app/shell/Breadcrumb.h"
 #include "app/shell/BreadcrumbLink.h"
 #include "app/shell/RootViewController.h"
+#include "app/shell/ReadFailures.h"
 #include "platform/notify/NotificationCenter.h"
 
 namespace app {
@@ -162,6 +163,26 @@ TEST_F(PdvListEvents, TooManyForTheDeduplicationDeselectsTheRowWithTheLimitAlert
     EXPECT_EQ(list.selectedKeys(), (std::vector<std::u16string>{u"0000100000", u"0000100002"}));
     EXPECT_FALSE(list.cell({0, 1}).selected);
     EXPECT_TRUE(list.isEditing());
+}
+
+// Heads that cannot be read leave the list as it was, take the overlay away and say so in one sentence (the want of
+// room as such), never a part of the rows.
+TEST_F(PdvListEvents, HeadsThatCannotBeReadLeaveTheListAsItWasAndSaySo) {
+    store_->rows = {pdv(u"0000100001", u"Bar Sol"), pdv(u"0000100004", u"Cervecería El Grifo")};
+    auto& list = openFromMenu();
+    settle();
+    const auto shown = names();
+    ASSERT_EQ(shown.size(), 2u);
+    for (const auto& c : testing::kReadFailures) {
+        store_->beforeHeads = [reason = c.reason] { throw testing::readFailure(reason); };
+        list.tapFrontSwitch();
+        settle();
+        ASSERT_TRUE(pumpUntil([&] { return alerts_.pending() != nullptr; })) << "the rep is told";
+        EXPECT_EQ(alerts_.pending()->message, c.said);
+        alerts_.answer(0);
+        EXPECT_EQ(names(), shown);
+        EXPECT_EQ(overlays(), 0u);
+    }
 }
 
 TEST_F(PdvListEvents, TheListCatchesTheBreadcrumbWhenAsked) {

@@ -387,6 +387,72 @@ TEST_F(BigDataTest, AFailedOpeningGivesTheLockBack) {
     EXPECT_EQ(lockHolders(), 0);
 }
 
+// The package file whose page reads fail (EIO), as a failing disk's do, once the given number of reads succeeded
+// (negative: never).
+std::atomic<int> gBigDataReadsLeft{-1};
+
+class FailingReadsFile final : public CVForwardingDbFile {
+  public:
+    using CVForwardingDbFile::CVForwardingDbFile;
+    bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) override {
+        int left = gBigDataReadsLeft.load();
+        while (left > 0 && !gBigDataReadsLeft.compare_exchange_weak(left, left - 1)) {
+        }
+        if (left != 0)
+            return inner()->ReadPage(physical, buffer, fromMirror);
+        cvReportFileError(kCVStorageRead, EIO, cvPhysicalOffset(physical, PageSize()), PageSize());
+        return false;
+    }
+};
+
+struct FailingReads {
+    FailingReads() {
+        gBigDataReadsLeft = -1;
+        cvDbSetTestFileWrapper(
+            [](std::unique_ptr<CVDbFile> file) { return std::make_unique<FailingReadsFile>(std::move(file)); });
+    }
+    ~FailingReads() {
+        cvDbSetTestFileWrapper(nullptr);
+        gBigDataReadsLeft = -1;
+    }
+};
+
+class BigDataOnAFailingDiskTest : public FailingReads, public BigDataTest {};
+
+// A stream opened while the package file's reads fail, at each read in turn from a connection with nothing cached
+// until one opens: each failed opening raises the engine's reason and gives the package lock and its connection
+// back, so that the next read or write of the package does not wait for good.
+TEST_F(BigDataOnAFailingDiskTest, AnOpeningThatCannotReadGivesTheLockBack) {
+    auto document = owner();
+    binary(document)->setValue(Binary{1, 2, 3});
+    for (const bool forWrite : {false, true}) {
+        SCOPED_TRACE(forWrite ? "open for write" : "open for read");
+        bool opened = false;
+        for (int reads = 0; reads < 100 && !opened; ++reads) {
+            SCOPED_TRACE("reads before the failure: " + std::to_string(reads));
+            db_->closeConnection();  // opened again with nothing cached
+            auto handle = binary(document);
+            gBigDataReadsLeft = reads;
+            try {
+                if (forWrite)
+                    handle->openForWrite(0);
+                else
+                    handle->openForRead();
+                opened = true;
+            } catch (const ZYRBaseException& e) {
+                EXPECT_NE(std::string(e.what()).find("Input/output error"), std::string::npos) << e.what();
+                EXPECT_FALSE(handle->isOpen());
+            }
+            gBigDataReadsLeft = -1;
+            if (opened)
+                handle->close();
+            EXPECT_EQ(lockHolders(), 0);
+        }
+        EXPECT_TRUE(opened);
+    }
+    EXPECT_EQ(binary(document)->value(), (Binary{1, 2, 3}));
+}
+
 TEST_F(BigDataTest, WritingADownloadedOwnerMakesItPendingWhenAllowed) {
     auto downloaded = owner();
     auto handle = binary(downloaded, u"content", true);

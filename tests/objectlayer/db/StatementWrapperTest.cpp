@@ -1,4 +1,13 @@
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "DbTestSupport.h"
+#include "engine/core/db/CVDatabase.h"
+#include "engine/core/storage/CVDbFile.h"
+#include "engine/core/storage/CVDbFormat.h"
 #include "objectlayer/util/ZYRNumberUtil.h"
 
 namespace objectlayer::dbtest {
@@ -144,6 +153,167 @@ TEST_F(StatementWrapperTest, ObjectsOutlivingTheirConnectionStayInert) {
     EXPECT_THROW(statement->setInt(1, u"id", 1), ZYRPersistenceException);
     rows->close();
     statement->close();
+}
+
+// A database file whose page reads fail (EIO) while armed, as a failing disk does.
+std::atomic<bool> gReadsFail{false};
+
+class FailingReadsFile final : public CVForwardingDbFile {
+  public:
+    using CVForwardingDbFile::CVForwardingDbFile;
+    bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) override {
+        if (!gReadsFail)
+            return inner()->ReadPage(physical, buffer, fromMirror);
+        cvReportFileError(kCVStorageRead, EIO, cvPhysicalOffset(physical, PageSize()), PageSize());
+        return false;
+    }
+};
+
+// A move of a result set from where `position` leaves it (with every page readable); its answer.
+struct Move {
+    const char* name;
+    std::function<void(ZYRResultSetWrapper&)> position;
+    std::function<bool(ZYRResultSetWrapper&)> move;
+};
+
+// Every row is read once more, so that each step stands on a row of its own.
+bool scanForward(ZYRResultSetWrapper& rows) {
+    while (rows.next()) {
+    }
+    return false;
+}
+
+bool scanBack(ZYRResultSetWrapper& rows) {
+    while (rows.previous()) {
+    }
+    return false;
+}
+
+// Far more rows than the smallest engine cache holds, so that a move away from the rows last read needs pages from
+// the file.
+class ResultSetMovesTest : public DbTest {
+  protected:
+    static constexpr int32_t kRows = 8000;
+
+    void SetUp() override {
+        gReadsFail = false;
+        cvDbSetTestFileWrapper(
+            [](std::unique_ptr<CVDbFile> file) { return std::make_unique<FailingReadsFile>(std::move(file)); });
+        profile_->setCacheSize(256 * 1024);
+        exec({u"CREATE TABLE d (id INTEGER PRIMARY KEY, note VARCHAR(300) NULL)"});
+        auto cw = connect();
+        auto insert = cw->prepareStatement(u"INSERT INTO d (id, note) VALUES (?, ?)");
+        for (int32_t id = 1; id <= kRows; ++id) {
+            insert->setInt(1, u"id", id);
+            insert->setString(2, u"note", std::u16string(300, u'n'));
+            insert->executeInsert();
+        }
+        insert->close();
+        ASSERT_TRUE(cw->commit());
+        cw->releaseToPool();
+    }
+    void TearDown() override {
+        gReadsFail = false;
+        cvDbSetTestFileWrapper(nullptr);
+    }
+    // The rows of the query on a connection opened anew (nothing of the table cached), positioned.
+    std::shared_ptr<ZYRResultSetWrapper> rowsAt(const std::u16string& sql, const Move& m) {
+        manager_->closeConnection(profile_);
+        cw_ = connect();
+        statement_ = cw_->prepareStatement(sql);
+        auto rows = statement_->executeQuery();
+        m.position(*rows);
+        return rows;
+    }
+    void closeRows(const std::shared_ptr<ZYRResultSetWrapper>& rows) {
+        rows->close();
+        statement_->close();
+        cw_->releaseToPool();
+    }
+
+    std::shared_ptr<Wrapper> cw_;
+    std::shared_ptr<ZYRStatementWrapper> statement_;
+};
+
+// A move the engine fails (here a page that cannot be read) raises 3203 with the system's reason: answered as the
+// end of the rows, a list would come out short, or a lookup would call a stored row missing, without a word.
+TEST_F(ResultSetMovesTest, AMoveTheEngineFailsRaisesTheEnginesReason) {
+    const auto none = [](ZYRResultSetWrapper&) {};
+    const auto onFirst = [](ZYRResultSetWrapper& r) { ASSERT_TRUE(r.next()); };
+    const auto onLast = [](ZYRResultSetWrapper& r) { ASSERT_TRUE(r.last()); };
+    const Move moves[] = {
+        {"next, over the rows", onFirst, scanForward},
+        {"previous, back over the rows", onLast, scanBack},
+        {"first, from the last row", onLast, [](ZYRResultSetWrapper& r) { return r.first(); }},
+        {"last, before the first row", none, [](ZYRResultSetWrapper& r) { return r.last(); }},
+        {"relative, to the middle", onLast, [](ZYRResultSetWrapper& r) { return r.relative(-kRows / 2); }},
+        {"absolute, to the middle", onLast, [](ZYRResultSetWrapper& r) { return r.absolute(kRows / 2); }},
+        {"count", none, [](ZYRResultSetWrapper& r) { return r.count() == kRows; }},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        const auto rows = rowsAt(u"SELECT id, note FROM d ORDER BY id", m);
+        gReadsFail = true;
+        try {
+            const bool answer = m.move(*rows);
+            ADD_FAILURE() << "answered " << answer << " without an error";
+        } catch (const ZYRPersistenceException& error) {
+            EXPECT_EQ(error.errorCode(), 3203);
+            EXPECT_NE(std::string(error.what()).find("Input/output error"), std::string::npos) << error.what();
+        }
+        gReadsFail = false;
+        closeRows(rows);
+    }
+}
+
+// The end of the rows, a query without rows and a result set closed (or whose connection closed) answer false and
+// raise nothing.
+TEST_F(ResultSetMovesTest, TheEndOfTheRowsAndAClosedResultSetAnswerFalse) {
+    const auto none = [](ZYRResultSetWrapper&) {};
+    const auto onFirst = [](ZYRResultSetWrapper& r) { ASSERT_TRUE(r.first()); };
+    const auto onLast = [](ZYRResultSetWrapper& r) { ASSERT_TRUE(r.last()); };
+    const auto closed = [](ZYRResultSetWrapper& r) {
+        ASSERT_TRUE(r.next());
+        r.close();
+    };
+    const std::u16string all = u"SELECT id, note FROM d ORDER BY id";
+    const std::u16string empty = u"SELECT id, note FROM d WHERE id < 0 ORDER BY id";
+    const struct {
+        const std::u16string& sql;
+        Move m;
+    } cases[] = {
+        {all, {"next, over every row", none, scanForward}},
+        {all, {"next, after the last row", onLast, [](ZYRResultSetWrapper& r) { return r.next(); }}},
+        {all, {"previous, back over every row", onLast, scanBack}},
+        {all, {"previous, on the first row", onFirst, [](ZYRResultSetWrapper& r) { return r.previous(); }}},
+        {all, {"relative, past the last row", onLast, [](ZYRResultSetWrapper& r) { return r.relative(1); }}},
+        {all, {"absolute, past the last row", none, [](ZYRResultSetWrapper& r) { return r.absolute(kRows + 1); }}},
+        {empty, {"next, without rows", none, [](ZYRResultSetWrapper& r) { return r.next(); }}},
+        {empty, {"first, without rows", none, [](ZYRResultSetWrapper& r) { return r.first(); }}},
+        {empty, {"last, without rows", none, [](ZYRResultSetWrapper& r) { return r.last(); }}},
+        {all, {"next, closed", closed, [](ZYRResultSetWrapper& r) { return r.next(); }}},
+        {all, {"first, closed", closed, [](ZYRResultSetWrapper& r) { return r.first(); }}},
+        {all, {"last, closed", closed, [](ZYRResultSetWrapper& r) { return r.last(); }}},
+        {all, {"absolute, closed", closed, [](ZYRResultSetWrapper& r) { return r.absolute(1); }}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m.name);
+        const auto rows = rowsAt(c.sql, c.m);
+        bool answer = true;
+        EXPECT_NO_THROW(answer = c.m.move(*rows));
+        EXPECT_FALSE(answer);
+        closeRows(rows);
+    }
+    // A connection closed under the result set: every move answers false.
+    const auto rows = rowsAt(all, {"", onFirst, {}});
+    cw_->close();
+    EXPECT_FALSE(rows->next());
+    EXPECT_FALSE(rows->first());
+    EXPECT_FALSE(rows->last());
+    EXPECT_FALSE(rows->relative(1));
+    EXPECT_EQ(rows->count(), 0);
+    rows->close();
+    statement_->close();
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/activity/ActivityComments.h"
+#include "app/activity/XoActivityDetail.h"
+#include "app/activity/XoActivityRoot.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/e2e/screens/ActivityTouchSteps.h"
 #include "app/pdv/DetailTexts.h"
@@ -294,9 +297,18 @@ TEST_F(FullDiskContactEndToEnd, ANewContactTypedWithTheDiskFullIsKeptAndSavedOnc
               std::vector<std::string>{"begona@barsol.es"});
 }
 
-// With the disk full and a synchronisation failed for want of room, a visit opens from the agenda and shows its
-// rows: reads need no room.
-class FullDiskVisitEndToEnd : public FullDiskEndToEnd {};
+// With the disk full and a synchronisation failed for want of room, visits open from the agenda and show all their
+// rows: reads need no room. "Cervecería El Grifo"'s visit lists both of its objectives; its result comment, typed
+// while the disk is full, is kept by the visit and reaches the back end, once, after room is back.
+class FullDiskVisitEndToEnd : public FullDiskEndToEnd {
+  protected:
+    // The visit's detail and menu left with the menu's "Salir"; false when the menu stays.
+    static bool leaveVisit(KolvaetApp& app, const std::shared_ptr<XoActivityRoot>& root) {
+        if (!tap(app, viewShowing(app, root), QString::fromStdU16String(root_texts::kExit)))
+            return false;
+        return processUntil([&] { return !viewShowing(app, root); }, 10);
+    }
+};
 
 TEST_F(FullDiskVisitEndToEnd, AVisitOpensAfterASynchronisationFailedForWantOfRoom) {
     std::unique_ptr<demobackend::DemoBackend> backend;
@@ -306,10 +318,53 @@ TEST_F(FullDiskVisitEndToEnd, AVisitOpensAfterASynchronisationFailedForWantOfRoo
     fillTheDisk();
     // A synchronisation that fails for want of room first: the reads after it find their rows.
     synchronize(*app);
-    const auto [detail, root] = openFromAgenda(*app, kSolVisit);
-    ASSERT_TRUE(detail) << "the visit did not open with the disk full";
-    testing::settle();
-    EXPECT_TRUE(viewShowing(*app, detail));
+    {
+        const auto [detail, root] = openFromAgenda(*app, kSolVisit);
+        ASSERT_TRUE(detail) << "the visit did not open with the disk full";
+        testing::settle();
+        EXPECT_TRUE(viewShowing(*app, detail));
+        ASSERT_TRUE(leaveVisit(*app, root));
+    }
+
+    constexpr char16_t kGrifoVisit[] = u"0004000201";
+    const std::u16string typed = u"Pedido de dos barriles para la terraza";
+    {
+        const auto [detail, root] = openFromAgenda(*app, kGrifoVisit);
+        ASSERT_TRUE(detail) << "El Grifo's visit did not open with the disk full";
+        EXPECT_FALSE(app->window().alerts().visibleAlert()) << "the visit could be read whole";
+        const auto objectives = shownRowTexts(*app, detail, 1);
+        EXPECT_EQ(std::vector<std::u16string>(objectives.begin(), objectives.end() - (objectives.empty() ? 0 : 1)),
+                  (std::vector<std::u16string>{u"Revisar surtido", u"Revisar material"}))
+            << "the objectives shown";
+        ASSERT_TRUE(typeInto(viewShowing(*app, detail), detail_field_ids::kResultComment, typed));
+        ASSERT_TRUE(leaveVisit(*app, root));
+        EXPECT_EQ(platform::u8(acceptAlert(*app)), platform::u8(kNoRoomToSave)) << "the result comment's save";
+    }
+    // Opened again while the disk is full, the visit shows what was typed.
+    {
+        const auto [detail, root] = openFromAgenda(*app, kGrifoVisit);
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(detail->cell({2, static_cast<int>(detail->resultados().size())}).field->text, typed);
+        ASSERT_TRUE(leaveVisit(*app, root));
+        EXPECT_EQ(platform::u8(acceptAlert(*app)), platform::u8(kNoRoomToSave)) << "the result comment's save, again";
+    }
+
+    // Room back: left once more, the visit stores the comment, and the synchronisation brings it to the back end.
+    freeTheDisk();
+    {
+        const auto [detail, root] = openFromAgenda(*app, kGrifoVisit);
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(detail->cell({2, static_cast<int>(detail->resultados().size())}).field->text, typed);
+        ASSERT_TRUE(leaveVisit(*app, root));
+        testing::settle();
+        EXPECT_FALSE(app->window().alerts().visibleAlert());
+    }
+    ASSERT_TRUE(closeAgenda(*app)) << "the agenda that came back stays";
+    synchronize(*app);
+    EXPECT_EQ(servedTexts(*backend, "A_ACTVT_COMMENTS", {{"ACTVT_ID", platform::u8(kGrifoVisit)}, {"TEXTID", "ZP02"}},
+                          "TEXT"),
+              std::vector<std::string>{platform::u8(typed)})
+        << "the back end's row of the result comment";
 }
 
 }  // namespace

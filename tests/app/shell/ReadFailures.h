@@ -1,0 +1,26 @@
+// The engine's reasons of a read of the package that fails, as the object layer raises them, each with the sentence
+// a screen tells the rep then: for want of room on the device, and for a page that cannot be read.
+#pragma once
+
+#include "objectlayer/util/ZYRExceptions.h"
+
+namespace app::testing {
+
+inline constexpr char16_t kNoRoomReason[] = u"-604 (ERROR) %1:200020 [No space left on device,8192,4096]";
+inline constexpr char16_t kFailedReason[] = u"-305 (ERROR) %1:200019 [Input/output error,8192,4096]";
+inline constexpr char16_t kNoRoomToReadText[] =
+    u"No queda espacio en el dispositivo para leer los datos: libere espacio y vuelva a abrir la pantalla.";
+inline constexpr char16_t kCannotReadText[] = u"No se han podido leer los datos: vuelva a abrir la pantalla.";
+
+struct ReadFailure {
+    const char16_t* reason;
+    const char16_t* said;
+};
+inline constexpr ReadFailure kReadFailures[] = {{kNoRoomReason, kNoRoomToReadText}, {kFailedReason, kCannotReadText}};
+
+// What the package raises when a read fails for the reason.
+inline objectlayer::ZYRPersistenceException readFailure(const char16_t* reason) {
+    return objectlayer::ZYRPersistenceException(3203, reason);
+}
+
+}  // namespace app::testing
