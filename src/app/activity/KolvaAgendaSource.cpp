@@ -433,6 +433,10 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         }
         if (const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(p.bpNumber))
             p.partnerDeleted = head->isDeletedOrPendingDelete();
+        else if (p.bpRole == kRolePointOfSale)
+            // A point of sale merged into another loses its head at once, while its own row and its visits stay
+            // until the back end moves them: opened, it would be a point of sale without name, code or front.
+            p.partnerDeleted = kolva::ZYR_KOLVAPDV::findByPrimaryKey(p.bpNumber) != nullptr;
         p.dateIni = e.DATE_INI();
         p.dateFin = e.DATE_FIN();
         p.timeIni = e.TIME_INI();

@@ -224,22 +224,34 @@ void BALMORID_NONAMEAppDelegate::postNotification(const std::u16string& name, pl
 }
 
 void BALMORID_NONAMEAppDelegate::showAlert(const std::u16string& title, const std::u16string& message,
-                                           bool endsApplication) {
+                                           bool endsApplication, bool offersSettings) {
+    // The start screen's "Configuración" lies under the alert, which comes within a second of the start when the
+    // server refuses the connection: an alert about the server offers the sheet itself, and comes again once the
+    // sheet is left, so that the rep can mend the settings the alert asks to check.
+    auto view = offersSettings && endsApplication ? startScreen_ : nullptr;
     onMain(
-        [title, message, endsApplication, end = hooks_.endApplication] {
-            const auto show = [title, message, endsApplication, end] {
+        [title, message, endsApplication, view, end = hooks_.endApplication] {
+            auto show = std::make_shared<std::function<void()>>();
+            *show = [title, message, endsApplication, view, end, weak = std::weak_ptr(show)] {
                 auto* alerts = AppContext::current().alerts;
                 if (!alerts)
                     return;
                 ui::AlertAnswer answer;
+                std::vector<std::u16string> buttons{u"Aceptar"};
+                if (view)
+                    buttons.push_back(kOpenSettings);
                 if (endsApplication)
-                    answer = [end](int) {
+                    answer = [view, end, again = weak.lock()](int button) {
+                        if (view && button == 1) {
+                            view->openSettings([again] { (*again)(); });
+                            return;
+                        }
                         if (end)
                             end();
                         else
                             ui::AppLifecycle::terminate(0);
                     };
-                alerts->show(ui::AlertSpec{title, message, {u"Aceptar"}, 0}, std::move(answer));
+                alerts->show(ui::AlertSpec{title, message, std::move(buttons), 0}, std::move(answer));
             };
             // An alert that ends the application waits for the settings sheet the rep opened from the start
             // screen: its "Aceptar" would end the application over the sheet and lose what was typed there, which
@@ -248,10 +260,10 @@ void BALMORID_NONAMEAppDelegate::showAlert(const std::u16string& title, const st
                 if (auto* nav = AppContext::current().navigator)
                     for (const auto& modal : nav->modals())
                         if (auto sheet = std::dynamic_pointer_cast<SettingsSheet>(modal)) {
-                            sheet->afterClosed(show);
+                            sheet->afterClosed([show] { (*show)(); });
                             return;
                         }
-            show();
+            (*show)();
         },
         true);
 }

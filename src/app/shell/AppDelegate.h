@@ -216,7 +216,10 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
 
     // Services.
     static void postNotification(const std::u16string& name, platform::ObjectPtr object = nullptr);
-    void showAlert(const std::u16string& title, const std::u16string& message, bool endsApplication);
+    // An alert whose "Aceptar" ends the application when `endsApplication`; one about the server that the start
+    // screen shows (`offersSettings`) also offers "Configuración", the settings sheet, and comes again after it.
+    void showAlert(const std::u16string& title, const std::u16string& message, bool endsApplication,
+                   bool offersSettings = false);
     void showLoginFailed();
     void onLoginSuccess();
     void onLoginFailure();

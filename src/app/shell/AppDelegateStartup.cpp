@@ -760,7 +760,8 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
         MBO_LOG(2, u"%@", platform::u16(e.what()));
         if (stopping_.load())
             return;  // the application ended the registration's wait: no alert
-        showAlert(u"Error", registrationAlertText(registrationFailureCode(e), XoNetworkUtils::checkNetwork()), true);
+        showAlert(u"Error", registrationAlertText(registrationFailureCode(e), XoNetworkUtils::checkNetwork()), true,
+                  true);
     }
     while (!middleware_.isRegistered()) {
         if (stopping_.load())

@@ -177,15 +177,14 @@ class ActivityTouchTest : public DemoAppTest {
     }
 
     // "Mi Agenda", the weeks gone through with the arrow until one shows the activity's block, the block tapped
-    // and the popover's "Ver Actividad": the detail and its menu, or nulls (with the failure recorded).
-    static std::pair<std::shared_ptr<XoActivityDetail>, std::shared_ptr<XoActivityRoot>> openFromAgenda(
-        KolvaetApp& app, const std::u16string& activityId, int weeksAhead = 2) {
-        auto& navigator = app.window().navigator();
+    // and its popover's button of that caption; false, with the failure recorded, where a step found nothing to tap.
+    static bool tapInBlocksPopover(KolvaetApp& app, const std::u16string& activityId, const QString& caption,
+                                   int weeksAhead = 2) {
         // The agenda comes back by itself once an activity opened from it is left.
         if (!shownAgenda(app) &&
             !ui::qt::testing::processUntil([&] { return pressMenuEntry(app, u"Mi Agenda"); }, 10)) {
             ADD_FAILURE() << "no \"Mi Agenda\" to tap";
-            return {};
+            return false;
         }
         std::shared_ptr<XoWeekCalendar> agenda;
         const auto ready = [&] {
@@ -194,12 +193,12 @@ class ActivityTouchTest : public DemoAppTest {
         };
         if (!ui::qt::testing::processUntil(ready, 30)) {
             ADD_FAILURE() << "the agenda did not open";
-            return {};
+            return false;
         }
         auto* view = viewShowing<activityqt::WeekCalendarWidget>(app, agenda);
         if (!view) {
             ADD_FAILURE() << "the agenda shows no view";
-            return {};
+            return false;
         }
         const auto block = [&]() -> std::optional<QRect> {
             for (const AgendaBlock& b : agenda->blocks())
@@ -212,21 +211,21 @@ class ActivityTouchTest : public DemoAppTest {
         for (int week = 0; week < weeksAhead && !block(); ++week) {
             if (!click(app, view->nextButton()) || !ui::qt::testing::processUntil(ready, 30)) {
                 ADD_FAILURE() << "the agenda's arrow did not show the next week";
-                return {};
+                return false;
             }
             testing::settle();
         }
         const auto frame = block();
         if (!frame) {
             ADD_FAILURE() << "no block of the activity in the agenda";
-            return {};
+            return false;
         }
         view->gridScroll()->ensureVisible(frame->center().x(), frame->center().y(), 0, frame->height() / 2);
         testing::settle();
         const QRect shown = *frame & view->grid()->visibleRegion().boundingRect();
         if (shown.height() < 4 || !onTop(app, view->grid(), shown.center())) {
             ADD_FAILURE() << "the activity's block is not in reach";
-            return {};
+            return false;
         }
         QTest::mouseClick(view->grid(), Qt::LeftButton, {}, shown.center());
         testing::settle();
@@ -235,15 +234,23 @@ class ActivityTouchTest : public DemoAppTest {
                 [&] {
                     auto* popover = view->actionsPopover();
                     for (auto* b : popover && popover->isVisible() ? popover->buttons() : std::vector<QPushButton*>{})
-                        if (b->text() == QStringLiteral("Ver Actividad") && b->isVisible())
+                        if (b->text() == caption && b->isVisible())
                             open = b;
                     return open != nullptr;
                 },
                 10) ||
             !click(app, open)) {
-            ADD_FAILURE() << "the block's popover shows no \"Ver Actividad\"";
-            return {};
+            ADD_FAILURE() << "the block's popover shows no \"" << caption.toStdString() << "\"";
+            return false;
         }
+        return true;
+    }
+    // The same with "Ver Actividad": the detail and its menu, or nulls (with the failure recorded).
+    static std::pair<std::shared_ptr<XoActivityDetail>, std::shared_ptr<XoActivityRoot>> openFromAgenda(
+        KolvaetApp& app, const std::u16string& activityId, int weeksAhead = 2) {
+        auto& navigator = app.window().navigator();
+        if (!tapInBlocksPopover(app, activityId, QStringLiteral("Ver Actividad"), weeksAhead))
+            return {};
         std::shared_ptr<XoActivityDetail> detail;
         std::shared_ptr<XoActivityRoot> root;
         if (!ui::qt::testing::processUntil(

@@ -276,6 +276,67 @@ TEST_F(DedupWithTheChangeOnTheDeviceEndToEnd, AChangeSentWithTheMergeIsSaidOnce)
     EXPECT_TRUE(lists(*whole, kCasaPepe));
 }
 
+// A point of sale merged into another keeps its visits in the agenda until the back end moves them, and once the
+// synchronisation after the merge has run, its own row stays on the device without its head. "Ver Información" of
+// such a visit says that the point of sale is not available, and the agenda stays: it opens no point of sale
+// without name, code or front.
+class DedupThenAgendaEndToEnd : public DedupAfterFrontChangeEndToEnd {
+  protected:
+    void SetUp() override { useDemoHome("dedup-then-agenda"); }
+};
+
+constexpr char16_t kSol[] = u"0000100001";         // "Bar Sol"
+constexpr char16_t kGrifo[] = u"0000100004";       // "Cervecería El Grifo"
+constexpr char16_t kGrifosVisit[] = u"0004000009";  // its visit of this week's Tuesday
+
+TEST_F(DedupThenAgendaEndToEnd, VerInformacionOfAVisitOfTheMergedPointOfSaleSaysItIsNotAvailable) {
+    // A Wednesday: the week the agenda opens on is the one of the visit.
+    constexpr testsupport::SyncDate kWednesday{2015, 3, 4};
+    auto backend = startBackend(kWednesday);
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    AppOptions options;
+    options.today = AppOptions::Day{kWednesday.year, kWednesday.month, kWednesday.day};
+    KolvaetApp app(options);
+    app.start();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+
+    // "Cervecería El Grifo" merged into "Bar Sol" from the whole list, then the user's synchronisation.
+    auto list = openPointOfSaleList(app);
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(tapNamed(app, viewShowing(app, list), QStringLiteral("frontSwitch")));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !list->busy(); }, 60));
+    const auto master = rowOf(*list, kSol);
+    ASSERT_TRUE(master);
+    ASSERT_TRUE(holdRow(app, list, *master));
+    std::shared_ptr<PVControllerMultiSelect> selection;
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return (selection = topOf<PVControllerMultiSelect>(app, ui::Pane::detail)) != nullptr; }, 10));
+    testing::settle();
+    const auto merged = rowOf(*list, kGrifo);
+    ASSERT_TRUE(merged);
+    ASSERT_TRUE(tapRow(app, list, *merged));
+    ASSERT_TRUE(tap(app, viewShowing(app, selection), QStringLiteral("Deduplicar")));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return app.window().alerts().visibleCount() > 0; }, 60))
+        << "the de-duplication's outcome was not told";
+    acceptAlerts(app);
+    backToMenu(app);
+    testing::settle();
+    synchronize(app);
+    testing::settle();
+    acceptAlerts(app);
+    ASSERT_FALSE(kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(kGrifo)) << "the merged point of sale is still listed";
+
+    ASSERT_TRUE(tapInBlocksPopover(app, kGrifosVisit, QStringLiteral("Ver Información")));
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return app.window().alerts().visibleCount() > 0; }, 10))
+        << "\"Ver Información\" of the merged point of sale's visit said nothing";
+    const auto alert = app.window().alerts().visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message, u"El PdV seleccionado no está disponible");
+    EXPECT_TRUE(shownAgenda(app)) << "the agenda was left";
+    const auto detail = topOf<PVController>(app, ui::Pane::detail);
+    EXPECT_FALSE(detail && detail->key() == kGrifo) << "the merged point of sale was opened";
+}
+
 }  // namespace
 }  // namespace dedup_after_front_change_end_to_end
 }  // namespace app

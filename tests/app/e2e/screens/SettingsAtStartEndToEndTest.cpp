@@ -31,6 +31,26 @@ class SettingsAtStart : public testing::DemoAppTest {
     // Starts with the sheet open, closes it with the button of that caption, and follows the start.
     void closeTheSheetWith(const char* caption);
 
+    // "localhost" typed as the server of the open sheet and saved: it is kept, and the start's failure to reach
+    // any server is said once the sheet is gone.
+    static void saveAServerAndHearTheFailure(KolvaetApp& app, const std::shared_ptr<SettingsSheet>& sheet) {
+        auto* view = dynamic_cast<shellqt::SettingsSheetWidget*>(app.window().navigator().viewFor(sheet));
+        ASSERT_TRUE(view);
+        QLineEdit* server = view->field(QString::fromStdU16String(settings_keys::kServerName));
+        ASSERT_TRUE(server);
+        QTest::mouseClick(server, Qt::LeftButton);
+        QTest::keyClick(server, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(server, QStringLiteral("localhost"));
+        ASSERT_TRUE(tap(app, view, QStringLiteral("Guardar")));
+        ASSERT_TRUE(processUntil([&] { return shownSheet(app) == nullptr; }, 10))
+            << "\"Guardar\" left the sheet open";
+        EXPECT_EQ(SettingsStore().load().values[settings_keys::kServerName], u"localhost");
+        ASSERT_TRUE(processUntil([&] { return app.window().alerts().visibleCount() > 0; }, 10))
+            << "the registration's failure was not said after the sheet";
+        const auto alert = app.window().alerts().visibleAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message, std::u16string(BALMORID_NONAMEAppDelegate::kRegisterNoNetwork));
+    }
     static std::shared_ptr<SettingsSheet> shownSheet(KolvaetApp& app) {
         for (const auto& modal : app.window().navigator().modals())
             if (auto sheet = std::dynamic_pointer_cast<SettingsSheet>(modal))
@@ -103,21 +123,41 @@ TEST_F(SettingsTappedAtAFailingStart, TheEndingAlertWaitsForTheSheetAndWhatIsTyp
     testing::settle();  // what the failure hands to the main queue
     EXPECT_EQ(app.window().alerts().visibleCount(), 0) << "an alert came over the open sheet";
 
-    auto* view = dynamic_cast<shellqt::SettingsSheetWidget*>(app.window().navigator().viewFor(sheet));
-    ASSERT_TRUE(view);
-    QLineEdit* server = view->field(QString::fromStdU16String(settings_keys::kServerName));
-    ASSERT_TRUE(server);
-    QTest::mouseClick(server, Qt::LeftButton);
-    QTest::keyClick(server, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(server, QStringLiteral("localhost"));
-    ASSERT_TRUE(tap(app, view, QStringLiteral("Guardar")));
-    ASSERT_TRUE(processUntil([&] { return shownSheet(app) == nullptr; }, 10)) << "\"Guardar\" left the sheet open";
-    EXPECT_EQ(SettingsStore().load().values[settings_keys::kServerName], u"localhost");
-    ASSERT_TRUE(processUntil([&] { return app.window().alerts().visibleCount() > 0; }, 10))
+    saveAServerAndHearTheFailure(app, sheet);
+}
+
+// The same failing start with the rep slower than the server's refusal: the failure's alert covers the start
+// screen, its "Configuración" among them. The alert offers the sheet itself; what is typed there is saved, and the
+// failure is said again once the sheet is left.
+class SettingsFromTheAlertOfAFailingStart : public SettingsAtStart {};
+
+TEST_F(SettingsFromTheAlertOfAFailingStart, ItsConfiguracionOpensTheSheetAndTheAlertComesBackAfterIt) {
+    {
+        auto backend = startBackend();
+        ASSERT_EQ(importBackendSettings(*backend), "");
+    }
+    KolvaetApp app(AppOptions{});
+    app.start();
+    ASSERT_TRUE(processUntil([&] { return app.window().alerts().visibleCount() > 0; }, 60))
         << "the registration's failure was never said";
-    const auto alert = app.window().alerts().visibleAlert();
-    ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->message, std::u16string(BALMORID_NONAMEAppDelegate::kRegisterNoNetwork));
+    testing::settle();
+    const auto buttonOfAlert = [&](const QString& caption) -> QAbstractButton* {
+        for (auto* b : app.window().alerts().visibleButtons())
+            if (b->text() == caption)
+                return b;
+        return nullptr;
+    };
+    auto* configuracion = buttonOfAlert(QStringLiteral("Configuración"));
+    ASSERT_TRUE(configuracion) << "the alert over the start screen offers no \"Configuración\"";
+    ASSERT_TRUE(click(app, configuracion));
+    std::shared_ptr<SettingsSheet> sheet;
+    ASSERT_TRUE(processUntil([&] { return (sheet = shownSheet(app)) != nullptr; }, 10)) << "no sheet";
+    testing::settle();
+    EXPECT_EQ(app.window().alerts().visibleCount(), 0) << "the alert stayed over the sheet";
+
+    ASSERT_NO_FATAL_FAILURE(saveAServerAndHearTheFailure(app, sheet));
+    EXPECT_TRUE(buttonOfAlert(QStringLiteral("Aceptar")));
+    EXPECT_TRUE(buttonOfAlert(QStringLiteral("Configuración")));
 }
 
 }  // namespace
