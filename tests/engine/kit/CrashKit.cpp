@@ -1,0 +1,27 @@
+#include "engine/kit/CrashKit.h"
+
+#include <filesystem>
+
+#include "engine/core/db/CVCheck.h"
+
+void DbCrashKitTest::crashAtEveryStep(const std::string& name, const CrashChild& child, const CrashCheck& check) {
+    std::filesystem::remove(path(name));
+    const uint64_t steps = countFaultSteps(
+        [&](const AckFn& ack, const std::shared_ptr<FaultCounters>& counters) { return child(0, ack, counters); });
+    ASSERT_GT(steps, 0u);
+    for (uint64_t n = 1; n <= steps; n += faultStepStride(steps)) {
+        std::filesystem::remove(path(name));
+        const ChildEnd end =
+            runForkedChild([&](const AckFn& ack) { return child(n, ack, std::make_shared<FaultCounters>()); });
+        ASSERT_TRUE(end.exited) << "signal " << end.signal << " at step " << n;
+        ASSERT_EQ(FaultPlan{}.exitCode, end.exitCode) << "at step " << n << " of " << steps;
+        if (end.lastAck < 0) {
+            continue;  // died before the table was durable
+        }
+        const uint8_t slot = connect(ctx_, name);
+        ASSERT_LT(slot, 16) << "step " << n << ": " << errorText(ctx_);
+        on(ctx_, [&] { check(end.lastAck, n); });
+        cvDisconnect(ctx_, slot);
+        EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf(name).c_str())) << "step " << n << ": " << errorText(ctx_);
+    }
+}
