@@ -302,13 +302,7 @@ class ActivityTouchTest : public DemoAppTest {
             ADD_FAILURE() << "the form shows no such result";
             return false;
         }
-        if (!click(app, view->titleBar()->button()) ||  // "Aceptar"
-            !ui::qt::testing::processUntil(
-                [&] {
-                    const auto modals = navigator.modals();
-                    return std::find(modals.begin(), modals.end(), form) == modals.end();
-                },
-                30)) {
+        if (!click(app, view->titleBar()->button()) || !sheetGoes(app, form, 30)) {  // "Aceptar"
             ADD_FAILURE() << "\"Aceptar\" left the form open";
             return false;
         }
