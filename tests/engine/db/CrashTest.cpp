@@ -306,16 +306,12 @@ TEST_P(DbSpillCrashTest, ACrashLeavesNoneOrAllOfTheTransaction) {
     // The steps of the whole run, counted once without a fault: a crash at every one of them in the long run,
     // at about forty spread over them otherwise.
     crashAtEveryStep(
-        "spill.db",
+        "spill.db", "t",
         [&](uint64_t n, const AckFn& ack, const std::shared_ptr<FaultCounters>& counters) {
             ack_ = ack;
             return child(n, counters);
         },
-        [&](int32_t lastAck, uint64_t n) {
-            EXPECT_TRUE(cvStoreCheckPages(cvCurrentDatabase()->store.get())) << "step " << n;
-            CVTableDescriptor* t = kitTable("t");
-            ASSERT_NE(nullptr, t) << "step " << n;
-            EXPECT_TRUE(cvValidateIndexes(t, true)) << "step " << n;
+        [&](int32_t lastAck, uint64_t n, CVTableDescriptor&) {
             const std::vector<KitRow> rows = kitScan("t");
             EXPECT_EQ(rows.size(), kitScan("t", 1).size()) << "step " << n;
             if (lastAck == 2) {

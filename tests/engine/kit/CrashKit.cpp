@@ -3,8 +3,11 @@
 #include <filesystem>
 
 #include "engine/core/db/CVCheck.h"
+#include "engine/core/storage/CVStore.h"
+#include "engine/core/tables/CVBTree.h"
 
-void DbCrashKitTest::crashAtEveryStep(const std::string& name, const CrashChild& child, const CrashCheck& check) {
+void DbCrashKitTest::crashAtEveryStep(const std::string& name, const std::string& table, const CrashChild& child,
+                                      const CrashCheck& check) {
     std::filesystem::remove(path(name));
     const uint64_t steps = countFaultSteps(
         [&](const AckFn& ack, const std::shared_ptr<FaultCounters>& counters) { return child(0, ack, counters); });
@@ -20,7 +23,13 @@ void DbCrashKitTest::crashAtEveryStep(const std::string& name, const CrashChild&
         }
         const uint8_t slot = connect(ctx_, name);
         ASSERT_LT(slot, 16) << "step " << n << ": " << errorText(ctx_);
-        on(ctx_, [&] { check(end.lastAck, n); });
+        on(ctx_, [&] {
+            EXPECT_TRUE(cvStoreCheckPages(cvCurrentDatabase()->store.get())) << "step " << n;
+            CVTableDescriptor* t = kitTable(table);
+            ASSERT_NE(nullptr, t) << "step " << n;
+            EXPECT_TRUE(cvValidateIndexes(t, true)) << "step " << n;
+            check(end.lastAck, n, *t);
+        });
         cvDisconnect(ctx_, slot);
         EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf(name).c_str())) << "step " << n << ": " << errorText(ctx_);
     }

@@ -176,21 +176,17 @@ TEST_P(DbIndexBuildCrashTest, ACrashLeavesTheRowsWithNoIndexOrAWholeOne) {
         all.push_back(rowOf(i));
     }
     crashAtEveryStep(
-        "build.db",
+        "build.db", "t",
         [&](uint64_t n, const AckFn& ack, const std::shared_ptr<FaultCounters>& counters) {
             ack_ = ack;
             return child(n, counters);
         },
-        [&](int32_t lastAck, uint64_t n) {
-            EXPECT_TRUE(cvStoreCheckPages(cvCurrentDatabase()->store.get())) << "step " << n;
-            CVTableDescriptor* t = kitTable("t");
-            ASSERT_NE(nullptr, t) << "step " << n;
-            EXPECT_TRUE(cvValidateIndexes(t, true)) << "step " << n;
+        [&](int32_t lastAck, uint64_t n, CVTableDescriptor& t) {
             if (lastAck == 1) {
-                EXPECT_EQ(t->IndexCount(), 2) << "an acknowledged build, step " << n;
+                EXPECT_EQ(t.IndexCount(), 2) << "an acknowledged build, step " << n;
             }
             EXPECT_EQ(kitScan("t"), all) << "step " << n;
-            if (t->IndexCount() == 2) {
+            if (t.IndexCount() == 2) {
                 EXPECT_EQ(kitScan("t", 1), byC(all)) << "step " << n;
             }
         });
