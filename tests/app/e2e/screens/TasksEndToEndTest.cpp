@@ -83,6 +83,18 @@ class TasksEndToEnd : public testing::DemoAppTest {
         auto* view = viewShowing<actionsqt::AlertTabsWidget>(app, tabs);
         return view && tab < view->tabButtons().size() && click(app, view->tabButtons()[tab]);
     }
+    // The questionnaire task's sheet from its row of the tab "Tareas", and its "Realizar Evaluación" tapped.
+    static void startQuestionnaire(KolvaetApp& app, const std::shared_ptr<AlertFrontPageTabs>& tabs,
+                                   std::shared_ptr<XoTareaDetail>& sheet, actionsqt::TaskDetailWidget*& view) {
+        ASSERT_TRUE(tapTab(app, tabs, 1));
+        const int row = rowOfTask(*tabs->taskList(), u"0009000005");
+        ASSERT_GE(row, 0) << "the questionnaire task is not listed";
+        ASSERT_TRUE(tapRow(app, tabs->taskList(), {0, row}));
+        sheet = presented<XoTareaDetail>(app);
+        ASSERT_TRUE(sheet);
+        view = viewShowing<actionsqt::TaskDetailWidget>(app, sheet);
+        ASSERT_TRUE(tap(app, view, QStringLiteral("Realizar Evaluación")));
+    }
     static int rowOfTask(const XoTareaList& list, const std::u16string& id) {
         for (size_t i = 0; i < list.tareas().size(); ++i)
             if (list.tareas()[i].taskId == id)
@@ -143,14 +155,9 @@ TEST_F(TasksEndToEnd, TasksAreDoneAndAnsweredAndTheZa3NoticeAccepted) {
         // The list is opened from its tab each time: a synchronisation from the page's panel brings the page back
         // to its alerts.
         const auto answerQuestionnaire = [&](bool on, const char* pictureName) {
-            ASSERT_TRUE(tapTab(app, tabs, 1));
-            const int row = rowOfTask(*tabs->taskList(), u"0009000005");
-            ASSERT_GE(row, 0) << "the questionnaire task is not listed";
-            ASSERT_TRUE(tapRow(app, tabs->taskList(), {0, row}));
-            auto qsheet = presented<XoTareaDetail>(app);
-            ASSERT_TRUE(qsheet);
-            auto* qview = viewShowing<actionsqt::TaskDetailWidget>(app, qsheet);
-            ASSERT_TRUE(tap(app, qview, QStringLiteral("Realizar Evaluación")));
+            std::shared_ptr<XoTareaDetail> qsheet;
+            actionsqt::TaskDetailWidget* qview = nullptr;
+            ASSERT_NO_FATAL_FAILURE(startQuestionnaire(app, tabs, qsheet, qview));
             ASSERT_TRUE(qsheet->evaluacion()) << "a survey is valid on the day";
             auto survey = std::dynamic_pointer_cast<XoEncuesta>(qsheet->surveyScreen());
             ASSERT_TRUE(survey) << "the questionnaire embeds the survey screen";
@@ -292,14 +299,9 @@ TEST_F(SurveyViewsEndToEnd, TheSurveyAndItsPagesShareTheAnswersThatAreSent) {
     const auto tabs = tabsWithBadges(app, {u"13", u"6", u"2"});
     ASSERT_TRUE(tabs) << "the tabs did not show the data set's open alerts, tasks and unread notices";
     testing::settle();
-    ASSERT_TRUE(tapTab(app, tabs, 1));
-    const int row = rowOfTask(*tabs->taskList(), u"0009000005");
-    ASSERT_GE(row, 0) << "the questionnaire task is not listed";
-    ASSERT_TRUE(tapRow(app, tabs->taskList(), {0, row}));
-    auto sheet = presented<XoTareaDetail>(app);
-    ASSERT_TRUE(sheet);
-    auto* view = viewShowing<actionsqt::TaskDetailWidget>(app, sheet);
-    ASSERT_TRUE(tap(app, view, QStringLiteral("Realizar Evaluación")));
+    std::shared_ptr<XoTareaDetail> sheet;
+    actionsqt::TaskDetailWidget* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startQuestionnaire(app, tabs, sheet, view));
     auto survey = std::dynamic_pointer_cast<XoEncuesta>(sheet->surveyScreen());
     ASSERT_TRUE(survey);
     ASSERT_FALSE(survey->preguntas().empty());
