@@ -83,6 +83,12 @@ class ActivityCreationWidgetsTest : public testing::ShellTest {
     activityqt::CreationWizardWidget* wizardView(const std::shared_ptr<XoCreacionActividad>& wizard) {
         return dynamic_cast<activityqt::CreationWizardWidget*>(window_->navigator().viewFor(wizard));
     }
+    // The wizard shown in its popover, once the popover has come in: its view.
+    activityqt::CreationWizardWidget* shownWizard(const std::shared_ptr<XoCreacionActividad>& wizard) {
+        showWizard(wizard);
+        ui::qt::testing::processFor(0.4);
+        return wizardView(wizard);
+    }
     // Clicks the row of the wizard's table.
     void click(ui::qt::TableWidget* table, ui::IndexPath path) {
         const auto rect = table->rectFor(path);
@@ -105,11 +111,9 @@ TEST_F(ActivityCreationWidgetsTest, TheWizardWalksFromTypeToCreationInOnePopover
         recorded.push_back(r);
         done(creationValues(r, 60, u"ID"));
     });
-    showWizard(wizard);
-    ui::qt::testing::processFor(0.4);
+    auto* view = shownWizard(wizard);
     QWidget* frame = window_->navigator().popoverFrame();
     ASSERT_TRUE(frame);
-    auto* view = wizardView(wizard);
     ASSERT_TRUE(view);
     ui::qt::TableWidget* table = view->table();
     auto& nav = window_->navigator();
@@ -140,9 +144,7 @@ TEST_F(ActivityCreationWidgetsTest, TheWizardWalksFromTypeToCreationInOnePopover
 // arrow keys; the wizard keeps what was typed.
 TEST_F(ActivityCreationWidgetsTest, TheWizardsTimeTakesATypedHour) {
     auto wizard = zoltWizard();
-    showWizard(wizard);
-    ui::qt::testing::processFor(0.4);
-    auto* view = wizardView(wizard);
+    auto* view = shownWizard(wizard);
     ASSERT_TRUE(view);
     ui::qt::TableWidget* table = view->table();
     click(table, {0, 0});  // "Visita": a point of sale
@@ -192,9 +194,7 @@ TEST_F(ActivityCreationWidgetsTest, TheWizardsTimeTakesATypedHour) {
 // typed shows beside its row's title, never over it.
 TEST_F(ActivityCreationWidgetsTest, TypedValuesOfTheTextRowsStandClearOfTheirTitles) {
     auto wizard = zoltWizard();
-    showWizard(wizard);
-    ui::qt::testing::processFor(0.4);
-    auto* view = wizardView(wizard);
+    auto* view = shownWizard(wizard);
     ASSERT_TRUE(view);
     ui::qt::TableWidget* table = view->table();
     std::optional<int> generic;
