@@ -1307,15 +1307,8 @@ class TypedTextsInForms : public TypedTextsAtTheirLimits {
         ASSERT_TRUE(tapRow(app, wizard, {2, dateRow})) << "no date row";
         auto* wizardView = viewShowing<activityqt::CreationWizardWidget>(app, wizard);
         ASSERT_TRUE(wizardView);
-        pdvqt::XoPickerViewWidget* picker = nullptr;
-        ASSERT_TRUE(processUntil(
-            [&] {
-                picker = dynamic_cast<pdvqt::XoPickerViewWidget*>(wizardView->pickerView());
-                return picker && picker->isVisible();
-            },
-            10))
-            << "the date row shows no picker";
-        testing::settle();
+        auto* picker = shownDatePicker(wizardView);
+        ASSERT_TRUE(picker) << "the date row shows no picker";
         ASSERT_TRUE(tapDay(picker->calendar(), meeting.day));
         ASSERT_TRUE(typeTime(picker->time(), QTime(10, 0)));
         const auto before = storedMeetings(meeting).size();
