@@ -212,27 +212,12 @@ class KeyRanges : public ::testing::Test {
 
     void exec(Device& d, const std::u16string& sql) {
         open(d);
-        const auto connection = d.db->getConnectionWrapper();
-        const auto transaction = connection->beginTransaction();
-        const auto statement = connection->prepareStatement(sql);
-        statement->executeDelete(false);
-        statement->close();
-        transaction->commit();
-        connection->releaseToPool();
+        demobackend::testing::execOn(*d.db, sql);
     }
     // The first column of every row of the query, as text.
     std::vector<std::u16string> column(Device& d, const std::u16string& sql) {
         open(d);
-        const auto connection = d.db->getConnectionWrapper();
-        const auto statement = connection->prepareStatement(sql);
-        const auto result = statement->executeQuery();
-        std::vector<std::u16string> out;
-        while (result->next())
-            out.push_back(result->getString(1, u"c").value_or(u"(null)"));
-        result->close();
-        statement->close();
-        connection->releaseToPool();
-        return out;
+        return demobackend::testing::columnOf(*d.db, sql);
     }
 
     // Two devices of one user, each started and synchronised once: each has its own range.
