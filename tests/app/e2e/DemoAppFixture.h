@@ -684,16 +684,21 @@ class DemoAppTest : public AppHomeTest {
         settle();  // the sheet's fade, slow under the sanitizers
         return sheet;
     }
-    // The sheet of the task or notice, from a tap on the front page's "Tareas" or "Avisos" and one on its row; null
-    // when a step found nothing.
+    // The sheet of the task or notice, from a tap on the front page's "Tareas" or "Avisos" and one on its row; null,
+    // with the step that found nothing added as a failure, otherwise.
     template <typename Sheet>
     static std::shared_ptr<Sheet> openSheet(KolvaetApp& app, std::size_t tab, const std::u16string& id) {
         std::shared_ptr<AlertFrontPageTabs> tabs;
-        if (!ui::qt::testing::processUntil([&] { return (tabs = tabsOf(app)) && tabs->buttons().size() == 3; }, 120))
+        const std::string where = "the tab " + std::to_string(tab) + " of the front page";
+        if (!ui::qt::testing::processUntil([&] { return (tabs = tabsOf(app)) && tabs->buttons().size() == 3; }, 120)) {
+            ADD_FAILURE() << "the front page shows no tabs";
             return nullptr;
+        }
         auto* tabsView = viewShowing<actionsqt::AlertTabsWidget>(app, tabs);
-        if (!tabsView || tabsView->tabButtons().size() <= tab)
+        if (!tabsView || tabsView->tabButtons().size() <= tab) {
+            ADD_FAILURE() << "no button of " << where;
             return nullptr;
+        }
         QTest::mouseClick(tabsView->tabButtons()[tab], Qt::LeftButton);
         ui::qt::testing::processFor(0.6);  // a tap right after the release would be taken for a double click
         settle();
@@ -717,10 +722,17 @@ class DemoAppTest : public AppHomeTest {
                 return row >= 0;
             },
             10);
-        if (row < 0 || !tapRow(app, list, {0, row}))
+        if (row < 0) {
+            ADD_FAILURE() << platform::u8(id) << " is not listed on " << where;
             return nullptr;
+        }
+        if (!tapRow(app, list, {0, row})) {
+            ADD_FAILURE() << "the row of " << platform::u8(id) << " is not on screen";
+            return nullptr;
+        }
         std::shared_ptr<Sheet> sheet;
-        ui::qt::testing::processUntil([&] { return (sheet = topSheet<Sheet>(app)) != nullptr; });
+        if (!ui::qt::testing::processUntil([&] { return (sheet = topSheet<Sheet>(app)) != nullptr; }))
+            ADD_FAILURE() << "the row of " << platform::u8(id) << " opened no sheet";
         settle();  // the sheet's fade, slow under the sanitizers
         return sheet;
     }
