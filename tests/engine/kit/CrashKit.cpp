@@ -19,7 +19,7 @@ void DbCrashKitTest::crashAtEveryStep(const std::string& name, const std::string
         ASSERT_TRUE(end.exited) << "signal " << end.signal << " at step " << n;
         ASSERT_EQ(FaultPlan{}.exitCode, end.exitCode) << "at step " << n << " of " << steps;
         if (end.lastAck < 0) {
-            continue;  // died before the table was durable
+            continue;  // acknowledged nothing: nothing of its work has to be there
         }
         const uint8_t slot = connect(ctx_, name);
         ASSERT_LT(slot, 16) << "step " << n << ": " << errorText(ctx_);
