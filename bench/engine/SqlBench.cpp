@@ -302,13 +302,10 @@ Dataset& dataset(int64_t rows) {
         Dataset& d = *current;
         d.rows = rows;
         d.data = makeData(rows);
-        if (!d.dir.ok()) {
-            d.error = "mkdtemp failed";
-        } else if (!d.engine.Create(d.dir.file("bench.db")) || !fill(d.engine, d.data, kEngineCodeIndex)) {
-            d.error = d.engine.error();
-        } else if (!d.sqlite.Create(d.dir.file("bench.sqlite")) || !fill(d.sqlite, d.data, kSqliteCodeIndex)) {
-            d.error = d.sqlite.error();
-        }
+        d.error = makeBothSides(d.dir, d.engine, "bench.db", d.sqlite, "bench.sqlite", [&](auto& side) {
+            const bool engine = std::is_same_v<std::remove_cvref_t<decltype(side)>, EngineSide>;
+            return fill(side, d.data, engine ? kEngineCodeIndex : kSqliteCodeIndex);
+        });
     }
     return *current;
 }

@@ -516,6 +516,20 @@ class SqliteSide {
     std::string path_;
 };
 
+// The two databases of a comparison made in the folder, the engine's file and SQLite's, each filled by
+// fill(side) (a callable that takes either side and says whether it succeeded): "" or why one was not made.
+template <typename Fill>
+std::string makeBothSides(const TempDir& dir, EngineSide& engine, const char* engineFile, SqliteSide& sqlite,
+                          const char* sqliteFile, Fill&& fill) {
+    if (!dir.ok())
+        return "no temporary folder";
+    if (!engine.Create(dir.file(engineFile)) || !fill(engine))
+        return engine.error();
+    if (!sqlite.Create(dir.file(sqliteFile)) || !fill(sqlite))
+        return sqlite.error();
+    return {};
+}
+
 // Bytes of a database's files: the file itself and those beside it whose names continue its name (SQLite's
 // "-wal" and "-shm", the engine's own).
 inline uint64_t filesOf(const std::string& path) {

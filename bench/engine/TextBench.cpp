@@ -136,12 +136,8 @@ Dataset& dataset() {
     if (!d) {
         d = std::make_unique<Dataset>();
         d->rows = makeRows();
-        if (!d->dir.ok())
-            d->error = "mkdtemp failed";
-        else if (!d->engine.Create(d->dir.file("text.db")) || !fill(d->engine, d->rows))
-            d->error = d->engine.error();
-        else if (!d->sqlite.Create(d->dir.file("text.sqlite")) || !fill(d->sqlite, d->rows))
-            d->error = d->sqlite.error();
+        d->error = makeBothSides(d->dir, d->engine, "text.db", d->sqlite, "text.sqlite",
+                                 [&](auto& side) { return fill(side, d->rows); });
     }
     return *d;
 }

@@ -113,13 +113,8 @@ Dataset& dataset(int64_t rows) {
         data.push_back({id, dateOf(g.Below(kDays)), g.Below(kCategories), author, words(g, 60),
                         words(g, static_cast<size_t>(200 + g.Below(1800)))});
     }
-    if (!d.dir.ok()) {
-        d.error = "no temporary folder";
-    } else if (!d.engine.Create(d.dir.file("engine.db")) || !load(d.engine, data)) {
-        d.error = d.engine.error();
-    } else if (!d.sqlite.Create(d.dir.file("sqlite.db")) || !load(d.sqlite, data)) {
-        d.error = d.sqlite.error();
-    }
+    d.error = makeBothSides(d.dir, d.engine, "engine.db", d.sqlite, "sqlite.db",
+                            [&](auto& side) { return load(side, data); });
     return d;
 }
 

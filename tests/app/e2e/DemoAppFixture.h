@@ -25,6 +25,10 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/actions/AlertFrontPageTabs.h"
+#include "app/actions/XoAvisoList.h"
+#include "app/actions/XoTareaList.h"
+#include "app/actions/qt/AlertViews.h"
 #include "app/dashboards/DashboardScreen.h"
 #include "app/dashboards/qt/DashboardView.h"
 #include "app/e2e/AppHomeFixture.h"
@@ -42,12 +46,12 @@
 #include "app/shell/qt/ShellViews.h"
 #include "app/shell/qt/SupportViews.h"
 #include "platform/files/ApplicationHome.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/qt/CardListWidget.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/ScreenView.h"
 #include "platform/ui/qt/TableWidget.h"
-#include "platform/text/Utf.h"
-#include "platform/ui/qt/CardListWidget.h"
 #include "platform/ui/qt/TextFieldWidget.h"
 #include "support/TestPaths.h"
 #include "support/demobackend/DemoBackend.h"
@@ -661,6 +665,86 @@ class DemoAppTest : public AppHomeTest {
             [&] { return (shown = topOf<S>(app, ui::Pane::detail)) && viewShowing(app, shown); }, 10);
         settle();  // the push's slide
         return shown;
+    }
+    // The front page's tabs (alerts, tasks, notices) under the detail pane's root; null before the split view.
+    static std::shared_ptr<AlertFrontPageTabs> tabsOf(KolvaetApp& app) {
+        const auto stack = app.window().navigator().stack(ui::Pane::detail);
+        const auto page = stack.empty() ? nullptr : std::dynamic_pointer_cast<DetailViewController>(stack.front());
+        return page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
+    }
+    // The sheet of that class once it is on top of the sheets and its fade has ended; null, with a failure, when it
+    // does not come.
+    template <typename Screen>
+    static std::shared_ptr<Screen> presented(KolvaetApp& app) {
+        std::shared_ptr<Screen> sheet;
+        EXPECT_TRUE(ui::qt::testing::processUntil([&] {
+            sheet = topSheet<Screen>(app);
+            return sheet != nullptr;
+        }));
+        settle();  // the sheet's fade, slow under the sanitizers
+        return sheet;
+    }
+    // The sheet of the task or notice, from a tap on the front page's "Tareas" or "Avisos" and one on its row; null,
+    // with the step that found nothing added as a failure, otherwise.
+    template <typename Sheet>
+    static std::shared_ptr<Sheet> openSheet(KolvaetApp& app, std::size_t tab, const std::u16string& id) {
+        std::shared_ptr<AlertFrontPageTabs> tabs;
+        const std::string where = "the tab " + std::to_string(tab) + " of the front page";
+        if (!ui::qt::testing::processUntil([&] { return (tabs = tabsOf(app)) && tabs->buttons().size() == 3; }, 120)) {
+            ADD_FAILURE() << "the front page shows no tabs";
+            return nullptr;
+        }
+        auto* tabsView = viewShowing<actionsqt::AlertTabsWidget>(app, tabs);
+        if (!tabsView || tabsView->tabButtons().size() <= tab) {
+            ADD_FAILURE() << "no button of " << where;
+            return nullptr;
+        }
+        QTest::mouseClick(tabsView->tabButtons()[tab], Qt::LeftButton);
+        ui::qt::testing::processFor(0.6);  // a tap right after the release would be taken for a double click
+        settle();
+        ui::ScreenPtr list;
+        int row = -1;
+        ui::qt::testing::processUntil(
+            [&] {
+                if (tab == 1) {
+                    const auto tasks = tabs->taskList();
+                    list = tasks;
+                    for (std::size_t i = 0; tasks && i < tasks->tareas().size(); ++i)
+                        if (tasks->tareas()[i].taskId == id)
+                            row = static_cast<int>(i);
+                } else {
+                    const auto notices = tabs->noticeList();
+                    list = notices;
+                    for (std::size_t i = 0; notices && i < notices->avisos().size(); ++i)
+                        if (notices->avisos()[i].notifId == id)
+                            row = static_cast<int>(i);
+                }
+                return row >= 0;
+            },
+            10);
+        if (row < 0) {
+            ADD_FAILURE() << platform::u8(id) << " is not listed on " << where;
+            return nullptr;
+        }
+        if (!tapRow(app, list, {0, row})) {
+            ADD_FAILURE() << "the row of " << platform::u8(id) << " is not on screen";
+            return nullptr;
+        }
+        std::shared_ptr<Sheet> sheet;
+        if (!ui::qt::testing::processUntil([&] { return (sheet = topSheet<Sheet>(app)) != nullptr; }))
+            ADD_FAILURE() << "the row of " << platform::u8(id) << " opened no sheet";
+        settle();  // the sheet's fade, slow under the sanitizers
+        return sheet;
+    }
+    // Whether the sheet has left the sheets shown within the limit.
+    static bool sheetGoes(KolvaetApp& app, const ui::ScreenPtr& sheet, double seconds = 10) {
+        auto& navigator = app.window().navigator();
+        return ui::qt::testing::processUntil(
+            [&] {
+                const auto modals = navigator.modals();
+                return std::find(modals.begin(), modals.end(), sheet) == modals.end();
+            },
+            seconds);
     }
     std::filesystem::path root_;
 };

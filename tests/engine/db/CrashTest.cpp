@@ -14,6 +14,7 @@
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCheck.h"
 #include "engine/core/values/CVValueTypes.h"
+#include "engine/kit/CrashKit.h"
 #include "engine/kit/DbKit.h"
 #include "support/faultfile/FaultDbFile.h"
 #include "support/faultfile/ForkedChild.h"
@@ -251,7 +252,7 @@ namespace {
 // (its unflushed sectors lost or garbled) or a write torn halfway (a run: its first half) at any of those
 // writes or at any step of the commit leaves either none of its rows or every one of them, with sound pages and
 // indexes.
-class DbSpillCrashTest : public DbKitTest, public ::testing::WithParamInterface<FaultKind> {
+class DbSpillCrashTest : public DbCrashKitTest, public ::testing::WithParamInterface<FaultKind> {
   protected:
     static constexpr int kRows = 3000;
     static std::string text(int i) { return "row " + std::to_string(i) + std::string(140, 'a' + i % 26); }
@@ -304,33 +305,16 @@ class DbSpillCrashTest : public DbKitTest, public ::testing::WithParamInterface<
 TEST_P(DbSpillCrashTest, ACrashLeavesNoneOrAllOfTheTransaction) {
     // The steps of the whole run, counted once without a fault: a crash at every one of them in the long run,
     // at about forty spread over them otherwise.
-    std::filesystem::remove(path("spill.db"));
-    const uint64_t steps = countFaultSteps([&](const AckFn& ack, const std::shared_ptr<FaultCounters>& counters) {
-        ack_ = ack;
-        return child(0, counters);
-    });
-    ASSERT_GT(steps, 0u);
-    for (uint64_t n = 1; n <= steps; n += faultStepStride(steps)) {
-        std::filesystem::remove(path("spill.db"));
-        const ChildEnd end = runForkedChild([&](const AckFn& ack) {
+    crashAtEveryStep(
+        "spill.db", "t",
+        [&](uint64_t n, const AckFn& ack, const std::shared_ptr<FaultCounters>& counters) {
             ack_ = ack;
-            return child(n, std::make_shared<FaultCounters>());
-        });
-        ASSERT_TRUE(end.exited) << "signal " << end.signal << " at step " << n;
-        ASSERT_EQ(FaultPlan{}.exitCode, end.exitCode) << "at step " << n << " of " << steps;
-        if (end.lastAck < 0) {
-            continue;  // died before the table was durable
-        }
-        const uint8_t slot = connect(ctx_, "spill.db");
-        ASSERT_LT(slot, 16) << "step " << n << ": " << errorText(ctx_);
-        on(ctx_, [&] {
-            EXPECT_TRUE(cvStoreCheckPages(cvCurrentDatabase()->store.get())) << "step " << n;
-            CVTableDescriptor* t = kitTable("t");
-            ASSERT_NE(nullptr, t) << "step " << n;
-            EXPECT_TRUE(cvValidateIndexes(t, true)) << "step " << n;
+            return child(n, counters);
+        },
+        [&](int32_t lastAck, uint64_t n, CVTableDescriptor&) {
             const std::vector<KitRow> rows = kitScan("t");
             EXPECT_EQ(rows.size(), kitScan("t", 1).size()) << "step " << n;
-            if (end.lastAck == 2) {
+            if (lastAck == 2) {
                 EXPECT_EQ(static_cast<size_t>(kRows), rows.size()) << "an acknowledged commit, step " << n;
             } else {
                 EXPECT_TRUE(rows.empty() || rows.size() == static_cast<size_t>(kRows))
@@ -341,9 +325,6 @@ TEST_P(DbSpillCrashTest, ACrashLeavesNoneOrAllOfTheTransaction) {
                 ASSERT_EQ((KitRow{int64_t{id}, text(id)}), rows[i]) << "step " << n;
             }
         });
-        cvDisconnect(ctx_, slot);
-        EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf("spill.db").c_str())) << "step " << n << ": " << errorText(ctx_);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DbSpillCrashTest,

@@ -17,6 +17,7 @@
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/schema/CVSchemaLayout.h"
 #include "engine/core/values/CVValueTypes.h"
+#include "engine/kit/CrashKit.h"
 #include "engine/kit/DbKit.h"
 #include "support/faultfile/FaultDbFile.h"
 #include "support/faultfile/ForkedChild.h"
@@ -133,7 +134,7 @@ TEST_F(DbIndexBuildTest, AnotherConnectionsUncommittedChangesEndUpInTheIndexAsTh
 
 // A crash, a power loss (its unflushed sectors lost or garbled) or a torn write at any write or flush of the
 // build and its commit leaves the table with every row as it was, without the index or with all of it.
-class DbIndexBuildCrashTest : public DbKitTest, public ::testing::WithParamInterface<FaultKind> {
+class DbIndexBuildCrashTest : public DbCrashKitTest, public ::testing::WithParamInterface<FaultKind> {
   protected:
     // The child, ending at step n (none with 0): the filled table made durable (ack 0), the index built and
     // committed (ack 1).
@@ -170,45 +171,25 @@ class DbIndexBuildCrashTest : public DbKitTest, public ::testing::WithParamInter
 };
 
 TEST_P(DbIndexBuildCrashTest, ACrashLeavesTheRowsWithNoIndexOrAWholeOne) {
-    std::filesystem::remove(path("build.db"));
-    const uint64_t steps = countFaultSteps([&](const AckFn& ack, const std::shared_ptr<FaultCounters>& counters) {
-        ack_ = ack;
-        return child(0, counters);
-    });
-    ASSERT_GT(steps, 0u);
     std::vector<KitRow> all;
     for (int i = 1; i <= kRows; ++i) {
         all.push_back(rowOf(i));
     }
-    for (uint64_t n = 1; n <= steps; n += faultStepStride(steps)) {
-        std::filesystem::remove(path("build.db"));
-        const ChildEnd end = runForkedChild([&](const AckFn& ack) {
+    crashAtEveryStep(
+        "build.db", "t",
+        [&](uint64_t n, const AckFn& ack, const std::shared_ptr<FaultCounters>& counters) {
             ack_ = ack;
-            return child(n, std::make_shared<FaultCounters>());
-        });
-        ASSERT_TRUE(end.exited) << "signal " << end.signal << " at step " << n;
-        ASSERT_EQ(FaultPlan{}.exitCode, end.exitCode) << "at step " << n << " of " << steps;
-        if (end.lastAck < 0) {
-            continue;  // died before the table was durable
-        }
-        const uint8_t slot = connect(ctx_, "build.db");
-        ASSERT_LT(slot, 16) << "step " << n << ": " << errorText(ctx_);
-        on(ctx_, [&] {
-            EXPECT_TRUE(cvStoreCheckPages(cvCurrentDatabase()->store.get())) << "step " << n;
-            CVTableDescriptor* t = kitTable("t");
-            ASSERT_NE(nullptr, t) << "step " << n;
-            EXPECT_TRUE(cvValidateIndexes(t, true)) << "step " << n;
-            if (end.lastAck == 1) {
-                EXPECT_EQ(t->IndexCount(), 2) << "an acknowledged build, step " << n;
+            return child(n, counters);
+        },
+        [&](int32_t lastAck, uint64_t n, CVTableDescriptor& t) {
+            if (lastAck == 1) {
+                EXPECT_EQ(t.IndexCount(), 2) << "an acknowledged build, step " << n;
             }
             EXPECT_EQ(kitScan("t"), all) << "step " << n;
-            if (t->IndexCount() == 2) {
+            if (t.IndexCount() == 2) {
                 EXPECT_EQ(kitScan("t", 1), byC(all)) << "step " << n;
             }
         });
-        cvDisconnect(ctx_, slot);
-        EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf("build.db").c_str())) << "step " << n << ": " << errorText(ctx_);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DbIndexBuildCrashTest,

@@ -595,6 +595,16 @@ std::string DemoBackend::keyOf(const std::string& table, const SyncRow& row) con
     return key;
 }
 
+ServedRows DemoBackend::servedRows() {
+    return {[this](const std::string& table) {
+                std::vector<SyncRow> list;
+                forEachRow(table, [&](const SyncRow& r) { list.push_back(r); });
+                return list;
+            },
+            [this](const std::string& table, const SyncRow& r) { putRow(table, r); },
+            [this](const std::string& table, const SyncRow& r) { removeRow(table, r); }};
+}
+
 void DemoBackend::putRow(const std::string& table, SyncRow row) {
     std::string key = keyOf(table, row);
     ownRows(table)[std::move(key)] = std::make_shared<const SyncRow>(std::move(row));
@@ -1027,13 +1037,7 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
             const bool removes = (kind != entity->operations.end() && kind->second == "delete") || handler == "delete";
             const bool reset = handler.size() > 6 && handler.compare(handler.size() - 6, 6, "_RESET") == 0;
             const auto search = searches_.find(handler);
-            const ServedRows served{[this](const std::string& table) {
-                                        std::vector<SyncRow> list;
-                                        forEachRow(table, [&](const SyncRow& r) { list.push_back(r); });
-                                        return list;
-                                    },
-                                    [this](const std::string& table, const SyncRow& r) { putRow(table, r); },
-                                    [this](const std::string& table, const SyncRow& r) { removeRow(table, r); }};
+            const ServedRows served = servedRows();
             const json named = record.is_object() && record.contains("cvp_params") ? record["cvp_params"] : json();
             if (handlers_->answer(handler, *entity, row, named, served, result)) {
                 // A named handler's answer; the children the device sent with a new activity's row (its
@@ -1235,13 +1239,7 @@ void DemoBackend::applyChildren(const ModelEntity& parent, const json& source, c
         SyncRow row = downloadedRow(entity, child, where + " " + entity.name);
         if (rekey)
             rekey(entity, row);
-        const ServedRows served{[this](const std::string& table) {
-                                    std::vector<SyncRow> list;
-                                    forEachRow(table, [&](const SyncRow& r) { list.push_back(r); });
-                                    return list;
-                                },
-                                [this](const std::string& table, const SyncRow& r) { putRow(table, r); },
-                                [this](const std::string& table, const SyncRow& r) { removeRow(table, r); }};
+        const ServedRows served = servedRows();
         if (!removes && record.is_object() && record.contains("cvp_name") && record["cvp_name"].is_string() &&
             handlers_->commentLines(record["cvp_name"].get<std::string>(), entity, row,
                                     record.value("cvp_params", json()), served, out)) {

@@ -231,6 +231,8 @@ class DemoBackend {
     bool holdsKey(const std::string& table, const std::string& key) const;
     void putRow(const std::string& table, testsupport::SyncRow row);
     void removeRow(const std::string& table, const testsupport::SyncRow& row);
+    // The served rows as a handler reads and changes them (the caller holds the lock).
+    ServedRows servedRows();
     // The table's rows held by this back end from now on, from the data set's when it had none of its own.
     std::map<std::string, std::shared_ptr<const testsupport::SyncRow>>& ownRows(const std::string& table);
     // Each current row of the table: this back end's own, else the data set's.

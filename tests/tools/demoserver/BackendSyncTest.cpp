@@ -153,18 +153,7 @@ TEST_F(BackendSync, TheSystemGroupsOfEachPackageCarryThatPackagesRowsAndRange) {
     cmktDb->getConnectionProfile()->setFlushForTesting(false);
     demobackend::testing::pointAtBackend(*cmktDb->getSynchronizationProfile(), *backend);
     cmktDb->createDatabase();
-    const auto cmktRows = [&](const std::u16string& sql) {
-        std::vector<std::u16string> out;
-        const auto connection = cmktDb->getConnectionWrapper();
-        const auto statement = connection->prepareStatement(sql);
-        const auto result = statement->executeQuery();
-        while (result->next())
-            out.push_back(result->getString(1, u"c").value_or(u"(null)"));
-        result->close();
-        statement->close();
-        connection->releaseToPool();
-        return out;
-    };
+    const auto cmktRows = [&](const std::u16string& sql) { return demobackend::testing::columnOf(*cmktDb, sql); };
     for (const char16_t* group : {u"initialSync", u"system"}) {
         db_->synchronize(std::u16string(group));
         cmktDb->synchronize(std::u16string(group));

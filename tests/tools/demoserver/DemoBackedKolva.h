@@ -7,7 +7,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "objectlayer/db/ZYRAbstractDBRBS.h"
+#include "objectlayer/db/ZYRConnectionWrapper.h"
+#include "objectlayer/db/ZYRLocalTransaction.h"
+#include "objectlayer/db/ZYRResultSetWrapper.h"
+#include "objectlayer/db/ZYRStatementWrapper.h"
 #include "packages/kolva/KolvaTestPackage.h"
 #include "support/demobackend/DemoBackend.h"
 #include "support/demobackend/DemoTestOptions.h"
@@ -15,6 +21,30 @@
 namespace demobackend::testing {
 
 using demobackend::pointAtBackend;
+
+// SQL that changes rows, run on a package database in a transaction of its own.
+inline void execOn(objectlayer::ZYRAbstractDBRBS& db, const std::u16string& sql) {
+    const auto connection = db.getConnectionWrapper();
+    const auto transaction = connection->beginTransaction();
+    const auto statement = connection->prepareStatement(sql);
+    statement->executeDelete(false);
+    statement->close();
+    transaction->commit();
+    connection->releaseToPool();
+}
+// The first column of every row of the query on a package database, as text ("(null)" for NULL).
+inline std::vector<std::u16string> columnOf(objectlayer::ZYRAbstractDBRBS& db, const std::u16string& sql) {
+    const auto connection = db.getConnectionWrapper();
+    const auto statement = connection->prepareStatement(sql);
+    const auto result = statement->executeQuery();
+    std::vector<std::u16string> out;
+    while (result->next())
+        out.push_back(result->getString(1, u"c").value_or(u"(null)"));
+    result->close();
+    statement->close();
+    connection->releaseToPool();
+    return out;
+}
 
 class DemoBackedKolva : public kolva::testing::KolvaFixture {
   protected:

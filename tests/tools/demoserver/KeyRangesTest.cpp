@@ -212,27 +212,48 @@ class KeyRanges : public ::testing::Test {
 
     void exec(Device& d, const std::u16string& sql) {
         open(d);
-        const auto connection = d.db->getConnectionWrapper();
-        const auto transaction = connection->beginTransaction();
-        const auto statement = connection->prepareStatement(sql);
-        statement->executeDelete(false);
-        statement->close();
-        transaction->commit();
-        connection->releaseToPool();
+        demobackend::testing::execOn(*d.db, sql);
     }
     // The first column of every row of the query, as text.
     std::vector<std::u16string> column(Device& d, const std::u16string& sql) {
         open(d);
-        const auto connection = d.db->getConnectionWrapper();
-        const auto statement = connection->prepareStatement(sql);
-        const auto result = statement->executeQuery();
-        std::vector<std::u16string> out;
-        while (result->next())
-            out.push_back(result->getString(1, u"c").value_or(u"(null)"));
-        result->close();
-        statement->close();
-        connection->releaseToPool();
-        return out;
+        return demobackend::testing::columnOf(*d.db, sql);
+    }
+
+    // Two devices of one user, each started and synchronised once: each has its own range.
+    void startTwoDevices() {
+        run({{0, Step::start}, {0, Step::synchronise}, {1, Step::start}, {1, Step::synchronise}});
+    }
+    // The device's key table replaced by one range under a remote id, as a device of before or a copied home has it;
+    // its local generator keeps only its placeholder row.
+    void replaceKeyTable(Device& d, const std::u16string& first, const std::u16string& last,
+                         const std::u16string& remote) {
+        exec(d, u"delete from kolva_1_0_keygenerator");
+        exec(d, u"delete from co_kolva_1_0_localkeygenerator where \"remote_id\" <> '*'");
+        exec(d,
+             u"insert into kolva_1_0_keygenerator(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
+             u"values (" +
+                 first + u"," + last + u"," + first + u",'" + remote + u"',1)");
+    }
+    // Every contact the test created is on the back end once, and no two of them share a key.
+    void expectEachContactOnceOnTheBackEnd(const char* what) {
+        std::set<std::string> numbers;
+        std::set<std::string> keys;
+        for (const auto& [number, key] : served()) {
+            if (!created_.count(number))
+                continue;
+            EXPECT_TRUE(numbers.insert(number).second) << number << " is held twice";
+            EXPECT_TRUE(keys.insert(key).second) << "two contacts under the key " << key;
+        }
+        EXPECT_EQ(numbers, created_) << what;
+    }
+    // The device holds every contact the test created.
+    void expectEveryContactOn(Device& d) {
+        std::set<std::string> mine;
+        for (const auto& n : held(d))
+            if (created_.count(n))
+                mine.insert(n);
+        EXPECT_EQ(mine, created_) << "on " << d.home;
     }
 
     objectlayer::testing::TempHome top_;
@@ -327,22 +348,10 @@ TEST_P(KeyRangeScenarios, NoKeyIsDrawnTwiceAndEveryRowReachesEveryDevice) {
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
         << "a key was drawn twice: " << testing::PrintToString(drawn_);
-    std::set<std::string> numbers;
-    std::set<std::string> keys;
-    for (const auto& [number, key] : served()) {
-        if (!created_.count(number))
-            continue;
-        EXPECT_TRUE(numbers.insert(number).second) << number << " is held twice";
-        EXPECT_TRUE(keys.insert(key).second) << "two contacts under the key " << key;
-    }
-    EXPECT_EQ(numbers, created_) << "the back end holds every contact";
+    expectEachContactOnceOnTheBackEnd("the back end holds every contact");
     for (auto& d : devices_) {
         synchronise(d);
-        std::set<std::string> mine;
-        for (const auto& n : held(d))
-            if (created_.count(n))
-                mine.insert(n);
-        EXPECT_EQ(mine, created_) << "on " << d.home;
+        expectEveryContactOn(d);
     }
 }
 
@@ -353,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeyRangeScenarios, ::testing::ValuesIn(kScenario
 // remote id from its key table; a device still holding the rows under "." (its placeholders, or a range that
 // devices once shared there) gets its own at its next synchronisation and draws from that one.
 TEST_F(KeyRanges, EachDeviceGetsItsOwnRemoteIdAndRangeAlsoOneStillOnTheSharedRemoteId) {
-    run({{0, Step::start}, {0, Step::synchronise}, {1, Step::start}, {1, Step::synchronise}});
+    startTwoDevices();
     ASSERT_FALSE(HasFatalFailure());
     const std::u16string rowsSql =
         u"select \"remote_id\" || ',' || \"batch_id\" || ',' || \"first_id\" || ',' || "
@@ -375,12 +384,7 @@ TEST_F(KeyRanges, EachDeviceGetsItsOwnRemoteIdAndRangeAlsoOneStillOnTheSharedRem
 
     // Device 1 as a device of before: the range of device 0 under ".", and the second placeholder.
     Device& old = device(1);
-    exec(old, u"delete from kolva_1_0_keygenerator");
-    exec(old, u"delete from co_kolva_1_0_localkeygenerator where \"remote_id\" <> '*'");
-    exec(old,
-         u"insert into kolva_1_0_keygenerator(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
-         u"values (" +
-             ranges[0][2] + u"," + ranges[0][3] + u"," + ranges[0][2] + u",'.',1)");
+    replaceKeyTable(old, ranges[0][2], ranges[0][3], u".");
     exec(old,
          u"insert into kolva_1_0_keygenerator(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
          u"values (0,-1,0,'.',2)");
@@ -422,7 +426,7 @@ class KeyCollisions : public KeyRanges, public ::testing::WithParamInterface<Col
 };
 
 TEST_P(KeyCollisions, TheRefusedRowStaysGetsAKeyOfItsOwnAndReachesTheBackEndOnce) {
-    run({{0, Step::start}, {0, Step::synchronise}, {1, Step::start}, {1, Step::synchronise}});
+    startTwoDevices();
     ASSERT_FALSE(HasFatalFailure());
     Device& first = device(0);
     Device& copy = device(1);
@@ -436,12 +440,7 @@ TEST_P(KeyCollisions, TheRefusedRowStaysGetsAKeyOfItsOwnAndReachesTheBackEndOnce
 
     const auto parts = platform::split(range.front(), u",");
     ASSERT_EQ(parts.size(), 3u);
-    exec(copy, u"delete from kolva_1_0_keygenerator");
-    exec(copy, u"delete from co_kolva_1_0_localkeygenerator where \"remote_id\" <> '*'");
-    exec(copy,
-         u"insert into kolva_1_0_keygenerator(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
-         u"values (" +
-             parts[1] + u"," + parts[2] + u"," + parts[1] + u",'" + parts[0] + u"',1)");
+    replaceKeyTable(copy, parts[1], parts[2], parts[0]);
     close(copy);  // the next start's generator reads the table
     ASSERT_EQ(newContact(copy), taken) << "the copied table gives the key again";
     const size_t before = backend_->replays().size();
@@ -511,25 +510,12 @@ TEST_P(KeyCollisions, TheRefusedRowStaysGetsAKeyOfItsOwnAndReachesTheBackEndOnce
     newContact(first);
     synchronise(first);
     synchronise(copy);
-    std::set<std::string> numbers;
-    std::set<std::string> keys;
-    for (const auto& [number, key] : served()) {
-        if (!created_.count(number))
-            continue;
-        EXPECT_TRUE(numbers.insert(number).second) << number << " is held twice";
-        EXPECT_TRUE(keys.insert(key).second) << "two contacts under the key " << key;
-    }
-    EXPECT_EQ(numbers, created_) << "the back end holds every contact once";
+    expectEachContactOnceOnTheBackEnd("the back end holds every contact once");
     const auto rows = served();
     ASSERT_EQ(rows.count("K2"), 1u);
     EXPECT_EQ(rows.find("K2")->second, std::to_string(rekeyed)) << "under the key it was given";
-    for (Device* d : {&first, &copy}) {
-        std::set<std::string> mine;
-        for (const auto& n : held(*d))
-            if (created_.count(n))
-                mine.insert(n);
-        EXPECT_EQ(mine, created_) << "on " << d->home;
-    }
+    for (Device* d : {&first, &copy})
+        expectEveryContactOn(*d);
 }
 
 const CollisionCase kCollisionCases[] = {

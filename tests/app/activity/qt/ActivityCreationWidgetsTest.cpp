@@ -66,6 +66,29 @@ class ActivityCreationWidgetsTest : public testing::ShellTest {
         bridge_.reset();
         ShellTest::TearDown();
     }
+    // The wizard of a ZOLT representative (role GC) over the demo's catalogue; opened for the partner with the key
+    // and its role ("P" a point of sale) when one is given.
+    std::shared_ptr<XoCreacionActividad> zoltWizard(std::optional<std::u16string> key = std::nullopt,
+                                                    const std::u16string& role = u"") {
+        BuildVariant variant = BuildVariant::ofThisBuild();
+        variant.companyMode = u"ZOLT";
+        variant.userRole = u"GC";
+        return key ? std::make_shared<XoCreacionActividad>(variant, catalog_, *key, role)
+                   : std::make_shared<XoCreacionActividad>(variant, catalog_);
+    }
+    // The wizard in its popover, where the tests put it.
+    void showWizard(const std::shared_ptr<XoCreacionActividad>& wizard) {
+        window_->navigator().showPopover(wizard, {320, 140}, nullptr, ui::Rect(400, 300, 10, 10));
+    }
+    activityqt::CreationWizardWidget* wizardView(const std::shared_ptr<XoCreacionActividad>& wizard) {
+        return dynamic_cast<activityqt::CreationWizardWidget*>(window_->navigator().viewFor(wizard));
+    }
+    // The wizard shown in its popover, once the popover has come in: its view.
+    activityqt::CreationWizardWidget* shownWizard(const std::shared_ptr<XoCreacionActividad>& wizard) {
+        showWizard(wizard);
+        ui::qt::testing::processFor(0.4);
+        return wizardView(wizard);
+    }
     // Clicks the row of the wizard's table.
     void click(ui::qt::TableWidget* table, ui::IndexPath path) {
         const auto rect = table->rectFor(path);
@@ -82,20 +105,15 @@ class ActivityCreationWidgetsTest : public testing::ShellTest {
 };
 
 TEST_F(ActivityCreationWidgetsTest, TheWizardWalksFromTypeToCreationInOnePopover) {
-    BuildVariant variant = BuildVariant::ofThisBuild();
-    variant.companyMode = u"ZOLT";
-    variant.userRole = u"GC";
-    auto wizard = std::make_shared<XoCreacionActividad>(variant, catalog_);
+    auto wizard = zoltWizard();
     std::vector<CreationRequest> recorded;
     wizard->setRecorder([&](CreationRequest r, std::function<void(const CreatedActivity&)> done) {
         recorded.push_back(r);
         done(creationValues(r, 60, u"ID"));
     });
-    window_->navigator().showPopover(wizard, {320, 140}, nullptr, ui::Rect(400, 300, 10, 10));
-    ui::qt::testing::processFor(0.4);
+    auto* view = shownWizard(wizard);
     QWidget* frame = window_->navigator().popoverFrame();
     ASSERT_TRUE(frame);
-    auto* view = dynamic_cast<activityqt::CreationWizardWidget*>(window_->navigator().viewFor(wizard));
     ASSERT_TRUE(view);
     ui::qt::TableWidget* table = view->table();
     auto& nav = window_->navigator();
@@ -125,13 +143,8 @@ TEST_F(ActivityCreationWidgetsTest, TheWizardWalksFromTypeToCreationInOnePopover
 // The time under the wizard's calendar takes a typed hour over the one it shows, as it takes typed minutes and the
 // arrow keys; the wizard keeps what was typed.
 TEST_F(ActivityCreationWidgetsTest, TheWizardsTimeTakesATypedHour) {
-    BuildVariant variant = BuildVariant::ofThisBuild();
-    variant.companyMode = u"ZOLT";
-    variant.userRole = u"GC";
-    auto wizard = std::make_shared<XoCreacionActividad>(variant, catalog_);
-    window_->navigator().showPopover(wizard, {320, 140}, nullptr, ui::Rect(400, 300, 10, 10));
-    ui::qt::testing::processFor(0.4);
-    auto* view = dynamic_cast<activityqt::CreationWizardWidget*>(window_->navigator().viewFor(wizard));
+    auto wizard = zoltWizard();
+    auto* view = shownWizard(wizard);
     ASSERT_TRUE(view);
     ui::qt::TableWidget* table = view->table();
     click(table, {0, 0});  // "Visita": a point of sale
@@ -180,13 +193,8 @@ TEST_F(ActivityCreationWidgetsTest, TheWizardsTimeTakesATypedHour) {
 // The text rows of a type without a partner ("Descripción", "Nombre PdV", "Dirección", "Código Postal"): what is
 // typed shows beside its row's title, never over it.
 TEST_F(ActivityCreationWidgetsTest, TypedValuesOfTheTextRowsStandClearOfTheirTitles) {
-    BuildVariant variant = BuildVariant::ofThisBuild();
-    variant.companyMode = u"ZOLT";
-    variant.userRole = u"GC";
-    auto wizard = std::make_shared<XoCreacionActividad>(variant, catalog_);
-    window_->navigator().showPopover(wizard, {320, 140}, nullptr, ui::Rect(400, 300, 10, 10));
-    ui::qt::testing::processFor(0.4);
-    auto* view = dynamic_cast<activityqt::CreationWizardWidget*>(window_->navigator().viewFor(wizard));
+    auto wizard = zoltWizard();
+    auto* view = shownWizard(wizard);
     ASSERT_TRUE(view);
     ui::qt::TableWidget* table = view->table();
     std::optional<int> generic;
@@ -226,15 +234,12 @@ TEST_F(ActivityCreationWidgetsTest, TypedValuesOfTheTextRowsStandClearOfTheirTit
 // react to a tap, and a press on them shows no highlight either (a row that lights up under the finger and then
 // does nothing reads as broken).
 TEST_F(ActivityCreationWidgetsTest, TheFixedRowsOfAPointOfSalesWizardDoNotLightUpUnderAPress) {
-    BuildVariant variant = BuildVariant::ofThisBuild();
-    variant.companyMode = u"ZOLT";
-    variant.userRole = u"GC";
-    auto wizard = std::make_shared<XoCreacionActividad>(variant, catalog_, u"P2", u"P");
+    auto wizard = zoltWizard(u"P2", u"P");
     auto& nav = window_->navigator();
-    nav.showPopover(wizard, {320, 140}, nullptr, ui::Rect(400, 300, 10, 10));
+    showWizard(wizard);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return wizard->cabeceraPdV().has_value(); }, 10.0));
     ui::qt::testing::processFor(0.8);
-    auto* view = dynamic_cast<activityqt::CreationWizardWidget*>(nav.viewFor(wizard));
+    auto* view = wizardView(wizard);
     ASSERT_TRUE(view);
     ui::qt::TableWidget* table = view->table();
     const double height = nav.popoverSize().height;

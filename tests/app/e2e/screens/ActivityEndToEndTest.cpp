@@ -92,15 +92,8 @@ TEST_F(ActivityEndToEnd, AVisitCreatedFromThePointOfSaleIsDetailedAndSentWithIts
     ASSERT_TRUE(tapRow(app, wizard, {2, fieldRow(creation_fields::kDate)})) << "no date row";
     auto* wizardView = viewShowing<activityqt::CreationWizardWidget>(app, wizard);
     ASSERT_TRUE(wizardView);
-    pdvqt::XoPickerViewWidget* picker = nullptr;
-    ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] {
-            picker = dynamic_cast<pdvqt::XoPickerViewWidget*>(wizardView->pickerView());
-            return picker && picker->isVisible();
-        },
-        10))
-        << "the date row shows no picker";
-    testing::settle();
+    auto* picker = shownDatePicker(wizardView);
+    ASSERT_TRUE(picker) << "the date row shows no picker";
     const platform::Date planned = app::play::nextWorkingDayAtTen();
     const auto day = *platform::Calendar(AppContext::current().zone()).components(planned);
     ASSERT_TRUE(tapDay(picker->calendar(), QDate(day.year, day.month, day.day)));

@@ -26,6 +26,7 @@
 #include "app/activity/XoActivityForm.h"
 #include "app/activity/XoActivityRoot.h"
 #include "app/activity/XoWeekCalendar.h"
+#include "app/activity/qt/ActivityDetailViews.h"
 #include "app/activity/qt/ActivityFormViews.h"
 #include "app/activity/qt/AgendaViews.h"
 #include "app/e2e/DemoAppFixture.h"
@@ -309,13 +310,7 @@ class ActivityTouchTest : public DemoAppTest {
             ADD_FAILURE() << "the form shows no such result";
             return false;
         }
-        if (!click(app, view->titleBar()->button()) ||  // "Aceptar"
-            !ui::qt::testing::processUntil(
-                [&] {
-                    const auto modals = navigator.modals();
-                    return std::find(modals.begin(), modals.end(), form) == modals.end();
-                },
-                30)) {
+        if (!click(app, view->titleBar()->button()) || !sheetGoes(app, form, 30)) {  // "Aceptar"
             ADD_FAILURE() << "\"Aceptar\" left the form open";
             return false;
         }
@@ -389,6 +384,19 @@ class ActivityTouchTest : public DemoAppTest {
         return picked;
     }
 
+    // The creation wizard's date picker once its date row has shown it, settled; null when it does not show.
+    static pdvqt::XoPickerViewWidget* shownDatePicker(activityqt::CreationWizardWidget* wizard) {
+        pdvqt::XoPickerViewWidget* picker = nullptr;
+        if (!ui::qt::testing::processUntil(
+                [&] {
+                    picker = dynamic_cast<pdvqt::XoPickerViewWidget*>(wizard->pickerView());
+                    return picker && picker->isVisible();
+                },
+                10))
+            return nullptr;
+        testing::settle();
+        return picker;
+    }
     // The day tapped on the calendar's month grid, the month arrows tapped first until its month shows; true once
     // the calendar shows the day chosen.
     static bool tapDay(QCalendarWidget* calendar, QDate day) {

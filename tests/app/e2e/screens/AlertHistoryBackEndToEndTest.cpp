@@ -40,9 +40,7 @@ TEST_F(AlertHistoryBack, BackFromTheHistoryReturnsToThePriorityList) {
     actionsqt::AlertOverviewWidget* overview = nullptr;
     ASSERT_TRUE(processUntil(
         [&] {
-            const auto stack = app.window().navigator().stack(ui::Pane::detail);
-            const auto page = stack.empty() ? nullptr : std::dynamic_pointer_cast<DetailViewController>(stack.front());
-            const auto tabs = page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
+            const auto tabs = tabsOf(app);
             overview = tabs && tabs->overview()
                            ? viewShowing<actionsqt::AlertOverviewWidget>(app, tabs->overview())
                            : nullptr;

@@ -32,11 +32,6 @@ class AlertsEndToEnd : public testing::DemoAppTest {
   protected:
     void SetUp() override { useDemoHome("alerts"); }
 
-    static std::shared_ptr<AlertFrontPageTabs> tabsOf(KolvaetApp& app) {
-        const auto stack = app.window().navigator().stack(ui::Pane::detail);
-        const auto page = stack.empty() ? nullptr : std::dynamic_pointer_cast<DetailViewController>(stack.front());
-        return page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
-    }
     static std::u16string badge(const AlertFrontPageTabs& tabs) {
         return tabs.buttons().empty() ? u"" : tabs.buttons()[0].badge().value_or(u"");
     }

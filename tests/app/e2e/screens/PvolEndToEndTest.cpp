@@ -173,13 +173,7 @@ TEST_F(PvolEndToEnd, VolumeInstalledBaseDeduplicationAndLocator) {
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(typeInto(viewShowing(app, sheet), XoVPItem::kVolumeField, u"2500,5"));
     ASSERT_TRUE(tap(app, viewShowing(app, sheet), QStringLiteral("Modificar")));
-    ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] {
-            const auto modals = navigator.modals();
-            return std::find(modals.begin(), modals.end(), sheet) == modals.end();
-        },
-        10))
-        << "\"Modificar\" left the line's sheet open";
+    ASSERT_TRUE(sheetGoes(app, sheet)) << "\"Modificar\" left the line's sheet open";
     ASSERT_TRUE(tapNamed(app, viewShowing(app, volume), QStringLiteral("switch")));
     testing::settle();
     picture(app, "volume-report.png");

@@ -59,55 +59,6 @@ class TaskCentralCommentEndToEnd : public testing::DemoAppTest {
   protected:
     void SetUp() override { useDemoHome("task-central-comment"); }
 
-    static std::shared_ptr<AlertFrontPageTabs> tabsOf(KolvaetApp& app) {
-        const auto stack = app.window().navigator().stack(ui::Pane::detail);
-        const auto page = stack.empty() ? nullptr : std::dynamic_pointer_cast<DetailViewController>(stack.front());
-        return page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
-    }
-    // The sheet of the task or notice, from a tap on the front page's "Tareas" or "Avisos" and one on its row; null
-    // when a step found nothing.
-    template <typename Sheet>
-    static std::shared_ptr<Sheet> openSheet(KolvaetApp& app, std::size_t tab, const std::u16string& id) {
-        std::shared_ptr<AlertFrontPageTabs> tabs;
-        if (!processUntil([&] { return (tabs = tabsOf(app)) && tabs->buttons().size() == 3; }, 120))
-            return nullptr;
-        auto* tabsView = viewShowing<actionsqt::AlertTabsWidget>(app, tabs);
-        if (!tabsView || tabsView->tabButtons().size() <= tab)
-            return nullptr;
-        QTest::mouseClick(tabsView->tabButtons()[tab], Qt::LeftButton);
-        processFor(0.6);  // a tap right after the release would be taken for a double click
-        testing::settle();
-        ui::ScreenPtr list;
-        int row = -1;
-        processUntil(
-            [&] {
-                if (tab == 1) {
-                    const auto tasks = tabs->taskList();
-                    list = tasks;
-                    for (std::size_t i = 0; tasks && i < tasks->tareas().size(); ++i)
-                        if (tasks->tareas()[i].taskId == id)
-                            row = static_cast<int>(i);
-                } else {
-                    const auto notices = tabs->noticeList();
-                    list = notices;
-                    for (std::size_t i = 0; notices && i < notices->avisos().size(); ++i)
-                        if (notices->avisos()[i].notifId == id)
-                            row = static_cast<int>(i);
-                }
-                return row >= 0;
-            },
-            10);
-        if (row < 0 || !tapRow(app, list, {0, row}))
-            return nullptr;
-        std::shared_ptr<Sheet> sheet;
-        processUntil([&] {
-            const auto modals = app.window().navigator().modals();
-            sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<Sheet>(modals.back());
-            return sheet != nullptr;
-        });
-        testing::settle();  // the sheet's fade, slow under the sanitizers
-        return sheet;
-    }
     static std::shared_ptr<XoTareaDetail> openTask(KolvaetApp& app, const std::u16string& id = kTask) {
         return openSheet<XoTareaDetail>(app, 1, id);
     }

@@ -44,16 +44,24 @@ class TasksEndToEnd : public testing::DemoAppTest {
   protected:
     void SetUp() override { useDemoHome("tasks"); }
 
-    static std::shared_ptr<AlertFrontPageTabs> tabsOf(KolvaetApp& app) {
-        const auto stack = app.window().navigator().stack(ui::Pane::detail);
-        const auto page = stack.empty() ? nullptr : std::dynamic_pointer_cast<DetailViewController>(stack.front());
-        return page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
-    }
     static std::vector<std::u16string> badges(const AlertFrontPageTabs& tabs) {
         std::vector<std::u16string> out;
         for (const auto& b : tabs.buttons())
             out.push_back(b.badge().value_or(u""));
         return out;
+    }
+    // The front page's tabs once they show these badges (open alerts, open tasks, unread notices); null when they do
+    // not within the limit.
+    static std::shared_ptr<AlertFrontPageTabs> tabsWithBadges(KolvaetApp& app,
+                                                              const std::vector<std::u16string>& shown) {
+        std::shared_ptr<AlertFrontPageTabs> tabs;
+        const bool came = processUntil(
+            [&] {
+                tabs = tabsOf(app);
+                return tabs && tabs->buttons().size() == 3 && badges(*tabs) == shown;
+            },
+            120);
+        return came ? tabs : nullptr;
     }
     // How many of the back end's rows of the table, keyed by the first column, have the status.
     static int servedWithStatus(demobackend::DemoBackend& backend, const std::string& table, const std::string& status,
@@ -70,21 +78,22 @@ class TasksEndToEnd : public testing::DemoAppTest {
         }
         return n;
     }
-    template <typename Screen>
-    static std::shared_ptr<Screen> presented(KolvaetApp& app) {
-        std::shared_ptr<Screen> sheet;
-        EXPECT_TRUE(processUntil([&] {
-            const auto modals = app.window().navigator().modals();
-            sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<Screen>(modals.back());
-            return sheet != nullptr;
-        }));
-        testing::settle();  // the sheet's fade, slow under the sanitizers
-        return sheet;
-    }
     // The page's tab at that place, tapped.
     static bool tapTab(KolvaetApp& app, const std::shared_ptr<AlertFrontPageTabs>& tabs, std::size_t tab) {
         auto* view = viewShowing<actionsqt::AlertTabsWidget>(app, tabs);
         return view && tab < view->tabButtons().size() && click(app, view->tabButtons()[tab]);
+    }
+    // The questionnaire task's sheet from its row of the tab "Tareas", and its "Realizar Evaluación" tapped.
+    static void startQuestionnaire(KolvaetApp& app, const std::shared_ptr<AlertFrontPageTabs>& tabs,
+                                   std::shared_ptr<XoTareaDetail>& sheet, actionsqt::TaskDetailWidget*& view) {
+        ASSERT_TRUE(tapTab(app, tabs, 1));
+        const int row = rowOfTask(*tabs->taskList(), u"0009000005");
+        ASSERT_GE(row, 0) << "the questionnaire task is not listed";
+        ASSERT_TRUE(tapRow(app, tabs->taskList(), {0, row}));
+        sheet = presented<XoTareaDetail>(app);
+        ASSERT_TRUE(sheet);
+        view = viewShowing<actionsqt::TaskDetailWidget>(app, sheet);
+        ASSERT_TRUE(tap(app, view, QStringLiteral("Realizar Evaluación")));
     }
     static int rowOfTask(const XoTareaList& list, const std::u16string& id) {
         for (size_t i = 0; i < list.tareas().size(); ++i)
@@ -112,15 +121,8 @@ TEST_F(TasksEndToEnd, TasksAreDoneAndAnsweredAndTheZa3NoticeAccepted) {
         KolvaetApp app(options);
         app.start();
         ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
-        std::shared_ptr<AlertFrontPageTabs> tabs;
-        ASSERT_TRUE(processUntil(
-            [&] {
-                tabs = tabsOf(app);
-                return tabs && tabs->buttons().size() == 3 &&
-                       badges(*tabs) == std::vector<std::u16string>{u"13", u"6", u"2"};
-            },
-            120))
-            << "the tabs did not show the data set's open alerts, tasks and unread notices";
+        const auto tabs = tabsWithBadges(app, {u"13", u"6", u"2"});
+        ASSERT_TRUE(tabs) << "the tabs did not show the data set's open alerts, tasks and unread notices";
         testing::settle();
         picture(app, "tasks-front-page.png");
 
@@ -153,14 +155,9 @@ TEST_F(TasksEndToEnd, TasksAreDoneAndAnsweredAndTheZa3NoticeAccepted) {
         // The list is opened from its tab each time: a synchronisation from the page's panel brings the page back
         // to its alerts.
         const auto answerQuestionnaire = [&](bool on, const char* pictureName) {
-            ASSERT_TRUE(tapTab(app, tabs, 1));
-            const int row = rowOfTask(*tabs->taskList(), u"0009000005");
-            ASSERT_GE(row, 0) << "the questionnaire task is not listed";
-            ASSERT_TRUE(tapRow(app, tabs->taskList(), {0, row}));
-            auto qsheet = presented<XoTareaDetail>(app);
-            ASSERT_TRUE(qsheet);
-            auto* qview = viewShowing<actionsqt::TaskDetailWidget>(app, qsheet);
-            ASSERT_TRUE(tap(app, qview, QStringLiteral("Realizar Evaluación")));
+            std::shared_ptr<XoTareaDetail> qsheet;
+            actionsqt::TaskDetailWidget* qview = nullptr;
+            ASSERT_NO_FATAL_FAILURE(startQuestionnaire(app, tabs, qsheet, qview));
             ASSERT_TRUE(qsheet->evaluacion()) << "a survey is valid on the day";
             auto survey = std::dynamic_pointer_cast<XoEncuesta>(qsheet->surveyScreen());
             ASSERT_TRUE(survey) << "the questionnaire embeds the survey screen";
@@ -299,24 +296,12 @@ TEST_F(SurveyViewsEndToEnd, TheSurveyAndItsPagesShareTheAnswersThatAreSent) {
     KolvaetApp app(options);
     app.start();
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
-    std::shared_ptr<AlertFrontPageTabs> tabs;
-    ASSERT_TRUE(processUntil(
-        [&] {
-            tabs = tabsOf(app);
-            return tabs && tabs->buttons().size() == 3 &&
-                   badges(*tabs) == std::vector<std::u16string>{u"13", u"6", u"2"};
-        },
-        120))
-        << "the tabs did not show the data set's open alerts, tasks and unread notices";
+    const auto tabs = tabsWithBadges(app, {u"13", u"6", u"2"});
+    ASSERT_TRUE(tabs) << "the tabs did not show the data set's open alerts, tasks and unread notices";
     testing::settle();
-    ASSERT_TRUE(tapTab(app, tabs, 1));
-    const int row = rowOfTask(*tabs->taskList(), u"0009000005");
-    ASSERT_GE(row, 0) << "the questionnaire task is not listed";
-    ASSERT_TRUE(tapRow(app, tabs->taskList(), {0, row}));
-    auto sheet = presented<XoTareaDetail>(app);
-    ASSERT_TRUE(sheet);
-    auto* view = viewShowing<actionsqt::TaskDetailWidget>(app, sheet);
-    ASSERT_TRUE(tap(app, view, QStringLiteral("Realizar Evaluación")));
+    std::shared_ptr<XoTareaDetail> sheet;
+    actionsqt::TaskDetailWidget* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startQuestionnaire(app, tabs, sheet, view));
     auto survey = std::dynamic_pointer_cast<XoEncuesta>(sheet->surveyScreen());
     ASSERT_TRUE(survey);
     ASSERT_FALSE(survey->preguntas().empty());

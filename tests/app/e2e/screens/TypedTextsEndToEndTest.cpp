@@ -163,22 +163,6 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
         o.secondsIntoToday = 16 * 3600;
         return o;
     }
-    static std::shared_ptr<AlertFrontPageTabs> tabsOf(KolvaetApp& app) {
-        const auto stack = app.window().navigator().stack(ui::Pane::detail);
-        const auto page = stack.empty() ? nullptr : std::dynamic_pointer_cast<DetailViewController>(stack.front());
-        return page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
-    }
-    template <typename Screen>
-    static std::shared_ptr<Screen> presented(KolvaetApp& app) {
-        std::shared_ptr<Screen> sheet;
-        EXPECT_TRUE(processUntil([&] {
-            const auto modals = app.window().navigator().modals();
-            sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<Screen>(modals.back());
-            return sheet != nullptr;
-        }));
-        testing::settle();  // the sheet's fade, slow under the sanitizers
-        return sheet;
-    }
     QWidget* viewOf(KolvaetApp& app, const ui::ScreenPtr& screen) { return app.window().navigator().viewFor(screen); }
     // "Mis Distribuidores" and the distributor's row in its list: its detail on the detail pane, null when a step
     // found nothing to tap.
@@ -296,22 +280,10 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
         ASSERT_TRUE(sheet);
         EXPECT_TRUE(typeInto(viewOf(app, sheet), XoVPItem::kVolumeField, text)) << "no volume field";
         EXPECT_TRUE(tap(viewOf(app, sheet), QStringLiteral("Modificar"))) << "no \"Modificar\" button";
-        EXPECT_TRUE(processUntil(
-            [&] {
-                const auto modals = navigator.modals();
-                return std::find(modals.begin(), modals.end(), sheet) == modals.end();
-            },
-            10))
-            << "the sheet stays";
+        EXPECT_TRUE(sheetGoes(app, sheet)) << "the sheet stays";
         testing::settle();
         QTest::mouseClick(view->backButton(), Qt::LeftButton);
-        EXPECT_TRUE(processUntil(
-            [&] {
-                const auto modals = navigator.modals();
-                return std::find(modals.begin(), modals.end(), volume) == modals.end();
-            },
-            10))
-            << "the volume screen stays";
+        EXPECT_TRUE(sheetGoes(app, volume)) << "the volume screen stays";
         testing::settle();
         backToMenu(app);
         testing::settle();
@@ -353,23 +325,22 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
         ASSERT_TRUE(detail);
         edit(*detail, viewOf(app, detail));
         EXPECT_TRUE(tap(viewOf(app, detail), QStringLiteral("Grabar"))) << "no \"Grabar\" button";
-        EXPECT_TRUE(processUntil(
-            [&] {
-                const auto modals = app.window().navigator().modals();
-                return std::find(modals.begin(), modals.end(), detail) == modals.end();
-            },
-            10))
-            << "the sheet stays";
+        EXPECT_TRUE(sheetGoes(app, detail)) << "the sheet stays";
         testing::settle();
     }
     // Bar Sol's contacts from "Personas de Contacto" in its menu, the contact's editor from its row, one field
     // typed, "Hecho"; then the way back to the menu.
     void typeContactField(KolvaetApp& app, const std::u16string& cpNumber, const std::u16string& field,
                           const std::u16string& text) {
-        auto& navigator = app.window().navigator();
         const auto contacts = std::dynamic_pointer_cast<PVContact>(
             openSectionOf(app, kSol, QStringLiteral("Bar Sol"), detail_texts::kPersonasContacto));
         ASSERT_TRUE(contacts) << "no \"Personas de Contacto\" of Bar Sol";
+        ASSERT_NO_FATAL_FAILURE(editContact(app, contacts, cpNumber, field, text));
+        leaveSection(app, contacts);
+    }
+    // The contact's editor from its row of the contacts shown, one field typed, "Hecho".
+    void editContact(KolvaetApp& app, const std::shared_ptr<PVContact>& contacts, const std::u16string& cpNumber,
+                     const std::u16string& field, const std::u16string& text) {
         int row = -1;
         for (size_t i = 0; i < contacts->contactos().size(); ++i)
             if (contacts->contactos()[i].cpNumber == cpNumber)
@@ -380,19 +351,11 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
         ASSERT_TRUE(editor);
         EXPECT_TRUE(typeInto(viewOf(app, editor), field, text)) << "no field " << platform::u8(field);
         EXPECT_TRUE(tapNamed(app, viewOf(app, editor), QStringLiteral("hecho"))) << "no \"Hecho\" button";
-        EXPECT_TRUE(processUntil(
-            [&] {
-                const auto modals = navigator.modals();
-                return std::find(modals.begin(), modals.end(), editor) == modals.end();
-            },
-            10))
-            << "the editor stays";
-        leaveSection(app, contacts);
+        EXPECT_TRUE(sheetGoes(app, editor)) << "the editor stays";
     }
     // Bar Sol's segmentation from "Segmentación" in its menu, chosen through the questionnaire that "Segmentador"
     // opens: "Si" to each question, the result closed; then the way back to the menu, which stores it.
     void answerSegmentation(KolvaetApp& app) {
-        auto& navigator = app.window().navigator();
         const auto segmentation = std::dynamic_pointer_cast<XoSegmentacion>(
             openSectionOf(app, kSol, QStringLiteral("Bar Sol"), detail_texts::kSegmentacion));
         ASSERT_TRUE(segmentation) << "no \"Segmentación\" of Bar Sol";
@@ -404,43 +367,18 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
             ASSERT_TRUE(tapNamed(app, viewOf(app, sheet), QStringLiteral("yes"))) << "no answer button at question " << i;
         ASSERT_TRUE(sheet->showsResult());
         ASSERT_TRUE(tapNamed(app, viewOf(app, sheet), QStringLiteral("close")));
-        EXPECT_TRUE(processUntil([&] {
-            const auto modals = navigator.modals();
-            return std::find(modals.begin(), modals.end(), sheet) == modals.end();
-        }));
+        EXPECT_TRUE(sheetGoes(app, sheet));
         testing::settle();
         leaveSection(app, segmentation);
     }
     // The task's sheet from the front page's "Tareas" tab, its comment typed; then `leave` takes the sheet away.
     void typeTaskComment(KolvaetApp& app, const std::u16string& taskId, const std::u16string& text,
                          const std::function<void(KolvaetApp&, XoTareaDetail&)>& leave) {
-        std::shared_ptr<AlertFrontPageTabs> tabs;
-        ASSERT_TRUE(processUntil(
-            [&] {
-                tabs = tabsOf(app);
-                return tabs && tabs->buttons().size() == 3;
-            },
-            120));
-        ASSERT_TRUE(tapTabButton(app, 1)) << "no task tab";
-        auto list = tabs->taskList();
-        ASSERT_TRUE(list);
-        int row = -1;
-        for (size_t i = 0; i < list->tareas().size(); ++i)
-            if (list->tareas()[i].taskId == taskId)
-                row = static_cast<int>(i);
-        ASSERT_GE(row, 0) << "the task is not listed";
-        ASSERT_TRUE(tapRow(app, list, {0, row})) << "the task's row is not on screen";
-        auto sheet = presented<XoTareaDetail>(app);
-        ASSERT_TRUE(sheet);
+        const auto sheet = openSheet<XoTareaDetail>(app, 1, taskId);
+        ASSERT_TRUE(sheet) << "the task's sheet did not open from its row of \"Tareas\"";
         ASSERT_TRUE(typeInto(viewOf(app, sheet), XoTareaDetail::kCommentField, text));
         leave(app, *sheet);
-        EXPECT_TRUE(processUntil(
-            [&] {
-                const auto modals = app.window().navigator().modals();
-                return std::find(modals.begin(), modals.end(), sheet) == modals.end();
-            },
-            10))
-            << "the sheet stays";
+        EXPECT_TRUE(sheetGoes(app, sheet)) << "the sheet stays";
     }
     // Bar Sol's visit opened from its block in "Mi Agenda": its detail on the detail pane, its menu on the master
     // pane.
@@ -493,34 +431,84 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
     }
     // The notice's sheet from its row of the front page's "Avisos" tab, its comment typed, then "Atrás".
     void typeNoticeComment(KolvaetApp& app, const std::u16string& notifId, const std::u16string& text) {
-        std::shared_ptr<AlertFrontPageTabs> tabs;
-        ASSERT_TRUE(processUntil(
-            [&] {
-                tabs = tabsOf(app);
-                return tabs && tabs->buttons().size() == 3;
-            },
-            120));
-        ASSERT_TRUE(tapTabButton(app, 2)) << "no notice tab";
-        auto list = tabs->noticeList();
-        ASSERT_TRUE(list);
-        int row = -1;
-        for (size_t i = 0; i < list->avisos().size(); ++i)
-            if (list->avisos()[i].notifId == notifId)
-                row = static_cast<int>(i);
-        ASSERT_GE(row, 0) << "the notice is not listed";
-        ASSERT_TRUE(tapRow(app, list, {0, row})) << "the notice's row is not on screen";
-        auto sheet = presented<XoAvisoDetail>(app);
-        ASSERT_TRUE(sheet);
+        const auto sheet = openSheet<XoAvisoDetail>(app, 2, notifId);
+        ASSERT_TRUE(sheet) << "the notice's sheet did not open from its row of \"Avisos\"";
         ASSERT_TRUE(typeInto(viewOf(app, sheet), XoAvisoDetail::kCommentField, text)) << "no comment field";
         EXPECT_TRUE(tap(viewOf(app, sheet), QStringLiteral("Atrás"))) << "no \"Atrás\" button";
-        EXPECT_TRUE(processUntil(
-            [&] {
-                const auto modals = app.window().navigator().modals();
-                return std::find(modals.begin(), modals.end(), sheet) == modals.end();
-            },
-            10))
-            << "the sheet stays";
+        EXPECT_TRUE(sheetGoes(app, sheet)) << "the sheet stays";
         testing::settle();
+    }
+
+    // How a field is typed on its screen, and where its text is read on the back end and on the device.
+    using TypeStep = std::function<void(TypedTextsEndToEnd&, KolvaetApp&, const std::u16string&)>;
+    using ServedTexts = std::function<std::vector<std::string>(demobackend::DemoBackend&)>;
+    using StoredTexts = std::function<std::vector<std::string>()>;
+    // A field of Bar Sol's "Otros datos", typed on the screen and saved as the screen is left.
+    using OtherValue = std::function<std::optional<std::u16string>(kolva::ZYR_KOLVAOTHER_DATA&)>;
+    static TypeStep typedInOtherData(const char16_t* field) {
+        return [field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& typed) {
+            t.typeInSection(app, detail_texts::kOtrosDatos, field, typed);
+        };
+    }
+    static ServedTexts servedOtherData(const char* attribute) {
+        return [attribute](demobackend::DemoBackend& backend) {
+            return servedTexts(backend, "OTHER_DATA", {{"PDV_KEY", "0000100001"}}, attribute);
+        };
+    }
+    static StoredTexts storedOtherData(OtherValue value) {
+        return [value] {
+            const auto row = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kSol);
+            return row ? std::vector<std::string>{platform::u8(value(*row).value_or(u""))} : std::vector<std::string>{};
+        };
+    }
+    // A field of Bar Sol's contact María, each typed in the contact's editor opened again from the list.
+    using ContactValue = std::function<std::optional<std::u16string>(kolva::ZYR_KOLVAPDV_CONTACT_PERSON&)>;
+    static TypeStep typedInContact(const char16_t* field) {
+        return [field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& typed) {
+            t.typeContactField(app, kMaria, field, typed);
+        };
+    }
+    static ServedTexts servedContact(const char* attribute) {
+        return [attribute](demobackend::DemoBackend& backend) {
+            return servedTexts(backend, "PDV_CONTACT_PERSON", {{"CP_NUMBER", "0008000000"}}, attribute);
+        };
+    }
+    static StoredTexts storedContact(ContactValue value) {
+        return [value] {
+            std::vector<std::string> out;
+            const auto list = kolva::ZYR_KOLVAPDV_CONTACT_PERSON::findByBP_NUMBER(kSol);
+            for (int32_t i = 0; list && i < list->size(); ++i)
+                if (const auto c = std::dynamic_pointer_cast<kolva::ZYR_KOLVAPDV_CONTACT_PERSON>(list->getObject(i));
+                    c && !c->isDeleted() && c->CP_NUMBER() == kMaria)
+                    out.push_back(platform::u8(value(*c).value_or(u"")));
+            return out;
+        };
+    }
+    // Bebidas del Sur's e-mail, typed in its detail's general information.
+    static void typeSurEmail(TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+        t.typeDistributorEmail(app, kSur, text);
+    }
+    static std::vector<std::string> servedSurEmail(demobackend::DemoBackend& backend) {
+        return servedTexts(backend, "RESELLER", {{"RESLLER_NUM", "0000200002"}}, "EMAIL");
+    }
+    static std::vector<std::string> storedSurEmail() {
+        const auto r = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(kSur);
+        return r ? std::vector<std::string>{platform::u8(r->EMAIL().value_or(u""))} : std::vector<std::string>{};
+    }
+    // The expiry alert's comment, typed in its sheet and saved with "Grabar".
+    static void typeExpiryAlertComment(TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+        t.editExpiryAlert(app, [&](XoAlertDetail&, QWidget* view) {
+            EXPECT_TRUE(typeInto(view, XoHDetail::kCommentField, text)) << "no comment field";
+        });
+    }
+    // The task's comment, typed in its sheet, which the button (its caption) then takes away.
+    static TypeStep typedTaskComment(const char16_t* task, const char* button) {
+        return [task, button](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
+            t.typeTaskComment(app, task, text, [&t, button](KolvaetApp& a, XoTareaDetail& sheet) {
+                EXPECT_TRUE(tap(t.viewOf(a, sheet.shared_from_this()), QString::fromUtf8(button)))
+                    << "no \"" << button << "\" button";
+            });
+        };
     }
 };
 
@@ -528,9 +516,9 @@ class TypedTextsEndToEnd : public testing::ActivityTouchTest {
 struct TypedField {
     const char* name;
     std::u16string text;
-    std::function<void(TypedTextsEndToEnd&, KolvaetApp&, const std::u16string&)> type;
-    std::function<std::vector<std::string>(demobackend::DemoBackend&)> served;
-    std::function<std::vector<std::string>()> stored;
+    TypedTextsEndToEnd::TypeStep type;
+    TypedTextsEndToEnd::ServedTexts served;
+    TypedTextsEndToEnd::StoredTexts stored;
 };
 
 TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterARestart) {
@@ -583,45 +571,15 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
                 [&](kolva::ZYR_KOLVATASK_COMMENTS& c) { return c.TASK_ID() == task; });
         };
     };
-    // A field of the point of sale's "Otros datos", typed on the screen and saved as the screen is left.
-    using OtherValue = std::function<std::optional<std::u16string>(kolva::ZYR_KOLVAOTHER_DATA&)>;
     const auto otherData = [](const char* name, std::u16string text, const char16_t* field, const char* attribute,
                               OtherValue value) {
-        return TypedField{name, std::move(text),
-                          [field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& typed) {
-                              t.typeInSection(app, detail_texts::kOtrosDatos, field, typed);
-                          },
-                          [attribute](demobackend::DemoBackend& backend) {
-                              return servedTexts(backend, "OTHER_DATA", {{"PDV_KEY", "0000100001"}}, attribute);
-                          },
-                          [value] {
-                              const auto row = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kSol);
-                              return row ? std::vector<std::string>{platform::u8(value(*row).value_or(u""))}
-                                         : std::vector<std::string>{};
-                          }};
+        return TypedField{name, std::move(text), typedInOtherData(field), servedOtherData(attribute),
+                          storedOtherData(std::move(value))};
     };
-    // A field of a contact, each typed in the contact's editor opened again from the list.
-    using ContactValue = std::function<std::optional<std::u16string>(kolva::ZYR_KOLVAPDV_CONTACT_PERSON&)>;
     const auto contact = [](const char* name, std::u16string text, const char16_t* field, const char* attribute,
                             ContactValue value) {
-        return TypedField{
-            name, std::move(text),
-            [field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& typed) {
-                t.typeContactField(app, kMaria, field, typed);
-            },
-            [attribute](demobackend::DemoBackend& backend) {
-                return servedTexts(backend, "PDV_CONTACT_PERSON", {{"CP_NUMBER", "0008000000"}}, attribute);
-            },
-            [value] {
-                std::vector<std::string> out;
-                const auto list = kolva::ZYR_KOLVAPDV_CONTACT_PERSON::findByBP_NUMBER(kSol);
-                for (int32_t i = 0; list && i < list->size(); ++i)
-                    if (const auto c =
-                            std::dynamic_pointer_cast<kolva::ZYR_KOLVAPDV_CONTACT_PERSON>(list->getObject(i));
-                        c && !c->isDeleted() && c->CP_NUMBER() == kMaria)
-                        out.push_back(platform::u8(value(*c).value_or(u"")));
-                return out;
-            }};
+        return TypedField{name, std::move(text), typedInContact(field), servedContact(attribute),
+                          storedContact(std::move(value))};
     };
     const std::vector<TypedField> fields = {
         // Until the e-mail is typed, each "Hecho" takes the data set's address ("...@hosteleria.example").
@@ -647,23 +605,8 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
                   [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.REST_DAY(); }),
         otherData("the point of sale's opening hours", u"De 8:00 a 24:00; sábados desde las 10", PVOther::kHorarioField,
                   "APERTURE_COMMENT", [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.APERTURE_COMMENT(); }),
-        {"a distributor's e-mail", u"pedidos@bebidasdelsur.es",
-         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
-             t.typeDistributorEmail(app, kSur, text);
-         },
-         [](demobackend::DemoBackend& backend) {
-             return servedTexts(backend, "RESELLER", {{"RESLLER_NUM", "0000200002"}}, "EMAIL");
-         },
-         [] {
-             const auto r = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(kSur);
-             return r ? std::vector<std::string>{platform::u8(r->EMAIL().value_or(u""))} : std::vector<std::string>{};
-         }},
-        {"an alert's comment", u"Renovación acordada con el dueño; firma el día 15",
-         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
-             t.editExpiryAlert(app, [&](XoAlertDetail&, QWidget* view) {
-                 EXPECT_TRUE(typeInto(view, XoHDetail::kCommentField, text)) << "no comment field";
-             });
-         },
+        {"a distributor's e-mail", u"pedidos@bebidasdelsur.es", typeSurEmail, servedSurEmail, storedSurEmail},
+        {"an alert's comment", u"Renovación acordada con el dueño; firma el día 15", typeExpiryAlertComment,
          [](demobackend::DemoBackend& backend) {
              return servedTexts(backend, "A_ALERT_COMMENTS", {{"ALERT_ID", "0008000005"}}, "TEXT");
          },
@@ -694,21 +637,9 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
              return out;
          }},
         {"a task's comment before \"Realizada\"", u"Hecho con el encargado del turno de tarde",
-         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
-             t.typeTaskComment(app, kSolTask, text, [&t](KolvaetApp& a, XoTareaDetail& sheet) {
-                 EXPECT_TRUE(tap(t.viewOf(a, sheet.shared_from_this()), QStringLiteral("Realizada")))
-                     << "no \"Realizada\" button";
-             });
-         },
-         taskCommentServed("0009000001"), taskCommentStored(kSolTask)},
+         typedTaskComment(kSolTask, "Realizada"), taskCommentServed("0009000001"), taskCommentStored(kSolTask)},
         {"a task's comment left with \"Atrás\"", u"Pendiente de confirmar con el gerente",
-         [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
-             t.typeTaskComment(app, kVisitTask, text, [&t](KolvaetApp& a, XoTareaDetail& sheet) {
-                 EXPECT_TRUE(tap(t.viewOf(a, sheet.shared_from_this()), QStringLiteral("Atrás")))
-                     << "no \"Atrás\" button";
-             });
-         },
-         taskCommentServed("0009000003"), taskCommentStored(kVisitTask)},
+         typedTaskComment(kVisitTask, "Atrás"), taskCommentServed("0009000003"), taskCommentStored(kVisitTask)},
         {"a notice's comment", u"Leído; aplico la tarifa nueva desde el lunes",
          [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
              t.typeNoticeComment(app, kNotice, text);
@@ -924,29 +855,12 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
     // distributor left for its logistics.
     void typeDistributorContact(KolvaetApp& app, const std::u16string& key, const std::u16string& cpNumber,
                                 const std::u16string& field, const std::u16string& text) {
-        auto& navigator = app.window().navigator();
         const auto detail = openDistributor(app, key);
         ASSERT_TRUE(detail) << "no distributor " << platform::u8(key) << " from \"Mis Distribuidores\"";
         ASSERT_TRUE(tapRow(app, detail->agrup(), {DSTRBDAgrup::kContactos, 0})) << "no \"Personas de Contacto\"";
         const auto contacts = shownOnDetail<PVContact>(app);
         ASSERT_TRUE(contacts) << "\"Personas de Contacto\" opened no contacts";
-        int row = -1;
-        for (size_t i = 0; i < contacts->contactos().size(); ++i)
-            if (contacts->contactos()[i].cpNumber == cpNumber)
-                row = static_cast<int>(i);
-        ASSERT_GE(row, 0) << "the contact is not listed";
-        ASSERT_TRUE(tapRow(app, contacts, {PVContact::kContactSection, row})) << "the contact's row is not on screen";
-        auto editor = presented<PVContactDetail>(app);
-        ASSERT_TRUE(editor);
-        EXPECT_TRUE(typeInto(viewOf(app, editor), field, text)) << "no field " << platform::u8(field);
-        EXPECT_TRUE(tapNamed(app, viewOf(app, editor), QStringLiteral("hecho"))) << "no \"Hecho\" button";
-        EXPECT_TRUE(processUntil(
-            [&] {
-                const auto modals = navigator.modals();
-                return std::find(modals.begin(), modals.end(), editor) == modals.end();
-            },
-            10))
-            << "the editor stays";
+        ASSERT_NO_FATAL_FAILURE(editContact(app, contacts, cpNumber, field, text));
         testing::settle();
         const auto menu = topOf<DSTRBDetail>(app, ui::Pane::master);
         leaveDistributor(app, menu && menu->isRoot() ? menu : detail);
@@ -954,7 +868,6 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
 
     static std::vector<LimitedField> limitedFields() {
         namespace tl = text_limits;
-        using OtherValue = std::function<std::optional<std::u16string>(kolva::ZYR_KOLVAOTHER_DATA&)>;
         const auto otherData = [](const char* name, int limit, const char16_t* field, const char* attribute,
                                   OtherValue value, bool address = false) {
             return LimitedField{name,
@@ -962,43 +875,20 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
                                 false,
                                 false,
                                 address,
-                                [field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& typed) {
-                                    t.typeInSection(app, detail_texts::kOtrosDatos, field, typed);
-                                },
-                                [attribute](demobackend::DemoBackend& backend) {
-                                    return servedTexts(backend, "OTHER_DATA", {{"PDV_KEY", "0000100001"}}, attribute);
-                                },
-                                [value] {
-                                    const auto row = kolva::ZYR_KOLVAOTHER_DATA::findByPrimaryKey(kSol);
-                                    return row ? std::vector<std::string>{platform::u8(value(*row).value_or(u""))}
-                                               : std::vector<std::string>{};
-                                }};
+                                typedInOtherData(field),
+                                servedOtherData(attribute),
+                                storedOtherData(std::move(value))};
         };
-        using ContactValue = std::function<std::optional<std::u16string>(kolva::ZYR_KOLVAPDV_CONTACT_PERSON&)>;
         const auto contact = [](const char* name, int limit, const char16_t* field, const char* attribute,
                                 ContactValue value, bool address = false) {
-            return LimitedField{
-                name,
-                limit,
-                false,
-                false,
-                address,
-                [field](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& typed) {
-                    t.typeContactField(app, kMaria, field, typed);
-                },
-                [attribute](demobackend::DemoBackend& backend) {
-                    return servedTexts(backend, "PDV_CONTACT_PERSON", {{"CP_NUMBER", "0008000000"}}, attribute);
-                },
-                [value] {
-                    std::vector<std::string> out;
-                    const auto list = kolva::ZYR_KOLVAPDV_CONTACT_PERSON::findByBP_NUMBER(kSol);
-                    for (int32_t i = 0; list && i < list->size(); ++i)
-                        if (const auto c =
-                                std::dynamic_pointer_cast<kolva::ZYR_KOLVAPDV_CONTACT_PERSON>(list->getObject(i));
-                            c && !c->isDeleted() && c->CP_NUMBER() == kMaria)
-                            out.push_back(platform::u8(value(*c).value_or(u"")));
-                    return out;
-                }};
+            return LimitedField{name,
+                                limit,
+                                false,
+                                false,
+                                address,
+                                typedInContact(field),
+                                servedContact(attribute),
+                                storedContact(std::move(value))};
         };
         // Typed in the visit's detail and stored by "Salir".
         const auto activityComment = [](const char* name, const char16_t* field, const char* textId,
@@ -1087,24 +977,8 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
                       [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.REST_DAY(); }),
             otherData("the point of sale's opening hours", tl::kName, PVOther::kHorarioField, "APERTURE_COMMENT",
                       [](kolva::ZYR_KOLVAOTHER_DATA& o) { return o.APERTURE_COMMENT(); }),
-            {"a distributor's e-mail", tl::kEmail, false, false, true,
-             [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
-                 t.typeDistributorEmail(app, kSur, text);
-             },
-             [](demobackend::DemoBackend& backend) {
-                 return servedTexts(backend, "RESELLER", {{"RESLLER_NUM", "0000200002"}}, "EMAIL");
-             },
-             [] {
-                 const auto r = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(kSur);
-                 return r ? std::vector<std::string>{platform::u8(r->EMAIL().value_or(u""))}
-                          : std::vector<std::string>{};
-             }},
-            {"an alert's comment", tl::kComment, true, true, false,
-             [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
-                 t.editExpiryAlert(app, [&](XoAlertDetail&, QWidget* view) {
-                     EXPECT_TRUE(typeInto(view, XoHDetail::kCommentField, text)) << "no comment field";
-                 });
-             },
+            {"a distributor's e-mail", tl::kEmail, false, false, true, typeSurEmail, servedSurEmail, storedSurEmail},
+            {"an alert's comment", tl::kComment, true, true, false, typeExpiryAlertComment,
              [](demobackend::DemoBackend& backend) {
                  return servedCommentRows(backend, "A_ALERT_COMMENTS", {{"ALERT_ID", "0008000005"}});
              },
@@ -1112,13 +986,7 @@ class TypedTextsAtTheirLimits : public TypedTextsEndToEnd {
                  return storedCommentRows<kolva::ZYR_KOLVAA_ALERT_COMMENTS>(
                      [](kolva::ZYR_KOLVAA_ALERT_COMMENTS& c) { return c.ALERT_ID() == kExpiryAlert; });
              }},
-            {"a task's comment", tl::kComment, true, true, false,
-             [](TypedTextsEndToEnd& t, KolvaetApp& app, const std::u16string& text) {
-                 t.typeTaskComment(app, kVisitTask, text, [&t](KolvaetApp& a, XoTareaDetail& sheet) {
-                     EXPECT_TRUE(tap(t.viewOf(a, sheet.shared_from_this()), QStringLiteral("Atrás")))
-                         << "no \"Atrás\" button";
-                 });
-             },
+            {"a task's comment", tl::kComment, true, true, false, typedTaskComment(kVisitTask, "Atrás"),
              [](demobackend::DemoBackend& backend) {
                  return servedCommentRows(backend, "TASK_COMMENTS", {{"TASK_ID", "0009000003"}});
              },
@@ -1343,24 +1211,8 @@ class TypedTextsInForms : public TypedTextsAtTheirLimits {
     // survey switched on (those that must be answered among them), "Ver por páginas", the page of "Observaciones"
     // from its category button, the answer typed in its box; then "Enviar Evaluación".
     void answerQuestionnaire(KolvaetApp& app, const std::u16string& text) {
-        std::shared_ptr<AlertFrontPageTabs> tabs;
-        ASSERT_TRUE(processUntil(
-            [&] {
-                tabs = tabsOf(app);
-                return tabs && tabs->buttons().size() == 3;
-            },
-            120));
-        ASSERT_TRUE(tapTabButton(app, 1)) << "no task tab";
-        const auto list = tabs->taskList();
-        ASSERT_TRUE(list);
-        int row = -1;
-        for (size_t i = 0; i < list->tareas().size(); ++i)
-            if (list->tareas()[i].taskId == kQuestionnaireTask)
-                row = static_cast<int>(i);
-        ASSERT_GE(row, 0) << "the questionnaire task is not listed";
-        ASSERT_TRUE(tapRow(app, list, {0, row})) << "the task's row is not on screen";
-        const auto sheet = presented<XoTareaDetail>(app);
-        ASSERT_TRUE(sheet);
+        const auto sheet = openSheet<XoTareaDetail>(app, 1, kQuestionnaireTask);
+        ASSERT_TRUE(sheet) << "the questionnaire task's sheet did not open from its row of \"Tareas\"";
         auto* view = viewShowing<actionsqt::TaskDetailWidget>(app, sheet);
         ASSERT_TRUE(tap(app, view, QStringLiteral("Realizar Evaluación"))) << "no \"Realizar Evaluación\"";
         const auto survey = std::dynamic_pointer_cast<XoEncuesta>(sheet->surveyScreen());
@@ -1455,15 +1307,8 @@ class TypedTextsInForms : public TypedTextsAtTheirLimits {
         ASSERT_TRUE(tapRow(app, wizard, {2, dateRow})) << "no date row";
         auto* wizardView = viewShowing<activityqt::CreationWizardWidget>(app, wizard);
         ASSERT_TRUE(wizardView);
-        pdvqt::XoPickerViewWidget* picker = nullptr;
-        ASSERT_TRUE(processUntil(
-            [&] {
-                picker = dynamic_cast<pdvqt::XoPickerViewWidget*>(wizardView->pickerView());
-                return picker && picker->isVisible();
-            },
-            10))
-            << "the date row shows no picker";
-        testing::settle();
+        auto* picker = shownDatePicker(wizardView);
+        ASSERT_TRUE(picker) << "the date row shows no picker";
         ASSERT_TRUE(tapDay(picker->calendar(), meeting.day));
         ASSERT_TRUE(typeTime(picker->time(), QTime(10, 0)));
         const auto before = storedMeetings(meeting).size();

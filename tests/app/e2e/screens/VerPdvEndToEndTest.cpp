@@ -39,22 +39,6 @@ class VerPdvEndToEnd : public testing::DemoAppTest {
   protected:
     void SetUp() override { useDemoHome("ver-pdv"); }
 
-    static std::shared_ptr<AlertFrontPageTabs> tabsOf(KolvaetApp& app) {
-        const auto stack = app.window().navigator().stack(ui::Pane::detail);
-        const auto page = stack.empty() ? nullptr : std::dynamic_pointer_cast<DetailViewController>(stack.front());
-        return page ? std::dynamic_pointer_cast<AlertFrontPageTabs>(page->tabs()) : nullptr;
-    }
-    template <typename Screen>
-    static std::shared_ptr<Screen> presented(KolvaetApp& app) {
-        std::shared_ptr<Screen> sheet;
-        EXPECT_TRUE(processUntil([&] {
-            const auto modals = app.window().navigator().modals();
-            sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<Screen>(modals.back());
-            return sheet != nullptr;
-        }));
-        processFor(1.0);  // the sheet's fade, slow under the sanitizers
-        return sheet;
-    }
     static QPushButton* buttonReading(QWidget* view, const QString& caption) {
         if (!view)
             return nullptr;

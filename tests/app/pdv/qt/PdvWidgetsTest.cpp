@@ -76,6 +76,14 @@ class PdvWidgetsTest : public testing::PdvListTest {
         auto* formView = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(form));
         return {std::move(form), formView};
     }
+    // The list shown, and its filter form opened from it.
+    void showWithFilterForm(FilterForm& filter) {
+        auto* view = show();
+        ASSERT_NE(view, nullptr);
+        filter = openFilterForm(view);
+        ASSERT_TRUE(filter.form);
+        ASSERT_NE(filter.view, nullptr);
+    }
     static int rowOf(const PVFilterContent& form, PVFilterContent::Row kind) {
         const auto kinds = form.rowKinds();
         return static_cast<int>(std::find(kinds.begin(), kinds.end(), kind) - kinds.begin());
@@ -144,12 +152,9 @@ TEST_F(PdvWidgetsTest, ALongPressEntersEditingMode) {
 TEST_F(PdvWidgetsTest, TheFilterPopoversBottleSwitchSetsTheBottleFilter) {
     store_->rows = someRows();
     store_->bottleCodes = {u"BO"};
-    auto* view = show();
-    ASSERT_NE(view, nullptr);
-    const auto filter = openFilterForm(view);
+    FilterForm filter;
+    ASSERT_NO_FATAL_FAILURE(showWithFilterForm(filter));
     const auto& [form, formView] = filter;
-    ASSERT_TRUE(form);
-    ASSERT_NE(formView, nullptr);
     const int row = rowOf(*form, PVFilterContent::Row::botella);
     // On opening, every row below the first has its field or switch too.
     EXPECT_NE(formView->canvas()->fieldFor(PVFilterContent::kFieldCp), nullptr);
@@ -179,12 +184,9 @@ TEST_F(PdvWidgetsTest, TheFilterPopoversBottleSwitchSetsTheBottleFilter) {
 // popover shows, and the fit check finds nothing cut or covered.
 TEST_F(PdvWidgetsTest, TheNameTypedIntoTheFilterFormReadsWholeBesideItsScrollBar) {
     store_->rows = someRows();
-    auto* view = show();
-    ASSERT_NE(view, nullptr);
-    const auto filter = openFilterForm(view);
+    FilterForm filter;
+    ASSERT_NO_FATAL_FAILURE(showWithFilterForm(filter));
     const auto& [form, formView] = filter;
-    ASSERT_TRUE(form);
-    ASSERT_NE(formView, nullptr);
     ASSERT_TRUE(formView->scrollArea());
     auto* bar = formView->scrollArea()->verticalScrollBar();
     ASSERT_TRUE(bar->isVisible()) << "the form is taller than its popover";
@@ -209,12 +211,9 @@ TEST_F(PdvWidgetsTest, TheNameTypedIntoTheFilterFormReadsWholeBesideItsScrollBar
 TEST_F(PdvWidgetsTest, TheFilterPopoversBuscarFiltersTheList) {
     store_->rows = someRows();
     store_->rows.push_back(pdv(u"0000100006", u"Bar Sol de Noche", u"RC"));
-    auto* view = show();
-    ASSERT_NE(view, nullptr);
-    const auto filter = openFilterForm(view);
+    FilterForm filter;
+    ASSERT_NO_FATAL_FAILURE(showWithFilterForm(filter));
     const auto& [form, formView] = filter;
-    ASSERT_TRUE(form);
-    ASSERT_NE(formView, nullptr);
     ui::qt::TextFieldWidget* name = formView->canvas()->fieldFor(PVFilterContent::kFieldNombre);
     ASSERT_NE(name, nullptr);
     QTest::keyClicks(name->lineEdit(), QStringLiteral("sol"));
@@ -228,12 +227,9 @@ TEST_F(PdvWidgetsTest, TheFilterPopoversBuscarFiltersTheList) {
 
 TEST_F(PdvWidgetsTest, TheHorecaSheetTakesChannelsAndClosesByAceptar) {
     store_->rows = someRows();
-    auto* view = show();
-    ASSERT_NE(view, nullptr);
-    const auto filter = openFilterForm(view);
+    FilterForm filter;
+    ASSERT_NO_FATAL_FAILURE(showWithFilterForm(filter));
     const auto& [form, formView] = filter;
-    ASSERT_TRUE(form);
-    ASSERT_NE(formView, nullptr);
     const int horecaRow = 6;  // "Canal Horeca" in a build of the role "GC"
     ASSERT_EQ(form->cell({0, horecaRow}).texts.at(0), u"Canal Horeca");
     const auto horeca = formView->rectFor({0, horecaRow});

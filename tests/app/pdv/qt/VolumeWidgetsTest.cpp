@@ -68,6 +68,24 @@ class VolumeWidgets : public testing::VolumeTest {
         QTest::mouseClick(b, Qt::LeftButton);
         ui::qt::testing::processFor(0.05);
     }
+    // The report of one accumulated row (a volume in its first month), shown by the switch button.
+    void openReport(pdvqt::XoVolumePotentialWidget*& view) {
+        VolAccumRow a;
+        a.id = 10;
+        a.categoryId = u"OWN_BAR_LAG_AUR_30";
+        a.months[0] = 1234.5;
+        store_->accum = {a};
+        view = open();
+        ASSERT_NE(view, nullptr);
+        click(view->switchButton());
+    }
+    // The screen's texts that do not fit their boxes, a line each.
+    std::string misfitTexts() const {
+        QStringList unfit;
+        for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoVolumePotential")))
+            unfit << m;
+        return unfit.join(u'\n').toStdString();
+    }
     ui::qt::TextFieldWidget* field(const std::u16string& id) {
         for (auto* w : window_->findChildren<QWidget*>())
             if (auto* f = dynamic_cast<ui::qt::TextFieldWidget*>(w); f && f->model().id == id && f->isVisible())
@@ -155,14 +173,8 @@ TEST_F(VolumeWidgets, ALevelsPickerOpensOverTheLineEditor) {
 }
 
 TEST_F(VolumeWidgets, ReportOpensARowUnderItsMonthBar) {
-    VolAccumRow a;
-    a.id = 10;
-    a.categoryId = u"OWN_BAR_LAG_AUR_30";
-    a.months[0] = 1234.5;
-    store_->accum = {a};
-    auto* view = open();
-    ASSERT_NE(view, nullptr);
-    click(view->switchButton());
+    pdvqt::XoVolumePotentialWidget* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openReport(view));
     EXPECT_EQ(view->switchButton()->text(), QStringLiteral("Volumen Potencial"));
     EXPECT_TRUE(view->reportGrid()->isVisible());
     EXPECT_FALSE(view->dataGrid()->isVisible());
@@ -179,45 +191,27 @@ TEST_F(VolumeWidgets, ReportOpensARowUnderItsMonthBar) {
 // The report's rows start under the column header: none covers "Volcado de datos" or a column's caption, closed
 // or opened under its month bar.
 TEST_F(VolumeWidgets, TheReportLeavesTheButtonsAndTheColumnHeaderInView) {
-    VolAccumRow a;
-    a.id = 10;
-    a.categoryId = u"OWN_BAR_LAG_AUR_30";
-    a.months[0] = 1234.5;
-    store_->accum = {a};
-    auto* view = open();
-    ASSERT_NE(view, nullptr);
-    click(view->switchButton());
+    pdvqt::XoVolumePotentialWidget* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openReport(view));
     ui::qt::testing::processFor(1.2);  // the header's fade out and in
     ASSERT_TRUE(view->dumpButton()->isVisible());
     const QRect dump(view->dumpButton()->mapTo(view, QPoint()), view->dumpButton()->size());
     const QRect firstRow =
         view->reportGrid()->rowRect(0).toAlignedRect().translated(view->reportGrid()->mapTo(view, QPoint()));
     EXPECT_FALSE(firstRow.intersects(dump)) << "the first row lies under the button";
-    QStringList unfit;
-    for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoVolumePotential")))
-        unfit << m;
-    EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
+    EXPECT_EQ(misfitTexts(), "") << "closed";
     // Opened: the month bar and the twelve volumes under the row.
     QTest::mouseClick(view->reportGrid(), Qt::LeftButton, {}, view->reportGrid()->rowRect(0).center().toPoint());
     ui::qt::testing::processFor(0.05);
     ASSERT_TRUE(screen_->informe().isOpen(0));
-    unfit.clear();
-    for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoVolumePotential")))
-        unfit << m;
-    EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
+    EXPECT_EQ(misfitTexts(), "") << "opened";
 }
 
 // In the report, as over the lines, the column header's captions and "Volcado de datos" are what a finger reaches
 // at every point of them: no part of the report lies over them.
 TEST_F(VolumeWidgets, NothingCoversTheColumnHeaderOrTheDumpButtonInTheReport) {
-    VolAccumRow a;
-    a.id = 10;
-    a.categoryId = u"OWN_BAR_LAG_AUR_30";
-    a.months[0] = 1234.5;
-    store_->accum = {a};
-    auto* view = open();
-    ASSERT_NE(view, nullptr);
-    click(view->switchButton());
+    pdvqt::XoVolumePotentialWidget* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openReport(view));
     ui::qt::testing::processFor(1.2);  // the header's fade out and in
     ASSERT_TRUE(view->dumpButton()->isVisible());
     const auto reached = [&](QWidget* w) {
