@@ -781,11 +781,11 @@ struct IndexKeyMemoRows {
         bytes.resize(24, ' ');
         return bytes;
     }
-    void Fill(uint32_t from, uint32_t to, bool separator = true) {
+    void Fill(uint32_t from, uint32_t to, uint8_t rank = CVRowCache::kSeparatorRank) {
         for (uint32_t rowId = from; rowId <= to; ++rowId) {
             const std::string bytes = PrefixOf(rowId);
             cache.FillIndexKey(table, 0, rowId, reinterpret_cast<const uint8_t*>(bytes.data()),
-                               static_cast<uint8_t>(bytes.size()), separator);
+                               static_cast<uint8_t>(bytes.size()), rank);
         }
     }
     uint32_t Served(uint32_t from, uint32_t to) {
@@ -815,7 +815,7 @@ TEST_F(RowDirectoryTest, IndexKeyMemoGrowsWithTheFileAndKeepsWhatItHeld) {
     // closes).
     CVPageMap& map = *store_->maps[0];
     const uint32_t high = map.logicalHigh;
-    map.logicalHigh = high + 4 * 65536;
+    map.logicalHigh = high + 4 * 131072;
     memo.Fill(3001, 40000);
     const uint32_t kept = memo.Served(1, 3000);
     const uint32_t later = memo.Served(3001, 40000);
@@ -834,7 +834,7 @@ TEST_F(RowDirectoryTest, IndexKeyMemoKeepsSeparatorsOverLeafEntries) {
     memo.Fill(1, 2000);
     const uint32_t separators = memo.Served(1, 2000);
     ASSERT_GT(separators, 1000u);
-    memo.Fill(2001, 40000, false);  // every slot met many times over
+    memo.Fill(2001, 40000, 1);  // every slot met many times over
     EXPECT_EQ(separators, memo.Served(1, 2000));
     const uint32_t leafEntries = memo.Served(2001, 40000);
     EXPECT_GT(leafEntries, 1000u);  // the slots the separators left
@@ -842,6 +842,35 @@ TEST_F(RowDirectoryTest, IndexKeyMemoKeepsSeparatorsOverLeafEntries) {
     // A separator still takes any slot.
     memo.Fill(40001, 80000);
     EXPECT_LT(memo.Served(1, 2000), separators / 2);
+}
+
+// Leaf entries rank by the step of the search that compared them: every search that ends in a leaf compares
+// its first step's entry, only some its later steps'. An entry keeps its slot against those of later steps
+// and of its own, and gives it up to those of earlier steps and to separators.
+TEST_F(RowDirectoryTest, IndexKeyMemoKeepsEarlierStepsOverLaterOnes) {
+    struct Case {
+        uint8_t held;    // the rank of the entries filled first
+        uint8_t filler;  // the rank of the many filled after them
+        bool kept;       // whether every one filled first is still served
+    };
+    const Case cases[] = {{1, 3, true}, {2, 4, true}, {3, 1, false}, {2, 2, false}, {1, CVRowCache::kSeparatorRank, false}};
+    openStore(4096, 1);
+    auto* t = makeTable("t", {{"k", kCVVarchar, 40}}, {{{0}, kCVIndexUniqueKey}});
+    IndexKeyMemoRows memo{*rows_.rowCache, t->handle};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "held " << int{c.held} << ", filler " << int{c.filler});
+        rows_.rowCache->ForgetIndexKeys(t->handle);  // every slot free again
+        memo.Fill(1, 2000, c.held);
+        const uint32_t held = memo.Served(1, 2000);
+        ASSERT_GT(held, 1000u);
+        memo.Fill(2001, 40000, c.filler);  // every slot met many times over
+        if (c.kept) {
+            EXPECT_EQ(held, memo.Served(1, 2000));
+            EXPECT_GT(memo.Served(2001, 40000), 1000u);  // the slots the held entries left
+        } else {
+            EXPECT_LT(memo.Served(1, 2000), held / 2);
+        }
+    }
 }
 
 // A fetch that walks past some positions caches only those before the first one it skipped: a later fetch of

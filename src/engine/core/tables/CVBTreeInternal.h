@@ -68,6 +68,7 @@ struct Op : Walk {
     bool memoEntries = false;    // the entries compared now are an inner page's
     bool memoLeaf = false;       // ... or a leaf's, at the steps of its search that memoise
     uint32_t leafMemoSteps = 0;  // the steps of a leaf's search that use the memo (a seek's: kLeafMemoSteps)
+    uint32_t leafStep = 0;       // the step of the leaf's search now comparing (0 the first)
     uint8_t wideState = 0;
     bool wideExact = false;  // the probe's wide prefix holds its whole key: equal wide prefixes are equal keys
     uint8_t wideWidth = 0;   // the bytes of every entry's wide prefix
@@ -361,7 +362,9 @@ inline void memoiseWideKey(Op& o, uint32_t rid, const CVRowBuffer& row) {
     uint8_t bytes[kCVMaxHashSize];
     bool exact = false;
     cvBuildKeyPrefixOfWidth(*o.x, row, o.x->KeyCount(), o.wideWidth, bytes, &exact);
-    o.t->rows->rowCache->FillIndexKey(o.t->handle, o.x->number, rid, bytes, o.wideWidth, !o.memoLeaf);
+    const uint8_t rank = o.memoLeaf ? static_cast<uint8_t>(std::min<uint32_t>(o.leafStep + 1, UINT8_MAX))
+                                    : CVRowCache::kSeparatorRank;
+    o.t->rows->rowCache->FillIndexKey(o.t->handle, o.x->number, rid, bytes, o.wideWidth, rank);
 }
 
 // Probe against an entry (row id, prefix): -1, 0, 1. With tieBreak equal keys are ordered by row id.
@@ -435,6 +438,22 @@ inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
     return 0;
 }
 
+// While the entry at mid is compared, the memo's slots of the two entries the next step may compare are
+// loaded (a search whose stored prefixes are all equal reads a slot at each step).
+inline void prefetchNextWideKeys(const Op& o, const uint8_t* first, size_t entrySize, uint32_t lo, uint32_t mid,
+                                 uint32_t hi) {
+    if (o.wideState != 1) {
+        return;
+    }
+    const CVRowCache& cache = *o.t->rows->rowCache;
+    if (lo < mid) {
+        cache.PrefetchIndexKey(o.t->handle, o.x->number, cvGetUint24(first + (lo + mid) / 2 * entrySize));
+    }
+    if (mid + 1 < hi) {
+        cache.PrefetchIndexKey(o.t->handle, o.x->number, cvGetUint24(first + (mid + 1 + hi) / 2 * entrySize));
+    }
+}
+
 // First entry of the leaf not below the probe. With above, the first entry the search compared that is
 // above the probe by key (count(p) when none), and with equal whether the entry returned was compared and
 // found of the probe's key.
@@ -449,6 +468,10 @@ inline uint32_t leafSearch(Op& o, uint8_t* p, bool tieBreak, uint32_t* above = n
     for (uint32_t step = 0; lo < hi && !o.failed; ++step) {
         const uint32_t mid = (lo + hi) / 2;
         o.memoEntries = o.memoLeaf = step < o.leafMemoSteps;
+        o.leafStep = step;
+        if (step + 1 < o.leafMemoSteps) {
+            prefetchNextWideKeys(o, leafEntry(o, p, 0), o.KeySize(), lo, mid, hi);
+        }
         const int r = compareEntry(o, leafEntry(o, p, mid), tieBreak);
         if (r > 0) {
             lo = mid + 1;
@@ -472,6 +495,7 @@ inline uint32_t childSearch(Op& o, uint8_t* p) {
     o.memoEntries = true;
     while (lo < hi && !o.failed) {
         const uint32_t mid = (lo + hi) / 2;
+        prefetchNextWideKeys(o, innerKey(o, p, 0), o.InnerEntrySize(), lo, mid, hi);
         if (compareEntry(o, innerKey(o, p, mid), true) >= 0) {
             lo = mid + 1;
         } else {

@@ -541,7 +541,7 @@ bool CVRowCache::ReadIndexKey(uint16_t table, uint16_t index, uint32_t rowId, co
 }
 
 void CVRowCache::FillIndexKey(uint16_t table, uint16_t index, uint32_t rowId, const uint8_t* bytes, uint8_t length,
-                              bool separator) {
+                              uint8_t rank) {
     if (rowId == 0 || length > kIndexKeyBytes || !KeyMemoUsable(table)) {
         return;
     }
@@ -569,10 +569,10 @@ void CVRowCache::FillIndexKey(uint16_t table, uint16_t index, uint32_t rowId, co
     indexes = std::max<uint16_t>(indexes, static_cast<uint16_t>(index + 1));
     IndexKeySlot& slot = indexKeySlots_[IndexKeySlotOf(table, index, rowId)];
     const bool same = slot.rowId == rowId && slot.table == table && slot.index == index;
-    if (!separator && slot.separator && !same && slot.rowId != 0 && slot.generation == KeyGeneration(slot.table)) {
+    if (!same && slot.rank < rank && slot.rowId != 0 && slot.generation == KeyGeneration(slot.table)) {
         return;
     }
-    slot.separator = separator || (same && slot.separator);
+    slot.rank = same ? std::min(slot.rank, rank) : rank;
     slot.rowId = rowId;
     slot.generation = KeyGeneration(table);
     slot.table = table;

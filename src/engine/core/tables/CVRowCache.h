@@ -62,11 +62,24 @@ class CVRowCache {
     // The wide key prefix memoised for the row's entry in the table's index (length bytes at *bytes, valid
     // until the next call that changes the cache), or false.
     bool ReadIndexKey(uint16_t table, uint16_t index, uint32_t rowId, const uint8_t** bytes, uint8_t* length);
-    // Memoises it (a prefix of all the index's key columns, at most kCVMaxHashSize bytes). A leaf's entry
-    // (separator false) never takes the slot of another row's inner-page entry: every search of the index
-    // compares the separators, a leaf's entries only the searches that end in that leaf.
+    // Starts loading the memo's slot of that entry into the processor's cache, for a search that reads it
+    // next (a slot is one of many megabytes: its read otherwise waits on memory).
+    void PrefetchIndexKey(uint16_t table, uint16_t index, uint32_t rowId) const {
+        if (!indexKeySlots_.empty()) {
+            const IndexKeySlot* slot = &indexKeySlots_[IndexKeySlotOf(table, index, rowId)];
+            __builtin_prefetch(slot);
+            __builtin_prefetch(&slot->bytes[kIndexKeyBytes - 1]);
+        }
+    }
+    // Memoises it (a prefix of all the index's key columns, at most kCVMaxHashSize bytes). rank: 0 for an
+    // inner page's entry, else the step of a leaf's search that compared it (1 the first). An entry never
+    // takes the slot of another row's entry of a lower rank: every search of the index compares the
+    // separators, every search that ends in a leaf compares its first step's entry, half of them its second
+    // step's, and so on; where the memo holds fewer entries than the leaves' first steps name, entries that
+    // few searches meet again would otherwise push out those that most do.
+    static constexpr uint8_t kSeparatorRank = 0;
     void FillIndexKey(uint16_t table, uint16_t index, uint32_t rowId, const uint8_t* bytes, uint8_t length,
-                      bool separator = true);
+                      uint8_t rank = kSeparatorRank);
     // Forgets the table's memoised keys (of every index: one was made or dropped, or its entries rebuilt).
     void ForgetIndexKeys(uint16_t table);
     // Whether the index key memo serves the table (a stored table, the cache enabled and not bypassed).
@@ -140,7 +153,9 @@ class CVRowCache {
     // table's; the indexes of a table that ever had one (their numbers below indexKeyIndexes_[table]), so
     // that forgetting a row's keys looks at those only.
     static constexpr uint32_t kMinIndexKeySlots = 4096;
-    static constexpr uint32_t kMaxIndexKeySlots = 65536;
+    // At most 14 MiB of slots (a file past 1 GiB at 4 KiB pages): an index of 10 million rows has some
+    // 25,000 separators, and its leaves' first two steps name 75,000 entries more.
+    static constexpr uint32_t kMaxIndexKeySlots = 131072;
     static constexpr uint32_t kIndexKeyResizeFills = 4096;
     static constexpr uint8_t kIndexKeyBytes = 96;
     struct IndexKeySlot {
@@ -149,7 +164,7 @@ class CVRowCache {
         uint16_t table = 0;
         uint16_t index = 0;
         uint8_t length = 0;
-        bool separator = false;  // filled by an inner page's comparison
+        uint8_t rank = 0;  // see FillIndexKey
         uint8_t bytes[kIndexKeyBytes] = {};
     };
     uint32_t IndexKeySlotOf(uint16_t table, uint16_t index, uint32_t rowId) const {
