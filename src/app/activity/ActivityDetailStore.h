@@ -101,9 +101,11 @@ class ActivityDetailStore {
     virtual std::vector<StoredChild> resultRows(const std::u16string& activityId) = 0;
     virtual void cancelPendingObjective(int64_t key) = 0;
     // Records ACTVT_ADD_OBJECTIVE, ACTVT_DEL_OBJECTIVE and ACTVT_ADD_RESULT for the rows; each failure is logged
-    // and the next row written.
-    virtual void writeForm(const std::u16string& activityId, const std::vector<NewChild>& addObjectives,
-                           const std::vector<int64_t>& deleteObjectives, const std::vector<NewChild>& addResults) = 0;
+    // and the next row written. The reason of the first row that could not be written, or nullopt.
+    virtual std::optional<std::string> writeForm(const std::u16string& activityId,
+                                                 const std::vector<NewChild>& addObjectives,
+                                                 const std::vector<int64_t>& deleteObjectives,
+                                                 const std::vector<NewChild>& addResults) = 0;
     // A result row deleted: a pending creation is dropped, any other gets ACTVT_DEL_RESULT.
     virtual void deleteResult(int64_t key) = 0;
     // The DESCRIPTION of the commercial action ("1") or the LEAD_DESC of the activation ("2") a result links to.

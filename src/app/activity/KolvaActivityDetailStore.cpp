@@ -124,11 +124,17 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
         if (const auto o = kolva::ZYR_KOLVAA_ACTVT_OBJECTIVES::find(key))
             o->cancelPending();
     }
-    void writeForm(const std::u16string& id, const std::vector<NewChild>& addObjectives,
-                   const std::vector<int64_t>& deleteObjectives, const std::vector<NewChild>& addResults) override {
+    std::optional<std::string> writeForm(const std::u16string& id, const std::vector<NewChild>& addObjectives,
+                                         const std::vector<int64_t>& deleteObjectives,
+                                         const std::vector<NewChild>& addResults) override {
         const auto activity = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(id);
         if (!activity)
-            return;
+            return std::nullopt;
+        std::optional<std::string> failure;
+        const auto failed = [&failure](const std::exception& e) {
+            if (!failure)
+                failure = e.what();
+        };
         for (const auto& n : addObjectives) {
             try {
                 auto o = kolva::ZYR_KOLVAA_ACTVT_OBJECTIVES::getInstance();
@@ -139,6 +145,7 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
                 o->ACTVT_ADD_OBJECTIVE();
             } catch (const std::exception& e) {
                 MBO_LOG(4, u"Exception: Error al añadir un objetivo EX: %@", platform::u16(e.what()));
+                failed(e);
             }
         }
         for (int64_t key : deleteObjectives) {
@@ -147,6 +154,7 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
                     o->ACTVT_DEL_OBJECTIVE();
             } catch (const std::exception& e) {
                 MBO_LOG(4, u"Exception: Error al eliminar un objetivo EX: %@", platform::u16(e.what()));
+                failed(e);
             }
         }
         for (const auto& n : addResults) {
@@ -163,8 +171,10 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
                 r->ACTVT_ADD_RESULT();
             } catch (const std::exception& e) {
                 MBO_LOG(4, u"Exception: Error al añadir un resultado, EX: %@", platform::u16(e.what()));
+                failed(e);
             }
         }
+        return failure;
     }
     void deleteResult(int64_t key) override {
         const auto r = kolva::ZYR_KOLVAA_ACTVT_RESULTS::find(key);

@@ -7,6 +7,7 @@
 #include "app/activity/XoActionPicker.h"
 #include "app/activity/XoObjectiveSelector.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/NoRoom.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/TextOps.h"
 #include "platform/text/Utf.h"
@@ -449,14 +450,22 @@ void XoActivityForm::write() {
         d->formWriting();
     platform::performInBackground(
         [store = &store_, id = activityId_, objectives, removed, results, weak, delegate] {
-            store->writeForm(id, objectives, removed, results);
-            platform::MainQueue::async([weak, delegate] {
+            const auto failure = store->writeForm(id, objectives, removed, results);
+            platform::MainQueue::async([weak, delegate, failure] {
                 if (auto self = std::static_pointer_cast<XoActivityForm>(weak.lock())) {
                     self->writing_ = false;
                     self->notifyChanged();
                 }
                 if (auto d = delegate.lock())
                     d->updateView();
+                // Told, not only logged: the rows shown after it are what was stored.
+                if (failure)
+                    if (auto* alerts = AppContext::current().alerts)
+                        alerts->show({u"Error",
+                                      saysNoRoom(*failure) ? ftexts::kNoRoomForChoice : ftexts::kChoiceNotSaved,
+                                      {ftexts::kAccept},
+                                      0},
+                                     {});
             });
         },
         "formularioActividad");

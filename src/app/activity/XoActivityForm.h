@@ -44,6 +44,10 @@ inline constexpr char16_t kDeleteMarked[] = u"Borrar Selección";
 inline constexpr char16_t kCancel[] = u"Cancelar";
 inline constexpr char16_t kMessage[] = u"Mensaje";
 inline constexpr char16_t kNothingToDelete[] = u"No hay resultados para eliminar";
+// What was chosen could not be stored: for want of room, and for any other reason.
+inline constexpr char16_t kNoRoomForChoice[] =
+    u"No queda espacio en el dispositivo para guardar lo elegido: libere espacio y vuelva a elegirlo.";
+inline constexpr char16_t kChoiceNotSaved[] = u"No se ha podido guardar lo elegido: vuelva a elegirlo.";
 inline constexpr char16_t kWillDelete[] = u"Se eliminarán %lu resultados";
 inline constexpr char16_t kPendingOnServer[] =
     u"El elemento que desea borrar tiene una operación pendiente en el servidor, en estos momentos no puede "

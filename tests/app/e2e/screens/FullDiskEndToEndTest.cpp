@@ -16,6 +16,7 @@
 
 #include "app/activity/ActivityComments.h"
 #include "app/activity/XoActivityDetail.h"
+#include "app/activity/XoActivityForm.h"
 #include "app/activity/XoActivityRoot.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/e2e/screens/ActivityTouchSteps.h"
@@ -336,6 +337,14 @@ TEST_F(FullDiskVisitEndToEnd, AVisitOpensAfterASynchronisationFailedForWantOfRoo
         EXPECT_EQ(std::vector<std::u16string>(objectives.begin(), objectives.end() - (objectives.empty() ? 0 : 1)),
                   (std::vector<std::u16string>{u"Revisar surtido", u"Revisar material"}))
             << "the objectives shown";
+        // A result chosen in "Seleccionar Resultados" cannot be stored either: the rep is told, and the visit shows
+        // no result it did not store.
+        const auto resultsBefore = detail->resultados().size();
+        ASSERT_TRUE(chooseResults(
+            *app, detail, [](const XoActivityForm&, std::size_t c, std::size_t r) { return c == 0 && r == 0; }));
+        EXPECT_EQ(platform::u8(acceptAlert(*app)), platform::u8(form_texts::kNoRoomForChoice))
+            << "the results form's save";
+        EXPECT_EQ(detail->resultados().size(), resultsBefore);
         ASSERT_TRUE(typeInto(viewShowing(*app, detail), detail_field_ids::kResultComment, typed));
         ASSERT_TRUE(leaveVisit(*app, root));
         EXPECT_EQ(platform::u8(acceptAlert(*app)), platform::u8(kNoRoomToSave)) << "the result comment's save";
