@@ -460,12 +460,7 @@ void XoActivityForm::write() {
                     d->updateView();
                 // Told, not only logged: the rows shown after it are what was stored.
                 if (failure)
-                    if (auto* alerts = AppContext::current().alerts)
-                        alerts->show({u"Error",
-                                      saysNoRoom(*failure) ? ftexts::kNoRoomForChoice : ftexts::kChoiceNotSaved,
-                                      {ftexts::kAccept},
-                                      0},
-                                     {});
+                    sayFailure(*failure, ftexts::kNoRoomForChoice, ftexts::kChoiceNotSaved);
             });
         },
         "formularioActividad");

@@ -16,7 +16,11 @@ bool saysNoRoom(std::string_view errorText) {
 
 void sayCannotRead(const std::u16string& what, const std::exception& e) {
     MBO_LOG(2, u"No se han podido leer %@: %@", what, platform::u16(e.what()));
-    const char16_t* sentence = saysNoRoom(e.what()) ? kNoRoomToRead : kCannotRead;
+    sayFailure(e.what(), kNoRoomToRead, kCannotRead);
+}
+
+void sayFailure(std::string_view reason, const char16_t* noRoom, const char16_t* other) {
+    const char16_t* sentence = saysNoRoom(reason) ? noRoom : other;
     const auto show = [sentence] {
         if (auto* alerts = AppContext::current().alerts)
             alerts->show({u"Error", sentence, {u"Aceptar"}, 0}, {});

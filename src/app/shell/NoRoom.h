@@ -25,6 +25,9 @@ inline constexpr char16_t kNoRoomToRead[] =
     u"No queda espacio en el dispositivo para leer los datos: libere espacio y vuelva a abrir la pantalla.";
 inline constexpr char16_t kCannotRead[] = u"No se han podido leer los datos: vuelva a abrir la pantalla.";
 
+// The rep told in one sentence why something failed: `noRoom` where the engine's reason is a full disk, else
+// `other` (on the main queue when called off it). Any thread.
+void sayFailure(std::string_view reason, const char16_t* noRoom, const char16_t* other);
 // A read of a screen's rows that failed: logged with what it read, and the rep told in one of those sentences (on
 // the main queue when called off it). Any thread.
 void sayCannotRead(const std::u16string& what, const std::exception& e);

@@ -19,6 +19,7 @@
 #include "engine/core/tables/CVRowBuffer.h"
 #include "engine/core/values/CVNumericMath.h"
 #include "engine/core/values/CVValue.h"
+#include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVDml.h"
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprNode.h"
@@ -346,24 +347,9 @@ bool tieBreakOf(const CVTempTableSource* temp, CVCursor* cursor, TieBreak* out) 
 bool tieValue(const CVRowBuffer& row, uint16_t column, int64_t* value) {
     if (row.IsNull(column))
         return false;
-    const uint8_t* p = row.ColumnData(column);
-    switch (row.Table()->columns[column].DataType()) {
-        case kCVSmallint: {
-            int16_t v = 0;
-            std::memcpy(&v, p, sizeof v);
-            *value = v;
-            return true;
-        }
-        case kCVInteger: {
-            int32_t v = 0;
-            std::memcpy(&v, p, sizeof v);
-            *value = v;
-            return true;
-        }
-        default:
-            std::memcpy(value, p, sizeof *value);
-            return true;
-    }
+    *value = static_cast<int64_t>(
+        cvIntegerValueBits(row.ColumnData(column), static_cast<uint8_t>(row.Table()->columns[column].DataType())));
+    return true;
 }
 
 struct RunRow {

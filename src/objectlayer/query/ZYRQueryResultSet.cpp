@@ -28,12 +28,7 @@ ZYRQueryResultSet::~ZYRQueryResultSet() {
     } catch (...) {
         // A destructor reports nothing; close() is where failures are seen.
     }
-    try {
-        if (connectionHold_)
-            connectionHold_->releaseToPool();
-    } catch (...) {
-        // As above.
-    }
+    // connectionHold_ goes back to the pool as the members end, after the closes above.
 }
 
 platform::ObjectPtr ZYRQueryResultSet::readCell(ZYRResultSetWrapper& cursor, int32_t typeCode, int32_t column,
@@ -99,9 +94,7 @@ void ZYRQueryResultSet::populate(ZYRResultSetWrapper& cursor, bool skipBigData) 
 }
 
 void ZYRQueryResultSet::holdConnection(std::shared_ptr<ZYRConnectionWrapper> connection) {
-    if (connectionHold_)
-        connectionHold_->releaseToPool();
-    connectionHold_ = std::move(connection);
+    connectionHold_ = std::make_unique<package_guards::PooledConnection>(std::move(connection));
 }
 
 void ZYRQueryResultSet::setCursor(std::shared_ptr<ZYRResultSetWrapper> cursor,
@@ -267,13 +260,7 @@ bool ZYRQueryResultSet::isNull(int32_t column, std::u16string_view name) {
 void ZYRQueryResultSet::clear() {
     // Cursor first, then its statement; each is dropped before closing so a failure cannot close it twice.
     // The connection goes back to the pool however the closes end, and only after them.
-    struct GiveBack {
-        std::shared_ptr<ZYRConnectionWrapper> connection;
-        ~GiveBack() {
-            if (connection)
-                connection->releaseToPool();
-        }
-    } giveBack{std::move(connectionHold_)};
+    const auto giveBack = std::move(connectionHold_);
     if (auto cursor = std::move(rs_))
         cursor->close();
     if (auto statement = std::move(sw_))

@@ -27,6 +27,7 @@
 
 #include "objectlayer/db/ZYRConnectionWrapper.h"
 #include "objectlayer/db/ZYRObjectQuery.h"
+#include "objectlayer/db/ZYRPackageGuards.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
 #include "objectlayer/util/ZYRArrayList.h"
@@ -128,9 +129,10 @@ class ZYRQueryResultSet : public ZYRArrayList, public ZYRQueryResultSetProtocol 
 
     std::shared_ptr<ZYRStringList> columnNames_;
     std::shared_ptr<ZYRObjectList> columnTypes_;
+    // Given back after rs_ and sw_ have closed (declared before them: it ends after them).
+    std::unique_ptr<package_guards::PooledConnection> connectionHold_;
     std::shared_ptr<ZYRStatementWrapper> sw_;
     std::shared_ptr<ZYRResultSetWrapper> rs_;
-    std::shared_ptr<ZYRConnectionWrapper> connectionHold_;  // given back after rs_ and sw_ are closed
     int32_t current_pos_ = -1;
     bool connectedRSMode_ = false;
     platform::ObjectPtr bigFieldHandler_;

@@ -253,14 +253,10 @@ bool grow(CVStore* store, uint32_t wishChunks) {
     return true;
 }
 
-bool writeBack(CVStore* store, uint32_t frame) {
-    CVPageCache& cache = store->cache;
-    const uint32_t word = cache.frameWord[frame];
-    const int file = (word & kCVFrameFile) ? kCVTempFile : kCVMainFile;
-    ++cache.writes;
-    uint8_t* page = cache.data[frame];
+// Writes the clear bytes of a page to its place in the file; false on failure (posted).
+bool writePageOut(CVStore* store, int file, uint32_t logical, uint8_t* page, uint32_t tag) {
     cvPageBeforeWrite(&store->cipher, page, store->pageSize);
-    // An encrypted page goes out as a copy; the frame keeps the clear bytes.
+    // An encrypted page goes out as a copy; the caller keeps the clear bytes.
     const uint8_t* bytes = page;
     if (cvPageCrypted(&store->cipher, page)) {
         std::memcpy(store->scratch.data(), page, store->pageSize);
@@ -269,7 +265,15 @@ bool writeBack(CVStore* store, uint32_t frame) {
         }
         bytes = store->scratch.data();
     }
-    if (!cvPageMapWrite(store->maps[file].get(), word & kCVNoPage, bytes, cache.tag[frame])) {
+    return cvPageMapWrite(store->maps[file].get(), logical, bytes, tag);
+}
+
+bool writeBack(CVStore* store, uint32_t frame) {
+    CVPageCache& cache = store->cache;
+    const uint32_t word = cache.frameWord[frame];
+    const int file = (word & kCVFrameFile) ? kCVTempFile : kCVMainFile;
+    ++cache.writes;
+    if (!writePageOut(store, file, word & kCVNoPage, cache.data[frame], cache.tag[frame])) {
         return false;
     }
     // A page made clean asks for more room than it did: what a remembered fruitless search knows still holds
@@ -315,11 +319,7 @@ bool writeBackOrHold(CVStore* store, uint32_t frame) {
 bool writeHeldPages(CVStore* store) {
     CVPageCache& cache = store->cache;
     for (auto it = cache.heldTemp.begin(); it != cache.heldTemp.end();) {
-        uint8_t* page = it->second.bytes.data();
-        cvPageBeforeWrite(&store->cipher, page, store->pageSize);
-        std::memcpy(store->scratch.data(), page, store->pageSize);
-        if (!cvPageCrypt(&store->cipher, 1, store->scratch.data(), store->pageSize) ||
-            !cvPageMapWrite(store->maps[kCVTempFile].get(), it->first, store->scratch.data(), it->second.tag)) {
+        if (!writePageOut(store, kCVTempFile, it->first, it->second.bytes.data(), it->second.tag)) {
             return false;
         }
         it = cache.heldTemp.erase(it);
@@ -426,28 +426,29 @@ int chooseVictim(CVPageCache& cache) {
     return bestFrame;
 }
 
-// A frame to reuse that needs no write first (empty or clean), or -1.
-int chooseCleanVictim(const CVPageCache& cache) {
+// The first frame from the victim cursor on that no pin holds and whose frame word `takes`, or -1.
+template <typename Takes>
+int chooseFrame(const CVPageCache& cache, Takes takes) {
     for (uint32_t n = 0; n < cache.frames; ++n) {
         const uint32_t f = (cache.victimCursor + n) % cache.frames;
-        const bool pinned = (cache.age[f] & (kCVAgeWritePin | kCVAgePinMask)) != 0;
-        if (!pinned && (cache.frameWord[f] & (kCVFrameValid | kCVFrameDirty)) != (kCVFrameValid | kCVFrameDirty)) {
+        if (!(cache.age[f] & (kCVAgeWritePin | kCVAgePinMask)) && takes(cache.frameWord[f])) {
             return static_cast<int>(f);
         }
     }
     return -1;
 }
 
+// A frame to reuse that needs no write first (empty or clean), or -1.
+int chooseCleanVictim(const CVPageCache& cache) {
+    return chooseFrame(cache, [](uint32_t word) {
+        return (word & (kCVFrameValid | kCVFrameDirty)) != (kCVFrameValid | kCVFrameDirty);
+    });
+}
+
 // A frame of the temporary file, dirty and not pinned, or -1.
 int chooseTempVictim(const CVPageCache& cache) {
-    for (uint32_t n = 0; n < cache.frames; ++n) {
-        const uint32_t f = (cache.victimCursor + n) % cache.frames;
-        const uint32_t held = kCVFrameValid | kCVFrameDirty | kCVFrameFile;
-        if (!(cache.age[f] & (kCVAgeWritePin | kCVAgePinMask)) && (cache.frameWord[f] & held) == held) {
-            return static_cast<int>(f);
-        }
-    }
-    return -1;
+    constexpr uint32_t kHeld = kCVFrameValid | kCVFrameDirty | kCVFrameFile;
+    return chooseFrame(cache, [](uint32_t word) { return (word & kHeld) == kHeld; });
 }
 
 void maybeGrow(CVStore* store) {
