@@ -83,7 +83,7 @@ void ServerVersionInfo::resetFields() {
     protocolVersion_ = kInitialProtocolVersion;
     lastRefresh_ = 0;
     refreshPeriod_ = kDefaultRefreshPeriod;
-    jqdCapable_ = false;
+    jqdCapable_.store(false);
 }
 
 int ServerVersionInfo::GetRefreshPeriod() const {
@@ -126,12 +126,12 @@ void ServerVersionInfo::ParseVersionInfo(const std::string& text) {
         } else if (key == "QDProtocolVersion") {
             protocolVersion_ = leadingInt(value);
         } else if (key == "jqd") {
-            jqdCapable_ = value != "false";
+            jqdCapable_.store(value != "false");
             sawJqd = true;
         }
     }
     if (!sawJqd)
-        jqdCapable_ = IsVersionAtLeast(version_.c_str(), kJqdVersion);
+        jqdCapable_.store(IsVersionAtLeast(version_.c_str(), kJqdVersion));
 }
 
 bool ServerVersionInfo::IsVersionAtLeast(const TCHAR* version, const TCHAR* minimum) {
@@ -151,7 +151,7 @@ bool ServerVersionInfo::IsVersionAtLeast(const TCHAR* version, const TCHAR* mini
 bool ServerVersionInfo::IsServerCapableOf(const TCHAR* name) {
     if (name == nullptr || strcasecmp(name, "jqd") != 0)
         return false;
-    if (jqdCapable_)
+    if (jqdCapable_.load())
         return true;
     std::string version;
     GetServerVersion(version);
@@ -160,7 +160,7 @@ bool ServerVersionInfo::IsServerCapableOf(const TCHAR* name) {
         return false;
     }
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    return jqdCapable_;
+    return jqdCapable_.load();
 }
 
 void ServerVersionInfo::LoadVersionInfo() {

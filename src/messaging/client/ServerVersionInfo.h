@@ -2,10 +2,12 @@
 // the server offers the "jqd" channel, when this was fetched). One process-wide instance, fetched with a
 // "tm://getversion" query on a connection of its own and persisted in properties 10301 and 10302.
 //
-// Threads: every operation on the fields holds the process-wide recursive version lock; a refresh holds it for the
-// whole exchange. Reset clears the fields in place, so an instance handed out earlier stays valid.
+// Threads: every operation on the fields holds the process-wide recursive version lock (the channel flag is also
+// atomic, for the capability check's lock-free fast path); a refresh holds it for the whole exchange. Reset clears
+// the fields in place, so an instance handed out earlier stays valid.
 #pragma once
 
+#include <atomic>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -50,7 +52,9 @@ class ServerVersionInfo {
     int protocolVersion_ = kInitialProtocolVersion;
     std::time_t lastRefresh_ = 0;
     int refreshPeriod_ = kDefaultRefreshPeriod;
-    bool jqdCapable_ = false;
+    // Atomic as well: IsServerCapableOf reads it without the lock so that a caller is not held up behind a
+    // refresh's whole exchange once the server is known to offer the channel.
+    std::atomic<bool> jqdCapable_{false};
 
     static constexpr int kInitialProtocolVersion = 11;
     static constexpr int kDefaultRefreshPeriod = 86400;  // a day
