@@ -255,6 +255,23 @@ TEST_F(PageWalkTest, PagesReadAgainFollowEveryChangeOfTheTieBreaker) {
         pages("others inserted in their places");
         ASSERT_TRUE(a->Commit());
         pages("committed at the end");
+        // The table made again: its rows take the first places again, with other numbers.
+        for (CVPreparedStatement* q : kept)
+            if (q != nullptr)
+                q->Close();
+        kept.clear();
+        for (const char* table : {"visits", "visits_copy"}) {
+            Run(a, std::string("DROP TABLE ") + table);
+            Run(a, std::string("CREATE TABLE ") + table +
+                       " (id INTEGER PRIMARY KEY, day INTEGER, seq BIGINT, title VARCHAR(40))");
+        }
+        Run(a, "CREATE INDEX visits_day ON visits (day)");
+        for (int n = 0; n < kVisits; ++n) {
+            const int id = (n * 53) % kVisits + 1;
+            insert(id, id % 4, 5000 - (id * 37) % 1009);
+        }
+        ASSERT_TRUE(a->Commit());
+        pages("the table made again");
         for (CVPreparedStatement* q : kept)
             if (q != nullptr)
                 q->Close();
