@@ -317,8 +317,10 @@ class CVTableSourceBase : public CVRowSource {
     // counted up to `most` (CVTableScan::RunAhead); 0 otherwise.
     uint32_t RunAhead(CVCursor* cursor, uint32_t most) const;
     // For the same walk: the rows of the run after the current row, read with the positions of reading (of
-    // this scan's table) and handed to visit (CVTableScan::StepRun), each counted as a fetch's. The rows handed.
-    uint32_t StepRun(CVCursor* cursor, const CVLeafReadSet& reading, bool (*visit)(void*, uint32_t), void* context);
+    // this scan's table) and handed to visit (CVTableScan::StepRun), each counted as a fetch's; tieColumn as
+    // there. The rows handed.
+    uint32_t StepRun(CVCursor* cursor, const CVLeafReadSet& reading, uint16_t tieColumn, bool (*visit)(void*, uint32_t),
+                     void* context);
     // The row id the open scan stands on (0: none).
     uint32_t CurrentRowId(CVCursor* cursor) const;
     // Loads row rowId, which the scan met in this fetch, into the row buffer with every position a fetch reads

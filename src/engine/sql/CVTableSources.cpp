@@ -593,12 +593,12 @@ uint32_t CVTableSourceBase::RunAhead(CVCursor* cursor, uint32_t most) const {
     return leaf.Live() && leaf.State() == kCVOnRow ? leaf.Scan()->RunAhead(most) : 0;
 }
 
-uint32_t CVTableSourceBase::StepRun(CVCursor* cursor, const CVLeafReadSet& reading, bool (*visit)(void*, uint32_t),
-                                    void* context) {
+uint32_t CVTableSourceBase::StepRun(CVCursor* cursor, const CVLeafReadSet& reading, uint16_t tieColumn,
+                                    bool (*visit)(void*, uint32_t), void* context) {
     Leaf leaf{cvStateOf(cursor, this)};
     if (!leaf.Live() || leaf.State() != kCVOnRow || reading.table != leaf.Scan()->Table() || leaf.Scan()->KeysFromIndex())
         return 0;
-    const uint32_t handed = leaf.Scan()->StepRun(reading.count, reading.skip, visit, context);
+    const uint32_t handed = leaf.Scan()->StepRun(reading.count, reading.skip, tieColumn, visit, context);
     rowsReturned += handed;
     return handed;
 }

@@ -385,6 +385,10 @@ struct RunGather {
     }
 };
 
+// The rows of a run room is made for at once (a day's notes, say): growing the run row by row would allocate
+// again and again in every execution.
+constexpr size_t kRunRoom = 256;
+
 // Reads the input by runs of equal leading keys (TieBreak) through offer, which stores the row in the input's
 // buffer; a run whose rows reach past the window has only those within it read whole. Returns what the loop
 // of row by row goes on from: kCVAfterLast where the window or the input ended, kCVOnRow on a row it takes
@@ -403,6 +407,11 @@ int readByRuns(CVTempTableSource* temp, const TieBreak& ties, CVCursor* cursor, 
     RunKeys keys[2];  // the run's leading keys (keys[current]), and the next run's
     size_t current = 0;
     std::vector<RunRow> run;
+    try {
+        run.reserve(kRunRoom);
+    } catch (const std::bad_alloc&) {
+        // Room made as the rows come.
+    }
     const auto before = [&](const RunRow& a, const RunRow& b) {
         if (a.value != b.value)
             return ties.descending ? a.value > b.value : a.value < b.value;
@@ -494,7 +503,7 @@ int readByRuns(CVTempTableSource* temp, const TieBreak& ties, CVCursor* cursor, 
         RunGather gather{row, ties.column, &run, &position};
         if (ties.prefixRuns) {
             // The rest of the run at once; the next fetch meets the next run's first row.
-            if (leaf->StepRun(cursor, ties.reading, RunGather::Visit, &gather) != 0)
+            if (leaf->StepRun(cursor, ties.reading, ties.column, RunGather::Visit, &gather) != 0)
                 whole = false;
             if (gather.failed || cvErrorPending()) {
                 *stored = false;

@@ -178,4 +178,105 @@ TEST_F(PageWalkTest, PagesWithinLongRunsOfTiesAgreeThroughOpenTransactions) {
     a->Close(nullptr);
 }
 
+// The same pages run again and again (as a walk reads a day's rows for each of its pages) while the rows
+// change under them: the tie-breaker of rows read before (a column no index keys, or the primary key) is
+// changed, rolled back, changed and committed, and rows are deleted and others inserted in their places.
+// Every page holds against the copy without the index after each change.
+TEST_F(PageWalkTest, PagesReadAgainFollowEveryChangeOfTheTieBreaker) {
+    for (const char* order : {"day, seq", "day, id DESC"}) {
+        SCOPED_TRACE(order);
+        CVError error;
+        // Small pages: the row directory's leaves fill, so that the places of deleted rows are taken again.
+        const std::string file = std::string(order).find("seq") != std::string::npos ? "seq.db" : "id.db";
+        CVConnection* a = CVDatabaseManager::CreateDatabase(dbf(file).c_str(), "page_size=1024", &error);
+        ASSERT_NE(a, nullptr) << error.sqlcode;
+        for (const char* table : {"visits", "visits_copy"})
+            Run(a, std::string("CREATE TABLE ") + table +
+                       " (id INTEGER PRIMARY KEY, day INTEGER, seq BIGINT, title VARCHAR(40))");
+        Run(a, "CREATE INDEX visits_day ON visits (day)");
+        constexpr int kVisits = 400;  // four days of a hundred
+        const auto insert = [&](int id, int day, int seq) {
+            for (const char* table : {"visits", "visits_copy"})
+                Run(a, std::string("INSERT INTO ") + table + " VALUES (" + std::to_string(id) + ", " +
+                           std::to_string(day) + ", " + std::to_string(seq) + ", 'visita " + std::to_string(id) + "')");
+        };
+        for (int n = 0; n < kVisits; ++n) {
+            const int id = (n * 53) % kVisits + 1;  // ids out of the rows' order
+            insert(id, id % 4, (id * 37) % 1009);   // numbers without repeats
+        }
+        ASSERT_TRUE(a->Commit());
+        // Prepared once and run again, as a walk's statement is.
+        std::vector<CVPreparedStatement*> kept;
+        const auto pages = [&](const char* when) {
+            size_t k = 0;
+            for (int start : {1, 4, 98, 101, 107, 301, 398}) {
+                std::string rows[2];
+                for (int copy = 0; copy < 2; ++copy, ++k) {
+                    const std::string sql = "SELECT TOP 3 START AT " + std::to_string(start) + " id, seq FROM " +
+                                            (copy ? "visits_copy" : "visits") + " ORDER BY " + order;
+                    if (kept.size() <= k)
+                        kept.push_back(a->PrepareStatement(sql.c_str()));
+                    ASSERT_NE(kept[k], nullptr) << sql;
+                    CVResultSet* result = kept[k]->ExecuteQuery();
+                    ASSERT_NE(result, nullptr) << sql;
+                    while (result->Next())
+                        rows[copy] += std::to_string(result->GetInt(1)) + ":" + std::to_string(result->GetInt(2)) + " ";
+                    result->Close();
+                }
+                EXPECT_EQ(rows[0], rows[1]) << when << ", page at " << start;
+            }
+        };
+        const auto both = [&](const std::string& sql) {
+            for (const char* table : {"visits", "visits_copy"}) {
+                std::string text = sql;
+                text.replace(text.find("{t}"), 3, table);
+                Run(a, text);
+            }
+        };
+        pages("committed");
+        pages("committed, again");
+        both("UPDATE {t} SET seq = 2000 - seq WHERE id % 3 = 0");
+        pages("numbers changed");
+        ASSERT_TRUE(a->Rollback());
+        pages("numbers changed and rolled back");
+        both("UPDATE {t} SET id = id + 1000 WHERE id % 5 = 2");
+        pages("ids changed");
+        ASSERT_TRUE(a->Commit());
+        pages("ids changed, committed");
+        both("UPDATE {t} SET seq = seq + 3000 WHERE id % 3 = 1");
+        ASSERT_TRUE(a->Commit());
+        pages("numbers changed, committed");
+        // The places of rows deleted and committed go to the rows inserted next.
+        both("DELETE FROM {t} WHERE id % 4 = 1");
+        ASSERT_TRUE(a->Commit());
+        pages("rows deleted");
+        for (int id = 2001; id <= 2100; ++id)
+            insert(id, id % 4, 9000 - id);
+        pages("others inserted in their places");
+        ASSERT_TRUE(a->Commit());
+        pages("committed at the end");
+        // The table made again: its rows take the first places again, with other numbers.
+        for (CVPreparedStatement* q : kept)
+            if (q != nullptr)
+                q->Close();
+        kept.clear();
+        for (const char* table : {"visits", "visits_copy"}) {
+            Run(a, std::string("DROP TABLE ") + table);
+            Run(a, std::string("CREATE TABLE ") + table +
+                       " (id INTEGER PRIMARY KEY, day INTEGER, seq BIGINT, title VARCHAR(40))");
+        }
+        Run(a, "CREATE INDEX visits_day ON visits (day)");
+        for (int n = 0; n < kVisits; ++n) {
+            const int id = (n * 53) % kVisits + 1;
+            insert(id, id % 4, 5000 - (id * 37) % 1009);
+        }
+        ASSERT_TRUE(a->Commit());
+        pages("the table made again");
+        for (CVPreparedStatement* q : kept)
+            if (q != nullptr)
+                q->Close();
+        a->Close(nullptr);
+    }
+}
+
 }  // namespace

@@ -375,7 +375,8 @@ uint32_t CVTableScan::RunAhead(uint32_t most) {
     return index_.RunAhead(most);
 }
 
-uint32_t CVTableScan::StepRun(uint16_t columns, uint64_t skip, CVIndexScan::RunVisit visit, void* context) {
+uint32_t CVTableScan::StepRun(uint16_t columns, uint64_t skip, uint16_t tieColumn, CVIndexScan::RunVisit visit,
+                              void* context) {
     if (!open_ || kind_ != kCVScanIndex || errorSet() || effective_ != 1 || currentRow_ == 0 || pendingRow_ != 0 ||
         !inPlace_.empty() || !storedInWalk_.empty()) {
         return 0;
@@ -383,7 +384,7 @@ uint32_t CVTableScan::StepRun(uint16_t columns, uint64_t skip, CVIndexScan::RunV
     seekWalk_ = false;
     movedAway_ = false;
     uint32_t last = 0;
-    const uint32_t handed = index_.StepRun(row_, columns, skip, visit, context, &last);
+    const uint32_t handed = index_.StepRun(row_, columns, skip, tieColumn, visit, context, &last);
     if (last != 0) {
         walkKey_.reset();
         currentRow_ = last;

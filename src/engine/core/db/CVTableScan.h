@@ -69,8 +69,8 @@ class CVTableScan {
     // The same walk: the rows of the current row's run of equal prefixes after it, each loaded (columns and skip
     // as for Fetch) and handed to visit, as CVIndexScan::StepRun; the scan then stands on the last. The rows
     // handed: 0 also for another kind of walk, or one that passes over rows of its own changes (error posted on
-    // failure).
-    uint32_t StepRun(uint16_t columns, uint64_t skip, CVIndexScan::RunVisit visit, void* context);
+    // failure). tieColumn as for CVIndexScan::StepRun.
+    uint32_t StepRun(uint16_t columns, uint64_t skip, uint16_t tieColumn, CVIndexScan::RunVisit visit, void* context);
     // The next row whose first n key columns equal the row buffer's; loaded into the row buffer (skip as for
     // Fetch).
     bool NextMatching(int direction, uint16_t keyColumns, uint16_t columns = kCVAllColumns, uint64_t skip = 0);

@@ -159,11 +159,14 @@ class CVIndexScan {
     // For a forward walk standing on an entry: steps on through the entries after it whose prefix is its own,
     // reading each row the connection sees there as Step does (its first `columns` positions, skip as for
     // Step) into row and handing its row id to visit, until the run ends or visit returns false; the walk
-    // stands on the last entry stepped onto. The rows handed, the last one's id in *last; on failure the
-    // error is posted.
+    // stands on the last entry stepped onto. With tieColumn (not kNoTieColumn), an integer column among those
+    // positions, the others of which are the run's keys: each row's value of it may come from the row
+    // cache's tie memo instead of its record (CVRowBuffer::DecodeTie). The rows handed, the last one's id in
+    // *last; on failure the error is posted.
     using RunVisit = bool (*)(void* context, uint32_t rowId);
-    uint32_t StepRun(CVRowBuffer* row, uint16_t columns, uint64_t skip, RunVisit visit, void* context,
-                     uint32_t* last);
+    static constexpr uint16_t kNoTieColumn = 0xFFFF;
+    uint32_t StepRun(CVRowBuffer* row, uint16_t columns, uint64_t skip, uint16_t tieColumn, RunVisit visit,
+                     void* context, uint32_t* last);
     // Moves one entry; the row id, or 0 at either end or on failure. With a row buffer, rows the
     // connection may not see are skipped and the first `columns` storage positions are fetched (only the
     // key columns, decoded from the entry itself, while the scan reads keys from entries). The storage

@@ -245,8 +245,8 @@ int CVIndexScan::visibleVersion(uint32_t rid, uint32_t* rowId, uint32_t* address
     return 1;
 }
 
-uint32_t CVIndexScan::StepRun(CVRowBuffer* row, uint16_t columns, uint64_t skip, RunVisit visit, void* context,
-                              uint32_t* last) {
+uint32_t CVIndexScan::StepRun(CVRowBuffer* row, uint16_t columns, uint64_t skip, uint16_t tieColumn, RunVisit visit,
+                              void* context, uint32_t* last) {
     *last = 0;
     if (!table_ || !row || link_.position < 0 || link_.page == kCVNoPage || link_.page == kCVPageBeforeFirst ||
         link_.page == kCVPageAfterLast) {
@@ -322,9 +322,11 @@ uint32_t CVIndexScan::StepRun(CVRowBuffer* row, uint16_t columns, uint64_t skip,
             if (seen == 0) {
                 continue;
             }
-            // Read from the record, not through the row cache: a run's rows are read by few positions once
-            // each, and then the few that matter whole.
-            if (!row->DecodeRecord(address, columns, skip)) {
+            // Read from the record (or the tie memo), not through the row cache's entries: a run's rows are
+            // read by few positions once each, and then the few that matter whole.
+            const bool read = tieColumn != kNoTieColumn ? row->DecodeTie(rowId, address, columns, skip, tieColumn)
+                                                       : row->DecodeRecord(address, columns, skip);
+            if (!read) {
                 link_.page = kCVNoPage;
                 return handed;
             }

@@ -211,6 +211,27 @@ bool CVRowBuffer::DecodeRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
     return ReadRecord(recordId, n, skip, nullptr);
 }
 
+bool CVRowBuffer::DecodeTie(uint32_t rowId, uint32_t recordId, uint16_t n, uint64_t skip, uint16_t column) {
+    CVRowCache* memo = rows_->rowCache.get();
+    const auto type = static_cast<uint8_t>(table_->columns[column].DataType());
+    if (memo == nullptr || !cvIntegerValueType(type)) {
+        return DecodeRecord(recordId, n, skip);
+    }
+    if (uint64_t bits = 0; memo->ReadTie(table_->handle, column, rowId, &bits)) {
+        partialRecord_ = 0;
+        SetNull(column, false);
+        cvPutIntegerValueBits(ColumnData(column), type, bits);
+        return true;
+    }
+    if (!DecodeRecord(recordId, n, skip)) {
+        return false;
+    }
+    if (!IsNull(column)) {
+        memo->FillTie(table_->handle, column, rowId, cvIntegerValueBits(ColumnData(column), type));
+    }
+    return true;
+}
+
 bool CVRowBuffer::ContinueRecord(uint32_t recordId, uint16_t n, uint64_t skip) {
     if (recordId == 0 || partialRecord_ != recordId) {
         return false;

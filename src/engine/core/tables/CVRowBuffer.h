@@ -68,6 +68,10 @@ class CVRowBuffer {
     // Reads the record (in its cached page, or pinned and released), decodes it; false when it cannot be read
     // or is damaged.
     bool DecodeRecord(uint32_t recordId, uint16_t n, uint64_t skip = 0);
+    // DecodeRecord of row rowId's record for a walk of one run of equal index keys that needs, of the first n
+    // positions, only the integer column `column` anew (the block holds the run's keys already): its value
+    // comes from the row cache's tie memo where that holds it, the rest of the block as it was.
+    bool DecodeTie(uint32_t rowId, uint32_t recordId, uint16_t n, uint64_t skip, uint16_t column);
     // Where the last decode was DecodeRecord's read of the record's first positions from its cached page,
     // without skip: reads the positions after them up to n (skip as Decode takes it, bit p for position p) from
     // where that read stopped, the others kept as it read them. False, with nothing read, for any other record

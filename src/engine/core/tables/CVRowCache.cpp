@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "engine/core/CVCacheBudget.h"
 #include "engine/core/CVErrorPost.h"
@@ -512,6 +513,9 @@ void CVRowCache::ForgetKey(uint16_t table, uint32_t rowId) {
     if (KeySlot* slot = FindKeySlot(table, rowId)) {
         slot->rowId = 0;
     }
+    if (TieSlot* slot = FindTieSlot(table, rowId)) {
+        slot->rowId = 0;
+    }
     ForgetIndexKeysOfRow(table, rowId);
 }
 
@@ -519,9 +523,39 @@ void CVRowCache::ForgetAllKeys() {
     for (KeySlot& slot : keySlots_) {
         slot.rowId = 0;
     }
+    for (TieSlot& slot : tieSlots_) {
+        slot.rowId = 0;
+    }
     for (IndexKeySlot& slot : indexKeySlots_) {
         slot.rowId = 0;
     }
+}
+
+CVRowCache::TieSlot* CVRowCache::FindTieSlot(uint16_t table, uint32_t rowId) {
+    if (tieSlots_.empty() || rowId == 0) {
+        return nullptr;
+    }
+    TieSlot& slot = tieSlots_[BucketOf(table, rowId) % kTieSlots];
+    return slot.rowId == rowId && slot.table == table && slot.generation == KeyGeneration(table) ? &slot : nullptr;
+}
+
+void CVRowCache::FillTie(uint16_t table, uint16_t column, uint32_t rowId, uint64_t bits) {
+    if (rowId == 0 || !KeyMemoUsable(table)) {
+        return;
+    }
+    if (tieSlots_.empty()) {
+        try {
+            tieSlots_.resize(kTieSlots);
+        } catch (const std::bad_alloc&) {
+            return;  // read from the records, as without the memo
+        }
+    }
+    TieSlot& slot = tieSlots_[BucketOf(table, rowId) % kTieSlots];
+    slot.rowId = rowId;
+    slot.generation = KeyGeneration(table);
+    slot.table = table;
+    slot.column = column;
+    slot.bits = bits;
 }
 
 bool CVRowCache::ReadIndexKey(uint16_t table, uint16_t index, uint32_t rowId, const uint8_t** bytes,

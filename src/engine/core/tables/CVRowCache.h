@@ -18,6 +18,10 @@
 // an entry whose stored prefix equals the probe's by these bytes, and reads the row only where they are
 // equal too or the memo has none. Its slots are made at the first use, a quarter as many as the file has
 // pages (a power of two from kMinIndexKeySlots to kMaxIndexKeySlots), and made more as the file grows.
+//
+// A tie memo, kept the same way, holds the value of one integer column of stored tables' rows that a sort
+// reads to order the rows of an index's equal keys (a page walk by the index's key and the primary key reads
+// the same day's rows for each of its pages): such a read takes the value from here and not from the record.
 #pragma once
 
 #include <cstddef>
@@ -80,6 +84,22 @@ class CVRowCache {
     static constexpr uint8_t kSeparatorRank = 0;
     void FillIndexKey(uint16_t table, uint16_t index, uint32_t rowId, const uint8_t* bytes, uint8_t length,
                       uint8_t rank = kSeparatorRank);
+    // The integer column's value memoised for the row (its cvIntegerValueBits), or false where the memo holds
+    // none.
+    bool ReadTie(uint16_t table, uint16_t column, uint32_t rowId, uint64_t* bits) {
+        if (tieSlots_.empty() || !KeyMemoUsable(table)) {
+            return false;
+        }
+        const TieSlot& slot = tieSlots_[BucketOf(table, rowId) % kTieSlots];
+        if (slot.rowId != rowId || rowId == 0 || slot.table != table || slot.column != column ||
+            slot.generation != KeyGenerationOf(table)) {
+            return false;
+        }
+        *bits = slot.bits;
+        return true;
+    }
+    // Memoises it (a value that is not NULL).
+    void FillTie(uint16_t table, uint16_t column, uint32_t rowId, uint64_t bits);
     // Forgets the table's memoised keys (of every index: one was made or dropped, or its entries rebuilt).
     void ForgetIndexKeys(uint16_t table);
     // Whether the index key memo serves the table (a stored table, the cache enabled and not bypassed).
@@ -143,6 +163,12 @@ class CVRowCache {
     };
     bool KeyMemoUsable(uint16_t table) const;
     uint32_t& KeyGeneration(uint16_t table);
+    // The same without making room: a table beyond the generations kept has generation 0.
+    uint32_t KeyGenerationOf(uint16_t table) const {
+        const std::vector<uint32_t>& generations = (table & 0x8000u) ? keyGenerationTemporary_ : keyGenerationPermanent_;
+        const size_t index = table & 0x7FFFu;
+        return index < generations.size() ? generations[index] : 0;
+    }
     KeySlot* FindKeySlot(uint16_t table, uint32_t rowId);
     // Restores the first n storage positions of the row from its slot; false when none holds them.
     bool ReadKeySlot(CVRowBuffer* buffer, uint32_t rowId, uint16_t n);
@@ -171,6 +197,16 @@ class CVRowCache {
         return ((rowId * 2654435761u) ^ (table * 40503u + index * 977u)) & static_cast<uint32_t>(indexKeySlots_.size() - 1);
     }
     void ForgetIndexKeysOfRow(uint16_t table, uint32_t rowId);
+    // The tie memo: one slot per (table, row id) bucket, valid while its generation is its table's.
+    static constexpr uint32_t kTieSlots = 8192;
+    struct TieSlot {
+        uint32_t rowId = 0;  // 0: empty
+        uint32_t generation = 0;
+        uint16_t table = 0;
+        uint16_t column = 0;
+        uint64_t bits = 0;
+    };
+    TieSlot* FindTieSlot(uint16_t table, uint32_t rowId);
     template <typename F>
     void ForEachLive(size_t block, F f);
     // Live entries per table handle (permanent handles and temporary ones counted apart), so that dropping
@@ -191,6 +227,7 @@ class CVRowCache {
     uint64_t indexKeyHits_ = 0;
     uint64_t indexKeyMisses_ = 0;
     uint32_t indexKeyFills_ = 0;
+    std::vector<TieSlot> tieSlots_;
     size_t current_ = 0;
     size_t sweep_ = 0;
     uint64_t entries_ = 0, hits_ = 0, misses_ = 0, hitsRef_ = 0, missesRef_ = 0;

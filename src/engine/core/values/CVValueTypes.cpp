@@ -123,38 +123,6 @@ void cvNumericStore(const CVNumeric& value, uint8_t* storage, size_t capacity) {
     std::memcpy(storage + 2, value.digits + drop, length - drop);
 }
 
-uint64_t cvIntegerValueBits(const uint8_t* value, uint8_t type) {
-    switch (type) {
-        case kCVSmallint: {
-            int16_t v;
-            std::memcpy(&v, value, sizeof v);
-            return static_cast<uint64_t>(int64_t{v});
-        }
-        case kCVInteger: {
-            int32_t v;
-            std::memcpy(&v, value, sizeof v);
-            return static_cast<uint64_t>(int64_t{v});
-        }
-        case kCVTinyint:
-            return value[0];
-        case kCVUnsignedSmallint: {
-            uint16_t v;
-            std::memcpy(&v, value, sizeof v);
-            return v;
-        }
-        case kCVUnsignedInt: {
-            uint32_t v;
-            std::memcpy(&v, value, sizeof v);
-            return v;
-        }
-        default: {
-            uint64_t v;
-            std::memcpy(&v, value, sizeof v);
-            return v;
-        }
-    }
-}
-
 bool cvIntegerValueType(uint8_t type) {
     switch (type) {
         case kCVSmallint:

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 constexpr unsigned kCVTypeMask = 0x1F;  // the significant bits of a type code
 
@@ -42,11 +43,8 @@ size_t cvTypeStorageSize(unsigned type, uint16_t size);
 size_t cvTypeAlignment(unsigned type);
 // Size of the varchar used when the value becomes text and the caller gave no size.
 uint16_t cvTypeTextLength(unsigned type);
-// The bits of a stored integer value of any integer type (TINYINT to BIGINT, signed or unsigned), sign-extended
-// to 64: equal values of two integer types give the same bits, so they key one hash or one sorted set.
 // True for the integer types (TINYINT to BIGINT, signed or unsigned): the types cvIntegerValueBits reads.
 [[nodiscard]] bool cvIntegerValueType(uint8_t type);
-uint64_t cvIntegerValueBits(const uint8_t* value, uint8_t type);
 // True for the codes that have values (1..6, 9..14, 16, 19..24, 26, 29).
 [[nodiscard]] bool cvTypeExists(unsigned type);
 
@@ -132,3 +130,61 @@ constexpr uint8_t kCVNumericInvalid = 0x80;
 CVNumeric cvNumericLoad(const uint8_t* storage);
 // Writes the NUMERIC into storage of capacity bytes; digits that do not fit are dropped from the bottom.
 void cvNumericStore(const CVNumeric& value, uint8_t* storage, size_t capacity);
+
+// The bits of a stored integer value of any integer type (TINYINT to BIGINT, signed or unsigned), sign-extended
+// to 64: equal values of two integer types give the same bits, so they key one hash or one sorted set.
+// Inline: a sort's tie-breaker reads it for every row of a run.
+inline uint64_t cvIntegerValueBits(const uint8_t* value, uint8_t type) {
+    switch (type) {
+        case kCVSmallint: {
+            int16_t v;
+            std::memcpy(&v, value, sizeof v);
+            return static_cast<uint64_t>(int64_t{v});
+        }
+        case kCVInteger: {
+            int32_t v;
+            std::memcpy(&v, value, sizeof v);
+            return static_cast<uint64_t>(int64_t{v});
+        }
+        case kCVTinyint:
+            return value[0];
+        case kCVUnsignedSmallint: {
+            uint16_t v;
+            std::memcpy(&v, value, sizeof v);
+            return v;
+        }
+        case kCVUnsignedInt: {
+            uint32_t v;
+            std::memcpy(&v, value, sizeof v);
+            return v;
+        }
+        default: {
+            uint64_t v;
+            std::memcpy(&v, value, sizeof v);
+            return v;
+        }
+    }
+}
+
+// The other way: stores bits (as cvIntegerValueBits gives them) as a value of the integer type.
+inline void cvPutIntegerValueBits(uint8_t* value, uint8_t type, uint64_t bits) {
+    switch (type) {
+        case kCVTinyint:
+            value[0] = static_cast<uint8_t>(bits);
+            return;
+        case kCVSmallint:
+        case kCVUnsignedSmallint: {
+            const auto v = static_cast<uint16_t>(bits);
+            std::memcpy(value, &v, sizeof v);
+            return;
+        }
+        case kCVInteger:
+        case kCVUnsignedInt: {
+            const auto v = static_cast<uint32_t>(bits);
+            std::memcpy(value, &v, sizeof v);
+            return;
+        }
+        default:
+            std::memcpy(value, &bits, sizeof bits);
+    }
+}
