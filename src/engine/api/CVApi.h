@@ -98,6 +98,9 @@ class CVResultSet {
     virtual void Close() = 0;
     virtual CVConnection* GetConnection() = 0;
     virtual CVResultSetSchema* GetResultSetSchema() = 0;
+    // Moves: true on a row, also when a warning came with it (e.g. 143, a page read from the mirror copy), which
+    // GetLastError then holds; false at the end of the rows (100) or on an error. BeforeFirst and AfterLast are
+    // true unless an error is set.
     virtual bool Next() = 0;
     virtual bool Previous() = 0;
     virtual bool BeforeFirst() = 0;
