@@ -516,6 +516,13 @@ int cvApiInterruptHandle(CVConnection* connection);
 void cvApiRequestInterrupt(int handle);
 void cvApiClearInterrupt(int handle);
 
+// Whether the connection's open transaction holds changes that COMMIT would store and ROLLBACK would undo.
+// After a COMMIT that failed it tells the two outcomes apart: a commit that a check refused (a foreign key
+// checked at commit) leaves the transaction open with its changes, to be committed again or rolled back; one
+// whose writing failed (no room on the disk) was rolled back whole, as SQLite's is. The connection's last error
+// stays as it was. False for a null connection.
+bool cvApiTransactionHasChanges(CVConnection* connection);
+
 // The server's whole error text ("[code] text") of the connection's last synchronisation, of which the -857
 // error's parameter holds only what fits the error area; "" when the server sent none. Copied into buffer (may
 // be null when size is 0), cut to size and NUL-terminated; returns the size the whole text needs (length + 1).
