@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,39 +16,15 @@
 #include "SqlShell.h"
 #include "engine/api/CVApi.h"
 #include "engine/core/db/CVDatabase.h"
-#include "engine/core/storage/CVDbFile.h"
-#include "engine/core/storage/CVDbFormat.h"
+#include "support/faultfile/FillingDiskFile.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// While set, every write and growth of a database file fails for want of room; reads go on.
+// While set, the disk is full.
 std::atomic<bool> gDiskFull{false};
-
-class FillingDiskFile final : public CVForwardingDbFile {
-  public:
-    using CVForwardingDbFile::CVForwardingDbFile;
-    bool WritePage(uint32_t physical, const uint8_t* buffer) override {
-        return gDiskFull ? full(cvPhysicalOffset(physical, PageSize()), PageSize())
-                         : inner()->WritePage(physical, buffer);
-    }
-    bool WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) override {
-        return gDiskFull ? full(cvPhysicalOffset(first, PageSize()), uint64_t{count} * PageSize())
-                         : inner()->WritePages(first, buffers, count);
-    }
-    bool WriteHeader(int copy, const uint8_t* header, const uint8_t* proof) override {
-        return gDiskFull ? full(0, 512) : inner()->WriteHeader(copy, header, proof);
-    }
-    bool Extend(uint32_t pages) override { return gDiskFull ? full(inner()->Size(), 1) : inner()->Extend(pages); }
-
-  private:
-    static bool full(uint64_t offset, uint64_t length) {
-        cvReportFileError(kCVStorageWrite, ENOSPC, offset, length);
-        return false;
-    }
-};
 
 // One session of the shell on a database of the test's folder, its output and errors kept apart per input.
 class FailedCommitTest : public ::testing::Test {
@@ -58,8 +33,7 @@ class FailedCommitTest : public ::testing::Test {
         gDiskFull = false;
         dir_ = freshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         ASSERT_EQ(CVDatabaseManager::Init(), 1);
-        cvDbSetTestFileWrapper(
-            [](std::unique_ptr<CVDbFile> file) { return std::make_unique<FillingDiskFile>(std::move(file)); });
+        cvDbSetTestFileWrapper(fillingDiskWrapper(gDiskFull));
         CVError error;
         connection_ = CVDatabaseManager::CreateDatabase(("DBF=" + (dir_ / "t.db").string()).c_str(), nullptr, &error);
         ASSERT_NE(connection_, nullptr) << error.sqlcode;
