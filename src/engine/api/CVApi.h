@@ -218,6 +218,8 @@ class CVPreparedStatement {
     virtual void Close() = 0;
     virtual CVConnection* GetConnection() = 0;
     virtual CVResultSetSchema* GetResultSetSchema() = 0;
+    // True when the statement did its work, also with a warning (143, a page read from the mirror copy; 100, no
+    // row to change), which GetLastError then holds; false on an error, and for a query (111).
     virtual bool ExecuteStatement() = 0;
     // A result set over the query, or null (-172 while this statement's previous result set is open).
     virtual CVResultSet* ExecuteQuery() = 0;
@@ -358,6 +360,7 @@ class CVConnection {
     virtual CVPreparedStatement* PrepareStatement(const char* sql) = 0;
     // A table cursor in the order of the index (null: the primary key; "": row order, no key operations).
     virtual CVResultSet* OpenTable(const char* table, const char* index) = 0;
+    // Runs the text once; true as CVPreparedStatement::ExecuteStatement is.
     virtual bool ExecuteStatement(const char* sql) = 0;
     // First column of the first row into the buffer; true when a non-null value was stored. Text parameters
     // follow the SQL text and end with a null pointer.

@@ -153,4 +153,46 @@ TEST_F(MirrorCopyReadTest, RowsReadFromTheMirrorCopyAreRowsAndTheirWarningStaysR
     }
 }
 
+// A change whose statement reads pages from the mirror copy succeeds with the warning: executed at once or
+// prepared, it answers true, and its rows are changed and commit. As every success, a change that finds no row
+// (100) answers true; executing a query as a change is the one warning that answers false (111).
+TEST_F(MirrorCopyReadTest, ChangesThatReadTheMirrorCopySucceedWithTheirWarning) {
+    ASSERT_GT(makeDamaged(), 3u);
+    struct Change {
+        const char* name;
+        std::function<bool(CVConnection*)> run;
+        const char* check;  // a count that the change leaves at kMirrorTableRows
+    } changes[] = {
+        {"executed at once", [](CVConnection* c) { return c->ExecuteStatement("UPDATE items SET qty = qty + 1000"); },
+         "SELECT count(*) FROM items WHERE qty >= 1000"},
+        {"prepared",
+         [](CVConnection* c) {
+             CVPreparedStatement* st = c->PrepareStatement("UPDATE items SET name = 'agua' WHERE qty >= 0");
+             return st != nullptr && st->ExecuteStatement();
+         },
+         "SELECT count(*) FROM items WHERE name = 'agua'"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        CVConnection* c = openDamagedCopy();
+        ASSERT_NE(c, nullptr);
+        EXPECT_TRUE(change.run(c)) << code(c);
+        EXPECT_EQ(code(c), kCVWarnPageFromMirror);
+        ASSERT_TRUE(c->Commit()) << text(c->GetLastError());
+        int32_t changed = 0;
+        EXPECT_TRUE(c->QueryFirstValue(&changed, sizeof changed, kCVValueInt32, change.check, nullptr));
+        EXPECT_EQ(changed, kMirrorTableRows);
+        c->Close(nullptr);
+    }
+    CVConnection* c = openDamagedCopy();
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->ExecuteStatement("UPDATE items SET qty = 0 WHERE id < 0"));
+    EXPECT_EQ(code(c), kCVSqlNoRow);
+    CVPreparedStatement* query = c->PrepareStatement("SELECT id FROM items");
+    ASSERT_NE(query, nullptr);
+    EXPECT_FALSE(query->ExecuteStatement());
+    EXPECT_EQ(code(c), kCVWarnWrongKind);
+    c->Close(nullptr);
+}
+
 }  // namespace

@@ -311,6 +311,24 @@ TEST_F(ResultSetMovesTest, RowsReadFromTheMirrorCopyAreRows) {
     }
 }
 
+// A change whose statement reads pages from the mirror copy has done its work, warning and all: the wrapper raises
+// nothing, counts the rows it changed and commits them.
+TEST_F(ResultSetMovesTest, AChangeThatReadsTheMirrorCopyIsDone) {
+    manager_->closeConnection(profile_);
+    cw_ = connect();
+    statement_ = cw_->prepareStatement(u"UPDATE d SET note = 'x' WHERE id > 0");
+    gMirrorReads = 0;
+    gMainCopyDamaged = true;
+    EXPECT_NO_THROW(statement_->executeUpdate(true));
+    gMainCopyDamaged = false;
+    EXPECT_GT(gMirrorReads.load(), 0) << "no page came from the mirror copy";
+    statement_->close();
+    const auto rows = rowsAt(u"SELECT count(*) FROM d WHERE note = 'x'", {"", [](ZYRResultSetWrapper&) {}, {}});
+    ASSERT_TRUE(rows->next());
+    EXPECT_EQ(rows->getInt(1, u"n"), kRows);
+    closeRows(rows);
+}
+
 // The end of the rows, a query without rows and a result set closed (or whose connection closed) answer false and
 // raise nothing.
 TEST_F(ResultSetMovesTest, TheEndOfTheRowsAndAClosedResultSetAnswerFalse) {
