@@ -26,6 +26,8 @@ constexpr size_t kMaxPieceBytes = 32767;
 constexpr const char* kUtf8Bom = "\xEF\xBB\xBF";
 // The interface's SQL type code of NUMERIC, whose values come as text but are numbers.
 constexpr int kSqlTypeNumeric = 14;
+// What is left of a statement the shell committed on its own when that commit failed.
+constexpr const char* kStatementUndone = "Nothing of the statement was stored.";
 
 std::string trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r\n");
@@ -252,6 +254,38 @@ bool SqlShell::failStatement(const CVError& error, const std::string& sql, size_
     return !bail_;
 }
 
+void SqlShell::note(const char* sentence) {
+    std::fflush(output());
+    std::fprintf(err_, "%s\n", sentence);
+    std::fflush(err_);
+}
+
+// A commit fails in one of two ways, and the engine's transaction shows which: a commit-time check (a foreign key
+// checked at commit) refuses it and leaves its changes open; a write that fails (no room on the disk) rolls it
+// back whole, as SQLite does on SQLITE_FULL.
+bool SqlShell::commitOwnWork(const std::string& sql, size_t firstLine, const char* undone, bool* go) {
+    if (connection_->Commit())
+        return true;
+    CVError e = *connection_->GetLastError();
+    *go = failStatement(e, sql, firstLine);
+    // Changes left open would go in with the next statement's commit, which the user never asked for.
+    if (cvApiTransactionHasChanges(connection_))
+        connection_->Rollback();
+    uncommittedWork_ = false;
+    note(undone);
+    return false;
+}
+
+void SqlShell::followFailedCommit() {
+    if (cvApiTransactionHasChanges(connection_)) {
+        note("The transaction is still open with its changes: COMMIT again, or ROLLBACK to undo them.");
+        return;
+    }
+    explicitTransaction_ = false;
+    uncommittedWork_ = false;
+    note("The transaction was rolled back: none of its changes were stored.");
+}
+
 bool SqlShell::checkInterrupt() {
     if (!LineEditor::interrupted())
         return true;
@@ -419,11 +453,9 @@ bool SqlShell::inOneTransaction(const std::function<bool()>& run) {
         std::fflush(err_);
         return go;
     }
-    if (!connection_->Commit()) {
-        CVError e = *connection_->GetLastError();
-        return failStatement(e, "", 0) && go;
-    }
-    return go;
+    bool goOn = true;
+    commitOwnWork("", 0, "The whole transaction was rolled back: none of its changes were stored.", &goOn);
+    return goOn && go;
 }
 
 bool SqlShell::runStreamInOneTransaction(FILE* in, const std::string& name) {
@@ -483,20 +515,17 @@ bool SqlShell::runStatement(const std::string& sql, size_t firstLine) {
                 go = statementInterrupted(e) ? !bail_ && !interruptStop_ : failStatement(e, sql, firstLine);
                 if (autocommitActive())
                     connection_->Rollback();
+                else if (kind == CVApiStatementKind::commit)
+                    followFailedCommit();
             } else if (kind == CVApiStatementKind::commit || kind == CVApiStatementKind::rollback) {
                 explicitTransaction_ = false;
                 uncommittedWork_ = false;
             } else if (schemaChange) {
                 uncommittedWork_ = false;  // the engine committed the schema change with what came before it
-                if (autocommitActive() && !connection_->Commit()) {
-                    CVError c = *connection_->GetLastError();
-                    go = failStatement(c, sql, firstLine);
-                }
+                if (autocommitActive())
+                    commitOwnWork(sql, firstLine, kStatementUndone, &go);
             } else if (autocommitActive()) {
-                if (!connection_->Commit()) {
-                    CVError c = *connection_->GetLastError();
-                    go = failStatement(c, sql, firstLine);
-                }
+                commitOwnWork(sql, firstLine, kStatementUndone, &go);
             } else {
                 uncommittedWork_ = true;
             }
@@ -872,10 +901,8 @@ bool SqlShell::importCsv(const std::vector<std::string>& arguments) {
                      blanks == 1 ? "blank line" : "blank lines");
         std::fflush(err_);
     }
-    if (own && !connection_->Commit()) {
-        CVError e = *connection_->GetLastError();
-        return failStatement(e, "", 0);
-    }
+    if (bool go = true; own && !commitOwnWork("", 0, "Nothing of the file was imported.", &go))
+        return go;
     if (!own && rows != 0)
         uncommittedWork_ = true;
     if (interactive_)
@@ -936,7 +963,9 @@ bool SqlShell::runDotCommand(const std::string& line) {
             if (on && !autocommit_ && !explicitTransaction_) {
                 if (!connection_->Commit()) {
                     CVError e = *connection_->GetLastError();
-                    return failStatement(e, "", 0);
+                    const bool go = failStatement(e, "", 0);
+                    followFailedCommit();
+                    return go;
                 }
                 uncommittedWork_ = false;
             }

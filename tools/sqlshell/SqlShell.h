@@ -76,6 +76,15 @@ class SqlShell {
     bool failStatement(const CVError& error, const std::string& sql, size_t firstLine);
     // A failure of the shell itself ("Error: ..." with the text); returns whether the session goes on.
     bool fail(const std::string& text);
+    // A sentence on the error stream after an error's, saying what became of the work.
+    void note(const char* sentence);
+    // Commits what the shell runs as its own transaction (a statement in autocommit, an import, a whole input);
+    // true when it went in. A commit that fails is reported with `undone` and leaves no change open; *go then says
+    // whether the session goes on.
+    bool commitOwnWork(const std::string& sql, size_t firstLine, const char* undone, bool* go);
+    // After the user's COMMIT failed (reported already): the shell follows the engine, whose transaction is either
+    // still open with its changes or was rolled back, and says which.
+    void followFailedCommit();
     // Before each statement: an earlier Ctrl-C's request to the engine is dropped.
     void startStatement();
     // The statement was stopped by Ctrl-C (error -299 while the flag is up): says so, ends a script.

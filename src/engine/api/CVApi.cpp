@@ -119,7 +119,7 @@ bool ConnectionImpl::ExecuteStatement(const char* sql) {
         return false;
     }
     cvStmtExecuteImmediate(context, sql, nullptr, nullptr);
-    return context->sqlcode == 0;
+    return StatementDone();
 }
 
 bool ConnectionImpl::QueryFirstValueV(void* buffer, uint32_t size, int valueType, const char* sql, va_list args) {

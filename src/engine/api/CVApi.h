@@ -98,6 +98,9 @@ class CVResultSet {
     virtual void Close() = 0;
     virtual CVConnection* GetConnection() = 0;
     virtual CVResultSetSchema* GetResultSetSchema() = 0;
+    // Moves: true on a row, also when a warning came with it (e.g. 143, a page read from the mirror copy), which
+    // GetLastError then holds; false at the end of the rows (100) or on an error. BeforeFirst and AfterLast are
+    // true unless an error is set.
     virtual bool Next() = 0;
     virtual bool Previous() = 0;
     virtual bool BeforeFirst() = 0;
@@ -215,6 +218,8 @@ class CVPreparedStatement {
     virtual void Close() = 0;
     virtual CVConnection* GetConnection() = 0;
     virtual CVResultSetSchema* GetResultSetSchema() = 0;
+    // True when the statement did its work, also with a warning (143, a page read from the mirror copy; 100, no
+    // row to change), which GetLastError then holds; false on an error, and for a query (111).
     virtual bool ExecuteStatement() = 0;
     // A result set over the query, or null (-172 while this statement's previous result set is open).
     virtual CVResultSet* ExecuteQuery() = 0;
@@ -355,6 +360,7 @@ class CVConnection {
     virtual CVPreparedStatement* PrepareStatement(const char* sql) = 0;
     // A table cursor in the order of the index (null: the primary key; "": row order, no key operations).
     virtual CVResultSet* OpenTable(const char* table, const char* index) = 0;
+    // Runs the text once; true as CVPreparedStatement::ExecuteStatement is.
     virtual bool ExecuteStatement(const char* sql) = 0;
     // First column of the first row into the buffer; true when a non-null value was stored. Text parameters
     // follow the SQL text and end with a null pointer.
@@ -512,6 +518,13 @@ bool cvConnectionDescribePublications(CVConnection* connection, std::vector<CVPu
 int cvApiInterruptHandle(CVConnection* connection);
 void cvApiRequestInterrupt(int handle);
 void cvApiClearInterrupt(int handle);
+
+// Whether the connection's open transaction holds changes that COMMIT would store and ROLLBACK would undo.
+// After a COMMIT that failed it tells the two outcomes apart: a commit that a check refused (a foreign key
+// checked at commit) leaves the transaction open with its changes, to be committed again or rolled back; one
+// whose writing failed (no room on the disk) was rolled back whole, as SQLite's is. The connection's last error
+// stays as it was. False for a null connection.
+bool cvApiTransactionHasChanges(CVConnection* connection);
 
 // The server's whole error text ("[code] text") of the connection's last synchronisation, of which the -857
 // error's parameter holds only what fits the error area; "" when the server sent none. Copied into buffer (may

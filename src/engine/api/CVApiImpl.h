@@ -159,6 +159,9 @@ class ConnectionImpl final : public CVConnection {
     void PostErrorText(int32_t code, const char* text) { cvApiPostError(context, code, "s", text); }
     void PostErrorNumber(int32_t code, int n) { cvApiPostError(context, code, "d", n); }
     bool Ok() const { return context->sqlcode >= 0; }
+    // A statement executed: done unless it failed or was a query run as a change (111). A warning (a page read
+    // from the mirror copy, no row to change) comes with a statement that did its work.
+    bool StatementDone() const { return Ok() && context->sqlcode != kCVWarnWrongKind; }
 };
 
 class ResultSetImpl final : public CVResultSet, public CVConnectionChild {

@@ -49,7 +49,7 @@ bool PreparedStatementImpl::ExecuteStatement() {
     if (ctx()->sqlcode < 0)
         return false;
     cvStmtExecute(ctx(), &number_);
-    return ctx()->sqlcode == 0;
+    return connection_->StatementDone();
 }
 
 CVResultSet* PreparedStatementImpl::ExecuteQuery() {

@@ -225,7 +225,9 @@ bool ResultSetImpl::move(int kind, int32_t offset) {
         cvStmtFetch(ctx(), number_, kind, offset);
     else
         cvStmtFetchRow(ctx(), number_, kind, offset, &rowColumns_);
-    return ctx()->sqlcode == 0;
+    // A row met with a warning (a page read from the mirror copy) is a row, the warning left to read; only the
+    // end of the rows and an error are not.
+    return ctx()->sqlcode >= 0 && ctx()->sqlcode != kCVSqlNoRow;
 }
 
 int16_t ResultSetImpl::GetState() {

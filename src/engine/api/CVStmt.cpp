@@ -398,6 +398,19 @@ void cvStmtRollback(CVContext* ctx) {
     request(ctx, [] { cvRollback(); });
 }
 
+bool cvStmtTransactionHasChanges(CVContext* ctx) {
+    // A question about the state, not a request: the error of the caller's last call stays readable.
+    CVError kept;
+    kept.CopyFromContext(ctx);
+    bool changes = false;
+    cvEngineEnter(ctx);
+    if (const CVTransactionEntry* tx = cvCurrentTransactionEntry())
+        changes = !tx->log.empty();
+    cvEngineLeave();
+    kept.CopyToContext(ctx);
+    return changes;
+}
+
 void cvStmtPrepare(CVContext* ctx, uint16_t* number, const char* text, int compileOption, CVDescriptorArea* area,
                    int describeFlags) {
     request(ctx, [&] {

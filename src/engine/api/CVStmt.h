@@ -133,6 +133,8 @@ bool cvStmtCreateDatabase(CVContext* ctx, const char* connectionString, const ch
 void cvStmtDisconnect(CVContext* ctx);
 void cvStmtCommit(CVContext* ctx);
 void cvStmtRollback(CVContext* ctx);
+// Whether the connection's transaction holds changes that a commit would store; ctx's error is left as it was.
+bool cvStmtTransactionHasChanges(CVContext* ctx);
 
 // Compiles text into a new numbered statement; the number through `number` (untouched on failure). With an
 // area, describes into it as cvStmtDescribe does with describeFlags.

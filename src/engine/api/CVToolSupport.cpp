@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/api/CVApi.h"
+#include "engine/api/CVStmt.h"
 #include "engine/core/CVCurrent.h"
 #include "engine/sql/CVSqlTokens.h"
 #include "engine/sql/CVStatementSplit.h"
@@ -84,4 +85,9 @@ size_t cvApiSyncServerMessage(CVConnection* connection, char* buffer, size_t siz
         return 1;
     }
     return cvSyncServerMessage(engine, buffer, size);
+}
+
+bool cvApiTransactionHasChanges(CVConnection* connection) {
+    CVContext* engine = connection != nullptr ? connection->GetEngineConnection() : nullptr;
+    return engine != nullptr && cvStmtTransactionHasChanges(engine);
 }

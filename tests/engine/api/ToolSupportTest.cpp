@@ -108,4 +108,29 @@ TEST_F(ApiTest, NoServerMessageBeforeASynchronisation) {
     c->Close(nullptr);
 }
 
+// What a tool learns of the transaction after a COMMIT that a check refused: its changes are still open (and the
+// refusal's error still readable), until they are committed or rolled back.
+TEST_F(SqlConnectionTest, TheTransactionHoldsItsChangesUntilCommittedOrRolledBack) {
+    EXPECT_FALSE(cvApiTransactionHasChanges(c_));
+    exec("CREATE TABLE parent (id INTEGER PRIMARY KEY)");
+    exec(
+        "CREATE TABLE child (id INTEGER PRIMARY KEY, p INTEGER NOT NULL, FOREIGN KEY (p) REFERENCES parent (id) "
+        "CHECK ON COMMIT)");
+    EXPECT_FALSE(cvApiTransactionHasChanges(c_)) << "a schema change commits";
+    exec("INSERT INTO child VALUES (1, 9)");
+    EXPECT_TRUE(cvApiTransactionHasChanges(c_));
+    EXPECT_FALSE(c_->Commit());
+    EXPECT_EQ(code(c_), -194);
+    EXPECT_TRUE(cvApiTransactionHasChanges(c_));
+    EXPECT_EQ(code(c_), -194) << "asking leaves the error";
+    exec("INSERT INTO parent VALUES (9)");
+    ASSERT_TRUE(c_->Commit());
+    EXPECT_FALSE(cvApiTransactionHasChanges(c_));
+    exec("DELETE FROM child");
+    EXPECT_TRUE(cvApiTransactionHasChanges(c_));
+    ASSERT_TRUE(c_->Rollback());
+    EXPECT_FALSE(cvApiTransactionHasChanges(c_));
+    EXPECT_FALSE(cvApiTransactionHasChanges(nullptr));
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include "engine/sql/CVDml.h"
 #include "engine/sqlkit/SqlKit.h"
 #include "support/faultfile/FaultDbFile.h"
+#include "support/faultfile/FillingDiskFile.h"
 
 namespace {
 
@@ -266,26 +267,6 @@ TEST_F(FullDiskTest, ACommitOnADiskThatStaysFullLeavesTheRowsCommittedBefore) {
 // A disk that is full from a moment on: every page write and growth fails with ENOSPC, reads go on.
 std::atomic<bool> gDiskFull{false};
 
-class FillingDiskFile final : public CVForwardingDbFile {
-  public:
-    using CVForwardingDbFile::CVForwardingDbFile;
-    bool WritePage(uint32_t physical, const uint8_t* buffer) override {
-        return gDiskFull ? full(cvPhysicalOffset(physical, PageSize()), PageSize())
-                         : inner()->WritePage(physical, buffer);
-    }
-    bool WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) override {
-        return gDiskFull ? full(cvPhysicalOffset(first, PageSize()), uint64_t{count} * PageSize())
-                         : inner()->WritePages(first, buffers, count);
-    }
-    bool Extend(uint32_t pages) override { return gDiskFull ? full(inner()->Size(), 1) : inner()->Extend(pages); }
-
-  private:
-    static bool full(uint64_t offset, uint64_t length) {
-        cvReportFileError(20, ENOSPC, offset, length);
-        return false;
-    }
-};
-
 // A transaction that found no room, undone, leaves pages in the cache that cannot be written back while the disk
 // stays full; reading tables larger than the cache must evict some of them. Every row still reads as committed
 // (reads need no room); with room back the change commits, and the file reopens with every row.
@@ -293,8 +274,7 @@ TEST_F(FullDiskTest, ReadsNeedNoRoomAfterATransactionThatFoundNone) {
     constexpr int64_t kStoredRows = 2000;
     constexpr int64_t kChangedRows = 600;
     gDiskFull = false;
-    cvDbSetTestFileWrapper(
-        [](std::unique_ptr<CVDbFile> file) { return std::make_unique<FillingDiskFile>(std::move(file)); });
+    cvDbSetTestFileWrapper(fillingDiskWrapper(gDiskFull));
     const uint8_t slot = createDb(ctx_, "reads.db");
     ASSERT_EQ(on(ctx_,
                  [&] {
@@ -370,8 +350,7 @@ TEST_F(FullDiskTest, ReadsNeedNoRoomAfterATransactionThatFoundNone) {
 TEST_F(FullDiskTest, ASortOnAFullDiskGivesEveryRow) {
     constexpr int kRows = 3000;
     gDiskFull = false;
-    cvDbSetTestFileWrapper(
-        [](std::unique_ptr<CVDbFile> file) { return std::make_unique<FillingDiskFile>(std::move(file)); });
+    cvDbSetTestFileWrapper(fillingDiskWrapper(gDiskFull));
     cvInstallDmlExecutors();
     const std::string folder = path("sort");
     const SqlKitOpen smallest{";cache_size=1;cache_max_size=1", "", false};
@@ -434,8 +413,7 @@ TEST_F(FullDiskTest, ASortOnAFullDiskGivesEveryRow) {
 TEST_F(FullDiskTest, ACommitWhoseMarkingMeetsNoRoomAnswersItAndCommitsOnceThereIsRoom) {
     constexpr int kRows = 3000;
     gDiskFull = false;
-    cvDbSetTestFileWrapper(
-        [](std::unique_ptr<CVDbFile> file) { return std::make_unique<FillingDiskFile>(std::move(file)); });
+    cvDbSetTestFileWrapper(fillingDiskWrapper(gDiskFull));
     const std::string folder = path("marking");
     const SqlKitOpen smallest{";cache_size=1;cache_max_size=1", "", false};
     std::optional<SqlKit> kit(std::in_place, folder, smallest);

@@ -29,6 +29,7 @@
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/core/Exception.h"
 #include "platform/text/Utf.h"
+#include "support/faultfile/FillingDiskFile.h"
 #include "support/testpkg/TestPackage.h"
 
 namespace objectlayer {
@@ -309,34 +310,11 @@ TEST_F(BigDataTest, CloseCommitsOnlyOutsideAPackageTransaction) {
 // The package files on a disk that fills: once full, every page write and growth fails with ENOSPC.
 std::atomic<bool> gBigDataDiskFull{false};
 
-class FillingFile final : public CVForwardingDbFile {
-  public:
-    using CVForwardingDbFile::CVForwardingDbFile;
-    bool WritePage(uint32_t physical, const uint8_t* buffer) override {
-        return gBigDataDiskFull ? full(cvPhysicalOffset(physical, PageSize()), PageSize())
-                                : inner()->WritePage(physical, buffer);
-    }
-    bool WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) override {
-        return gBigDataDiskFull ? full(cvPhysicalOffset(first, PageSize()), uint64_t{count} * PageSize())
-                                : inner()->WritePages(first, buffers, count);
-    }
-    bool Extend(uint32_t pages) override {
-        return gBigDataDiskFull ? full(inner()->Size(), 0) : inner()->Extend(pages);
-    }
-
-  private:
-    static bool full(uint64_t offset, uint64_t length) {
-        cvReportFileError(20, ENOSPC, offset, length);
-        return false;
-    }
-};
-
 // Installed before the fixture's database opens its file, taken away after it is gone.
 struct FillingDisk {
     FillingDisk() {
         gBigDataDiskFull = false;
-        cvDbSetTestFileWrapper(
-            [](std::unique_ptr<CVDbFile> file) { return std::make_unique<FillingFile>(std::move(file)); });
+        cvDbSetTestFileWrapper(fillingDiskWrapper(gBigDataDiskFull));
     }
     ~FillingDisk() {
         cvDbSetTestFileWrapper(nullptr);

@@ -155,18 +155,32 @@ TEST_F(StatementWrapperTest, ObjectsOutlivingTheirConnectionStayInert) {
     statement->close();
 }
 
-// A database file whose page reads fail (EIO) while armed, as a failing disk does.
+// A database file whose page reads fail (EIO) while armed, as a failing disk does; or, while its main copy is
+// damaged, whose pages read from the main copy fail their check (another page's number) beside a mirror copy
+// that reads whole.
 std::atomic<bool> gReadsFail{false};
+std::atomic<bool> gMainCopyDamaged{false};
+std::atomic<int> gMirrorReads{0};
 
 class FailingReadsFile final : public CVForwardingDbFile {
   public:
     using CVForwardingDbFile::CVForwardingDbFile;
     bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) override {
-        if (!gReadsFail)
+        if (gReadsFail) {
+            cvReportFileError(kCVStorageRead, EIO, cvPhysicalOffset(physical, PageSize()), PageSize());
+            return false;
+        }
+        if (!gMainCopyDamaged)
             return inner()->ReadPage(physical, buffer, fromMirror);
-        cvReportFileError(kCVStorageRead, EIO, cvPhysicalOffset(physical, PageSize()), PageSize());
-        return false;
+        if (!inner()->ReadPage(physical, buffer, false))
+            return false;
+        if (fromMirror)
+            ++gMirrorReads;
+        else
+            buffer[kCVPgNumber] ^= 0x5A;
+        return true;
     }
+    bool HasMirror() const override { return gMainCopyDamaged || inner()->HasMirror(); }
 };
 
 // A move of a result set from where `position` leaves it (with every page readable); its answer.
@@ -197,6 +211,7 @@ class ResultSetMovesTest : public DbTest {
 
     void SetUp() override {
         gReadsFail = false;
+        gMainCopyDamaged = false;
         cvDbSetTestFileWrapper(
             [](std::unique_ptr<CVDbFile> file) { return std::make_unique<FailingReadsFile>(std::move(file)); });
         profile_->setCacheSize(256 * 1024);
@@ -214,6 +229,7 @@ class ResultSetMovesTest : public DbTest {
     }
     void TearDown() override {
         gReadsFail = false;
+        gMainCopyDamaged = false;
         cvDbSetTestFileWrapper(nullptr);
     }
     // The rows of the query on a connection opened anew (nothing of the table cached), positioned.
@@ -264,6 +280,53 @@ TEST_F(ResultSetMovesTest, AMoveTheEngineFailsRaisesTheEnginesReason) {
         gReadsFail = false;
         closeRows(rows);
     }
+}
+
+// Pages whose main copy fails its check come from the mirror copy, and the engine's move that read one answers the
+// warning 143 with its row: a row still, so every row comes back, in both directions, and nothing raises.
+TEST_F(ResultSetMovesTest, RowsReadFromTheMirrorCopyAreRows) {
+    for (const bool backward : {false, true}) {
+        SCOPED_TRACE(backward ? "previous" : "next");
+        const auto rows = rowsAt(u"SELECT id, note FROM d ORDER BY id", {"", [](ZYRResultSetWrapper&) {}, {}});
+        gMirrorReads = 0;
+        gMainCopyDamaged = true;
+        int32_t seen = 0;
+        int32_t expected = backward ? kRows : 1;
+        try {
+            if (backward) {
+                ASSERT_TRUE(rows->afterLast());
+            }
+            while (backward ? rows->previous() : rows->next()) {
+                EXPECT_EQ(rows->getInt(1, u"id"), expected);
+                expected += backward ? -1 : 1;
+                ++seen;
+            }
+        } catch (const ZYRPersistenceException& error) {
+            ADD_FAILURE() << error.what();
+        }
+        gMainCopyDamaged = false;
+        EXPECT_EQ(seen, kRows);
+        EXPECT_GT(gMirrorReads.load(), 0) << "no page came from the mirror copy";
+        closeRows(rows);
+    }
+}
+
+// A change whose statement reads pages from the mirror copy has done its work, warning and all: the wrapper raises
+// nothing, counts the rows it changed and commits them.
+TEST_F(ResultSetMovesTest, AChangeThatReadsTheMirrorCopyIsDone) {
+    manager_->closeConnection(profile_);
+    cw_ = connect();
+    statement_ = cw_->prepareStatement(u"UPDATE d SET note = 'x' WHERE id > 0");
+    gMirrorReads = 0;
+    gMainCopyDamaged = true;
+    EXPECT_NO_THROW(statement_->executeUpdate(true));
+    gMainCopyDamaged = false;
+    EXPECT_GT(gMirrorReads.load(), 0) << "no page came from the mirror copy";
+    statement_->close();
+    const auto rows = rowsAt(u"SELECT count(*) FROM d WHERE note = 'x'", {"", [](ZYRResultSetWrapper&) {}, {}});
+    ASSERT_TRUE(rows->next());
+    EXPECT_EQ(rows->getInt(1, u"n"), kRows);
+    closeRows(rows);
 }
 
 // The end of the rows, a query without rows and a result set closed (or whose connection closed) answer false and
