@@ -186,6 +186,34 @@ bool CVTableRebuild::GatherKeys(size_t position, const CVRowBuffer& row) {
     return true;
 }
 
+bool CVTableRebuild::ReservePlaces() {
+    CVStore* store = old_->rows->store;
+    // Rewritten in place, the rows go page by page: each page is changed once, and written back once, where the
+    // directory's order (a row that took room left on an earlier page) changed some pages again after they were
+    // written. New records are laid out in the directory's order, which a scan of the table follows.
+    if (reorderOnly_) {
+        std::sort(rows_.begin(), rows_.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    }
+    std::vector<uint32_t> pages;
+    try {
+        pages.reserve(rows_.size());
+        for (const auto& row : rows_) {
+            pages.push_back(cvRecordPageOf(store, row.second));
+        }
+    } catch (const std::bad_alloc&) {
+        cvSetError(kCVErrOutOfMemory);
+        return false;
+    }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    // The file grows once for every page the rewrite writes, not by a few pages at a time as each write finds
+    // its place beyond the end: a file system takes one long extension far faster than hundreds of short ones.
+    if (reorderOnly_) {
+        return cvStoreReservePlaces(store, pages, 0);
+    }
+    return cvStoreReservePlaces(store, {}, static_cast<uint32_t>(pages.size()));
+}
+
 bool CVTableRebuild::ConvertRow(size_t position, uint32_t address, CVRowBuffer& from, CVRowBuffer& to,
                                 uint32_t* newAddress) {
     if (!from.DecodeRecord(address, kCVAllColumns)) {
@@ -265,7 +293,7 @@ bool CVTableRebuild::Convert() {
     reorderOnly_ = !sameLayout_ && cvTableSameColumnsReordered(*old_, *new_);
     PlanIndexes();
     if (!sameLayout_) {
-        if (!CollectRows()) {
+        if (!CollectRows() || !ReservePlaces()) {
             return false;
         }
         batches_.resize(new_->IndexCount());

@@ -51,6 +51,8 @@ class CVTableRebuild {
                                   uint32_t* newAddress);
     // The rows of the directory (row id, address), read once and shared by both steps.
     [[nodiscard]] bool CollectRows();
+    // Puts the rows in the order Convert takes them and grows the file once for the pages it will write.
+    [[nodiscard]] bool ReservePlaces();
     // Per new index: the old index whose storage it takes, or -1 when it is built here.
     void PlanIndexes();
     // The new image's keys into the batches of the indexes built by gathering, while they have room.
@@ -69,7 +71,8 @@ class CVTableRebuild {
     std::vector<bool> adopted_;  // per old index: taken by the new descriptor
     std::vector<bool> created_;  // per new index: storage made here
     bool rowsCollected_ = false;
-    std::vector<std::pair<uint32_t, uint32_t>> rows_;  // (row id, address) in directory order
+    // (row id, address): in directory order, or by address where Convert rewrites the records in place
+    std::vector<std::pair<uint32_t, uint32_t>> rows_;
     std::vector<int> sameIndex_;  // per new index: the old index it takes, or -1
     // Per new index built by gathering: its batch, and how many of rows_ (from the first) it holds.
     std::vector<std::unique_ptr<CVIndexEntryBatch>> batches_;

@@ -95,6 +95,12 @@ CVPageReadResult cvPageMapRead(CVPageMap* map, uint32_t logical, uint8_t* buffer
 // records its tag and makes the file reach its place. The physical page the caller then writes (the bytes
 // stay the page's own until it does), or 0x7FFFFF after posting the failure.
 [[nodiscard]] uint32_t cvPageMapPlace(CVPageMap* map, uint32_t logical, uint32_t tag);
+// Makes the file reach, in one extension, the places that the next `pages` placements take beyond the entries
+// the map has free (a write that moves a page of the last checkpoint takes one, so does a new page), instead of
+// one extension every few pages as each placement finds its own: for work about to write that many pages.
+// Places it then does not take are an unused end, which a checkpoint gives back as any other. False with the
+// failure posted (no room is kCVErrDatabaseFull).
+[[nodiscard]] bool cvPageMapReserve(CVPageMap* map, uint32_t pages);
 // Writes a page in place, without moving it (re-encryption inside a multi-step change).
 [[nodiscard]] bool cvPageMapWriteInPlace(CVPageMap* map, uint32_t logical, const uint8_t* buffer);
 void cvPageMapSetTag(CVPageMap* map, uint32_t logical, uint32_t tag);

@@ -590,6 +590,20 @@ bool cvStoreWriteBackMain(CVStore* store) {
     return !cvStoreFailed(store) && cvCacheFlushFile(store, kCVMainFile);
 }
 
+bool cvStoreReservePlaces(CVStore* store, const std::vector<uint32_t>& pages, uint32_t fresh) {
+    if (cvStoreFailed(store)) {
+        return false;
+    }
+    CVPageMap* map = store->maps[kCVMainFile].get();
+    uint32_t places = fresh;
+    for (const uint32_t page : pages) {
+        const bool held = (page & kCVTempPageBit) == 0 && page < map->logicalHigh &&
+                          (map->Entry(page) & (kCVMapInUse | kCVMapWritten)) == kCVMapInUse;
+        places += held ? 1 : 0;
+    }
+    return cvPageMapReserve(map, places);
+}
+
 void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain) {
     if (!store) {
         return;

@@ -273,6 +273,11 @@ void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain);
 // by one. The record-page slots that hold no pin are released first. Nothing may hold a page pinned for
 // writing that it changes after the call without marking it dirty again.
 [[nodiscard]] bool cvStoreWriteBackMain(CVStore* store);
+// Makes the main file reach, in one extension, the places that writing the given pages of it takes (each that
+// the last checkpoint holds moves) and `fresh` new pages besides, instead of one extension every few pages as
+// the writes find their places: for work that rewrites more pages than the cache holds (a table's rows laid
+// out again). False with the failure posted.
+[[nodiscard]] bool cvStoreReservePlaces(CVStore* store, const std::vector<uint32_t>& pages, uint32_t fresh);
 // Releases the record-page slots that hold no pin.
 void cvStoreReleaseRecordSlots(CVStore* store);
 [[nodiscard]] bool cvStoreFailed(const CVStore* store);
