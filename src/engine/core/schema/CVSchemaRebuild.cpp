@@ -67,6 +67,9 @@ bool rewriteInPlace(CVStore* store, uint32_t address, const CVRowBuffer& row) {
     return true;
 }
 
+// Pages of the rows to convert next read at once: runs of adjacent places go in one read of the file each.
+constexpr size_t kReadAheadPages = 32;
+
 // A batch for the keys of index k over rows rows, or null with the error posted.
 std::unique_ptr<CVIndexEntryBatch> newBatch(CVTableDescriptor* table, uint16_t k, size_t rows) {
     try {
@@ -214,6 +217,26 @@ bool CVTableRebuild::ReservePlaces() {
     return cvStoreReservePlaces(store, {}, static_cast<uint32_t>(pages.size()));
 }
 
+bool CVTableRebuild::ReadAhead(size_t* from) {
+    CVStore* store = old_->rows->store;
+    uint32_t pages[kReadAheadPages];
+    size_t count = 0;
+    size_t i = *from;
+    for (; i < rows_.size(); ++i) {
+        const uint32_t page = cvRecordPageOf(store, rows_[i].second);
+        if (count > 0 && pages[count - 1] == page) {
+            continue;
+        }
+        if (count == kReadAheadPages) {
+            break;
+        }
+        pages[count++] = page;
+    }
+    *from = i;
+    std::sort(pages, pages + count);
+    return cvStoreReadAhead(store, pages, count);
+}
+
 bool CVTableRebuild::ConvertRow(size_t position, uint32_t address, CVRowBuffer& from, CVRowBuffer& to,
                                 uint32_t* newAddress) {
     if (!from.DecodeRecord(address, kCVAllColumns)) {
@@ -312,7 +335,11 @@ bool CVTableRebuild::Convert() {
         }
         CVStore* store = old_->rows->store;
         uint64_t writesSeen = store->cache.writes;
+        size_t readAhead = 0;  // the rows whose pages were read ahead
         for (size_t i = 0; i < rows_.size(); ++i) {
+            if (i == readAhead && !ReadAhead(&readAhead)) {
+                return false;
+            }
             const auto [rowId, address] = rows_[i];
             uint32_t newAddress = 0;
             if (!ConvertRow(i, address, from, to, &newAddress)) {

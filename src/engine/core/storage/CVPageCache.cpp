@@ -630,6 +630,106 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// A frame taken for page ahead of its pin, held by a pin of its own until its bytes are read, or -1 when none can
+// be had without failing (none free of pins, no room for a victim's write-back: the error is then taken back).
+// False in *failed when a victim's write-back failed otherwise (posted).
+int takeFrameAhead(CVStore* store, uint32_t page, bool* failed) {
+    CVPageCache& cache = store->cache;
+    const int frame = chooseVictim(cache);
+    if (frame < 0) {
+        return -1;
+    }
+    const uint32_t f = static_cast<uint32_t>(frame);
+    const bool errorBefore = errorSet();
+    if ((cache.frameWord[f] & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) &&
+        !writeBack(store, f)) {
+        if (noRoom(errorBefore)) {
+            cvErrorFlushPending();
+        } else {
+            *failed = true;
+        }
+        return -1;
+    }
+    hashRemove(cache, f);
+    cache.frameWord[f] = kCVFrameValid | cvFrameKey(kCVMainFile, page);
+    ++cache.changes;
+    advanceClock(cache);
+    cache.age[f] = (cache.clock & kCVAgeStampMask) + kCVAgePinUnit;
+    hashInsert(cache, f);
+    return frame;
+}
+
+// Gives up a frame taken ahead: its page is not cached after all.
+void dropFrameAhead(CVPageCache& cache, uint32_t frame) {
+    hashRemove(cache, frame);
+    cache.frameWord[frame] = 0;
+    cache.age[frame] = 0;
+}
+
+}  // namespace
+
+bool cvStoreReadAhead(CVStore* store, const uint32_t* pages, size_t count) {
+    CVPageCache& cache = store->cache;
+    const CVPageMap* map = store->maps[kCVMainFile].get();
+    uint8_t* buffers[kRunPages];
+    uint32_t frames[kRunPages];
+    const size_t ahead = std::min<size_t>(count, cache.frames / 8);
+    size_t i = 0;
+    while (i < ahead) {
+        // A run: pages the cache lacks whose places follow one another.
+        const uint32_t first = cvPageMapPlaceOf(map, pages[i]);
+        uint32_t n = 0;
+        while (i + n < ahead && n < kRunPages && first != kCVNoPage && !(pages[i + n] & kCVTempPageBit) &&
+               cvPageMapPlaceOf(map, pages[i + n]) == first + n && findFrame(cache, kCVMainFile, pages[i + n]) < 0) {
+            ++n;
+        }
+        if (n == 0) {
+            ++i;
+            continue;
+        }
+        bool failed = false;
+        uint32_t taken = 0;
+        for (; taken < n; ++taken) {
+            const int f = takeFrameAhead(store, pages[i + taken], &failed);
+            if (f < 0) {
+                break;
+            }
+            frames[taken] = static_cast<uint32_t>(f);
+            buffers[taken] = cache.data[f];
+        }
+        if (taken > 0 && !failed && !store->files[kCVMainFile]->ReadPages(first, buffers, taken)) {
+            failed = true;
+        }
+        for (uint32_t k = 0; k < taken; ++k) {
+            const uint32_t f = frames[k];
+            cache.age[f] -= kCVAgePinUnit;
+            if (failed) {
+                dropFrameAhead(cache, f);
+                continue;
+            }
+            ++cache.reads;
+            cache.tag[f] = map->Tag(pages[i + k]);
+            // A page whose check fails is read again by its pin, which reports it or takes the mirror's copy.
+            if (verifyLoaded(store, cache.data[f], pages[i + k]) != 0) {
+                dropFrameAhead(cache, f);
+                continue;
+            }
+            noteTag(cache, f);
+            maybeGrow(store);
+        }
+        if (failed) {
+            return false;
+        }
+        if (taken < n) {
+            return true;  // no more frames to be had now
+        }
+        i += n;
+    }
+    return true;
+}
+
 uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPageHandle* handle) {
     CVPageCache& cache = store->cache;
     int frame = (mode & (kCVPinNew | kCVPinScratch)) ? -1 : findFrame(cache, file, page);

@@ -369,6 +369,13 @@ CVPageReadResult cvPageMapRead(CVPageMap* map, uint32_t logical, uint8_t* buffer
     return map->file->ReadPage(entry & kCVMapPhysMask, buffer, fromMirror) ? kCVPageReadOk : kCVPageReadFailed;
 }
 
+uint32_t cvPageMapPlaceOf(const CVPageMap* map, uint32_t logical) {
+    if (!validLogical(map, logical) || !(map->Entry(logical) & kCVMapInUse)) {
+        return kCVNoPage;
+    }
+    return map->Entry(logical) & kCVMapPhysMask;
+}
+
 uint32_t cvPageMapPlace(CVPageMap* map, uint32_t logical, uint32_t tag) {
     if (!validLogical(map, logical) || !(map->Entry(logical) & kCVMapInUse)) {
         cvReportStorageError(kCVStorageMapEntry);

@@ -89,6 +89,8 @@ void cvPageMapFree(CVPageMap* map, uint32_t logical);
 // Reads a logical page; with allowFree a page not in use gives kCVPageReadFree and no read.
 CVPageReadResult cvPageMapRead(CVPageMap* map, uint32_t logical, uint8_t* buffer, uint32_t* tag, bool fromMirror,
                                bool allowFree);
+// The physical page of a logical page in use, or 0x7FFFFF for one that is not (no error posted).
+uint32_t cvPageMapPlaceOf(const CVPageMap* map, uint32_t logical);
 // Writes a page in use, moving it first when it still belongs to the last checkpoint.
 [[nodiscard]] bool cvPageMapWrite(CVPageMap* map, uint32_t logical, const uint8_t* buffer, uint32_t tag);
 // What cvPageMapWrite does before its write: moves the page when it still belongs to the last checkpoint,

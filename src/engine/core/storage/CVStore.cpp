@@ -85,6 +85,10 @@ class LoggedFile final : public CVForwardingDbFile {
   public:
     LoggedFile(std::unique_ptr<CVDbFile> inner, CVStore::PageLog* log)
         : CVForwardingDbFile(std::move(inner)), log_(log) {}
+    // Reads are not logged: they go to the file as it would take them.
+    bool ReadPages(uint32_t first, uint8_t* const* buffers, uint32_t count) override {
+        return inner()->ReadPages(first, buffers, count);
+    }
     bool WritePage(uint32_t physical, const uint8_t* buffer) override {
         if (!inner()->WritePage(physical, buffer)) {
             return false;

@@ -278,6 +278,12 @@ void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain);
 // the writes find their places: for work that rewrites more pages than the cache holds (a table's rows laid
 // out again). False with the failure posted.
 [[nodiscard]] bool cvStoreReservePlaces(CVStore* store, const std::vector<uint32_t>& pages, uint32_t fresh);
+// Reads ahead the main-file pages among `pages` (page ids, ascending) that the cache lacks, each run of them
+// whose places adjoin with one read of the file, no more than an eighth of the cache's frames: for a walk over
+// more pages than the cache holds, in the order of their places, whose pins then find them cached. A page that
+// does not load so (its check fails, no frame is free of pins, the disk has no room for a victim's write-back)
+// is left to its pin, which reads and reports it as ever. False with the failure posted.
+[[nodiscard]] bool cvStoreReadAhead(CVStore* store, const uint32_t* pages, size_t count);
 // Releases the record-page slots that hold no pin.
 void cvStoreReleaseRecordSlots(CVStore* store);
 [[nodiscard]] bool cvStoreFailed(const CVStore* store);
