@@ -40,6 +40,18 @@ bool isLongType(unsigned type) {
     return type == kCVLongVarchar || type == kCVLongBinary;
 }
 
+// The bytes of a row block's slot that hold its value: a text or binary value has a length word and that many
+// bytes, and what lies past them in the slot (up to the declared size) is never read.
+size_t slotBytesInUse(const CVColumnDescriptor& c, const uint8_t* slot) {
+    const size_t whole = cvTypeStorageSize(c.DataType(), c.size);
+    if (c.DataType() != kCVVarchar && c.DataType() != kCVBinary) {
+        return whole;
+    }
+    uint16_t length = 0;
+    std::memcpy(&length, slot, sizeof length);
+    return std::min(whole, sizeof length + length);
+}
+
 // An index whose header record belongs to no index of the old table was made for the new one.
 bool ownHeader(const CVTableDescriptor& oldTable, const CVIndexDescriptor& x) {
     if (x.headerRecord == 0) {
@@ -258,7 +270,8 @@ bool CVTableRebuild::ConvertRow(size_t position, uint32_t address, CVRowBuffer& 
         }
         if (oc->DataType() == nc.DataType() && oc->size == nc.size) {
             // Long values keep their reference: the new image takes over the old record's.
-            std::memcpy(to.ColumnData(c), from.ColumnData(oc->number), cvTypeStorageSize(nc.DataType(), nc.size));
+            const uint8_t* value = from.ColumnData(oc->number);
+            std::memcpy(to.ColumnData(c), value, slotBytesInUse(nc, value));
             to.SetNull(c, false);
             continue;
         }
