@@ -79,9 +79,6 @@ bool rewriteInPlace(CVStore* store, uint32_t address, const CVRowBuffer& row) {
     return true;
 }
 
-// Pages of the rows to convert next read at once: runs of adjacent places go in one read of the file each.
-constexpr size_t kReadAheadPages = 32;
-
 // A batch for the keys of index k over rows rows, or null with the error posted.
 std::unique_ptr<CVIndexEntryBatch> newBatch(CVTableDescriptor* table, uint16_t k, size_t rows) {
     try {
@@ -203,14 +200,24 @@ bool CVTableRebuild::GatherKeys(size_t position, const CVRowBuffer& row) {
 
 bool CVTableRebuild::ReservePlaces() {
     CVStore* store = old_->rows->store;
-    // Rewritten in place, the rows go page by page: each page is changed once, and written back once, where the
-    // directory's order (a row that took room left on an earlier page) changed some pages again after they were
-    // written. New records are laid out in the directory's order, which a scan of the table follows.
-    if (reorderOnly_) {
-        std::sort(rows_.begin(), rows_.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    }
     std::vector<uint32_t> pages;
     try {
+        // Rewritten in place, the rows go page by page, in the order of the pages' places in the file: each page
+        // is read once, in runs, and changed and written back once, where the directory's order (a row that took
+        // room left on an earlier page) changed some pages again after they were written. New records are laid
+        // out in the directory's order, which a scan of the table follows.
+        if (reorderOnly_) {
+            std::vector<std::pair<uint64_t, uint32_t>> order;  // (place << 32 | address, row id)
+            order.reserve(rows_.size());
+            for (const auto& [rowId, address] : rows_) {
+                const uint64_t place = cvStorePlaceOf(store, cvRecordPageOf(store, address));
+                order.emplace_back(place << 32 | address, rowId);
+            }
+            std::sort(order.begin(), order.end());
+            for (size_t i = 0; i < order.size(); ++i) {
+                rows_[i] = {order[i].second, static_cast<uint32_t>(order[i].first)};
+            }
+        }
         pages.reserve(rows_.size());
         for (const auto& row : rows_) {
             pages.push_back(cvRecordPageOf(store, row.second));
@@ -231,7 +238,7 @@ bool CVTableRebuild::ReservePlaces() {
 
 bool CVTableRebuild::ReadAhead(size_t* from) {
     CVStore* store = old_->rows->store;
-    uint32_t pages[kReadAheadPages];
+    uint32_t pages[kCVReadAheadPages];
     size_t count = 0;
     size_t i = *from;
     for (; i < rows_.size(); ++i) {
@@ -239,13 +246,12 @@ bool CVTableRebuild::ReadAhead(size_t* from) {
         if (count > 0 && pages[count - 1] == page) {
             continue;
         }
-        if (count == kReadAheadPages) {
+        if (count == kCVReadAheadPages) {
             break;
         }
         pages[count++] = page;
     }
     *from = i;
-    std::sort(pages, pages + count);
     return cvStoreReadAhead(store, pages, count);
 }
 

@@ -53,7 +53,8 @@ class CVTableRebuild {
     [[nodiscard]] bool CollectRows();
     // Puts the rows in the order Convert takes them and grows the file once for the pages it will write.
     [[nodiscard]] bool ReservePlaces();
-    // Reads ahead the pages of the rows from *from on (a few dozen pages), moving *from past those rows.
+    // Reads ahead the pages of the rows from *from on (as many as the store reads ahead at once), moving *from
+    // past those rows.
     [[nodiscard]] bool ReadAhead(size_t* from);
     // Per new index: the old index whose storage it takes, or -1 when it is built here.
     void PlanIndexes();

@@ -673,46 +673,50 @@ void dropFrameAhead(CVPageCache& cache, uint32_t frame) {
 bool cvStoreReadAhead(CVStore* store, const uint32_t* pages, size_t count) {
     CVPageCache& cache = store->cache;
     const CVPageMap* map = store->maps[kCVMainFile].get();
+    // The pages the cache lacks, by place: the file is read in the order of its places whatever the pages' numbers.
+    std::pair<uint32_t, uint32_t> wanted[kCVReadAheadPages];  // (place, page)
+    size_t n = 0;
+    const size_t ahead = std::min<size_t>({count, kCVReadAheadPages, cache.frames / 8});
+    for (size_t i = 0; i < ahead; ++i) {
+        const uint32_t place = (pages[i] & kCVTempPageBit) ? kCVNoPage : cvPageMapPlaceOf(map, pages[i]);
+        if (place != kCVNoPage && findFrame(cache, kCVMainFile, pages[i]) < 0) {
+            wanted[n++] = {place, pages[i]};
+        }
+    }
+    std::sort(wanted, wanted + n);
     uint8_t* buffers[kRunPages];
     uint32_t frames[kRunPages];
-    const size_t ahead = std::min<size_t>(count, cache.frames / 8);
-    size_t i = 0;
-    while (i < ahead) {
-        // A run: pages the cache lacks whose places follow one another.
-        const uint32_t first = cvPageMapPlaceOf(map, pages[i]);
-        uint32_t n = 0;
-        while (i + n < ahead && n < kRunPages && first != kCVNoPage && !(pages[i + n] & kCVTempPageBit) &&
-               cvPageMapPlaceOf(map, pages[i + n]) == first + n && findFrame(cache, kCVMainFile, pages[i + n]) < 0) {
-            ++n;
-        }
-        if (n == 0) {
-            ++i;
-            continue;
+    for (size_t i = 0; i < n;) {
+        // A run: places that follow one another (a page named twice is read once).
+        uint32_t run = 1;
+        while (i + run < n && run < kRunPages && wanted[i + run].first == wanted[i].first + run) {
+            ++run;
         }
         bool failed = false;
         uint32_t taken = 0;
-        for (; taken < n; ++taken) {
-            const int f = takeFrameAhead(store, pages[i + taken], &failed);
+        for (; taken < run; ++taken) {
+            const int f = takeFrameAhead(store, wanted[i + taken].second, &failed);
             if (f < 0) {
                 break;
             }
             frames[taken] = static_cast<uint32_t>(f);
             buffers[taken] = cache.data[f];
         }
-        if (taken > 0 && !failed && !store->files[kCVMainFile]->ReadPages(first, buffers, taken)) {
+        if (taken > 0 && !failed && !store->files[kCVMainFile]->ReadPages(wanted[i].first, buffers, taken)) {
             failed = true;
         }
         for (uint32_t k = 0; k < taken; ++k) {
             const uint32_t f = frames[k];
+            const uint32_t page = wanted[i + k].second;
             cache.age[f] -= kCVAgePinUnit;
             if (failed) {
                 dropFrameAhead(cache, f);
                 continue;
             }
             ++cache.reads;
-            cache.tag[f] = map->Tag(pages[i + k]);
+            cache.tag[f] = map->Tag(page);
             // A page whose check fails is read again by its pin, which reports it or takes the mirror's copy.
-            if (verifyLoaded(store, cache.data[f], pages[i + k]) != 0) {
+            if (verifyLoaded(store, cache.data[f], page) != 0) {
                 dropFrameAhead(cache, f);
                 continue;
             }
@@ -722,10 +726,13 @@ bool cvStoreReadAhead(CVStore* store, const uint32_t* pages, size_t count) {
         if (failed) {
             return false;
         }
-        if (taken < n) {
+        if (taken < run) {
             return true;  // no more frames to be had now
         }
-        i += n;
+        i += run;
+        while (i < n && wanted[i].first == wanted[i - 1].first) {
+            ++i;  // the same page again
+        }
     }
     return true;
 }

@@ -594,6 +594,11 @@ bool cvStoreWriteBackMain(CVStore* store) {
     return !cvStoreFailed(store) && cvCacheFlushFile(store, kCVMainFile);
 }
 
+uint32_t cvStorePlaceOf(const CVStore* store, uint32_t pageId) {
+    const CVPageMap* map = store->maps[kCVMainFile].get();
+    return (pageId & kCVTempPageBit) || !map ? kCVNoPage : cvPageMapPlaceOf(map, pageId);
+}
+
 bool cvStoreReservePlaces(CVStore* store, const std::vector<uint32_t>& pages, uint32_t fresh) {
     if (cvStoreFailed(store)) {
         return false;

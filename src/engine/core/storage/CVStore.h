@@ -278,11 +278,14 @@ void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain);
 // the writes find their places: for work that rewrites more pages than the cache holds (a table's rows laid
 // out again). False with the failure posted.
 [[nodiscard]] bool cvStoreReservePlaces(CVStore* store, const std::vector<uint32_t>& pages, uint32_t fresh);
-// Reads ahead the main-file pages among `pages` (page ids, ascending) that the cache lacks, each run of them
-// whose places adjoin with one read of the file, no more than an eighth of the cache's frames: for a walk over
-// more pages than the cache holds, in the order of their places, whose pins then find them cached. A page that
+// The place in the file of a main-file page in use (its physical page), or 0x7FFFFF.
+uint32_t cvStorePlaceOf(const CVStore* store, uint32_t pageId);
+// Reads ahead the main-file pages among `pages` (page ids; the first kCVReadAheadPages, and no more than an eighth
+// of the cache's frames) that the cache lacks, in the order of their places, each run of adjoining places with one
+// read of the file: for a walk over more pages than the cache holds, whose pins then find them cached. A page that
 // does not load so (its check fails, no frame is free of pins, the disk has no room for a victim's write-back)
 // is left to its pin, which reads and reports it as ever. False with the failure posted.
+constexpr size_t kCVReadAheadPages = 64;
 [[nodiscard]] bool cvStoreReadAhead(CVStore* store, const uint32_t* pages, size_t count);
 // Releases the record-page slots that hold no pin.
 void cvStoreReleaseRecordSlots(CVStore* store);
