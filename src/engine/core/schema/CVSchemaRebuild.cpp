@@ -213,21 +213,29 @@ bool CVTableRebuild::ReservePlaces() {
                 const uint64_t place = cvStorePlaceOf(store, cvRecordPageOf(store, address));
                 order.emplace_back(place << 32 | address, rowId);
             }
-            std::sort(order.begin(), order.end());
+            if (!std::is_sorted(order.begin(), order.end())) {
+                std::sort(order.begin(), order.end());
+            }
             for (size_t i = 0; i < order.size(); ++i) {
                 rows_[i] = {order[i].second, static_cast<uint32_t>(order[i].first)};
             }
         }
         pages.reserve(rows_.size());
         for (const auto& row : rows_) {
-            pages.push_back(cvRecordPageOf(store, row.second));
+            const uint32_t page = cvRecordPageOf(store, row.second);
+            if (pages.empty() || pages.back() != page) {
+                pages.push_back(page);
+            }
         }
     } catch (const std::bad_alloc&) {
         cvSetError(kCVErrOutOfMemory);
         return false;
     }
-    std::sort(pages.begin(), pages.end());
-    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    // Rows rewritten in place come page by page already; in the directory's order a page may come back.
+    if (!reorderOnly_) {
+        std::sort(pages.begin(), pages.end());
+        pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    }
     // The file grows once for every page the rewrite writes, not by a few pages at a time as each write finds
     // its place beyond the end: a file system takes one long extension far faster than hundreds of short ones.
     if (reorderOnly_) {
