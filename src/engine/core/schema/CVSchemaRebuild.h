@@ -6,8 +6,11 @@
 //                Where only the columns' storage order changes (a new index over a column stored after the
 //                key columns), the new image has the old one's length and is written over it in its record
 //                instead: no second copy of the table, whose pages the next checkpoint would have to keep
-//                beside the old ones. The keys of the indexes that BuildIndexes will make are gathered from
-//                each new image as it is made, so that a table larger than the cache is read once, not twice.
+//                beside the old ones; those rows go page by page in the order of the pages' places, read ahead
+//                in runs, so that each page is read, changed and written back once. The file grows once, at the
+//                start, for every place the rewrite takes. The keys of the indexes that BuildIndexes will make
+//                are gathered from each new image as it is made, so that a table larger than the cache is read
+//                once, not twice.
 //   BuildIndexes indexes of the new descriptor that match an old one take its storage; the others get a
 //                new header and every row's key (those Convert gathered, then the rows it did not reach).
 //   Finish       success: the old records and the old indexes nobody took are freed.
