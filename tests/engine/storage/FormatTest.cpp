@@ -37,6 +37,16 @@ class FormatTest : public StorageTest {
         return file;
     }
 
+    // A new file that reaches `pages` pages past what its mapping may make resident.
+    std::unique_ptr<CVPosixDbFile> newFilePastMappingBound(const std::string& name, uint32_t pages) {
+        uint8_t header[kCVHeaderSize];
+        std::unique_ptr<CVPosixDbFile> file = newFile(name, header);
+        if (file && !file->Extend(static_cast<uint32_t>(kCVMappedReadBytes / 4096) + pages)) {
+            file.reset();
+        }
+        return file;
+    }
+
     int32_t openCode(const std::string& name) {
         resetRequest();
         auto store = open(params(name, false));
@@ -391,11 +401,9 @@ TEST_F(FormatTest, ReadPagesHoldTheLastWriteAsTheFileGrows) {
 // after that switch, also one written again after it, holds what was written last. The file is larger than
 // that bound (a smaller one is read through its mapping throughout).
 TEST_F(FormatTest, ReadsPastTheMappingsBoundHoldTheLastWrite) {
-    uint8_t header[kCVHeaderSize];
-    std::unique_ptr<CVPosixDbFile> file = newFile("bound.db", header);
-    ASSERT_TRUE(file);
     constexpr uint32_t kPages = 64;
-    ASSERT_TRUE(file->Extend(static_cast<uint32_t>(kCVMappedReadBytes / 4096) + kPages));
+    std::unique_ptr<CVPosixDbFile> file = newFilePastMappingBound("bound.db", kPages);
+    ASSERT_TRUE(file);
     std::vector<uint8_t> page(4096), read(4096);
     const auto fillOf = [](uint32_t physical, int round) { return static_cast<uint8_t>(physical * 3 + round); };
     const auto write = [&](uint32_t physical, int round) {
@@ -426,11 +434,9 @@ TEST_F(FormatTest, ReadsPastTheMappingsBoundHoldTheLastWrite) {
 // reads have passed the mapping's bound (a run longer than one vectored call of the system among them). A run
 // that reaches the file's end is a reported read failure.
 TEST_F(FormatTest, ARunOfPagesReadAtOnceHoldsWhatEachPageHolds) {
-    uint8_t header[kCVHeaderSize];
-    std::unique_ptr<CVPosixDbFile> file = newFile("runs.db", header);
-    ASSERT_TRUE(file);
     constexpr uint32_t kPages = 160;
-    ASSERT_TRUE(file->Extend(static_cast<uint32_t>(kCVMappedReadBytes / 4096) + kPages));
+    std::unique_ptr<CVPosixDbFile> file = newFilePastMappingBound("runs.db", kPages);
+    ASSERT_TRUE(file);
     const auto fillOf = [](uint32_t physical) { return static_cast<uint8_t>(physical * 3 + 1); };
     std::vector<uint8_t> page(4096);
     for (uint32_t p = 2; p < kPages; ++p) {
