@@ -1,7 +1,8 @@
 // A new index over a column stored after the key, on a table larger than the page cache: every row is laid out
 // again (the new key column moves forward), the cache's changed pages are written back while the rows are, and
 // the index is built from the keys gathered on the way. The rows, the index's order and the file stay sound
-// beside another connection's uncommitted changes, and through a crash at any write or flush of the build.
+// beside another connection's uncommitted changes, and through a crash at any write or flush of the build; each
+// of the table's pages is read and written once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,6 +131,49 @@ TEST_F(DbIndexBuildTest, AnotherConnectionsUncommittedChangesEndUpInTheIndexAsTh
         cvDisconnect(ctx_, ctx_->ConnectionSlot());
         EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf(file).c_str())) << errorText(ctx_);
     }
+}
+
+// Rows that grew by an update moved to pages of their own, rows far apart on each, so the directory's order comes
+// back to those pages again and again, all through the table. An index over an integer stored after a text (its keys need no row
+// read to be sorted), built through a cache far smaller than the table, still reads and writes each page once:
+// no page is written back and then changed again, nor dropped from the cache and read again.
+TEST_F(DbIndexBuildTest, EachPageIsReadAndWrittenOnceThoughTheRowsLieOutOfOrder) {
+    createDb(ctx_, "moved.db", kSmallCache);
+    on(ctx_, [] {
+        kitCreateTable("m", {{"id", kCVInteger}, {"v", kCVVarchar, 400, true}, {"n", kCVInteger}}, {{{0}}});
+        for (int i = 1; i <= kRows; ++i) {
+            kitInsert("m", {int64_t{i}, std::string(120, 'a' + i % 26), int64_t{i * 7919 % kRows}});
+        }
+        cvCommit();
+        // Every fourth row, those that move together far apart in the table.
+        constexpr int kMoved = kRows / 4;
+        for (int j = 0; j < kMoved; ++j) {
+            const int i = 4 * (j * 331 % kMoved + 1);
+            kitUpdateWhere("m", int64_t{i}, {int64_t{i}, std::string(300, 'g'), int64_t{i * 7919 % kRows}});
+        }
+        cvCommit();
+    });
+    ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    uint64_t reads = 0;
+    uint64_t writes = 0;
+    uint64_t pages = 0;
+    on(ctx_, [&] {
+        CVStore* store = cvCurrentDatabase()->store.get();
+        (void)cvStoreProperty(store, CVStoreProperty::kPageReads);
+        (void)cvStoreProperty(store, CVStoreProperty::kPageWrites);
+        CVIndexDescriptor byN;
+        byN.name = "by_n";
+        byN.keys = {2};
+        byN.hashSize = 4;
+        ASSERT_TRUE(cvDbAddIndex(cvCurrentDatabase(), kitTable("m")->handle, byN));
+        reads = cvStoreProperty(store, CVStoreProperty::kPageReads);
+        writes = cvStoreProperty(store, CVStoreProperty::kPageWrites);
+        pages = cvStoreProperty(store, CVStoreProperty::kPagesInUse);
+        EXPECT_TRUE(cvValidateIndexes(kitTable("m"), true));
+    });
+    ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    EXPECT_LE(reads, pages) << "pages read";
+    EXPECT_LE(writes, pages) << "pages written";
 }
 
 // A crash, a power loss (its unflushed sectors lost or garbled) or a torn write at any write or flush of the

@@ -37,6 +37,16 @@ class FormatTest : public StorageTest {
         return file;
     }
 
+    // A new file that reaches `pages` pages past what its mapping may make resident.
+    std::unique_ptr<CVPosixDbFile> newFilePastMappingBound(const std::string& name, uint32_t pages) {
+        uint8_t header[kCVHeaderSize];
+        std::unique_ptr<CVPosixDbFile> file = newFile(name, header);
+        if (file && !file->Extend(static_cast<uint32_t>(kCVMappedReadBytes / 4096) + pages)) {
+            file.reset();
+        }
+        return file;
+    }
+
     int32_t openCode(const std::string& name) {
         resetRequest();
         auto store = open(params(name, false));
@@ -391,11 +401,9 @@ TEST_F(FormatTest, ReadPagesHoldTheLastWriteAsTheFileGrows) {
 // after that switch, also one written again after it, holds what was written last. The file is larger than
 // that bound (a smaller one is read through its mapping throughout).
 TEST_F(FormatTest, ReadsPastTheMappingsBoundHoldTheLastWrite) {
-    uint8_t header[kCVHeaderSize];
-    std::unique_ptr<CVPosixDbFile> file = newFile("bound.db", header);
-    ASSERT_TRUE(file);
     constexpr uint32_t kPages = 64;
-    ASSERT_TRUE(file->Extend(static_cast<uint32_t>(kCVMappedReadBytes / 4096) + kPages));
+    std::unique_ptr<CVPosixDbFile> file = newFilePastMappingBound("bound.db", kPages);
+    ASSERT_TRUE(file);
     std::vector<uint8_t> page(4096), read(4096);
     const auto fillOf = [](uint32_t physical, int round) { return static_cast<uint8_t>(physical * 3 + round); };
     const auto write = [&](uint32_t physical, int round) {
@@ -420,6 +428,50 @@ TEST_F(FormatTest, ReadsPastTheMappingsBoundHoldTheLastWrite) {
         ASSERT_TRUE(std::all_of(read.begin(), read.end(), [&](uint8_t b) { return b == want; }))
             << "page " << p << ", read " << n;
     }
+}
+
+// Pages read in one call hold what each holds read alone: through the mapping, and through the descriptor once
+// reads have passed the mapping's bound (a run longer than one vectored call of the system among them). A run
+// that reaches the file's end is a reported read failure.
+TEST_F(FormatTest, ARunOfPagesReadAtOnceHoldsWhatEachPageHolds) {
+    constexpr uint32_t kPages = 160;
+    std::unique_ptr<CVPosixDbFile> file = newFilePastMappingBound("runs.db", kPages);
+    ASSERT_TRUE(file);
+    const auto fillOf = [](uint32_t physical) { return static_cast<uint8_t>(physical * 3 + 1); };
+    std::vector<uint8_t> page(4096);
+    for (uint32_t p = 2; p < kPages; ++p) {
+        std::memset(page.data(), fillOf(p), page.size());
+        ASSERT_TRUE(file->WritePage(p, page.data()));
+    }
+    const auto readRun = [&](uint32_t first, uint32_t count) {
+        std::vector<std::vector<uint8_t>> pages(count, std::vector<uint8_t>(4096, 0));
+        std::vector<uint8_t*> buffers;
+        for (auto& b : pages) {
+            buffers.push_back(b.data());
+        }
+        if (!file->ReadPages(first, buffers.data(), count)) {
+            return false;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t want = fillOf(first + i);
+            if (!std::all_of(pages[i].begin(), pages[i].end(), [&](uint8_t b) { return b == want; })) {
+                ADD_FAILURE() << "page " << first + i;
+                return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(readRun(2, kPages - 2));
+    std::vector<uint8_t> read(4096);
+    for (uint32_t n = 0; n < 4 * kCVMappedReadBytes / 4096; ++n) {
+        ASSERT_TRUE(file->ReadPage(2 + n % (kPages - 2), read.data(), false));
+    }
+    EXPECT_TRUE(readRun(2, kPages - 2));
+    EXPECT_TRUE(readRun(7, 1));
+    resetRequest();
+    const uint32_t pastEnd = static_cast<uint32_t>(file->Size() / 4096) - 1;  // the page at offset Size()
+    EXPECT_FALSE(readRun(pastEnd - 3, 4));
+    EXPECT_EQ(-305, sqlcode());
 }
 
 TEST_F(FormatTest, ChangedMapPageReachesBothCopiesOverTwoCheckpoints) {

@@ -388,6 +388,42 @@ TEST_F(PageCacheTest, ManyPagesThroughASmallCache) {
     cvStoreClose(std::move(store), false);
 }
 
+// Pages read ahead in runs are what their pins then find, without a read of their own; a damaged page among them
+// is left to its pin, which reports it as ever.
+TEST_F(PageCacheTest, PagesReadAheadAreFoundByTheirPinsAndADamagedOneIsStillReported) {
+    CVStoreParams p = params("ahead.db", true);
+    p.pageSize = 1024;
+    p.checksumLevel = 2;
+    auto store = create(p);
+    std::vector<uint32_t> pages;
+    newNumberedPages(store.get(), 200, &pages);
+    ASSERT_TRUE(cvStoreCommit(store.get()));
+    const uint64_t damaged = offsetOf(store.get(), pages[50]);
+    cvStoreClose(std::move(store), false);
+    patchFile(path("ahead.db"), damaged + 500, 0x99);
+    CVStoreParams again = params("ahead.db", false);
+    again.cacheMaxSize = 256 * 1024;  // frames for an eighth of them ahead: more than the run
+    store = open(again);
+    ASSERT_TRUE(store) << errorText();
+    (void)cvStoreProperty(store.get(), CVStoreProperty::kPageReads);
+    ASSERT_TRUE(cvStoreReadAhead(store.get(), pages.data() + 40, 20)) << errorText();
+    EXPECT_EQ(20u, cvStoreProperty(store.get(), CVStoreProperty::kPageReads));
+    for (uint32_t i = 40; i < 60; ++i) {
+        if (i == 50) {
+            continue;
+        }
+        CVPageHandle h;
+        ASSERT_TRUE(cvPageGet(store.get(), pages[i], &h)) << errorText();
+        EXPECT_EQ(i, cvGet32(h.data + 100));
+        cvPagePut(store.get(), &h);
+    }
+    EXPECT_EQ(0u, cvStoreProperty(store.get(), CVStoreProperty::kPageReads));
+    CVPageHandle h;
+    EXPECT_FALSE(cvPageGet(store.get(), pages[50], &h));
+    EXPECT_EQ(kCVErrStorage, sqlcode());
+    cvStoreClose(std::move(store), false);
+}
+
 // A handle kept across pins whose last frame has since been given to another page (or to a scratch page
 // under the same id) still lands on its own page's contents, with writes made through other handles between.
 TEST_F(PageCacheTest, AKeptHandleFindsItsPageAfterTheFrameIsReused) {

@@ -40,6 +40,18 @@ bool isLongType(unsigned type) {
     return type == kCVLongVarchar || type == kCVLongBinary;
 }
 
+// The bytes of a row block's slot that hold its value: a text or binary value has a length word and that many
+// bytes, and what lies past them in the slot (up to the declared size) is never read.
+size_t slotBytesInUse(const CVColumnDescriptor& c, const uint8_t* slot) {
+    const size_t whole = cvTypeStorageSize(c.DataType(), c.size);
+    if (c.DataType() != kCVVarchar && c.DataType() != kCVBinary) {
+        return whole;
+    }
+    uint16_t length = 0;
+    std::memcpy(&length, slot, sizeof length);
+    return std::min(whole, sizeof length + length);
+}
+
 // An index whose header record belongs to no index of the old table was made for the new one.
 bool ownHeader(const CVTableDescriptor& oldTable, const CVIndexDescriptor& x) {
     if (x.headerRecord == 0) {
@@ -186,6 +198,71 @@ bool CVTableRebuild::GatherKeys(size_t position, const CVRowBuffer& row) {
     return true;
 }
 
+bool CVTableRebuild::ReservePlaces() {
+    CVStore* store = old_->rows->store;
+    std::vector<uint32_t> pages;
+    try {
+        // Rewritten in place, the rows go page by page, in the order of the pages' places in the file: each page
+        // is read once, in runs, and changed and written back once, where the directory's order (a row that took
+        // room left on an earlier page) changed some pages again after they were written. New records are laid
+        // out in the directory's order, which a scan of the table follows.
+        if (reorderOnly_) {
+            std::vector<std::pair<uint64_t, uint32_t>> order;  // (place << 32 | address, row id)
+            order.reserve(rows_.size());
+            for (const auto& [rowId, address] : rows_) {
+                const uint64_t place = cvStorePlaceOf(store, cvRecordPageOf(store, address));
+                order.emplace_back(place << 32 | address, rowId);
+            }
+            if (!std::is_sorted(order.begin(), order.end())) {
+                std::sort(order.begin(), order.end());
+            }
+            for (size_t i = 0; i < order.size(); ++i) {
+                rows_[i] = {order[i].second, static_cast<uint32_t>(order[i].first)};
+            }
+        }
+        pages.reserve(rows_.size());
+        for (const auto& row : rows_) {
+            const uint32_t page = cvRecordPageOf(store, row.second);
+            if (pages.empty() || pages.back() != page) {
+                pages.push_back(page);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        cvSetError(kCVErrOutOfMemory);
+        return false;
+    }
+    // Rows rewritten in place come page by page already; in the directory's order a page may come back.
+    if (!reorderOnly_) {
+        std::sort(pages.begin(), pages.end());
+        pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    }
+    // The file grows once for every page the rewrite writes, not by a few pages at a time as each write finds
+    // its place beyond the end: a file system takes one long extension far faster than hundreds of short ones.
+    if (reorderOnly_) {
+        return cvStoreReservePlaces(store, pages, 0);
+    }
+    return cvStoreReservePlaces(store, {}, static_cast<uint32_t>(pages.size()));
+}
+
+bool CVTableRebuild::ReadAhead(size_t* from) {
+    CVStore* store = old_->rows->store;
+    uint32_t pages[kCVReadAheadPages];
+    size_t count = 0;
+    size_t i = *from;
+    for (; i < rows_.size(); ++i) {
+        const uint32_t page = cvRecordPageOf(store, rows_[i].second);
+        if (count > 0 && pages[count - 1] == page) {
+            continue;
+        }
+        if (count == kCVReadAheadPages) {
+            break;
+        }
+        pages[count++] = page;
+    }
+    *from = i;
+    return cvStoreReadAhead(store, pages, count);
+}
+
 bool CVTableRebuild::ConvertRow(size_t position, uint32_t address, CVRowBuffer& from, CVRowBuffer& to,
                                 uint32_t* newAddress) {
     if (!from.DecodeRecord(address, kCVAllColumns)) {
@@ -207,7 +284,8 @@ bool CVTableRebuild::ConvertRow(size_t position, uint32_t address, CVRowBuffer& 
         }
         if (oc->DataType() == nc.DataType() && oc->size == nc.size) {
             // Long values keep their reference: the new image takes over the old record's.
-            std::memcpy(to.ColumnData(c), from.ColumnData(oc->number), cvTypeStorageSize(nc.DataType(), nc.size));
+            const uint8_t* value = from.ColumnData(oc->number);
+            std::memcpy(to.ColumnData(c), value, slotBytesInUse(nc, value));
             to.SetNull(c, false);
             continue;
         }
@@ -265,7 +343,7 @@ bool CVTableRebuild::Convert() {
     reorderOnly_ = !sameLayout_ && cvTableSameColumnsReordered(*old_, *new_);
     PlanIndexes();
     if (!sameLayout_) {
-        if (!CollectRows()) {
+        if (!CollectRows() || !ReservePlaces()) {
             return false;
         }
         batches_.resize(new_->IndexCount());
@@ -284,7 +362,11 @@ bool CVTableRebuild::Convert() {
         }
         CVStore* store = old_->rows->store;
         uint64_t writesSeen = store->cache.writes;
+        size_t readAhead = 0;  // the rows whose pages were read ahead
         for (size_t i = 0; i < rows_.size(); ++i) {
+            if (i == readAhead && !ReadAhead(&readAhead)) {
+                return false;
+            }
             const auto [rowId, address] = rows_[i];
             uint32_t newAddress = 0;
             if (!ConvertRow(i, address, from, to, &newAddress)) {

@@ -6,8 +6,11 @@
 //                Where only the columns' storage order changes (a new index over a column stored after the
 //                key columns), the new image has the old one's length and is written over it in its record
 //                instead: no second copy of the table, whose pages the next checkpoint would have to keep
-//                beside the old ones. The keys of the indexes that BuildIndexes will make are gathered from
-//                each new image as it is made, so that a table larger than the cache is read once, not twice.
+//                beside the old ones; those rows go page by page in the order of the pages' places, read ahead
+//                in runs, so that each page is read, changed and written back once. The file grows once, at the
+//                start, for every place the rewrite takes. The keys of the indexes that BuildIndexes will make
+//                are gathered from each new image as it is made, so that a table larger than the cache is read
+//                once, not twice.
 //   BuildIndexes indexes of the new descriptor that match an old one take its storage; the others get a
 //                new header and every row's key (those Convert gathered, then the rows it did not reach).
 //   Finish       success: the old records and the old indexes nobody took are freed.
@@ -51,6 +54,11 @@ class CVTableRebuild {
                                   uint32_t* newAddress);
     // The rows of the directory (row id, address), read once and shared by both steps.
     [[nodiscard]] bool CollectRows();
+    // Puts the rows in the order Convert takes them and grows the file once for the pages it will write.
+    [[nodiscard]] bool ReservePlaces();
+    // Reads ahead the pages of the rows from *from on (as many as the store reads ahead at once), moving *from
+    // past those rows.
+    [[nodiscard]] bool ReadAhead(size_t* from);
     // Per new index: the old index whose storage it takes, or -1 when it is built here.
     void PlanIndexes();
     // The new image's keys into the batches of the indexes built by gathering, while they have room.
@@ -69,7 +77,8 @@ class CVTableRebuild {
     std::vector<bool> adopted_;  // per old index: taken by the new descriptor
     std::vector<bool> created_;  // per new index: storage made here
     bool rowsCollected_ = false;
-    std::vector<std::pair<uint32_t, uint32_t>> rows_;  // (row id, address) in directory order
+    // (row id, address): in directory order, or by address where Convert rewrites the records in place
+    std::vector<std::pair<uint32_t, uint32_t>> rows_;
     std::vector<int> sameIndex_;  // per new index: the old index it takes, or -1
     // Per new index built by gathering: its batch, and how many of rows_ (from the first) it holds.
     std::vector<std::unique_ptr<CVIndexEntryBatch>> batches_;

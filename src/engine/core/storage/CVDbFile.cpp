@@ -69,40 +69,55 @@ bool writeFully(int fd, const void* data, size_t length, uint64_t offset) {
     return true;
 }
 
-// Pages first, first + 1, ... from one buffer each, in vectored writes of up to kVectorPages pages (a write cut
-// short goes on from the byte it reached).
 constexpr uint32_t kVectorPages = 64;  // below every system's IOV_MAX
+constexpr uint64_t kAllocatedGrowthPages = 64;  // a growth beyond this many pages takes its blocks at once
 static_assert(kVectorPages <= IOV_MAX);
 
-bool writePagesFully(int fd, const uint8_t* const* buffers, uint32_t count, size_t pageSize, uint64_t offset) {
-    uint32_t done = 0;   // pages written whole
-    size_t partial = 0;  // bytes written of the page after them
-    while (done < count) {
+// Pages first, first + 1, ... one buffer each, moved by `transfer` (preadv or pwritev) in vectored calls of up
+// to kVectorPages pages; a call cut short goes on from the byte it reached. *done: the pages moved whole. A call
+// that moves nothing is a failure with errno set to `none`.
+template <typename Transfer>
+bool pagesFully(int fd, const uint8_t* const* buffers, uint32_t count, size_t pageSize, uint64_t offset, int none,
+                Transfer transfer, uint32_t* done) {
+    *done = 0;
+    size_t partial = 0;  // bytes moved of the page after those done
+    while (*done < count) {
         iovec vector[kVectorPages];
         uint32_t n = 0;
-        for (; n < kVectorPages && done + n < count; ++n) {
+        for (; n < kVectorPages && *done + n < count; ++n) {
             const size_t skip = n == 0 ? partial : 0;
-            // iovec takes a mutable pointer; pwritev only reads through it.
-            vector[n].iov_base = const_cast<uint8_t*>(buffers[done + n]) + skip;
+            // iovec takes a mutable pointer; a write only reads through it.
+            vector[n].iov_base = const_cast<uint8_t*>(buffers[*done + n]) + skip;
             vector[n].iov_len = pageSize - skip;
         }
-        const ssize_t written =
-            pwritev(fd, vector, static_cast<int>(n), static_cast<off_t>(offset + done * pageSize + partial));
-        if (written < 0 && errno == EINTR) {
+        const ssize_t moved =
+            transfer(fd, vector, static_cast<int>(n), static_cast<off_t>(offset + *done * pageSize + partial));
+        if (moved < 0 && errno == EINTR) {
             continue;
         }
-        if (written < 0) {
+        if (moved < 0) {
             return false;
         }
-        if (written == 0) {
-            errno = ENOSPC;
+        if (moved == 0) {
+            errno = none;
             return false;
         }
-        const size_t reached = partial + static_cast<size_t>(written);
-        done += static_cast<uint32_t>(reached / pageSize);
+        const size_t reached = partial + static_cast<size_t>(moved);
+        *done += static_cast<uint32_t>(reached / pageSize);
         partial = reached % pageSize;
     }
     return true;
+}
+
+bool writePagesFully(int fd, const uint8_t* const* buffers, uint32_t count, size_t pageSize, uint64_t offset) {
+    uint32_t done = 0;
+    return pagesFully(fd, buffers, count, pageSize, offset, ENOSPC, pwritev, &done);
+}
+
+// The file's end before the last page is a failure with errno 0.
+bool readPagesFully(int fd, uint8_t* const* buffers, uint32_t count, size_t pageSize, uint64_t offset,
+                    uint32_t* done) {
+    return pagesFully(fd, buffers, count, pageSize, offset, 0, preadv, done);
 }
 
 std::atomic<uint64_t> gFlushes{0};
@@ -313,6 +328,15 @@ int32_t cvHeaderAreaSelect(const uint8_t* area, size_t available, uint64_t fileS
     return proofFailed ? kCVErrHeaderDamaged : copies[0].code;
 }
 
+bool CVDbFile::ReadPages(uint32_t first, uint8_t* const* buffers, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!ReadPage(first + i, buffers[i], false)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CVDbFile::WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         if (!WritePage(first + i, buffers[i])) {
@@ -403,6 +427,21 @@ bool CVPosixDbFile::ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror
     return true;
 }
 
+bool CVPosixDbFile::ReadPages(uint32_t first, uint8_t* const* buffers, uint32_t count) {
+    const uint64_t offset = cvPhysicalOffset(first, pageSize_);
+    // The mapping (while it serves), a mirror's fallback and the file's end go page by page, as ReadPage has them.
+    if (!mapTried_ || map_ != nullptr || mirrorFd_ >= 0 || offset + uint64_t{count} * pageSize_ > size_) {
+        return CVDbFile::ReadPages(first, buffers, count);
+    }
+    uint32_t done = 0;
+    if (!readPagesFully(fd_, buffers, count, pageSize_, offset, &done)) {
+        cvReportFileError(kCVStorageRead, errno == 0 ? EIO : errno, offset + uint64_t{done} * pageSize_,
+                          uint64_t{count - done} * pageSize_);
+        return false;
+    }
+    return true;
+}
+
 bool CVPosixDbFile::WritePage(uint32_t physical, const uint8_t* buffer) {
     const uint64_t offset = cvPhysicalOffset(physical, pageSize_);
     if (!WriteAt(fd_, buffer, pageSize_, offset)) {
@@ -440,6 +479,11 @@ bool CVPosixDbFile::Extend(uint32_t pages) {
     const uint8_t mark = 0xAA;
     const uint64_t last = n * pageSize_ - 1;
     for (int fd : {fd_, mirrorFd_}) {
+        // A long growth (room made at once for a rewrite) takes its blocks first: the file system then fills them
+        // as the pages come instead of finding a block for each. Where it cannot, the mark alone grows the file.
+        if (fd >= 0 && n * pageSize_ - size_ > kAllocatedGrowthPages * pageSize_) {
+            (void)fallocate(fd, 0, static_cast<off_t>(size_), static_cast<off_t>(n * pageSize_ - size_));
+        }
         if (fd >= 0 && !writeFully(fd, &mark, 1, last)) {
             cvReportFileError(kCVStorageExtend, errno, last, 1);
             return false;

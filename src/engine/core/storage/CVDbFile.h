@@ -28,6 +28,9 @@ class CVDbFile {
     [[nodiscard]] virtual bool WriteHeader(int copy, const uint8_t* header, const uint8_t* proof = nullptr) = 0;
     // Reads physical page p (from the mirror when asked; counts a mirror read).
     [[nodiscard]] virtual bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) = 0;
+    // Reads count pages from the physical pages first, first + 1, ... (one buffer each) of the main file, as
+    // ReadPage would one by one; a file may make it fewer calls of the system.
+    [[nodiscard]] virtual bool ReadPages(uint32_t first, uint8_t* const* buffers, uint32_t count);
     // Writes physical page p to the main file and the mirror.
     [[nodiscard]] virtual bool WritePage(uint32_t physical, const uint8_t* buffer) = 0;
     // Writes count pages to the physical pages first, first + 1, ... (one buffer each), as WritePage would
@@ -123,6 +126,8 @@ class CVPosixDbFile : public CVDbFile {
     ~CVPosixDbFile() override;
     [[nodiscard]] bool WriteHeader(int copy, const uint8_t* header, const uint8_t* proof = nullptr) override;
     [[nodiscard]] bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) override;
+    // One vectored read for up to IOV_MAX pages once the file is read through its descriptor.
+    [[nodiscard]] bool ReadPages(uint32_t first, uint8_t* const* buffers, uint32_t count) override;
     [[nodiscard]] bool WritePage(uint32_t physical, const uint8_t* buffer) override;
     // One vectored write per file (main, mirror) for up to IOV_MAX pages.
     [[nodiscard]] bool WritePages(uint32_t first, const uint8_t* const* buffers, uint32_t count) override;

@@ -630,6 +630,113 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// A frame taken for page ahead of its pin, held by a pin of its own until its bytes are read, or -1 when none can
+// be had without failing (none free of pins, no room for a victim's write-back: the error is then taken back).
+// False in *failed when a victim's write-back failed otherwise (posted).
+int takeFrameAhead(CVStore* store, uint32_t page, bool* failed) {
+    CVPageCache& cache = store->cache;
+    const int frame = chooseVictim(cache);
+    if (frame < 0) {
+        return -1;
+    }
+    const uint32_t f = static_cast<uint32_t>(frame);
+    const bool errorBefore = errorSet();
+    if ((cache.frameWord[f] & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) &&
+        !writeBack(store, f)) {
+        if (noRoom(errorBefore)) {
+            cvErrorFlushPending();
+        } else {
+            *failed = true;
+        }
+        return -1;
+    }
+    hashRemove(cache, f);
+    cache.frameWord[f] = kCVFrameValid | cvFrameKey(kCVMainFile, page);
+    ++cache.changes;
+    advanceClock(cache);
+    cache.age[f] = (cache.clock & kCVAgeStampMask) + kCVAgePinUnit;
+    hashInsert(cache, f);
+    return frame;
+}
+
+// Gives up a frame taken ahead: its page is not cached after all.
+void dropFrameAhead(CVPageCache& cache, uint32_t frame) {
+    hashRemove(cache, frame);
+    cache.frameWord[frame] = 0;
+    cache.age[frame] = 0;
+}
+
+}  // namespace
+
+bool cvStoreReadAhead(CVStore* store, const uint32_t* pages, size_t count) {
+    CVPageCache& cache = store->cache;
+    const CVPageMap* map = store->maps[kCVMainFile].get();
+    // The pages the cache lacks, by place: the file is read in the order of its places whatever the pages' numbers.
+    std::pair<uint32_t, uint32_t> wanted[kCVReadAheadPages];  // (place, page)
+    size_t n = 0;
+    const size_t ahead = std::min<size_t>({count, kCVReadAheadPages, cache.frames / 8});
+    for (size_t i = 0; i < ahead; ++i) {
+        const uint32_t place = (pages[i] & kCVTempPageBit) ? kCVNoPage : cvPageMapPlaceOf(map, pages[i]);
+        if (place != kCVNoPage && findFrame(cache, kCVMainFile, pages[i]) < 0) {
+            wanted[n++] = {place, pages[i]};
+        }
+    }
+    std::sort(wanted, wanted + n);
+    uint8_t* buffers[kRunPages];
+    uint32_t frames[kRunPages];
+    for (size_t i = 0; i < n;) {
+        // A run: places that follow one another (a page named twice is read once).
+        uint32_t run = 1;
+        while (i + run < n && run < kRunPages && wanted[i + run].first == wanted[i].first + run) {
+            ++run;
+        }
+        bool failed = false;
+        uint32_t taken = 0;
+        for (; taken < run; ++taken) {
+            const int f = takeFrameAhead(store, wanted[i + taken].second, &failed);
+            if (f < 0) {
+                break;
+            }
+            frames[taken] = static_cast<uint32_t>(f);
+            buffers[taken] = cache.data[f];
+        }
+        if (taken > 0 && !failed && !store->files[kCVMainFile]->ReadPages(wanted[i].first, buffers, taken)) {
+            failed = true;
+        }
+        for (uint32_t k = 0; k < taken; ++k) {
+            const uint32_t f = frames[k];
+            const uint32_t page = wanted[i + k].second;
+            cache.age[f] -= kCVAgePinUnit;
+            if (failed) {
+                dropFrameAhead(cache, f);
+                continue;
+            }
+            ++cache.reads;
+            cache.tag[f] = map->Tag(page);
+            // A page whose check fails is read again by its pin, which reports it or takes the mirror's copy.
+            if (verifyLoaded(store, cache.data[f], page) != 0) {
+                dropFrameAhead(cache, f);
+                continue;
+            }
+            noteTag(cache, f);
+            maybeGrow(store);
+        }
+        if (failed) {
+            return false;
+        }
+        if (taken < run) {
+            return true;  // no more frames to be had now
+        }
+        i += run;
+        while (i < n && wanted[i].first == wanted[i - 1].first) {
+            ++i;  // the same page again
+        }
+    }
+    return true;
+}
+
 uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPageHandle* handle) {
     CVPageCache& cache = store->cache;
     int frame = (mode & (kCVPinNew | kCVPinScratch)) ? -1 : findFrame(cache, file, page);

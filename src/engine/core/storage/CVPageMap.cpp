@@ -369,6 +369,13 @@ CVPageReadResult cvPageMapRead(CVPageMap* map, uint32_t logical, uint8_t* buffer
     return map->file->ReadPage(entry & kCVMapPhysMask, buffer, fromMirror) ? kCVPageReadOk : kCVPageReadFailed;
 }
 
+uint32_t cvPageMapPlaceOf(const CVPageMap* map, uint32_t logical) {
+    if (!validLogical(map, logical) || !(map->Entry(logical) & kCVMapInUse)) {
+        return kCVNoPage;
+    }
+    return map->Entry(logical) & kCVMapPhysMask;
+}
+
 uint32_t cvPageMapPlace(CVPageMap* map, uint32_t logical, uint32_t tag) {
     if (!validLogical(map, logical) || !(map->Entry(logical) & kCVMapInUse)) {
         cvReportStorageError(kCVStorageMapEntry);
@@ -394,6 +401,31 @@ uint32_t cvPageMapPlace(CVPageMap* map, uint32_t logical, uint32_t tag) {
     }
     const uint32_t physical = entry & kCVMapPhysMask;
     return map->file->Extend(physical + 2) ? physical : kCVNoPage;
+}
+
+bool cvPageMapReserve(CVPageMap* map, uint32_t pages) {
+    uint32_t wanted = pages;
+    for (uint32_t logical = 1; logical < map->logicalHigh && wanted > 0; ++logical) {
+        if (logical % map->e != 0 && (map->Entry(logical) & (kCVMapInUse | kCVMapPending)) == 0) {
+            --wanted;
+        }
+    }
+    if (wanted == 0) {
+        return true;
+    }
+    // The rest are handed out from the high-water mark on, past the numbers of the map pages themselves.
+    uint32_t logical = map->logicalHigh;
+    for (; logical % map->e == 0 || --wanted > 0; ++logical) {
+        if (logical >= kMaxLogical) {
+            return true;  // past the largest map: the placements report it
+        }
+    }
+    const uint32_t end = cvInitialPhysical(logical, map->log2) + 2;
+    // A file the placements might not make that long is left to them as well.
+    if (static_cast<uint64_t>(end) * map->pageSize > 0xFFFFFFFFull) {
+        return true;
+    }
+    return extendForAllocation(map, end);
 }
 
 bool cvPageMapWrite(CVPageMap* map, uint32_t logical, const uint8_t* buffer, uint32_t tag) {

@@ -89,12 +89,20 @@ void cvPageMapFree(CVPageMap* map, uint32_t logical);
 // Reads a logical page; with allowFree a page not in use gives kCVPageReadFree and no read.
 CVPageReadResult cvPageMapRead(CVPageMap* map, uint32_t logical, uint8_t* buffer, uint32_t* tag, bool fromMirror,
                                bool allowFree);
+// The physical page of a logical page in use, or 0x7FFFFF for one that is not (no error posted).
+uint32_t cvPageMapPlaceOf(const CVPageMap* map, uint32_t logical);
 // Writes a page in use, moving it first when it still belongs to the last checkpoint.
 [[nodiscard]] bool cvPageMapWrite(CVPageMap* map, uint32_t logical, const uint8_t* buffer, uint32_t tag);
 // What cvPageMapWrite does before its write: moves the page when it still belongs to the last checkpoint,
 // records its tag and makes the file reach its place. The physical page the caller then writes (the bytes
 // stay the page's own until it does), or 0x7FFFFF after posting the failure.
 [[nodiscard]] uint32_t cvPageMapPlace(CVPageMap* map, uint32_t logical, uint32_t tag);
+// Makes the file reach, in one extension, the places that the next `pages` placements take beyond the entries
+// the map has free (a write that moves a page of the last checkpoint takes one, so does a new page), instead of
+// one extension every few pages as each placement finds its own: for work about to write that many pages.
+// Places it then does not take are an unused end, which a checkpoint gives back as any other. False with the
+// failure posted (no room is kCVErrDatabaseFull).
+[[nodiscard]] bool cvPageMapReserve(CVPageMap* map, uint32_t pages);
 // Writes a page in place, without moving it (re-encryption inside a multi-step change).
 [[nodiscard]] bool cvPageMapWriteInPlace(CVPageMap* map, uint32_t logical, const uint8_t* buffer);
 void cvPageMapSetTag(CVPageMap* map, uint32_t logical, uint32_t tag);

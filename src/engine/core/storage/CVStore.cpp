@@ -85,6 +85,10 @@ class LoggedFile final : public CVForwardingDbFile {
   public:
     LoggedFile(std::unique_ptr<CVDbFile> inner, CVStore::PageLog* log)
         : CVForwardingDbFile(std::move(inner)), log_(log) {}
+    // Reads are not logged: they go to the file as it would take them.
+    bool ReadPages(uint32_t first, uint8_t* const* buffers, uint32_t count) override {
+        return inner()->ReadPages(first, buffers, count);
+    }
     bool WritePage(uint32_t physical, const uint8_t* buffer) override {
         if (!inner()->WritePage(physical, buffer)) {
             return false;
@@ -588,6 +592,25 @@ bool cvStoreFlushAll(CVStore* store) {
 bool cvStoreWriteBackMain(CVStore* store) {
     cvStoreReleaseRecordSlots(store);
     return !cvStoreFailed(store) && cvCacheFlushFile(store, kCVMainFile);
+}
+
+uint32_t cvStorePlaceOf(const CVStore* store, uint32_t pageId) {
+    const CVPageMap* map = store->maps[kCVMainFile].get();
+    return (pageId & kCVTempPageBit) || !map ? kCVNoPage : cvPageMapPlaceOf(map, pageId);
+}
+
+bool cvStoreReservePlaces(CVStore* store, const std::vector<uint32_t>& pages, uint32_t fresh) {
+    if (cvStoreFailed(store)) {
+        return false;
+    }
+    CVPageMap* map = store->maps[kCVMainFile].get();
+    uint32_t places = fresh;
+    for (const uint32_t page : pages) {
+        const bool held = (page & kCVTempPageBit) == 0 && page < map->logicalHigh &&
+                          (map->Entry(page) & (kCVMapInUse | kCVMapWritten)) == kCVMapInUse;
+        places += held ? 1 : 0;
+    }
+    return cvPageMapReserve(map, places);
 }
 
 void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain) {

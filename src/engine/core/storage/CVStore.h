@@ -273,6 +273,20 @@ void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain);
 // by one. The record-page slots that hold no pin are released first. Nothing may hold a page pinned for
 // writing that it changes after the call without marking it dirty again.
 [[nodiscard]] bool cvStoreWriteBackMain(CVStore* store);
+// Makes the main file reach, in one extension, the places that writing the given pages of it takes (each that
+// the last checkpoint holds moves) and `fresh` new pages besides, instead of one extension every few pages as
+// the writes find their places: for work that rewrites more pages than the cache holds (a table's rows laid
+// out again). False with the failure posted.
+[[nodiscard]] bool cvStoreReservePlaces(CVStore* store, const std::vector<uint32_t>& pages, uint32_t fresh);
+// The place in the file of a main-file page in use (its physical page), or 0x7FFFFF.
+uint32_t cvStorePlaceOf(const CVStore* store, uint32_t pageId);
+// Reads ahead the main-file pages among `pages` (page ids; the first kCVReadAheadPages, and no more than an eighth
+// of the cache's frames) that the cache lacks, in the order of their places, each run of adjoining places with one
+// read of the file: for a walk over more pages than the cache holds, whose pins then find them cached. A page that
+// does not load so (its check fails, no frame is free of pins, the disk has no room for a victim's write-back)
+// is left to its pin, which reads and reports it as ever. False with the failure posted.
+constexpr size_t kCVReadAheadPages = 64;
+[[nodiscard]] bool cvStoreReadAhead(CVStore* store, const uint32_t* pages, size_t count);
 // Releases the record-page slots that hold no pin.
 void cvStoreReleaseRecordSlots(CVStore* store);
 [[nodiscard]] bool cvStoreFailed(const CVStore* store);

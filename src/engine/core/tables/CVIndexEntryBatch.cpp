@@ -38,7 +38,9 @@ bool entryBelow(const uint8_t* a, const uint8_t* b, size_t h) {
 
 }  // namespace
 
-CVIndexEntryBatch::CVIndexEntryBatch(CVTableDescriptor* table, size_t limit) : CVIndexEntryBatch(table, 0, limit) {}
+CVIndexEntryBatch::CVIndexEntryBatch(CVTableDescriptor* table, size_t limit) : CVIndexEntryBatch(table, 0, limit) {
+    expected_ = 0;  // a fill gathers entries of rows to come, however many
+}
 
 CVIndexEntryBatch::CVIndexEntryBatch(CVTableDescriptor* table, uint16_t index, size_t limit)
     : table_(table),
@@ -46,7 +48,8 @@ CVIndexEntryBatch::CVIndexEntryBatch(CVTableDescriptor* table, uint16_t index, s
       entrySize_(kRowIdSize + table->indexes[index].hashSize),
       limitBytes_(std::max<size_t>(limit, 1) * entrySize_),
       wideWidth_(cvKeyPrefixWidth(*table, table->indexes[index])),
-      wideEntrySize_(entrySize_ + wideWidth_ + 1) {}
+      wideEntrySize_(entrySize_ + wideWidth_ + 1),
+      expected_(std::max<size_t>(limit, 1)) {}
 
 bool CVIndexEntryBatch::Suits(const CVTableDescriptor& table) {
     return table.IndexCount() == 1 && SuitsIndex(table, 0);
@@ -74,6 +77,9 @@ bool CVIndexEntryBatch::GatherWide(uint32_t rowId, const CVRowBuffer& row) {
     (void)cvBuildKeyPrefixOfWidth(x, row, x.KeyCount(), wideWidth_, entry + entrySize_, &exact);
     entry[wideEntrySize_ - 1] = exact ? 1 : 0;
     try {
+        if (wide_.empty()) {
+            wide_.reserve(expected_ * wideEntrySize_);
+        }
         wide_.insert(wide_.end(), entry, entry + wideEntrySize_);
     } catch (const std::bad_alloc&) {
         cvSetError(kCVErrOutOfMemory);
@@ -99,6 +105,9 @@ bool CVIndexEntryBatch::AddGathered(uint32_t rowId, const uint8_t* prefix, size_
     std::memcpy(entry + kRowIdSize, prefix, entrySize_ - kRowIdSize);
     const size_t at = entries_.size();
     try {
+        if (entries_.empty()) {
+            entries_.reserve(expected_ * entrySize_);
+        }
         entries_.insert(entries_.end(), entry, entry + entrySize_);
     } catch (const std::bad_alloc&) {
         cvSetError(kCVErrOutOfMemory);

@@ -67,4 +67,7 @@ class CVIndexEntryBatch {
     size_t wideWidth_ = 0;
     size_t wideEntrySize_;
     std::vector<uint8_t> wide_;
+    // Entries a build over a table's rows will gather (its limit), room for which each list takes at its first
+    // entry instead of growing, copying all it holds each time; 0 for a fill, whose rows are still to come.
+    size_t expected_ = 0;
 };
