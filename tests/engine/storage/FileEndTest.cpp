@@ -164,6 +164,47 @@ TEST_F(FileEndTest, PagesFreedAtTheEndGoAtAPlainCheckpoint) {
     expectRecords(store.get(), ids, model, "reopened");
 }
 
+// Commit after commit rewriting a scattered share of the records, as a synchronisation's keyed updates do, with
+// one round committed by a compacting checkpoint (its moves leave holes whose places that same checkpoint
+// frees): the places each checkpoint frees are taken again, so once the rounds after the compaction settle the
+// file grows no more, and every record reads back as last written.
+TEST_F(FileEndTest, RewritesCommitAfterCommitTakeThePlacesEachCheckpointFrees) {
+    auto store = create(storeParams(true));
+    ASSERT_TRUE(store);
+    std::vector<uint32_t> ids;
+    Model model;
+    ASSERT_TRUE(loadAndRewrite(store.get(), &ids, &model)) << errorText();
+    constexpr uint32_t kRounds = 24;
+    constexpr uint32_t kCompacting = kRounds / 2;
+    constexpr uint32_t kSettled = kCompacting + 3;
+    constexpr uint32_t kShare = 5;  // every fifth record, a different fifth each round
+    uint64_t settled = 0;
+    for (uint32_t round = 0; round < kRounds; ++round) {
+        for (uint32_t i = (round * 3) % kShare; i < kRecords; i += kShare) {
+            CVRecordHandle record;
+            ASSERT_NE(nullptr, cvPagePinWrite(store.get(), ids[i], &record)) << "round " << round << ": " << errorText();
+            fill(record.data, i, model[i] + 1);
+            cvPageRelease(store.get(), &record);
+            ++model[i];
+        }
+        ASSERT_TRUE(round == kCompacting ? cvStoreCheckpoint(store.get(), kCVMainFile, true, false, true)
+                                         : cvStoreCommit(store.get()))
+            << "round " << round << ": " << errorText();
+        const uint64_t pages = filePages(store.get());
+        EXPECT_LE(pages, needed(store.get()) + kRewritten + kExtension) << "round " << round;
+        if (round == kSettled) {
+            settled = pages;
+        } else if (round > kSettled) {
+            EXPECT_LE(pages, settled) << "round " << round;
+        }
+    }
+    expectRecords(store.get(), ids, model, "rewritten");
+    cvStoreClose(std::move(store), false);
+    store = open(storeParams(false));
+    ASSERT_TRUE(store) << errorText();
+    expectRecords(store.get(), ids, model, "reopened");
+}
+
 // The temporary file: a statement's pages, written out by a cache smaller than they are, are freed but for a
 // few it keeps, at numbers up to the last. A commit ends the file after those few (their places are all that
 // matter: no crash needs the file); they keep their bytes, and new pages take the places after them, so that a

@@ -858,6 +858,9 @@ bool cvCacheFlushFile(CVStore* store, int file) {
         return false;
     }
     std::sort(order.begin(), order.end());
+    if (file == kCVMainFile && order.size() > kCVProofMaxPages) {
+        store->pageLog.GiveUp();
+    }
     const uint32_t pageSize = store->pageSize;
     if (store->writeRun.size() < static_cast<size_t>(kRunPages) * pageSize) {
         store->writeRun.resize(static_cast<size_t>(kRunPages) * pageSize);

@@ -656,24 +656,30 @@ bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header, bool cut, std::vector<
         if (generation >= 2) {
             continue;
         }
-        const size_t at = map->written.size() * map->pageSize;
-        map->images.resize(at + map->pageSize);
-        uint8_t* image = map->images.data() + at;
-        std::memcpy(image, bytes, map->pageSize);
-        bool cleared = false;
-        for (uint32_t j = 1; j < map->e; ++j) {
+        const size_t at = map->written.size();
+        if (map->images.size() == at) {
+            map->images.emplace_back();
+        }
+        std::vector<uint8_t>& buffer = map->images[at];
+        buffer.assign(bytes, bytes + map->pageSize);
+        uint8_t* image = buffer.data();
+        // Only an entry not in use is free for the search once this checkpoint holds: a page in use that loses
+        // its written bit stays in use, so its map page need not be searched for free entries again. A page of
+        // generation 1 is the last checkpoint's image, unchanged since: no entry of it has either bit.
+        bool released = false;
+        for (uint32_t j = 1; generation == 0 && j < map->e; ++j) {
             const uint32_t entry = cvGet32(image + 4 * j);
             if (written && (entry & kStateBits) == (kCVMapInUse | kCVMapWritten)) {
                 written->push_back(entry & kCVMapPhysMask);
             }
             if (entry & (kCVMapWritten | kCVMapPending)) {
                 cvPut32(image + 4 * j, entry & ~(kCVMapWritten | kCVMapPending));
-                cleared = true;
+                released = released || (entry & kCVMapInUse) == 0;
             }
         }
         cvPut32(image + 4 * map->e, generation + 1);
         cvPut32(image, cvPageCrc(image, map->pageSize));
-        map->written.push_back({g, cleared});
+        map->written.push_back({g, released});
         if (!map->file->WritePage(mapPhysical(map, g, map->currentCopy), image)) {
             return false;
         }
@@ -692,7 +698,7 @@ void cvPageMapSwitchCopy(CVPageMap* map) {
     for (size_t i = 0; i < map->written.size(); ++i) {
         const uint32_t g = map->written[i].first;
         CVMapPage& page = map->pages[g];
-        std::memcpy(page.buffer.data(), map->images.data() + i * map->pageSize, map->pageSize);
+        page.buffer.swap(map->images[i]);
         if (map->written[i].second) {
             page.mayHaveFree = true;
             if (g * map->e + 1 < map->hint) {

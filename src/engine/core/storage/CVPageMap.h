@@ -71,9 +71,10 @@ struct CVPageMap {
     bool deferExtension = false;
     bool placesBeyondEnd = false;
     // The map pages the checkpoint in progress wrote, as (map page, whether entries were released), and their
-    // images as written, one page each: the map takes them once its header is durable.
+    // images as written, one buffer each: the map takes them once its header is durable (a buffer swapped with
+    // its page's, so that the next checkpoint reuses it).
     std::vector<std::pair<uint32_t, bool>> written;
-    std::vector<uint8_t> images;
+    std::vector<std::vector<uint8_t>> images;
 
     uint32_t Entry(uint32_t logical) const;
     uint32_t Tag(uint32_t logical) const;

@@ -112,8 +112,7 @@ class LoggedFile final : public CVForwardingDbFile {
             return;
         }
         if (log_->writes.size() == kLoggedWrites) {
-            log_->overflowed = true;
-            log_->writes.clear();
+            log_->GiveUp();
             return;
         }
         log_->writes.emplace_back(physical, cvProofPageCheck(page, inner()->PageSize()));

@@ -213,6 +213,11 @@ struct CVStore {
     struct PageLog {
         std::vector<std::pair<uint32_t, uint32_t>> writes;
         bool overflowed = false;
+        // Before writes of more pages than a proof names: no proof can hold, so none is summed.
+        void GiveUp() {
+            writes.clear();
+            overflowed = true;
+        }
     } pageLog;
     std::vector<uint32_t> checkpointPages;  // a checkpoint's pages written since the last (cvPageMapCheckpoint)
     std::unique_ptr<CVDbFile> files[2];
