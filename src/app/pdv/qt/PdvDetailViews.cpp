@@ -163,10 +163,42 @@ QRect PVHeaderWidget::rowRect(int row) const {
     return QRect(0, y, width(), h);
 }
 
+QRect PVHeaderWidget::stateTextFrame(int r, int width) const {
+    const int fixed = static_cast<int>(PVHeaderController::kRowHeight);
+    const QRect whole(kLabelX, 0, width - 2 * kLabelX, fixed);
+    QLabel* text = label(r);
+    auto* h = as<PVHeaderController>(screen());
+    if (!text || !h || text->text().isEmpty())
+        return whole;
+    int left = width;
+    int below = 0;
+    for (const auto& b : h->buttons(r)) {
+        left = std::min(left, static_cast<int>(b.frame.x()));
+        below = std::max(below, static_cast<int>(b.frame.y() + b.frame.height()));
+    }
+    if (left >= width)
+        return whole;
+    const QFontMetrics metrics(text->font());
+    const auto wrapped = [&](int room) {
+        return metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, text->text());
+    };
+    const int room = left - kLabelX - kValueGap;
+    if (room > 0) {
+        const QRect need = wrapped(room);
+        if (need.width() <= room && need.height() <= fixed)
+            return QRect(kLabelX, 0, room, fixed);
+    }
+    const int padding = static_cast<int>(ui::CellTextLayout::kWrapPadding);
+    return QRect(kLabelX, below + padding, whole.width(), wrapped(whole.width()).height());
+}
+
 int PVHeaderWidget::rowHeightAt(int r, int width) const {
     const int fixed = static_cast<int>(PVHeaderController::kRowHeight);
     QLabel* v = value(r);
-    if (!v || v->isHidden())
+    if (v && v->isHidden())
+        return std::max(fixed, stateTextFrame(r, width).bottom() + 1 +
+                                   static_cast<int>(ui::CellTextLayout::kWrapPadding));
+    if (!v)
         return fixed;
     const int text = v->heightForWidth(valueWidth(width, labelWidth(label(r))));
     // A value that fits keeps the row as it is; a longer one gets the row it needs, with the kit's padding.
@@ -282,7 +314,7 @@ void PVHeaderWidget::rebuild() {
             const int x = kLabelX + room + kValueGap;
             value->setGeometry(x, rect.y(), valueWidth(rect.width(), room), rect.height());
         } else {
-            label->setGeometry(rect.x() + kLabelX, rect.y(), rect.width() - 2 * kLabelX, rect.height());
+            label->setGeometry(stateTextFrame(r, rect.width()).translated(rect.topLeft()));
         }
         for (const auto& b : h->buttons(r)) {
             auto* button = new QPushButton(toQString(b.title), this);

@@ -5,6 +5,7 @@
 #include <QtGui/QFontMetrics>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QStyle>
 
 #include "app/pdv/DetailFixture.h"
 #include "app/pdv/qt/PdvDetailViews.h"
@@ -279,6 +280,51 @@ TEST_F(PdvDetailWidgetsTest, EveryHeaderCaptionShowsWholeBesideItsValue) {
         for (const auto& m : testsupport::textfit::misfits(view->header(), QStringLiteral("PVController")))
             unfit << m;
         EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
+    }
+}
+
+// A request sent for approval: the change row's state text wraps beside the "WorkFlow" button that the role adds
+// to its row, whole and uncovered, in the detail pane and in the master pane's root copy (which has the second
+// "WorkFlow" row below).
+TEST_F(PdvDetailWidgetsTest, TheSentRequestReadsWholeBesideTheWorkFlowButton) {
+    addFull(head(testing::kBarSolKey, u"Bar Sol", u"FA", u"X"));
+    for (const bool root : {false, true}) {
+        SCOPED_TRACE(root ? "root copy in the master pane" : "detail pane");
+        detail_ = std::make_shared<PVController>(root, testing::kBarSolKey);
+        if (root)
+            window_->navigator().showSplitView(detail_, nullptr);
+        else
+            window_->navigator().showSplitView(nullptr, detail_);
+        ui::qt::testing::processFor(0.4);
+        auto* view = dynamic_cast<pdvqt::PVControllerWidget*>(window_->navigator().viewFor(detail_));
+        ASSERT_NE(view, nullptr);
+        auto* header = view->header();
+        ASSERT_NE(header, nullptr);
+        const auto rows = detail_->headerController()->rows();
+        const int change = static_cast<int>(std::find(rows.begin(), rows.end(), PVHeaderController::Row::cambio) -
+                                            rows.begin());
+        QLabel* state = header->label(change);
+        ASSERT_NE(state, nullptr);
+        ASSERT_EQ(state->text(), QStringLiteral("Enviada petición de cambio de frente con aprobación"));
+        const auto buttons = header->buttons();
+        ASSERT_FALSE(buttons.empty());
+        EXPECT_EQ(buttons[0]->text(), QStringLiteral("WorkFlow"));
+        const QFontMetrics metrics(state->font());
+        const QRect text = QStyle::alignedRect(
+            Qt::LeftToRight, state->alignment(),
+            metrics.boundingRect(QRect(0, 0, state->width(), 10000), Qt::TextWordWrap, state->text()).size(),
+            state->geometry());
+        for (auto* b : buttons)
+            EXPECT_FALSE(text.intersects(b->geometry()))
+                << b->text().toStdString() << " covers the state text " << text.x() << "," << text.y() << " "
+                << text.width() << "x" << text.height();
+        EXPECT_TRUE(header->rowRect(change).contains(text));
+        QStringList unfit;
+        for (const auto& m : testsupport::textfit::misfits(header, QStringLiteral("PVController")))
+            unfit << m;
+        EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
+        header->grab().save(root ? QStringLiteral("pdv-root-header-request.png")
+                                 : QStringLiteral("pdv-detail-header-request.png"));
     }
 }
 
