@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include <QtGui/QFontMetrics>
 #include <QtTest/QTest>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 
+#include "app/dashboards/TotalRowContrast.h"
 #include "app/resources/AppImages.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/ShellFixture.h"
 #include "app/shell/qt/MenuPaneViews.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/MainLoopBridge.h"
@@ -175,6 +179,42 @@ TEST_F(MenuPaneWidgetsTest, TheLoadingOverlayCoversTheSplitView) {
     ui::qt::MainLoopBridge bridge;  // the fade's end comes through the main queue
     menu_->hideLoadingView();
     EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !layer->isVisible(); }, 3.0));
+}
+
+// The success message after a synchronisation, once faded in, reads on the edition's title colour over the pane
+// (a contrast of 4.5:1, what body text needs) in both editions: the second edition's light green takes black.
+TEST_F(MenuPaneWidgetsTest, TheSyncSuccessMessageReadsInBothEditions) {
+    for (const std::u16string mode : {u"ZOLT", u"VOQ"}) {
+        SCOPED_TRACE(platform::u8(mode));
+        auto* view = showMenu(mode, u"GC");
+        ASSERT_NE(view, nullptr);
+        ui::qt::MainLoopBridge bridge;  // the fades' timers come through the main queue
+        menu_->showSyncMessage();
+        QLabel* message = view->syncMessageLabel();
+        ASSERT_NE(message, nullptr);
+        auto* fade = static_cast<QGraphicsOpacityEffect*>(message->graphicsEffect());
+        // Read near the top of its fade in (the fade out starts as it ends): a bound below its full look.
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return message->isVisible() && fade->opacity() >= 0.9; },
+                                                  SyncMessageLabel::kFadeInSeconds + 3));
+        ASSERT_EQ(message->text(), QString::fromUtf8("Se ha realizado la sincronización correctamente"));
+        // Inside the border: the commonest colour is the ground, the one that stands out most the ink.
+        const QRect inside = QRect(message->mapTo(window_.get(), QPoint(0, 0)), message->size()).adjusted(3, 3, -3, -3);
+        const QImage image = window_->grab(inside).toImage().convertToFormat(QImage::Format_RGB32);
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ++counts[image.pixel(x, y)];
+        ASSERT_GT(counts.size(), 1u) << "the message draws no text";
+        const QColor ground = QColor::fromRgb(
+            std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })
+                ->first);
+        const auto colour = [](QRgb c) { return ui::Color::rgb(qRed(c), qGreen(c), qBlue(c), 1.0); };
+        double ink = 1;
+        for (const auto& [rgb, n] : counts)
+            ink = std::max(ink, contrastRatio(colour(rgb), colour(ground.rgb())));
+        EXPECT_GE(ink, 4.5) << "its text on " << ground.name().toStdString() << " has a contrast of " << ink;
+        window_->grab().save(QStringLiteral("sync-message-%1.png").arg(QString::fromStdU16String(mode)));
+    }
 }
 
 TEST_F(MenuPaneWidgetsTest, EveryEntryOfEveryGridIsDrawnFromAPictogram) {
