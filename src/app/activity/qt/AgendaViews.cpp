@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/activity/PlannerGeometry.h"
 #include "app/activity/XoWeekCalendar.h"
@@ -106,40 +107,63 @@ struct CaptionMinimum {
     bool heldBy(const QRectF& room) const { return room.width() >= width && room.height() >= height; }
 };
 
+// A caption's lines in `room`: broken at spaces only (a name never goes letter by letter down a narrow block), a
+// word wider than the room cut with "…", and no more lines than the room's height holds, the last one ending in
+// "…" where words were left out.
+ui::TextBlock captionLines(const std::u16string& caption, const QRectF& room, const ui::FontSpec& font) {
+    const auto& metrics = ui::qt::qtTextMetrics();
+    const auto fits = [&](std::u16string_view t) { return metrics.width(t, font) <= room.width(); };
+    ui::TextBlock block;
+    block.lineHeight = metrics.lineHeight(font);
+    std::u16string line;
+    for (std::size_t at = 0; at <= caption.size();) {
+        const std::size_t space = std::min(caption.find(u' ', at), caption.size());
+        std::u16string word = caption.substr(at, space - at);
+        at = space + 1;
+        if (word.empty())
+            continue;
+        if (!fits(word)) {
+            word = ui::elideTail(word, font, room.width(), metrics);
+            block.truncated = true;
+        }
+        if (line.empty())
+            line = std::move(word);
+        else if (fits(line + u" " + word))
+            line += u" " + word;
+        else
+            block.lines.push_back(std::exchange(line, std::move(word)));
+    }
+    block.lines.push_back(std::move(line));
+    const auto most =
+        std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(room.height() / block.lineHeight + 1e-9)));
+    if (block.lines.size() > most) {
+        const std::u16string rest = block.lines[most - 1] + u" " + block.lines[most];
+        block.lines.resize(most);
+        block.lines.back() = ui::elideTail(rest, font, room.width(), metrics);
+        block.truncated = true;
+    }
+    return block;
+}
+
 // A block narrowed by the activities beside it wraps its caption to many lines: the font shrinks from `start`, down
-// to a readable size, until they all fit the room's height.
+// to a readable size, until its words all fit the room.
 double fittedCaptionSize(const std::u16string& caption, const QRectF& room, double start) {
     ui::FontSpec font = ui::FontSpec::system(start);
-    while (font.size > kSmallestCaptionSize &&
-           ui::layoutText(caption, font, room.width(), ui::kUnlimitedLines, ui::qt::qtTextMetrics()).height() >
-               room.height())
+    while (font.size > kSmallestCaptionSize && captionLines(caption, room, font).truncated)
         font.size -= 1;
     return font.size;
 }
 
 // A count of folded blocks is read as one number, never broken inside it: it takes the block's width but for a thin
-// edge, shrinks until it stays on one line, and where even the smallest size cannot hold it there, its number goes
-// whole on the line below the "+".
+// edge and shrinks until it stays on one line (its block is wide enough for that at the smallest size).
 QRectF countRoom(const QRectF& block) {
     return block.adjusted(2, 5, -2, -5);
 }
 
-std::u16string countCaption(const std::u16string& count, const QRectF& room) {
-    const ui::FontSpec smallest = ui::FontSpec::system(kSmallestCaptionSize);
-    if (count.size() < 2 || ui::qt::qtTextMetrics().width(count, smallest) <= room.width())
-        return count;
-    return count.substr(0, 1) + u"\n" + count.substr(1);
-}
-
 double fittedCountSize(const std::u16string& caption, const QRectF& room, double start) {
-    const auto lines = static_cast<std::size_t>(std::count(caption.begin(), caption.end(), u'\n')) + 1;
     ui::FontSpec font = ui::FontSpec::system(start);
-    while (font.size > kSmallestCaptionSize) {
-        const auto block = ui::layoutText(caption, font, room.width(), ui::kUnlimitedLines, ui::qt::qtTextMetrics());
-        if (block.lines.size() == lines && block.height() <= room.height())
-            break;
+    while (font.size > kSmallestCaptionSize && ui::qt::qtTextMetrics().width(caption, font) > room.width())
         font.size -= 1;
-    }
     return font.size;
 }
 
@@ -152,9 +176,13 @@ void paintBlockFrame(QPainter& p, const QRectF& r, const ui::Color& colour) {
 }
 
 void paintCaption(QPainter& p, const QRectF& room, const std::u16string& caption, double size) {
+    const ui::FontSpec font = ui::FontSpec::system(size);
+    std::u16string shown;
+    for (const auto& line : captionLines(caption, room, font).lines)
+        shown += (shown.empty() ? u"" : u"\n") + line;
     ui::DisplayList text;
-    text.wrappedText(ui::Rect(room.x(), room.y(), room.width(), room.height()), caption, ui::FontSpec::system(size),
-                     ui::Color::white(), ui::TextAlignment::left, ui::kUnlimitedLines);
+    text.wrappedText(ui::Rect(room.x(), room.y(), room.width(), room.height()), shown, font, ui::Color::white(),
+                     ui::TextAlignment::left, ui::kUnlimitedLines);
     ui::qt::paintDisplayList(p, text);
 }
 
@@ -352,8 +380,7 @@ void DayGridWidget::paintEvent(QPaintEvent* event) {
         paintBlockFrame(p, r, b.colour);
         if (!b.foldedIds.empty()) {
             if (const QRectF room = countRoom(r); least.heldBy(room)) {
-                const std::u16string caption = countCaption(b.caption, room);
-                paintCaption(p, room, caption, fittedCountSize(caption, room, start));
+                paintCaption(p, room, b.caption, fittedCountSize(b.caption, room, start));
             }
         } else if (const QRectF room = captionRoom(r, b.locked); least.heldBy(room)) {
             paintCaption(p, room, b.caption, captionSize(b, room, start));
