@@ -127,6 +127,7 @@ void AlertTabsWidget::refresh() {
     for (auto* badge : findChildren<QLabel*>(QStringLiteral("tabBadge"), Qt::FindDirectChildrenOnly))
         badge->deleteLater();
     int index = 0;
+    std::vector<QLabel*> badges;
     for (const auto& model : tabs->buttons()) {
         auto* b = new QPushButton(toQString(model.title), this);
         b->setObjectName(QStringLiteral("tab"));
@@ -165,9 +166,12 @@ void AlertTabsWidget::refresh() {
                 QStringLiteral("QLabel { background: rgb(220, 0, 0); color: white; "
                                "border: 2px solid white; border-radius: 17px; font-weight: bold; }"));
             badge->show();
-            badge->raise();
+            badges.push_back(badge);
         }
     }
+    // Over every tab: a pill reaches over the next tab's edge.
+    for (auto* badge : badges)
+        badge->raise();
     // The current tab's list: the overview, the tasks or the notices.
     const auto list = tabs->currentList();
     // A change of list fades the new one in over 0.5 s while the one left fades out, takes no taps and then goes;

@@ -307,6 +307,11 @@ TEST_F(AlertWidgetsTest, AThousandAlertListBuildsOnlyTheRowsOnScreen) {
     EXPECT_EQ(badge->height(), 35);
     EXPECT_GE(badge->width(), 35);
     EXPECT_LE(QFontMetrics(badge->font()).horizontalAdvance(badge->text()) + 2 * (2 + 3), badge->width());
+    // The pill reaches over the next tab's edge: it is drawn above it.
+    const auto drawn = tabs->children();
+    for (auto* tab : tabs->tabButtons())
+        if (tab->geometry().intersects(badge->geometry()))
+            EXPECT_GT(drawn.indexOf(badge), drawn.indexOf(tab)) << tab->text().toStdString() << " covers the badge";
     data_->listReads = 0;
     QTest::mouseClick(overview->headers().at(2), Qt::LeftButton);  // critical, high, medium, low
     std::shared_ptr<XoAlertExpandList> list;
