@@ -24,6 +24,7 @@
 #include "app/activity/PlannerGeometry.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/XoColorSelector.h"
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/time/Calendar.h"
@@ -106,6 +107,22 @@ struct CaptionMinimum {
     }
     bool heldBy(const QRectF& room) const { return room.width() >= width && room.height() >= height; }
 };
+
+// The edition's corporate colour, as the agenda's bars, strips and popover edges take it, and the ink that reads
+// on it.
+QString titleColour() {
+    const ui::Color c = XoColorSelector::colorForTitles();
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(static_cast<int>(c.red))
+        .arg(static_cast<int>(c.green))
+        .arg(static_cast<int>(c.blue))
+        .arg(c.alpha);
+}
+
+QString titleBarStyle() {
+    return QStringLiteral("background: %1; color: %2;")
+        .arg(titleColour(), ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name());
+}
 
 // A caption's lines in `room`: broken at spaces only (a name never goes letter by letter down a narrow block), a
 // word wider than the room cut with "…", and no more lines than the room's height holds, the last one ending in
@@ -457,7 +474,7 @@ ActionsPopoverWidget::ActionsPopoverWidget(ui::ScreenPtr screen, XoAccionesActiv
     : QFrame(parent), screen_(std::move(screen)), actions_(actions) {
     setObjectName(QStringLiteral("actionsPopover"));
     setFrameShape(QFrame::Box);
-    setStyleSheet(QStringLiteral("#actionsPopover { background: white; border: 1px solid rgb(32, 85, 39); }"));
+    setStyleSheet(QStringLiteral("#actionsPopover { background: white; border: 1px solid %1; }").arg(titleColour()));
     rebuild();
 }
 
@@ -474,7 +491,7 @@ void ActionsPopoverWidget::rebuild() {
     auto* header = new QLabel(toQString(actions_->headerTitle()), this);
     header->setObjectName(QStringLiteral("popoverTitle"));
     header->setAlignment(Qt::AlignCenter);
-    header->setStyleSheet(QStringLiteral("background: rgb(32, 85, 39); color: white; font-weight: bold;"));
+    header->setStyleSheet(titleBarStyle() + QStringLiteral(" font-weight: bold;"));
     header->setGeometry(5, 5, width - 10, 45);
     int y = 50;
     for (const auto& row : actions_->rows()) {
@@ -568,12 +585,11 @@ AddressPopoverWidget::AddressPopoverWidget(const XoPopOverPendientes& address, Q
     : QFrame(parent), address_(&address) {
     setObjectName(QStringLiteral("addressPopover"));
     setFrameShape(QFrame::Box);
-    setStyleSheet(QStringLiteral("#addressPopover { background: white; border: 1px solid rgb(32, 85, 39); }"));
+    setStyleSheet(QStringLiteral("#addressPopover { background: white; border: 1px solid %1; }").arg(titleColour()));
     const int width = static_cast<int>(XoPopOverPendientes::kWidth);
     title_ = new QLabel(toQString(address.title()), this);
     title_->setAlignment(Qt::AlignCenter);
-    title_->setStyleSheet(QStringLiteral("background: rgb(32, 85, 39); color: white; font-weight: bold; "
-                                         "border: 1px solid black;"));
+    title_->setStyleSheet(titleBarStyle() + QStringLiteral(" font-weight: bold; border: 1px solid black;"));
     title_->setGeometry(5, 5, width - 10, 45);
     int y = 50;
     for (const auto& [title, value] : address.rows()) {
@@ -592,7 +608,7 @@ FilterPopoverWidget::FilterPopoverWidget(ui::ScreenPtr screen, XoDropFilter* fil
     : QFrame(parent), screen_(std::move(screen)), filters_(filters) {
     setObjectName(QStringLiteral("filterPopover"));
     setFrameShape(QFrame::Box);
-    setStyleSheet(QStringLiteral("#filterPopover { background: white; border: 1px solid rgb(32, 85, 39); }"));
+    setStyleSheet(QStringLiteral("#filterPopover { background: white; border: 1px solid %1; }").arg(titleColour()));
     const ui::Size size = filters->contentSize();
     const int width = static_cast<int>(size.width);
     const auto& rows = filters->rows();
@@ -665,7 +681,7 @@ WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : 
     for (int i = 0; i < 5; ++i) {
         auto* day = new QLabel(this);
         day->setAlignment(Qt::AlignCenter);
-        day->setStyleSheet(QStringLiteral("background: rgb(32, 85, 39); color: white;"));
+        day->setStyleSheet(titleBarStyle());
         days_.push_back(day);
         auto* badge = new QLabel(this);
         badge->setAlignment(Qt::AlignCenter);
@@ -681,7 +697,7 @@ WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : 
     close_->setObjectName(QStringLiteral("closeAgenda"));
     create_ = new QPushButton(QStringLiteral("Nueva Actividad"), this);
     create_->setObjectName(QStringLiteral("newActivity"));
-    create_->setStyleSheet(QStringLiteral("background: rgb(32, 85, 39); color: white; font-weight: bold;"));
+    create_->setStyleSheet(titleBarStyle() + QStringLiteral(" font-weight: bold;"));
     create_->hide();  // until the first week is shown
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("gridScroll"));
@@ -699,10 +715,11 @@ WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : 
     sourceTitle_ = new QLabel(QStringLiteral("Actividades"), this);
     sourceTitle_->setObjectName(QStringLiteral("sourceTitle"));
     sourceTitle_->setAlignment(Qt::AlignCenter);
-    sourceTitle_->setStyleSheet(QStringLiteral("background: rgb(32, 85, 39); color: white; font-weight: bold;"));
+    sourceTitle_->setStyleSheet(titleBarStyle() + QStringLiteral(" font-weight: bold;"));
     filtersButton_ = new QPushButton(QStringLiteral("Filtros"), sourceTitle_);
     filtersButton_->setObjectName(QStringLiteral("filtersButton"));
-    filtersButton_->setStyleSheet(QStringLiteral("color: white; border: 1px solid white; padding: 2px 6px;"));
+    filtersButton_->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; padding: 2px 6px;")
+                                      .arg(ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name()));
     if (auto* agenda = agendaOf(screen)) {
         agenda->planner().sourceList()->setTextMetrics(&ui::qt::qtTextMetrics());
         source_ = new ui::qt::TableWidget(agenda->planner().sourceList(), this);

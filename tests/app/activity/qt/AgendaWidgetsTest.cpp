@@ -23,6 +23,7 @@
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
 #include "app/shell/ShellFixture.h"
+#include "app/shell/qt/InkContrast.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/DrawnTexts.h"
@@ -477,6 +478,48 @@ TEST_F(AgendaWidgetsTest, ACrowdedSlotsNamesBreakAtWordsInsideTheirBlocks) {
     EXPECT_EQ(names, static_cast<int>(kFoldedShown));
     EXPECT_TRUE(count) << "no count drawn";
     window_->grab().save(QStringLiteral("agenda-crowded-half-hour.png"));
+}
+
+// The agenda's bars in each edition: the day strip, the list's bar with "Filtros" and "Nueva Actividad" take the
+// edition's corporate colour (no first-edition green in the second) and an ink that reads on it.
+TEST_F(AgendaWidgetsTest, TheAgendasBarsTakeTheEditionsColourAndTheirTextsRead) {
+    const QColor firstEditionGreen(32, 85, 39);
+    for (const std::u16string mode : {u"ZOLT", u"VOQ"}) {
+        SCOPED_TRACE(platform::u8(mode));
+        agenda_.reset();
+        window_.reset();
+        install(testing::variantWith(mode));
+        AppContext& c = AppContext::current();
+        c.timeZone = zone_;
+        c.clock = &clock_;
+        window_ = std::make_unique<ui::qt::AppWindow>();
+        c.navigator = &window_->navigator();
+        c.alerts = &window_->alerts();
+        window_->show();
+        auto* view = openPlanner(std::make_shared<OneBlockWeek>());
+        ASSERT_TRUE(view);
+        ui::qt::testing::processFor(0.6);
+        std::vector<QWidget*> bars(view->dayLabels().begin(), view->dayLabels().end());
+        bars.push_back(view->findChild<QWidget*>(QStringLiteral("sourceTitle")));
+        bars.push_back(view->findChild<QWidget*>(QStringLiteral("newActivity")));
+        for (QWidget* bar : bars) {
+            ASSERT_TRUE(bar && bar->isVisible());
+            SCOPED_TRACE(bar->objectName().toStdString());
+            const QImage image = bar->grab().toImage();
+            const testing::InkOnGround look = testing::inkOnGround(image);
+            EXPECT_GE(look.contrast, 4.5) << "its text on " << QColor::fromRgb(look.ground).name().toStdString()
+                                          << " has a contrast of " << look.contrast;
+            if (mode == u"ZOLT")
+                continue;
+            int green = 0;
+            const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+            for (int y = 0; y < pixels.height(); ++y)
+                for (int x = 0; x < pixels.width(); ++x)
+                    green += QColor::fromRgb(pixels.pixel(x, y)) == firstEditionGreen ? 1 : 0;
+            EXPECT_EQ(green, 0) << "it keeps the first edition's green";
+        }
+        window_->grab().save(QStringLiteral("agenda-%1.png").arg(QString::fromStdU16String(mode)));
+    }
 }
 
 // The loading overlay: over the whole agenda with its text while the first week is built, over the day grid

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 
 #include <QtGui/QFontMetrics>
 #include <QtTest/QTest>
@@ -12,10 +11,10 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 
-#include "app/dashboards/TotalRowContrast.h"
 #include "app/resources/AppImages.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/ShellFixture.h"
+#include "app/shell/qt/InkContrast.h"
 #include "app/shell/qt/MenuPaneViews.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/qt/AppWindow.h"
@@ -199,20 +198,9 @@ TEST_F(MenuPaneWidgetsTest, TheSyncSuccessMessageReadsInBothEditions) {
         ASSERT_EQ(message->text(), QString::fromUtf8("Se ha realizado la sincronización correctamente"));
         // Inside the border: the commonest colour is the ground, the one that stands out most the ink.
         const QRect inside = QRect(message->mapTo(window_.get(), QPoint(0, 0)), message->size()).adjusted(3, 3, -3, -3);
-        const QImage image = window_->grab(inside).toImage().convertToFormat(QImage::Format_RGB32);
-        std::map<QRgb, int> counts;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                ++counts[image.pixel(x, y)];
-        ASSERT_GT(counts.size(), 1u) << "the message draws no text";
-        const QColor ground = QColor::fromRgb(
-            std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })
-                ->first);
-        const auto colour = [](QRgb c) { return ui::Color::rgb(qRed(c), qGreen(c), qBlue(c), 1.0); };
-        double ink = 1;
-        for (const auto& [rgb, n] : counts)
-            ink = std::max(ink, contrastRatio(colour(rgb), colour(ground.rgb())));
-        EXPECT_GE(ink, 4.5) << "its text on " << ground.name().toStdString() << " has a contrast of " << ink;
+        const InkOnGround look = inkOnGround(window_->grab(inside).toImage());
+        EXPECT_GE(look.contrast, 4.5) << "its text on " << QColor::fromRgb(look.ground).name().toStdString()
+                                      << " has a contrast of " << look.contrast;
         window_->grab().save(QStringLiteral("sync-message-%1.png").arg(QString::fromStdU16String(mode)));
     }
 }
