@@ -132,8 +132,9 @@ PVHeaderWidget::PVHeaderWidget(ui::ScreenPtr header, QWidget* parent) : ScreenVi
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("headerTitle"));
     title_->setFont(toQFont(XoColorSelector::fontForTextWithSize(kHeaderFontSize)));
-    title_->setStyleSheet(QStringLiteral("color: white; background: %1; padding-left: 10px;")
-                              .arg(toQColor(XoColorSelector::colorForTitles()).name()));
+    title_->setStyleSheet(QStringLiteral("color: %1; background: %2; padding-left: 10px;")
+                              .arg(toQColor(XoColorSelector::colorForTextOnTitles()).name(),
+                                   toQColor(XoColorSelector::colorForTitles()).name()));
     locator_ = new QPushButton(this);
     locator_->setObjectName(QStringLiteral("locator"));
     locator_->setStyleSheet(pdvFlatButtonStyle());
@@ -437,8 +438,9 @@ XoCambioFrenteWidget::XoCambioFrenteWidget(ui::ScreenPtr screen, QWidget* parent
     table_ = new ui::qt::TableWidget(this->screen(), this);
     bar_ = new QLabel(toQString(t::kCambioDeFrente), this);
     bar_->setAlignment(Qt::AlignCenter);
-    bar_->setStyleSheet(QStringLiteral("color: white; background: %1; border: 1px solid black;")
-                            .arg(toQColor(XoColorSelector::colorForTitles()).name()));
+    bar_->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid black;")
+                            .arg(toQColor(XoColorSelector::colorForTextOnTitles()).name(),
+                                 toQColor(XoColorSelector::colorForTitles()).name()));
     cerrar_ = new QPushButton(toQString(t::kCerrar), this);
     cerrar_->setObjectName(QStringLiteral("cerrar"));
     confirmar_ = new QPushButton(toQString(t::kConfirmar), this);

@@ -47,8 +47,9 @@ constexpr int kVolEditorY = 50;
 constexpr int kVolEditorHeight = 536;
 
 QString volBarButtonStyle() {
-    return QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid black; }")
-        .arg(ui::qt::toQColor(XoColorSelector::colorForTitles()).name());
+    return QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid black; }")
+        .arg(ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name(),
+             ui::qt::toQColor(XoColorSelector::colorForTitles()).name());
 }
 
 QPushButton* volFlatButton(const char16_t* text, QWidget* parent, const char* name) {
@@ -446,8 +447,9 @@ XoVPItemWidget::XoVPItemWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenVi
     setAutoFillBackground(true);
     title_ = new QLabel(this);
     title_->setAlignment(Qt::AlignCenter);
-    title_->setStyleSheet(QStringLiteral("color: white; background: %1; border: 1px solid black;")
-                              .arg(ui::qt::toQColor(XoColorSelector::colorForTitles()).name()));
+    title_->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid black;")
+                              .arg(ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name(),
+                                   ui::qt::toQColor(XoColorSelector::colorForTitles()).name()));
     save_ = volFlatButton(vol_t::kCrear, this, "save");
     clear_ = volFlatButton(vol_t::kLimpiar, this, "clear");
     cancel_ = volFlatButton(vol_t::kCancelar, this, "cancelItem");

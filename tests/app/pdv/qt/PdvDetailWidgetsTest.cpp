@@ -10,6 +10,8 @@
 #include "app/pdv/DetailFixture.h"
 #include "app/pdv/qt/PdvDetailViews.h"
 #include "app/resources/AppImages.h"
+#include "app/shell/qt/InkContrast.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtAlertPresenter.h"
@@ -325,6 +327,36 @@ TEST_F(PdvDetailWidgetsTest, TheSentRequestReadsWholeBesideTheWorkFlowButton) {
         EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
         header->grab().save(root ? QStringLiteral("pdv-root-header-request.png")
                                  : QStringLiteral("pdv-detail-header-request.png"));
+    }
+}
+
+// In each edition the header's title bar and its flat buttons (the locator's, the change row's) read: the second
+// edition's light green takes a dark ink, where white read at a contrast of about 2:1.
+TEST_F(PdvDetailWidgetsTest, TheHeadersTitleAndButtonsReadInBothEditions) {
+    for (const std::u16string mode : {u"ZOLT", u"VOQ"}) {
+        SCOPED_TRACE(platform::u8(mode));
+        window_.reset();
+        use(mode, u"GC");
+        openWindow();
+        store_->own.clear();
+        addFull(head(testing::kBarSolKey, u"Bar Sol", u"RC"));
+        auto* view = show(testing::kBarSolKey);
+        ASSERT_NE(view, nullptr);
+        auto* header = view->header();
+        ASSERT_NE(header, nullptr);
+        std::vector<QWidget*> parts = {header->title(), header->locator()};
+        for (auto* b : header->buttons())
+            parts.push_back(b);
+        ASSERT_GE(parts.size(), 3u) << "the header shows no change button";
+        for (QWidget* part : parts) {
+            ASSERT_TRUE(part && part->isVisible());
+            SCOPED_TRACE(part->objectName().toStdString());
+            // The title bar's left part, where the name is; a button whole.
+            const QRect area = part == header->title() ? QRect(0, 0, 200, part->height()) : part->rect();
+            const testing::InkOnGround look = testing::inkOnGround(part->grab(area).toImage());
+            EXPECT_GE(look.contrast, 4.5) << "its text on " << QColor::fromRgb(look.ground).name().toStdString()
+                                          << " has a contrast of " << look.contrast;
+        }
     }
 }
 
