@@ -173,7 +173,7 @@ QRect PVHeaderWidget::stateTextFrame(int r, int width) const {
         return whole;
     int left = width;
     int below = 0;
-    for (const auto& b : h->buttons(r)) {
+    for (const auto& b : h->buttons(r, width)) {
         left = std::min(left, static_cast<int>(b.frame.x()));
         below = std::max(below, static_cast<int>(b.frame.y() + b.frame.height()));
     }
@@ -196,9 +196,11 @@ QRect PVHeaderWidget::stateTextFrame(int r, int width) const {
 int PVHeaderWidget::rowHeightAt(int r, int width) const {
     const int fixed = static_cast<int>(PVHeaderController::kRowHeight);
     QLabel* v = value(r);
-    if (v && v->isHidden())
-        return std::max(fixed, stateTextFrame(r, width).bottom() + 1 +
-                                   static_cast<int>(ui::CellTextLayout::kWrapPadding));
+    if (v && v->isHidden()) {
+        // A state text under the buttons: the row grows to hold it, with the kit's padding below.
+        const QRect text = stateTextFrame(r, width);
+        return text.top() > 0 ? text.bottom() + 1 + static_cast<int>(ui::CellTextLayout::kWrapPadding) : fixed;
+    }
     if (!v)
         return fixed;
     const int text = v->heightForWidth(valueWidth(width, labelWidth(label(r))));

@@ -321,8 +321,11 @@ TEST_F(PdvDetailWidgetsTest, TheSentRequestReadsWholeBesideTheWorkFlowButton) {
                 << b->text().toStdString() << " covers the state text " << text.x() << "," << text.y() << " "
                 << text.width() << "x" << text.height();
         EXPECT_TRUE(header->rowRect(change).contains(text));
+        for (auto* b : buttons)
+            EXPECT_TRUE(header->rect().contains(b->geometry()))
+                << "the header cuts " << b->text().toStdString() << " at " << b->geometry().y();
         QStringList unfit;
-        for (const auto& m : testsupport::textfit::misfits(header, QStringLiteral("PVController")))
+        for (const auto& m : testsupport::textfit::misfits(view, QStringLiteral("PVController")))
             unfit << m;
         EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
         header->grab().save(root ? QStringLiteral("pdv-root-header-request.png")
