@@ -111,12 +111,7 @@ struct CaptionMinimum {
 // The edition's corporate colour, as the agenda's bars, strips and popover edges take it, and the ink that reads
 // on it.
 QString titleColour() {
-    const ui::Color c = XoColorSelector::colorForTitles();
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(static_cast<int>(c.red))
-        .arg(static_cast<int>(c.green))
-        .arg(static_cast<int>(c.blue))
-        .arg(c.alpha);
+    return ui::qt::toQColor(XoColorSelector::colorForTitles()).name(QColor::HexArgb);
 }
 
 QString titleBarStyle() {

@@ -61,6 +61,16 @@ class PdvDetailWidgetsTest : public testing::DetailTest {
         ui::qt::testing::processFor(0.4);
         return dynamic_cast<pdvqt::PVControllerWidget*>(window_->navigator().viewFor(detail_));
     }
+    // The container of `key` in the detail pane, or as the root copy in the master pane.
+    pdvqt::PVControllerWidget* showIn(bool root, const std::u16string& key) {
+        detail_ = std::make_shared<PVController>(root, key);
+        if (root)
+            window_->navigator().showSplitView(detail_, nullptr);
+        else
+            window_->navigator().showSplitView(nullptr, detail_);
+        ui::qt::testing::processFor(0.4);
+        return dynamic_cast<pdvqt::PVControllerWidget*>(window_->navigator().viewFor(detail_));
+    }
     std::vector<QString> buttonTitles(pdvqt::PVControllerWidget* view) {
         std::vector<QString> out;
         for (auto* b : view->header()->buttons())
@@ -219,13 +229,7 @@ TEST_F(PdvDetailWidgetsTest, EveryHeaderValueFitsItsRowInTheDetailAndTheMasterPa
     store_->distributors[testing::kBarSolKey] = longName;
     for (const bool root : {false, true}) {
         SCOPED_TRACE(root ? "root copy in the master pane" : "detail pane");
-        detail_ = std::make_shared<PVController>(root, testing::kBarSolKey);
-        if (root)
-            window_->navigator().showSplitView(detail_, nullptr);
-        else
-            window_->navigator().showSplitView(nullptr, detail_);
-        ui::qt::testing::processFor(0.4);
-        auto* view = dynamic_cast<pdvqt::PVControllerWidget*>(window_->navigator().viewFor(detail_));
+        auto* view = showIn(root, testing::kBarSolKey);
         ASSERT_NE(view, nullptr);
         auto* header = view->header();
         ASSERT_NE(header, nullptr);
@@ -269,13 +273,7 @@ TEST_F(PdvDetailWidgetsTest, EveryHeaderCaptionShowsWholeBesideItsValue) {
     store_->distributors[testing::kBarSolKey] = u"Distribuciones y Suministros Hosteleros del Levante y la Costa S.L.";
     for (const bool root : {false, true}) {
         SCOPED_TRACE(root ? "root copy in the master pane" : "detail pane");
-        detail_ = std::make_shared<PVController>(root, testing::kBarSolKey);
-        if (root)
-            window_->navigator().showSplitView(detail_, nullptr);
-        else
-            window_->navigator().showSplitView(nullptr, detail_);
-        ui::qt::testing::processFor(0.4);
-        auto* view = dynamic_cast<pdvqt::PVControllerWidget*>(window_->navigator().viewFor(detail_));
+        auto* view = showIn(root, testing::kBarSolKey);
         ASSERT_NE(view, nullptr);
         ASSERT_NE(view->header(), nullptr);
         QStringList unfit;
@@ -292,15 +290,8 @@ TEST_F(PdvDetailWidgetsTest, TheSentRequestReadsWholeBesideTheWorkFlowButton) {
     addFull(head(testing::kBarSolKey, u"Bar Sol", u"FA", u"X"));
     for (const bool root : {false, true}) {
         SCOPED_TRACE(root ? "root copy in the master pane" : "detail pane");
-        detail_ = std::make_shared<PVController>(root, testing::kBarSolKey);
-        if (root)
-            window_->navigator().showSplitView(detail_, nullptr);
-        else
-            window_->navigator().showSplitView(nullptr, detail_);
-        ui::qt::testing::processFor(0.4);
-        auto* view = dynamic_cast<pdvqt::PVControllerWidget*>(window_->navigator().viewFor(detail_));
-        ASSERT_NE(view, nullptr);
-        auto* header = view->header();
+        auto* view = showIn(root, testing::kBarSolKey);
+        auto* header = view ? view->header() : nullptr;
         ASSERT_NE(header, nullptr);
         const auto rows = detail_->headerController()->rows();
         const int change = static_cast<int>(std::find(rows.begin(), rows.end(), PVHeaderController::Row::cambio) -
