@@ -354,8 +354,9 @@ XoVolumePotentialWidget::XoVolumePotentialWidget(ui::ScreenPtr screen, QWidget* 
     for (int c = 0; c < kVolColumns; ++c) {
         auto* l = new QLabel(ui::qt::toQString(captions[c]), header_);
         l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(
-            QStringLiteral("color: white; border: 1px solid black; font-size: %1px;").arg(c == 5 ? 14 : 15));
+        l->setStyleSheet(QStringLiteral("color: %1; border: 1px solid black; font-size: %2px;")
+                             .arg(ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name())
+                             .arg(c == 5 ? 14 : 15));
         l->setGeometry(starts[c], 0, widths[c], kVolColumnHeaderHeight);
     }
     grid_ = new VolumeDataGrid(weak, this);
