@@ -30,22 +30,38 @@ ui::FontSpec AlertFrontPageTabs::TabButton::badgeFontFor(const ui::TextMetrics& 
         return font;
     // A long count shrinks inside the circle before the circle grows over the tab's title.
     while (font.size > kBadgeLeastFontSize &&
-           std::ceil(metrics.width(*text, font)) + 2 * kBadgePadding > kBadgeFrame.size.width)
+           std::ceil(metrics.width(*text, font)) + 2 * (kBadgeBorder + kBadgePadding) > kBadgeFrame.size.width)
         font.size -= 1;
     return font;
 }
 
-std::optional<ui::Rect> AlertFrontPageTabs::TabButton::badgeFrame(const ui::TextMetrics& metrics) const {
+std::optional<ui::Rect> AlertFrontPageTabs::TabButton::badgeFrame(const ui::TextMetrics& metrics,
+                                                                  double pageWidth) const {
     const auto text = badge();
     if (!text)
         return std::nullopt;
     ui::Rect frame = kBadgeFrame;
-    const double needed = std::ceil(metrics.width(*text, badgeFontFor(metrics))) + 2 * kBadgePadding;
-    if (needed > frame.size.width) {
-        frame.origin.x = kBadgeFrame.maxX() - needed;
+    const double needed =
+        std::ceil(metrics.width(*text, badgeFontFor(metrics))) + 2 * (kBadgeBorder + kBadgePadding);
+    if (needed > frame.size.width)
         frame.size.width = needed;
-    }
+    // The last tab's badge reaches the page's edge: it keeps inside, clear of the window's edge.
+    const double right = pageWidth - kBadgeEdge - this->frame.origin.x;
+    if (frame.maxX() > right)
+        frame.origin.x = std::max(0.0, right - frame.size.width);
     return frame;
+}
+
+ui::Rect AlertFrontPageTabs::TabButton::titleFrame(const ui::TextMetrics& metrics, const ui::FontSpec& titleFont,
+                                                   double pageWidth) const {
+    const ui::Rect whole{0, 0, frame.width(), frame.height()};
+    const auto pill = badgeFrame(metrics, pageWidth);
+    if (!pill)
+        return whole;
+    const double titleRight = (whole.width() + std::ceil(metrics.width(title, titleFont))) / 2;
+    if (pill->minX() >= titleRight + kBadgeTitleGap)
+        return whole;
+    return {0, 0, std::max(0.0, pill->minX() - kBadgeTitleGap), whole.height()};
 }
 
 AlertFrontPageTabs::AlertFrontPageTabs(std::shared_ptr<AlertData> data, std::shared_ptr<TaskNoticeData> tasks)

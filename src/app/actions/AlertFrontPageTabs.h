@@ -39,8 +39,11 @@ class AlertFrontPageTabs : public ui::Screen,
     static constexpr double kTareasOffset = 230;
     static constexpr double kAvisosOffset = 115;
     static constexpr ui::Rect kBadgeFrame{80, -15, 35, 35};
-    static constexpr double kBadgePadding = 3;  // each side of the count's text inside the circle
-    static constexpr double kBadgeLeastFontSize = 8;
+    static constexpr double kBadgeBorder = 2;   // the white ring
+    static constexpr double kBadgePadding = 3;  // each side of the count's text inside the ring
+    static constexpr double kBadgeLeastFontSize = 12;  // smaller, a four-digit count no longer reads
+    static constexpr double kBadgeEdge = 4;            // the least gap between a badge and the page's right edge
+    static constexpr double kBadgeTitleGap = 2;        // between a title moved off a pill and the pill
     static ui::FontSpec badgeFont() { return ui::FontSpec::boldSystem(14); }
     static constexpr double kListX = 10;
     static constexpr double kListY = 90;
@@ -56,9 +59,14 @@ class AlertFrontPageTabs : public ui::Screen,
         // The badge's font: badgeFont(), smaller (down to kBadgeLeastFontSize) while the count's text would not
         // fit the circle.
         ui::FontSpec badgeFontFor(const ui::TextMetrics& metrics) const;
-        // Where the badge goes, in the button's coordinates: kBadgeFrame, widened to the left (its right edge
-        // kept) when its text needs more even at the least font size; none without a badge.
-        std::optional<ui::Rect> badgeFrame(const ui::TextMetrics& metrics) const;
+        // Where the badge goes, in the button's coordinates: kBadgeFrame, widened into a pill when its text needs
+        // more even at the least font size. It grows to the right, clear of the tab's title, into the gap before
+        // the next tab, and moves left only as far as the page's edge (kBadgeEdge) asks in a page `pageWidth`
+        // wide; none without a badge.
+        std::optional<ui::Rect> badgeFrame(const ui::TextMetrics& metrics, double pageWidth) const;
+        // The band of the tab, in its coordinates, whose middle holds its title in `titleFont`: the whole tab, or
+        // where the last tab's pill came over its title, the part left of the pill.
+        ui::Rect titleFrame(const ui::TextMetrics& metrics, const ui::FontSpec& titleFont, double pageWidth) const;
     };
 
     explicit AlertFrontPageTabs(std::shared_ptr<AlertData> data = AlertData::current(),

@@ -172,7 +172,7 @@ std::vector<AgendaBlock> foldCrowdedSlots(const std::vector<AgendaBlock>& blocks
         const int ca = columnOf(*a), cb = columnOf(*b);
         return ca != cb ? ca < cb : a->frame.y() < b->frame.y();
     });
-    const double share = grid::kBlockWidth / static_cast<double>(kFoldedShown + 1);
+    const double share = (grid::kBlockWidth - kCountBlockWidth) / static_cast<double>(kFoldedShown);
     // A slot: the crowded blocks of one column whose times chain into each other.
     for (std::size_t first = 0; first < crowded.size();) {
         const int column = columnOf(*crowded[first]);
@@ -189,16 +189,20 @@ std::vector<AgendaBlock> foldCrowdedSlots(const std::vector<AgendaBlock>& blocks
         });
         const double left = column * grid::kColumnWidth + grid::kBlockInset;
         const double top = crowded[first]->frame.y();
-        const std::size_t kept = slot.size() > kFoldedShown + 1 ? kFoldedShown : slot.size();
+        // A slot that holds one more than the kept blocks shows them all at a third of the column each.
+        const bool folds = slot.size() > kFoldedShown + 1;
+        const std::size_t kept = folds ? kFoldedShown : slot.size();
+        const double width = folds ? share : grid::kBlockWidth / static_cast<double>(kept);
         for (std::size_t i = 0; i < kept; ++i) {
             AgendaBlock b = *slot[i];
-            b.frame = ui::Rect(std::trunc(left + static_cast<double>(i) * share), b.frame.y(), share, b.frame.height());
+            b.frame = ui::Rect(std::trunc(left + static_cast<double>(i) * width), b.frame.y(), width, b.frame.height());
             out.push_back(std::move(b));
         }
         if (kept < slot.size()) {
             AgendaBlock count;
             count.caption = u"+" + platform::u16(std::to_string(slot.size() - kept).c_str());
-            count.frame = ui::Rect(std::trunc(left + static_cast<double>(kept) * share), top, share, bottom - top);
+            count.frame = ui::Rect(std::trunc(left + static_cast<double>(kept) * share), top,
+                                   grid::kBlockWidth - static_cast<double>(kept) * share, bottom - top);
             count.colour = ui::Color::rgb(90, 90, 90);
             for (std::size_t i = kept; i < slot.size(); ++i) {
                 count.foldedIds.push_back(slot[i]->activityId);

@@ -51,10 +51,11 @@ struct AgendaBlock {
 };
 
 // The blocks as the grid draws them: in a slot whose overlapping blocks would each be narrower than
-// kMinBlockWidth, the first kFoldedShown by position keep that width side by side and one count block in the
-// slot's last share stands for the rest. Other blocks stay as they are.
-inline constexpr double kMinBlockWidth = 34;  // four to a column; the three of the A/B/C overlap stay as they are
-inline constexpr std::size_t kFoldedShown = 3;
+// kMinBlockWidth, the first kFoldedShown by position share the column side by side and one count block at the
+// slot's right, kCountBlockWidth wide, stands for the rest. Other blocks stay as they are.
+inline constexpr double kMinBlockWidth = 45;    // three to a column, as the A/B/C overlap; narrower names do not read
+inline constexpr std::size_t kFoldedShown = 2;  // each 47 points wide beside the count
+inline constexpr double kCountBlockWidth = 42;  // "+45954" on one line
 std::vector<AgendaBlock> foldCrowdedSlots(const std::vector<AgendaBlock>& blocks);
 
 // An unplanned activity of the list.

@@ -166,11 +166,11 @@ ui::CellModel PVHeaderController::cell(ui::IndexPath p) const {
     return c;
 }
 
-std::vector<PdvHeaderButton> PVHeaderController::buttons(int row) const {
+std::vector<PdvHeaderButton> PVHeaderController::buttons(int row, double width) const {
     const auto all = rows();
     if (row < 0 || row >= static_cast<int>(all.size()))
         return {};
-    const double w = width_;
+    const double w = width;
     const bool puede = puedeModificarFrente();
     const double workflowX = isRoot_ ? w / 2 - 95 : puede ? w / 2 + 60 : w / 2 - 105;
     const auto button = [](PdvHeaderButton::Action a, const char16_t* title, double x) {

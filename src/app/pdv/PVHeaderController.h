@@ -95,7 +95,9 @@ class PVHeaderController : public ui::Screen,
     std::u16string name() const { return head_ ? pdvTitle(head_->name, head_->key) : std::u16string(); }
     std::vector<Row> rows() const;
     // The buttons of a row (the change row, the workflow row) and of the section header (the locator).
-    std::vector<PdvHeaderButton> buttons(int row) const;
+    std::vector<PdvHeaderButton> buttons(int row) const { return buttons(row, width_); }
+    // The same for a header `width` wide (a layout of a width the header does not have yet).
+    std::vector<PdvHeaderButton> buttons(int row, double width) const;
     std::vector<PdvHeaderButton> headerButtons() const;
     // The front's text and, when the classification has one, the bottle description shown after "/" in red.
     std::u16string frontText() const;

@@ -106,8 +106,9 @@ TEST_F(AlertOverviewTest, APackageNotOpenYetShowsTheLoadingStateUntilTheReloadRe
     EXPECT_EQ(tabs->buttons().at(0).badge(), std::optional<std::u16string>(u"2"));
 }
 
-// The tab's badge is a 35-point circle; a long count's font shrinks inside it, and only a count too long even at the
-// least size widens it to the left, its right edge kept.
+// The tab's badge is a 35-point circle; a long count's font shrinks inside its ring (2 points) and padding (3 each
+// side), down to 12 points, and a count too long even at that size widens it into a pill to the right, off the
+// tab's title; the last tab's moves left only as far as the page's edge asks.
 TEST_F(AlertOverviewTest, TheBadgeGrowsToItsText) {
     struct HalfTheSizePerCharacter : ui::TextMetrics {
         double width(std::u16string_view text, const ui::FontSpec& font) const override {
@@ -115,21 +116,29 @@ TEST_F(AlertOverviewTest, TheBadgeGrowsToItsText) {
         }
         double lineHeight(const ui::FontSpec& font) const override { return font.size; }
     } metrics;
+    constexpr double kPage = 703;
     AlertFrontPageTabs::TabButton button;
-    EXPECT_FALSE(button.badgeFrame(metrics));
-    button.count = 7;
-    EXPECT_EQ(button.badgeFrame(metrics), std::optional<ui::Rect>(ui::Rect(80, -15, 35, 35)));
-    EXPECT_EQ(button.badgeFontFor(metrics).size, 14);
-    button.count = 32500;  // 35 points at 14, 27.5 at 11
-    EXPECT_EQ(button.badgeFrame(metrics), std::optional<ui::Rect>(ui::Rect(80, -15, 35, 35)));
-    EXPECT_EQ(button.badgeFontFor(metrics).size, 11);
-    button.count = 123456789;  // 36 points at the least size, 8
-    EXPECT_EQ(button.badgeFontFor(metrics).size, 8);
-    const auto wide = button.badgeFrame(metrics);
-    ASSERT_TRUE(wide);
-    EXPECT_GE(wide->width(), 36 + 6) << "the text fits";
-    EXPECT_DOUBLE_EQ(wide->maxX(), 115);
-    EXPECT_DOUBLE_EQ(wide->height(), 35);
+    EXPECT_FALSE(button.badgeFrame(metrics, kPage));
+    struct Case {
+        int count;
+        double tabX;
+        double fontSize;
+        ui::Rect frame;
+    };
+    const std::vector<Case> cases = {
+        {7, 0, 14, {80, -15, 35, 35}},
+        {999, 0, 14, {80, -15, 35, 35}},     // 21 points at 14
+        {3250, 0, 12, {80, -15, 35, 35}},    // 28 at 14, 24 at 12
+        {32500, 0, 12, {80, -15, 40, 35}},   // 30 at 12, and 10 of ring and padding
+        {32500, 588, 12, {71, -15, 40, 35}}, // the last tab: 4 points from the page's edge
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " at " + std::to_string(c.tabX));
+        button.count = c.count;
+        button.frame = {c.tabX, 30, 100, 30};
+        EXPECT_EQ(button.badgeFontFor(metrics).size, c.fontSize);
+        EXPECT_EQ(button.badgeFrame(metrics, kPage), std::optional<ui::Rect>(c.frame));
+    }
 }
 
 TEST_F(AlertOverviewTest, LowPriorityCardsHaveYellowStripesAndTheirTexts) {

@@ -1,5 +1,7 @@
 #include "app/actions/qt/AlertViews.h"
 
+#include <cmath>
+
 #include <QtCore/QRect>
 #include <QtGui/QColor>
 #include <QtGui/QMouseEvent>
@@ -44,8 +46,7 @@ QRect frameOf(const ui::Rect& r) {
     return toQRect(r).toRect();
 }
 
-// The least room between a tab's badge and the page's right edge (the window's).
-constexpr int kBadgeEdge = 4;
+constexpr int kTabFontSize = 15;
 
 }  // namespace
 
@@ -126,11 +127,12 @@ void AlertTabsWidget::refresh() {
     for (auto* badge : findChildren<QLabel*>(QStringLiteral("tabBadge"), Qt::FindDirectChildrenOnly))
         badge->deleteLater();
     int index = 0;
+    std::vector<QLabel*> badges;
     for (const auto& model : tabs->buttons()) {
         auto* b = new QPushButton(toQString(model.title), this);
         b->setObjectName(QStringLiteral("tab"));
         b->setGeometry(frameOf(model.frame));
-        b->setFont(toQFont(XoColorSelector::fontForTextWithSize(15)));
+        b->setFont(toQFont(XoColorSelector::fontForTextWithSize(kTabFontSize)));
         b->setStyleSheet(flatButtonStyle(model.highlighted));
         const int i = index++;
         QObject::connect(b, &QPushButton::clicked, this, [this, i] {
@@ -143,24 +145,33 @@ void AlertTabsWidget::refresh() {
             auto* badge = new QLabel(toQString(*text), this);
             badge->setObjectName(QStringLiteral("tabBadge"));
             // A long count's font shrinks inside the circle; past its least size the circle grows into a pill.
-            // A badge lies on its tab's corner and takes no tap: a finger on it reaches the tab. The last tab's
-            // keeps inside the page, clear of the window's edge.
+            // A badge lies on its tab's corner and takes no tap: a finger on it reaches the tab.
             badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-            const auto f = *model.badgeFrame(ui::qt::qtTextMetrics());
-            const int w = static_cast<int>(f.size.width);
-            const int x = std::min(static_cast<int>(model.frame.origin.x + f.origin.x),
-                                   static_cast<int>(DetailViewController::kPageWidth) - w - kBadgeEdge);
-            badge->setGeometry(x, static_cast<int>(model.frame.origin.y + f.origin.y), w,
-                               static_cast<int>(f.size.height));
+            const auto f = *model.badgeFrame(ui::qt::qtTextMetrics(), DetailViewController::kPageWidth);
+            badge->setGeometry(static_cast<int>(model.frame.origin.x + f.origin.x),
+                               static_cast<int>(model.frame.origin.y + f.origin.y),
+                               static_cast<int>(std::ceil(f.size.width)), static_cast<int>(f.size.height));
             badge->setFont(toQFont(model.badgeFontFor(ui::qt::qtTextMetrics())));
+            // The last tab's title moves off a pill that the page's edge pushed over it.
+            const double titleRoom =
+                model.titleFrame(ui::qt::qtTextMetrics(), XoColorSelector::fontForTextWithSize(kTabFontSize),
+                                 DetailViewController::kPageWidth)
+                    .width();
+            if (titleRoom < model.frame.width())
+                b->setStyleSheet(flatButtonStyle(model.highlighted) +
+                                 QStringLiteral(" QPushButton { padding-right: %1px; }")
+                                     .arg(static_cast<int>(std::ceil(model.frame.width() - titleRoom))));
             badge->setAlignment(Qt::AlignCenter);
             badge->setStyleSheet(
                 QStringLiteral("QLabel { background: rgb(220, 0, 0); color: white; "
                                "border: 2px solid white; border-radius: 17px; font-weight: bold; }"));
             badge->show();
-            badge->raise();
+            badges.push_back(badge);
         }
     }
+    // Over every tab: a pill reaches over the next tab's edge.
+    for (auto* badge : badges)
+        badge->raise();
     // The current tab's list: the overview, the tasks or the notices.
     const auto list = tabs->currentList();
     // A change of list fades the new one in over 0.5 s while the one left fades out, takes no taps and then goes;

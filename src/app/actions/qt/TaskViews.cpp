@@ -31,7 +31,9 @@ QLabel* sheetTitle(QWidget* parent) {
     auto* title = new QLabel(parent);
     title->setObjectName(QStringLiteral("sheetTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
+    // On the sheet's bar of the edition's title colour: white reads on the first edition's dark green only.
+    title->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }")
+                             .arg(ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name()));
     title->setFont(ui::qt::toQFont(XoColorSelector::fontForTextWithSize(17)));
     title->setGeometry(110, 5, 560, 45);
     return title;

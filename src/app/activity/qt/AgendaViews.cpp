@@ -19,10 +19,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/activity/PlannerGeometry.h"
 #include "app/activity/XoWeekCalendar.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/XoColorSelector.h"
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/time/Calendar.h"
@@ -106,40 +108,74 @@ struct CaptionMinimum {
     bool heldBy(const QRectF& room) const { return room.width() >= width && room.height() >= height; }
 };
 
+// The edition's corporate colour, as the agenda's bars, strips and popover edges take it, and the ink that reads
+// on it.
+QString titleColour() {
+    return ui::qt::toQColor(XoColorSelector::colorForTitles()).name(QColor::HexArgb);
+}
+
+QString titleBarStyle() {
+    return QStringLiteral("background: %1; color: %2;")
+        .arg(titleColour(), ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name());
+}
+
+// A caption's lines in `room`: broken at spaces only (a name never goes letter by letter down a narrow block), a
+// word wider than the room cut with "…", and no more lines than the room's height holds, the last one ending in
+// "…" where words were left out.
+ui::TextBlock captionLines(const std::u16string& caption, const QRectF& room, const ui::FontSpec& font) {
+    const auto& metrics = ui::qt::qtTextMetrics();
+    const auto fits = [&](std::u16string_view t) { return metrics.width(t, font) <= room.width(); };
+    ui::TextBlock block;
+    block.lineHeight = metrics.lineHeight(font);
+    std::u16string line;
+    for (std::size_t at = 0; at <= caption.size();) {
+        const std::size_t space = std::min(caption.find(u' ', at), caption.size());
+        std::u16string word = caption.substr(at, space - at);
+        at = space + 1;
+        if (word.empty())
+            continue;
+        if (!fits(word)) {
+            word = ui::elideTail(word, font, room.width(), metrics);
+            block.truncated = true;
+        }
+        if (line.empty())
+            line = std::move(word);
+        else if (fits(line + u" " + word))
+            line += u" " + word;
+        else
+            block.lines.push_back(std::exchange(line, std::move(word)));
+    }
+    block.lines.push_back(std::move(line));
+    const auto most =
+        std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(room.height() / block.lineHeight + 1e-9)));
+    if (block.lines.size() > most) {
+        const std::u16string rest = block.lines[most - 1] + u" " + block.lines[most];
+        block.lines.resize(most);
+        block.lines.back() = ui::elideTail(rest, font, room.width(), metrics);
+        block.truncated = true;
+    }
+    return block;
+}
+
 // A block narrowed by the activities beside it wraps its caption to many lines: the font shrinks from `start`, down
-// to a readable size, until they all fit the room's height.
+// to a readable size, until its words all fit the room.
 double fittedCaptionSize(const std::u16string& caption, const QRectF& room, double start) {
     ui::FontSpec font = ui::FontSpec::system(start);
-    while (font.size > kSmallestCaptionSize &&
-           ui::layoutText(caption, font, room.width(), ui::kUnlimitedLines, ui::qt::qtTextMetrics()).height() >
-               room.height())
+    while (font.size > kSmallestCaptionSize && captionLines(caption, room, font).truncated)
         font.size -= 1;
     return font.size;
 }
 
 // A count of folded blocks is read as one number, never broken inside it: it takes the block's width but for a thin
-// edge, shrinks until it stays on one line, and where even the smallest size cannot hold it there, its number goes
-// whole on the line below the "+".
+// edge and shrinks until it stays on one line (its block is wide enough for that at the smallest size).
 QRectF countRoom(const QRectF& block) {
     return block.adjusted(2, 5, -2, -5);
 }
 
-std::u16string countCaption(const std::u16string& count, const QRectF& room) {
-    const ui::FontSpec smallest = ui::FontSpec::system(kSmallestCaptionSize);
-    if (count.size() < 2 || ui::qt::qtTextMetrics().width(count, smallest) <= room.width())
-        return count;
-    return count.substr(0, 1) + u"\n" + count.substr(1);
-}
-
 double fittedCountSize(const std::u16string& caption, const QRectF& room, double start) {
-    const auto lines = static_cast<std::size_t>(std::count(caption.begin(), caption.end(), u'\n')) + 1;
     ui::FontSpec font = ui::FontSpec::system(start);
-    while (font.size > kSmallestCaptionSize) {
-        const auto block = ui::layoutText(caption, font, room.width(), ui::kUnlimitedLines, ui::qt::qtTextMetrics());
-        if (block.lines.size() == lines && block.height() <= room.height())
-            break;
+    while (font.size > kSmallestCaptionSize && ui::qt::qtTextMetrics().width(caption, font) > room.width())
         font.size -= 1;
-    }
     return font.size;
 }
 
@@ -152,9 +188,13 @@ void paintBlockFrame(QPainter& p, const QRectF& r, const ui::Color& colour) {
 }
 
 void paintCaption(QPainter& p, const QRectF& room, const std::u16string& caption, double size) {
+    const ui::FontSpec font = ui::FontSpec::system(size);
+    std::u16string shown;
+    for (const auto& line : captionLines(caption, room, font).lines)
+        shown += (shown.empty() ? u"" : u"\n") + line;
     ui::DisplayList text;
-    text.wrappedText(ui::Rect(room.x(), room.y(), room.width(), room.height()), caption, ui::FontSpec::system(size),
-                     ui::Color::white(), ui::TextAlignment::left, ui::kUnlimitedLines);
+    text.wrappedText(ui::Rect(room.x(), room.y(), room.width(), room.height()), shown, font, ui::Color::white(),
+                     ui::TextAlignment::left, ui::kUnlimitedLines);
     ui::qt::paintDisplayList(p, text);
 }
 
@@ -352,8 +392,7 @@ void DayGridWidget::paintEvent(QPaintEvent* event) {
         paintBlockFrame(p, r, b.colour);
         if (!b.foldedIds.empty()) {
             if (const QRectF room = countRoom(r); least.heldBy(room)) {
-                const std::u16string caption = countCaption(b.caption, room);
-                paintCaption(p, room, caption, fittedCountSize(caption, room, start));
+                paintCaption(p, room, b.caption, fittedCountSize(b.caption, room, start));
             }
         } else if (const QRectF room = captionRoom(r, b.locked); least.heldBy(room)) {
             paintCaption(p, room, b.caption, captionSize(b, room, start));
@@ -430,7 +469,7 @@ ActionsPopoverWidget::ActionsPopoverWidget(ui::ScreenPtr screen, XoAccionesActiv
     : QFrame(parent), screen_(std::move(screen)), actions_(actions) {
     setObjectName(QStringLiteral("actionsPopover"));
     setFrameShape(QFrame::Box);
-    setStyleSheet(QStringLiteral("#actionsPopover { background: white; border: 1px solid rgb(32, 85, 39); }"));
+    setStyleSheet(QStringLiteral("#actionsPopover { background: white; border: 1px solid %1; }").arg(titleColour()));
     rebuild();
 }
 
@@ -447,7 +486,7 @@ void ActionsPopoverWidget::rebuild() {
     auto* header = new QLabel(toQString(actions_->headerTitle()), this);
     header->setObjectName(QStringLiteral("popoverTitle"));
     header->setAlignment(Qt::AlignCenter);
-    header->setStyleSheet(QStringLiteral("background: rgb(32, 85, 39); color: white; font-weight: bold;"));
+    header->setStyleSheet(titleBarStyle() + QStringLiteral(" font-weight: bold;"));
     header->setGeometry(5, 5, width - 10, 45);
     int y = 50;
     for (const auto& row : actions_->rows()) {
@@ -541,12 +580,11 @@ AddressPopoverWidget::AddressPopoverWidget(const XoPopOverPendientes& address, Q
     : QFrame(parent), address_(&address) {
     setObjectName(QStringLiteral("addressPopover"));
     setFrameShape(QFrame::Box);
-    setStyleSheet(QStringLiteral("#addressPopover { background: white; border: 1px solid rgb(32, 85, 39); }"));
+    setStyleSheet(QStringLiteral("#addressPopover { background: white; border: 1px solid %1; }").arg(titleColour()));
     const int width = static_cast<int>(XoPopOverPendientes::kWidth);
     title_ = new QLabel(toQString(address.title()), this);
     title_->setAlignment(Qt::AlignCenter);
-    title_->setStyleSheet(QStringLiteral("background: rgb(32, 85, 39); color: white; font-weight: bold; "
-                                         "border: 1px solid black;"));
+    title_->setStyleSheet(titleBarStyle() + QStringLiteral(" font-weight: bold; border: 1px solid black;"));
     title_->setGeometry(5, 5, width - 10, 45);
     int y = 50;
     for (const auto& [title, value] : address.rows()) {
@@ -565,7 +603,7 @@ FilterPopoverWidget::FilterPopoverWidget(ui::ScreenPtr screen, XoDropFilter* fil
     : QFrame(parent), screen_(std::move(screen)), filters_(filters) {
     setObjectName(QStringLiteral("filterPopover"));
     setFrameShape(QFrame::Box);
-    setStyleSheet(QStringLiteral("#filterPopover { background: white; border: 1px solid rgb(32, 85, 39); }"));
+    setStyleSheet(QStringLiteral("#filterPopover { background: white; border: 1px solid %1; }").arg(titleColour()));
     const ui::Size size = filters->contentSize();
     const int width = static_cast<int>(size.width);
     const auto& rows = filters->rows();
@@ -638,7 +676,7 @@ WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : 
     for (int i = 0; i < 5; ++i) {
         auto* day = new QLabel(this);
         day->setAlignment(Qt::AlignCenter);
-        day->setStyleSheet(QStringLiteral("background: rgb(32, 85, 39); color: white;"));
+        day->setStyleSheet(titleBarStyle());
         days_.push_back(day);
         auto* badge = new QLabel(this);
         badge->setAlignment(Qt::AlignCenter);
@@ -654,7 +692,7 @@ WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : 
     close_->setObjectName(QStringLiteral("closeAgenda"));
     create_ = new QPushButton(QStringLiteral("Nueva Actividad"), this);
     create_->setObjectName(QStringLiteral("newActivity"));
-    create_->setStyleSheet(QStringLiteral("background: rgb(32, 85, 39); color: white; font-weight: bold;"));
+    create_->setStyleSheet(titleBarStyle() + QStringLiteral(" font-weight: bold;"));
     create_->hide();  // until the first week is shown
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("gridScroll"));
@@ -672,10 +710,11 @@ WeekCalendarWidget::WeekCalendarWidget(ui::ScreenPtr screen, QWidget* parent) : 
     sourceTitle_ = new QLabel(QStringLiteral("Actividades"), this);
     sourceTitle_->setObjectName(QStringLiteral("sourceTitle"));
     sourceTitle_->setAlignment(Qt::AlignCenter);
-    sourceTitle_->setStyleSheet(QStringLiteral("background: rgb(32, 85, 39); color: white; font-weight: bold;"));
+    sourceTitle_->setStyleSheet(titleBarStyle() + QStringLiteral(" font-weight: bold;"));
     filtersButton_ = new QPushButton(QStringLiteral("Filtros"), sourceTitle_);
     filtersButton_->setObjectName(QStringLiteral("filtersButton"));
-    filtersButton_->setStyleSheet(QStringLiteral("color: white; border: 1px solid white; padding: 2px 6px;"));
+    filtersButton_->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; padding: 2px 6px;")
+                                      .arg(ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name()));
     if (auto* agenda = agendaOf(screen)) {
         agenda->planner().sourceList()->setTextMetrics(&ui::qt::qtTextMetrics());
         source_ = new ui::qt::TableWidget(agenda->planner().sourceList(), this);

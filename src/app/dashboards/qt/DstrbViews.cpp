@@ -26,10 +26,11 @@ T* dstrbScreenAs(const ui::ScreenPtr& s) {
 
 QString dstrbButtonStyle() {
     const ui::Color c = XoColorSelector::colorForTitles();
-    return QStringLiteral("QPushButton { background: rgb(%1, %2, %3); color: white; border-radius: 4px; }")
+    return QStringLiteral("QPushButton { background: rgb(%1, %2, %3); color: %4; border-radius: 4px; }")
         .arg(static_cast<int>(c.red))
         .arg(static_cast<int>(c.green))
-        .arg(static_cast<int>(c.blue));
+        .arg(static_cast<int>(c.blue))
+        .arg(ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name());
 }
 
 }  // namespace

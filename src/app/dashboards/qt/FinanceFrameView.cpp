@@ -52,10 +52,14 @@ FinanceFrameView::FinanceFrameView(ui::ScreenPtr screen, QWidget* parent) : Scre
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("financeTitle"));
     title_->setAlignment(Qt::AlignCenter);
-    title_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-size: 18px; }").arg(titles));
+    // On the edition's title colour, the ink that reads there (white only on the first edition's dark green).
+    const QString ink = financeColour(XoColorSelector::colorForTextOnTitles());
+    title_->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; font-size: 18px; }").arg(titles, ink));
     const QString buttonStyle =
-        QStringLiteral("QPushButton { background: transparent; color: white; border: 1px solid white; "
-                       "border-radius: 4px; padding: 0 6px; }");
+        QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1; "
+                       "border-radius: 4px; padding: 0 6px; }")
+            .arg(ink);
     left_ = new QPushButton(this);
     left_->setObjectName(QStringLiteral("financeLeft"));
     right_ = new QPushButton(this);

@@ -132,8 +132,9 @@ PVHeaderWidget::PVHeaderWidget(ui::ScreenPtr header, QWidget* parent) : ScreenVi
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("headerTitle"));
     title_->setFont(toQFont(XoColorSelector::fontForTextWithSize(kHeaderFontSize)));
-    title_->setStyleSheet(QStringLiteral("color: white; background: %1; padding-left: 10px;")
-                              .arg(toQColor(XoColorSelector::colorForTitles()).name()));
+    title_->setStyleSheet(QStringLiteral("color: %1; background: %2; padding-left: 10px;")
+                              .arg(toQColor(XoColorSelector::colorForTextOnTitles()).name(),
+                                   toQColor(XoColorSelector::colorForTitles()).name()));
     locator_ = new QPushButton(this);
     locator_->setObjectName(QStringLiteral("locator"));
     locator_->setStyleSheet(pdvFlatButtonStyle());
@@ -163,10 +164,44 @@ QRect PVHeaderWidget::rowRect(int row) const {
     return QRect(0, y, width(), h);
 }
 
+QRect PVHeaderWidget::stateTextFrame(int r, int width) const {
+    const int fixed = static_cast<int>(PVHeaderController::kRowHeight);
+    const QRect whole(kLabelX, 0, width - 2 * kLabelX, fixed);
+    QLabel* text = label(r);
+    auto* h = as<PVHeaderController>(screen());
+    if (!text || !h || text->text().isEmpty())
+        return whole;
+    int left = width;
+    int below = 0;
+    for (const auto& b : h->buttons(r, width)) {
+        left = std::min(left, static_cast<int>(b.frame.x()));
+        below = std::max(below, static_cast<int>(b.frame.y() + b.frame.height()));
+    }
+    if (left >= width)
+        return whole;
+    const QFontMetrics metrics(text->font());
+    const auto wrapped = [&](int room) {
+        return metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, text->text());
+    };
+    const int room = left - kLabelX - kValueGap;
+    if (room > 0) {
+        const QRect need = wrapped(room);
+        if (need.width() <= room && need.height() <= fixed)
+            return QRect(kLabelX, 0, room, fixed);
+    }
+    const int padding = static_cast<int>(ui::CellTextLayout::kWrapPadding);
+    return QRect(kLabelX, below + padding, whole.width(), wrapped(whole.width()).height());
+}
+
 int PVHeaderWidget::rowHeightAt(int r, int width) const {
     const int fixed = static_cast<int>(PVHeaderController::kRowHeight);
     QLabel* v = value(r);
-    if (!v || v->isHidden())
+    if (v && v->isHidden()) {
+        // A state text under the buttons: the row grows to hold it, with the kit's padding below.
+        const QRect text = stateTextFrame(r, width);
+        return text.top() > 0 ? text.bottom() + 1 + static_cast<int>(ui::CellTextLayout::kWrapPadding) : fixed;
+    }
+    if (!v)
         return fixed;
     const int text = v->heightForWidth(valueWidth(width, labelWidth(label(r))));
     // A value that fits keeps the row as it is; a longer one gets the row it needs, with the kit's padding.
@@ -282,7 +317,7 @@ void PVHeaderWidget::rebuild() {
             const int x = kLabelX + room + kValueGap;
             value->setGeometry(x, rect.y(), valueWidth(rect.width(), room), rect.height());
         } else {
-            label->setGeometry(rect.x() + kLabelX, rect.y(), rect.width() - 2 * kLabelX, rect.height());
+            label->setGeometry(stateTextFrame(r, rect.width()).translated(rect.topLeft()));
         }
         for (const auto& b : h->buttons(r)) {
             auto* button = new QPushButton(toQString(b.title), this);
@@ -405,8 +440,9 @@ XoCambioFrenteWidget::XoCambioFrenteWidget(ui::ScreenPtr screen, QWidget* parent
     table_ = new ui::qt::TableWidget(this->screen(), this);
     bar_ = new QLabel(toQString(t::kCambioDeFrente), this);
     bar_->setAlignment(Qt::AlignCenter);
-    bar_->setStyleSheet(QStringLiteral("color: white; background: %1; border: 1px solid black;")
-                            .arg(toQColor(XoColorSelector::colorForTitles()).name()));
+    bar_->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid black;")
+                            .arg(toQColor(XoColorSelector::colorForTextOnTitles()).name(),
+                                 toQColor(XoColorSelector::colorForTitles()).name()));
     cerrar_ = new QPushButton(toQString(t::kCerrar), this);
     cerrar_->setObjectName(QStringLiteral("cerrar"));
     confirmar_ = new QPushButton(toQString(t::kConfirmar), this);

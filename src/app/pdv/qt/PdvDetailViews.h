@@ -27,7 +27,9 @@ void registerPdvDetailViews();
 
 // The header: the flat title bar with the point of sale's name (and the locator button), one row per header row
 // (a label and its value, which wraps inside the row), and the change row's buttons. A row whose value needs more
-// lines than the row's height holds grows to fit them, and the rows below move down by as much.
+// lines than the row's height holds grows to fit them, and the rows below move down by as much. The change row's
+// state text keeps clear of the buttons placed in its row: left of them where it wraps into the row there, under
+// them (the row grows) where the pane leaves too little room.
 class PVHeaderWidget : public ui::qt::ScreenView {
   public:
     PVHeaderWidget(ui::ScreenPtr header, QWidget* parent);
@@ -53,6 +55,8 @@ class PVHeaderWidget : public ui::qt::ScreenView {
     void rebuild();
     // The height of row `r` at `width`: its fixed height, or what its wrapped value needs.
     int rowHeightAt(int r, int width) const;
+    // Where the change row's state text goes, from the row's top, in a header `width` wide.
+    QRect stateTextFrame(int r, int width) const;
 
     QLabel* title_ = nullptr;
     QPushButton* locator_ = nullptr;

@@ -38,9 +38,10 @@ constexpr int kTimeHeight = 40;
 constexpr int kNoonHour = 12;
 
 QString answerButtonStyle(double radius) {
-    return QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %1; border-radius: %2px; }")
+    return QStringLiteral("QPushButton { color: %3; background: %1; border: 1px solid %1; border-radius: %2px; }")
         .arg(ui::qt::toQColor(XoColorSelector::colorForTitles()).name())
-        .arg(radius);
+        .arg(radius)
+        .arg(ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name());
 }
 
 }  // namespace

@@ -47,8 +47,9 @@ constexpr int kVolEditorY = 50;
 constexpr int kVolEditorHeight = 536;
 
 QString volBarButtonStyle() {
-    return QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid black; }")
-        .arg(ui::qt::toQColor(XoColorSelector::colorForTitles()).name());
+    return QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid black; }")
+        .arg(ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name(),
+             ui::qt::toQColor(XoColorSelector::colorForTitles()).name());
 }
 
 QPushButton* volFlatButton(const char16_t* text, QWidget* parent, const char* name) {
@@ -353,8 +354,9 @@ XoVolumePotentialWidget::XoVolumePotentialWidget(ui::ScreenPtr screen, QWidget* 
     for (int c = 0; c < kVolColumns; ++c) {
         auto* l = new QLabel(ui::qt::toQString(captions[c]), header_);
         l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(
-            QStringLiteral("color: white; border: 1px solid black; font-size: %1px;").arg(c == 5 ? 14 : 15));
+        l->setStyleSheet(QStringLiteral("color: %1; border: 1px solid black; font-size: %2px;")
+                             .arg(ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name())
+                             .arg(c == 5 ? 14 : 15));
         l->setGeometry(starts[c], 0, widths[c], kVolColumnHeaderHeight);
     }
     grid_ = new VolumeDataGrid(weak, this);
@@ -446,8 +448,9 @@ XoVPItemWidget::XoVPItemWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenVi
     setAutoFillBackground(true);
     title_ = new QLabel(this);
     title_->setAlignment(Qt::AlignCenter);
-    title_->setStyleSheet(QStringLiteral("color: white; background: %1; border: 1px solid black;")
-                              .arg(ui::qt::toQColor(XoColorSelector::colorForTitles()).name()));
+    title_->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid black;")
+                              .arg(ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name(),
+                                   ui::qt::toQColor(XoColorSelector::colorForTitles()).name()));
     save_ = volFlatButton(vol_t::kCrear, this, "save");
     clear_ = volFlatButton(vol_t::kLimpiar, this, "clear");
     cancel_ = volFlatButton(vol_t::kCancelar, this, "cancelItem");

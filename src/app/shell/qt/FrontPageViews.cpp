@@ -179,12 +179,13 @@ void FrontPageWidget::paintEvent(QPaintEvent*) {
         QFont font = toQFont(XoColorSelector::fontForTextWithSize(20));
         font.setBold(true);
         painter.setFont(font);
-        painter.setPen(Qt::white);
+        // White reads on the first edition's dark green only.
+        painter.setPen(toQColor(XoColorSelector::colorForTextOnTitles()));
         painter.drawText(bar, Qt::AlignCenter, toQString(p->title()));
     }
     if (p->rightButtonTitle()) {
         painter.setFont(toQFont(XoColorSelector::fontForTextWithSize(16)));
-        painter.setPen(Qt::white);
+        painter.setPen(toQColor(XoColorSelector::colorForTextOnTitles()));
         painter.drawText(bar.adjusted(0, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter,
                          toQString(*p->rightButtonTitle()));
     }

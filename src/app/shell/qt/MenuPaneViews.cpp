@@ -267,9 +267,11 @@ void RootViewControllerWidget::buildGrid() {
     message_->setObjectName(QStringLiteral("syncMessage"));
     message_->setWordWrap(true);
     message_->setAlignment(Qt::AlignCenter);
-    message_->setStyleSheet(QStringLiteral("color: white; background: %1; border: 1.5px solid black; "
+    // White reads on the first edition's dark green only; the second's light green takes the ink of its bars.
+    message_->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1.5px solid black; "
                                            "border-radius: 3px;")
-                                .arg(cssColor(XoColorSelector::colorForTitles())));
+                                .arg(cssColor(XoColorSelector::colorForTextOnTitles()),
+                                     cssColor(XoColorSelector::colorForTitles())));
     message_->setGraphicsEffect(new QGraphicsOpacityEffect(message_));
     message_->hide();
 }

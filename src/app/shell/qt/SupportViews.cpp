@@ -77,13 +77,16 @@ QPushButton* supportSheetHeader(QWidget* parent, const ui::Rect& frame, QLabel*&
     title->setObjectName(QStringLiteral("title"));
     title->setGeometry(0, 0, static_cast<int>(frame.width()), static_cast<int>(frame.height()));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: white; background: transparent; font-weight: bold;"));
+    // White reads on the first edition's dark green only.
+    const QString ink = toQColor(XoColorSelector::colorForTextOnTitles()).name();
+    title->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-weight: bold;").arg(ink));
     auto* close = new QPushButton(toQString(support_screen::kCerrar), bar);
     close->setObjectName(QStringLiteral("cerrar"));
     close->setGeometry(static_cast<int>(frame.width()) - 80, 10, 70, 30);
     close->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid white;"
-                       " border-radius: 4px; }"));
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1;"
+                       " border-radius: 4px; }")
+            .arg(ink));
     return close;
 }
 

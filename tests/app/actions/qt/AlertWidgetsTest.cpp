@@ -14,13 +14,16 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
 
 #include "AlertFixture.h"
 #include "app/actions/AlertFrontPageTabs.h"
 #include "app/actions/AlertLists.h"
 #include "app/actions/qt/AlertViews.h"
 #include "app/resources/AppImages.h"
+#include "app/shell/XoColorSelector.h"
 #include "app/shell/qt/FrontPageViews.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/CardListWidget.h"
 #include "platform/ui/qt/DisplayListPainter.h"
@@ -135,19 +138,56 @@ TEST_F(AlertWidgetsTest, TheFrontPageShowsTheAlertTabWithItsBadgeOverTheOverview
     window_->grab().save(QStringLiteral("alerts-front-page.png"));
 }
 
-// The badge keeps the 35-point circle the front page gives it up to a field representative's counts, its font
-// smaller for a long count: a circle widened to the left covered the end of "Alertas" (650 alerts at the demo's
-// scale 50, 3,250 at 250, some 13,000 at 999).
-TEST_F(AlertWidgetsTest, ALongBadgeCountShrinksInsideItsCircle) {
-    for (const int count : {8, 650, 3250, 13000}) {
-        SCOPED_TRACE(count);
-        AlertFrontPageTabs::TabButton button;
-        button.count = count;
-        const auto frame = button.badgeFrame(ui::qt::qtTextMetrics());
-        ASSERT_TRUE(frame);
-        EXPECT_EQ(*frame, ui::Rect(80, -15, 35, 35));
-        const QFontMetrics metrics(ui::qt::toQFont(button.badgeFontFor(ui::qt::qtTextMetrics())));
-        EXPECT_LE(metrics.horizontalAdvance(QString::number(count)), 35 - 2 * 3);
+// A tab's badge keeps the 35-point circle up to three digits; a field representative's longer counts (some 6,000
+// tasks and 13,000 alerts at the demo's scale 999, 46,000 for the largest) keep a font that reads and widen the
+// badge into a pill that holds them inside its ring, clear of every tab's title and inside the page.
+TEST_F(AlertWidgetsTest, ALongBadgeCountReadsWholeBesideTheTabsTitles) {
+    auto* tabs = showFrontPage();
+    ASSERT_TRUE(tabs);
+    const auto front = std::dynamic_pointer_cast<AlertFrontPageTabs>(page_->tabs());
+    ASSERT_TRUE(front);
+    const auto buttons = front->buttons();
+    ASSERT_EQ(buttons.size(), 3u) << "Alertas, Tareas, Avisos";
+    const ui::FontSpec titleFont = XoColorSelector::fontForTextWithSize(15);
+    const QFontMetrics titleMetrics(ui::qt::toQFont(titleFont));
+    for (const int count : {8, 650, 5994, 12987, 45954}) {
+        for (auto button : buttons) {
+            SCOPED_TRACE(platform::u8(button.title) + " " + std::to_string(count));
+            button.count = count;
+            const auto frame = button.badgeFrame(ui::qt::qtTextMetrics(), DetailViewController::kPageWidth);
+            ASSERT_TRUE(frame);
+            const ui::FontSpec font = button.badgeFontFor(ui::qt::qtTextMetrics());
+            EXPECT_GE(font.size, 12) << "the count's font is too small to read";
+            if (count < 100)
+                EXPECT_TRUE(frame->width() == 35 && frame->height() == 35) << "the circle is kept";
+            const QFontMetrics metrics(ui::qt::toQFont(font));
+            const QRect text = metrics.boundingRect(QString::number(count));
+            const int ring = 2 * (2 + 3);  // the white ring and the padding inside it, each side
+            EXPECT_LE(text.width() + ring, frame->width()) << "the count touches its ring";
+            EXPECT_LE(text.height() + 4, frame->height());
+            const QRect badge =
+                ui::qt::toQRect(*frame).toRect().translated(ui::qt::toQRect(button.frame).toRect().topLeft());
+            EXPECT_GE(badge.left(), 0);
+            EXPECT_LE(badge.right(), static_cast<int>(DetailViewController::kPageWidth) - 4);
+            // Each title in its band, the others' where they are with a short count: none under the badge.
+            std::vector<QRect> titles;
+            for (auto other : buttons) {
+                if (other.title == button.title)
+                    other = button;
+                else
+                    other.count = 8;
+                const QRect band =
+                    ui::qt::toQRect(other.titleFrame(ui::qt::qtTextMetrics(), titleFont,
+                                                     DetailViewController::kPageWidth))
+                        .toRect()
+                        .translated(ui::qt::toQRect(other.frame).toRect().topLeft());
+                const QRect title = QStyle::alignedRect(
+                    Qt::LeftToRight, Qt::AlignCenter, titleMetrics.boundingRect(ui::qt::toQString(other.title)).size(),
+                    band);
+                EXPECT_TRUE(band.contains(title)) << platform::u8(other.title) << " does not fit its band";
+                EXPECT_FALSE(badge.intersects(title)) << "the badge covers " << platform::u8(other.title);
+            }
+        }
     }
 }
 
@@ -258,15 +298,20 @@ TEST_F(AlertWidgetsTest, AThousandAlertListBuildsOnlyTheRowsOnScreen) {
     auto* tabs = showFrontPage();
     auto* overview = overviewOf(tabs);
     ASSERT_TRUE(overview);
-    // The four-digit badge keeps its 35-point circle, its text inside it in a smaller font.
+    // The four-digit badge holds its count inside its ring, in a smaller font that still reads.
     QLabel* badge = nullptr;
     for (auto* label : tabs->findChildren<QLabel*>(QStringLiteral("tabBadge")))
         if (label->text() == QStringLiteral("1008"))
             badge = label;
     ASSERT_TRUE(badge);
-    EXPECT_EQ(badge->size(), QSize(35, 35));
-    EXPECT_LT(badge->font().pixelSize() > 0 ? badge->font().pixelSize() : badge->font().pointSizeF(), 14);
-    EXPECT_LE(QFontMetrics(badge->font()).horizontalAdvance(badge->text()), 35 - 2 * 3);
+    EXPECT_EQ(badge->height(), 35);
+    EXPECT_GE(badge->width(), 35);
+    EXPECT_LE(QFontMetrics(badge->font()).horizontalAdvance(badge->text()) + 2 * (2 + 3), badge->width());
+    // The pill reaches over the next tab's edge: it is drawn above it.
+    const auto drawn = tabs->children();
+    for (auto* tab : tabs->tabButtons())
+        if (tab->geometry().intersects(badge->geometry()))
+            EXPECT_GT(drawn.indexOf(badge), drawn.indexOf(tab)) << tab->text().toStdString() << " covers the badge";
     data_->listReads = 0;
     QTest::mouseClick(overview->headers().at(2), Qt::LeftButton);  // critical, high, medium, low
     std::shared_ptr<XoAlertExpandList> list;

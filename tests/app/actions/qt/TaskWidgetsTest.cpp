@@ -7,6 +7,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +22,7 @@
 #include "app/resources/AppImages.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/qt/FrontPageViews.h"
+#include "app/shell/qt/InkContrast.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/Fade.h"
 #include "platform/ui/qt/MainLoopBridge.h"
@@ -228,6 +230,40 @@ TEST_F(TaskWidgetsTest, TheTaskSheetsRealizadaClosesIt) {
     EXPECT_TRUE(ui::qt::testing::processUntil([&] { return window_->navigator().modals().empty(); }));
     EXPECT_EQ(tasks_->findTask(u"T1")->row.status, u"E0003");
     EXPECT_EQ(tabs_->buttons()[1].badge(), std::optional<std::u16string>(u"2"));
+}
+
+// The second edition's task sheet: its title on the light green bar reads (white read at about 2:1).
+TEST_F(TaskWidgetsTest, TheTaskSheetsTitleReadsInTheSecondEdition) {
+    window_.reset();
+    install(testing::variantWith(u"VOQ"));
+    window_ = std::make_unique<ui::qt::AppWindow>();
+    AppContext::current().navigator = &window_->navigator();
+    AppContext::current().alerts = &window_->alerts();
+    window_->show();
+    auto* tabs = showFrontPage();
+    ASSERT_TRUE(tabs);
+    QTest::mouseClick(tabs->tabButtons().at(1), Qt::LeftButton);  // "Tareas"
+    ui::qt::TableWidget* list = nullptr;
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] {
+        list = dynamic_cast<ui::qt::TableWidget*>(tabs->overviewView());
+        return list && list->screen() == tabs_->taskList() && list->rectFor({0, 0});
+    }));
+    ui::qt::testing::processFor(0.6);  // the list's fade in
+    QTest::mouseClick(list->canvas(), Qt::LeftButton, {}, list->rectFor({0, 0})->center().toPoint());
+    std::shared_ptr<XoTareaDetail> detail;
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return (detail = presented<XoTareaDetail>()) != nullptr; }));
+    auto* view = viewOf<actionsqt::TaskDetailWidget>(detail);
+    ASSERT_TRUE(view);
+    ui::qt::testing::processFor(1.0);  // the sheet's fade, slow under the sanitizers
+    QLabel* title = view->titleLabel();
+    ASSERT_EQ(title->text(), QStringLiteral("Tarea en Bar Sol"));
+    const QFontMetrics metrics(title->font());
+    const QRect ink = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                          metrics.boundingRect(title->text()).size() + QSize(8, 4), title->rect());
+    const testing::InkOnGround look =
+        testing::inkOnGround(window_->grab(ink.translated(title->mapTo(window_.get(), QPoint(0, 0)))).toImage());
+    EXPECT_GE(look.contrast, 4.5) << "the title on " << QColor::fromRgb(look.ground).name().toStdString()
+                                  << " has a contrast of " << look.contrast;
 }
 
 TEST_F(TaskWidgetsTest, TheNoticeSheetsAceptarRecordsTheDecision) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QRect>
+#include <QtGui/QFontMetricsF>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTimeEdit>
 
+#include <algorithm>
 #include <future>
 #include <optional>
 #include <tuple>
@@ -21,8 +23,10 @@
 #include "app/activity/XoWeekCalendar.h"
 #include "app/activity/qt/AgendaViews.h"
 #include "app/shell/ShellFixture.h"
+#include "app/shell/qt/InkContrast.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/DrawnTexts.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/text/Utf.h"
@@ -92,6 +96,22 @@ class SliversBesideABlockWeek : public AgendaWeekSource {
         p.bpRole = u"ZCRPDV";
         p.bpName = u"Taberna Los Arcos";
         return p;
+    }
+};
+
+// A half-hour slot of 1,200 visits side by side, as a week at the demo's scale 999 has: long names, short blocks.
+class CrowdedHalfHourWeek : public AgendaWeekSource {
+  public:
+    static constexpr int kVisits = 1200;
+    Week week(platform::Date, platform::Date) override {
+        Week w;
+        const double width = 136.0 / kVisits;
+        for (int i = 0; i < kVisits; ++i)
+            w.blocks.push_back(AgendaBlock{u"V" + platform::u16(std::to_string(i)),
+                                           (i % 2 ? u"Pub La Luna " : u"Cervecería El Grifo ") +
+                                               platform::u16(std::to_string(i + 1)),
+                                           ui::Rect(2 + width * i, 756, width, 42), ui::Color::rgb(32, 85, 39, 0.9)});
+        return w;
     }
 };
 
@@ -316,7 +336,8 @@ TEST_F(AgendaWidgetsTest, ALockedBlocksCaptionKeepsOffItsLockAndANarrowBlocksFit
     bool lock = false, caption = false;
     for (const auto& t : testsupport::textfit::shownTexts(window_.get())) {
         lock = lock || (t.widget == view->grid() && t.kind == QStringLiteral("icono dibujado"));
-        caption = caption || (t.widget == view->grid() && t.text == QStringLiteral("Bar Sol Mayor de Madrid"));
+        caption = caption || (t.widget == view->grid() &&
+                              QString(t.text).replace(u'\n', u' ') == QStringLiteral("Bar Sol Mayor de Madrid"));
     }
     EXPECT_TRUE(lock);
     EXPECT_TRUE(caption);
@@ -360,29 +381,30 @@ TEST_F(AgendaWidgetsTest, ARefusedDragOfALockedBlockTurnsNoWeek) {
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Semana 10 (Mar 7 - Mar 11, 2016)"));
 }
 
-// A slot of 500 visits side by side: the first three keep a readable width, a count block stands for the rest and
-// reads "+497", and no caption spills over its neighbours. A tap on the count lists the visits it stands for, and
+// A slot of 500 visits side by side: the first two keep a readable width, a count block stands for the rest and
+// reads "+498", and no caption spills over its neighbours. A tap on the count lists the visits it stands for, and
 // one chosen there opens its actions.
 TEST_F(AgendaWidgetsTest, ACrowdedSlotKeepsReadableBlocksAndACountOfTheRestThatListsThem) {
     auto* view = openPlanner(std::make_shared<SliversBesideABlockWeek>());
     ASSERT_TRUE(view);
     ui::qt::testing::processFor(0.6);
-    ASSERT_EQ(agenda_->blocks().size(), 1u + kFoldedShown + 1u) << "the wide block, three of the slot and the count";
+    ASSERT_EQ(agenda_->blocks().size(), 1u + kFoldedShown + 1u) << "the wide block, two of the slot and the count";
     const AgendaBlock* count = nullptr;
     for (const auto& b : agenda_->blocks()) {
-        EXPECT_GE(b.frame.width(), kMinBlockWidth) << platform::u8(b.caption);
         if (!b.foldedIds.empty())
             count = &b;
+        else
+            EXPECT_GE(b.frame.width(), kMinBlockWidth) << platform::u8(b.caption);
     }
     ASSERT_TRUE(count);
-    EXPECT_EQ(count->caption, u"+497");
-    EXPECT_EQ(count->foldedIds.size(), 497u);
+    EXPECT_EQ(count->caption, u"+498");
+    EXPECT_EQ(count->foldedIds.size(), 498u);
     QStringList captions;
     for (const auto& t : testsupport::textfit::shownTexts(window_.get()))
         if (t.widget == view->grid() && !t.text.isEmpty())
             captions << t.text;
     EXPECT_TRUE(captions.contains(QStringLiteral("Bar Sol"))) << captions.join(u',').toStdString();
-    EXPECT_TRUE(captions.contains(QStringLiteral("+497"))) << captions.join(u',').toStdString();
+    EXPECT_TRUE(captions.contains(QStringLiteral("+498"))) << captions.join(u',').toStdString();
     QStringList unfit;
     for (const auto& m : testsupport::textfit::misfits(window_.get(), QStringLiteral("XoWeekCalendar")))
         unfit << m;
@@ -397,7 +419,7 @@ TEST_F(AgendaWidgetsTest, ACrowdedSlotKeepsReadableBlocksAndACountOfTheRestThatL
     std::shared_ptr<XoSlotActivities> list;
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return (list = agenda_->slotList()) != nullptr; }))
         << "the count opened no list";
-    EXPECT_EQ(list->numberOfRows(0), 497);
+    EXPECT_EQ(list->numberOfRows(0), 498);
     EXPECT_EQ(list->cell({0, 0}).texts.at(0), u"Taberna Los Arcos");
     auto* table = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(list));
     ASSERT_TRUE(table);
@@ -409,6 +431,95 @@ TEST_F(AgendaWidgetsTest, ACrowdedSlotKeepsReadableBlocksAndACountOfTheRestThatL
         << "the visit chosen in the list opened no actions";
     EXPECT_EQ(agenda_->actions()->activity().id, firstFolded);
     EXPECT_FALSE(agenda_->slotList());
+}
+
+// The names in a crowded half-hour slot read as words: no line holds a piece of a word but one cut with "…", no
+// caption runs past its block's bottom, and the count of the rest ("+1198") stays on one line.
+TEST_F(AgendaWidgetsTest, ACrowdedSlotsNamesBreakAtWordsInsideTheirBlocks) {
+    auto* view = openPlanner(std::make_shared<CrowdedHalfHourWeek>());
+    ASSERT_TRUE(view);
+    ui::qt::testing::processFor(0.6);
+    ASSERT_EQ(agenda_->blocks().size(), kFoldedShown + 1u);
+    for (const auto& b : agenda_->blocks())
+        if (b.foldedIds.empty())
+            EXPECT_GE(b.frame.width(), kMinBlockWidth) << platform::u8(b.caption);
+    view->gridScroll()->ensureVisible(60, 780);
+    const ui::qt::DrawnTexts::Recording recording;
+    view->grid()->repaint();
+    int names = 0;
+    bool count = false;
+    for (const auto& t : ui::qt::DrawnTexts::of(view->grid())) {
+        if (!t.box.intersects(QRectF(0, 756, 140, 42)))
+            continue;
+        SCOPED_TRACE(t.shown.toStdString());
+        const QStringList lines = t.shown.split(u'\n');
+        EXPECT_LE(lines.size() * QFontMetricsF(t.font).lineSpacing(), t.box.height() + 0.5)
+            << "the caption runs past its block's bottom";
+        if (t.shown.startsWith(u'+')) {
+            count = true;
+            EXPECT_EQ(t.shown, QStringLiteral("+1198"));
+            continue;
+        }
+        ++names;
+        const QStringList whole = (t.text.contains(QStringLiteral("Pub")) ? QStringLiteral("Pub La Luna 2")
+                                                                          : QStringLiteral("Cervecería El Grifo 1"))
+                                      .split(u' ');
+        for (const QString& line : lines)
+            for (QString word : line.split(u' ', Qt::SkipEmptyParts)) {
+                const bool cut = word.endsWith(QChar(0x2026));
+                if (cut)
+                    word.chop(1);
+                const bool known = std::any_of(whole.begin(), whole.end(), [&](const QString& w) {
+                    return cut ? w.startsWith(word) : w == word;
+                });
+                EXPECT_TRUE(known) << "«" << word.toStdString() << "» is a piece of a word";
+            }
+    }
+    EXPECT_EQ(names, static_cast<int>(kFoldedShown));
+    EXPECT_TRUE(count) << "no count drawn";
+    window_->grab().save(QStringLiteral("agenda-crowded-half-hour.png"));
+}
+
+// The agenda's bars in each edition: the day strip, the list's bar with "Filtros" and "Nueva Actividad" take the
+// edition's corporate colour (no first-edition green in the second) and an ink that reads on it.
+TEST_F(AgendaWidgetsTest, TheAgendasBarsTakeTheEditionsColourAndTheirTextsRead) {
+    const QColor firstEditionGreen(32, 85, 39);
+    for (const std::u16string mode : {u"ZOLT", u"VOQ"}) {
+        SCOPED_TRACE(platform::u8(mode));
+        agenda_.reset();
+        window_.reset();
+        install(testing::variantWith(mode));
+        AppContext& c = AppContext::current();
+        c.timeZone = zone_;
+        c.clock = &clock_;
+        window_ = std::make_unique<ui::qt::AppWindow>();
+        c.navigator = &window_->navigator();
+        c.alerts = &window_->alerts();
+        window_->show();
+        auto* view = openPlanner(std::make_shared<OneBlockWeek>());
+        ASSERT_TRUE(view);
+        ui::qt::testing::processFor(0.6);
+        std::vector<QWidget*> bars(view->dayLabels().begin(), view->dayLabels().end());
+        bars.push_back(view->findChild<QWidget*>(QStringLiteral("sourceTitle")));
+        bars.push_back(view->findChild<QWidget*>(QStringLiteral("newActivity")));
+        for (QWidget* bar : bars) {
+            ASSERT_TRUE(bar && bar->isVisible());
+            SCOPED_TRACE(bar->objectName().toStdString());
+            const QImage image = bar->grab().toImage();
+            const testing::InkOnGround look = testing::inkOnGround(image);
+            EXPECT_GE(look.contrast, 4.5) << "its text on " << QColor::fromRgb(look.ground).name().toStdString()
+                                          << " has a contrast of " << look.contrast;
+            if (mode == u"ZOLT")
+                continue;
+            int green = 0;
+            const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+            for (int y = 0; y < pixels.height(); ++y)
+                for (int x = 0; x < pixels.width(); ++x)
+                    green += QColor::fromRgb(pixels.pixel(x, y)) == firstEditionGreen ? 1 : 0;
+            EXPECT_EQ(green, 0) << "it keeps the first edition's green";
+        }
+        window_->grab().save(QStringLiteral("agenda-%1.png").arg(QString::fromStdU16String(mode)));
+    }
 }
 
 // The loading overlay: over the whole agenda with its text while the first week is built, over the day grid

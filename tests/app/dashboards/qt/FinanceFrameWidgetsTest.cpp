@@ -24,6 +24,7 @@
 #include "app/dashboards/qt/FinanceFrameView.h"
 #include "app/resources/AppImages.h"
 #include "app/shell/ShellFixture.h"
+#include "app/shell/qt/InkContrast.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Calendar.h"
 #include "platform/ui/qt/AppWindow.h"
@@ -205,6 +206,29 @@ TEST_F(FinanceFrameWidgetsTest, ALongTitleIsShortenedBetweenTheButtons) {
     ASSERT_TRUE(view);
     EXPECT_TRUE(view->titleLabel()->text().endsWith(QStringLiteral("…"))) << view->titleLabel()->text().toStdString();
     expectTextsFit(*s, *view);
+}
+
+// The finance screens are the second edition's: their title and the bar's buttons read on its light green (white
+// read at about 2:1).
+TEST_F(FinanceFrameWidgetsTest, TheTitleAndTheBarsButtonsRead) {
+    auto s = std::make_shared<SituacionFinancieraViewController>(kFinWidgetPdv);
+    auto* view = push(s);
+    ASSERT_TRUE(view);
+    QLabel* title = view->titleLabel();
+    ASSERT_FALSE(title->text().isEmpty());
+    const QRect middle(title->width() / 2 - 60, 4, 120, title->height() - 8);
+    std::vector<std::pair<QWidget*, QRect>> parts = {{title, middle}};
+    for (QPushButton* b : {view->leftButton(), view->rightButton()})
+        if (b->isVisible() && !b->text().isEmpty())
+            parts.emplace_back(b, b->rect().adjusted(3, 3, -3, -3));
+    ASSERT_GE(parts.size(), 2u) << "the bar shows no button";
+    for (const auto& [part, area] : parts) {
+        SCOPED_TRACE(part->objectName().toStdString());
+        const testing::InkOnGround look =
+            testing::inkOnGround(window_->grab(area.translated(part->mapTo(window_.get(), QPoint(0, 0)))).toImage());
+        EXPECT_GE(look.contrast, 4.5) << "its text on " << QColor::fromRgb(look.ground).name().toStdString()
+                                      << " has a contrast of " << look.contrast;
+    }
 }
 
 TEST_F(FinanceFrameWidgetsTest, EveryFinanceScreensTextsFitTheirCells) {

@@ -5,10 +5,13 @@
 #include <QtGui/QFontMetrics>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QStyle>
 
 #include "app/pdv/DetailFixture.h"
 #include "app/pdv/qt/PdvDetailViews.h"
 #include "app/resources/AppImages.h"
+#include "app/shell/qt/InkContrast.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtAlertPresenter.h"
@@ -55,6 +58,16 @@ class PdvDetailWidgetsTest : public testing::DetailTest {
     pdvqt::PVControllerWidget* show(const std::u16string& key) {
         detail_ = std::make_shared<PVController>(false, key);
         window_->navigator().showSplitView(nullptr, detail_);
+        ui::qt::testing::processFor(0.4);
+        return dynamic_cast<pdvqt::PVControllerWidget*>(window_->navigator().viewFor(detail_));
+    }
+    // The container of `key` in the detail pane, or as the root copy in the master pane.
+    pdvqt::PVControllerWidget* showIn(bool root, const std::u16string& key) {
+        detail_ = std::make_shared<PVController>(root, key);
+        if (root)
+            window_->navigator().showSplitView(detail_, nullptr);
+        else
+            window_->navigator().showSplitView(nullptr, detail_);
         ui::qt::testing::processFor(0.4);
         return dynamic_cast<pdvqt::PVControllerWidget*>(window_->navigator().viewFor(detail_));
     }
@@ -216,13 +229,7 @@ TEST_F(PdvDetailWidgetsTest, EveryHeaderValueFitsItsRowInTheDetailAndTheMasterPa
     store_->distributors[testing::kBarSolKey] = longName;
     for (const bool root : {false, true}) {
         SCOPED_TRACE(root ? "root copy in the master pane" : "detail pane");
-        detail_ = std::make_shared<PVController>(root, testing::kBarSolKey);
-        if (root)
-            window_->navigator().showSplitView(detail_, nullptr);
-        else
-            window_->navigator().showSplitView(nullptr, detail_);
-        ui::qt::testing::processFor(0.4);
-        auto* view = dynamic_cast<pdvqt::PVControllerWidget*>(window_->navigator().viewFor(detail_));
+        auto* view = showIn(root, testing::kBarSolKey);
         ASSERT_NE(view, nullptr);
         auto* header = view->header();
         ASSERT_NE(header, nullptr);
@@ -266,19 +273,84 @@ TEST_F(PdvDetailWidgetsTest, EveryHeaderCaptionShowsWholeBesideItsValue) {
     store_->distributors[testing::kBarSolKey] = u"Distribuciones y Suministros Hosteleros del Levante y la Costa S.L.";
     for (const bool root : {false, true}) {
         SCOPED_TRACE(root ? "root copy in the master pane" : "detail pane");
-        detail_ = std::make_shared<PVController>(root, testing::kBarSolKey);
-        if (root)
-            window_->navigator().showSplitView(detail_, nullptr);
-        else
-            window_->navigator().showSplitView(nullptr, detail_);
-        ui::qt::testing::processFor(0.4);
-        auto* view = dynamic_cast<pdvqt::PVControllerWidget*>(window_->navigator().viewFor(detail_));
+        auto* view = showIn(root, testing::kBarSolKey);
         ASSERT_NE(view, nullptr);
         ASSERT_NE(view->header(), nullptr);
         QStringList unfit;
         for (const auto& m : testsupport::textfit::misfits(view->header(), QStringLiteral("PVController")))
             unfit << m;
         EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
+    }
+}
+
+// A request sent for approval: the change row's state text wraps beside the "WorkFlow" button that the role adds
+// to its row, whole and uncovered, in the detail pane and in the master pane's root copy (which has the second
+// "WorkFlow" row below).
+TEST_F(PdvDetailWidgetsTest, TheSentRequestReadsWholeBesideTheWorkFlowButton) {
+    addFull(head(testing::kBarSolKey, u"Bar Sol", u"FA", u"X"));
+    for (const bool root : {false, true}) {
+        SCOPED_TRACE(root ? "root copy in the master pane" : "detail pane");
+        auto* view = showIn(root, testing::kBarSolKey);
+        auto* header = view ? view->header() : nullptr;
+        ASSERT_NE(header, nullptr);
+        const auto rows = detail_->headerController()->rows();
+        const int change = static_cast<int>(std::find(rows.begin(), rows.end(), PVHeaderController::Row::cambio) -
+                                            rows.begin());
+        QLabel* state = header->label(change);
+        ASSERT_NE(state, nullptr);
+        ASSERT_EQ(state->text(), QStringLiteral("Enviada petición de cambio de frente con aprobación"));
+        const auto buttons = header->buttons();
+        ASSERT_FALSE(buttons.empty());
+        EXPECT_EQ(buttons[0]->text(), QStringLiteral("WorkFlow"));
+        const QFontMetrics metrics(state->font());
+        const QRect text = QStyle::alignedRect(
+            Qt::LeftToRight, state->alignment(),
+            metrics.boundingRect(QRect(0, 0, state->width(), 10000), Qt::TextWordWrap, state->text()).size(),
+            state->geometry());
+        for (auto* b : buttons)
+            EXPECT_FALSE(text.intersects(b->geometry()))
+                << b->text().toStdString() << " covers the state text " << text.x() << "," << text.y() << " "
+                << text.width() << "x" << text.height();
+        EXPECT_TRUE(header->rowRect(change).contains(text));
+        for (auto* b : buttons)
+            EXPECT_TRUE(header->rect().contains(b->geometry()))
+                << "the header cuts " << b->text().toStdString() << " at " << b->geometry().y();
+        QStringList unfit;
+        for (const auto& m : testsupport::textfit::misfits(view, QStringLiteral("PVController")))
+            unfit << m;
+        EXPECT_TRUE(unfit.isEmpty()) << unfit.join(u'\n').toStdString();
+        header->grab().save(root ? QStringLiteral("pdv-root-header-request.png")
+                                 : QStringLiteral("pdv-detail-header-request.png"));
+    }
+}
+
+// In each edition the header's title bar and its flat buttons (the locator's, the change row's) read: the second
+// edition's light green takes a dark ink, where white read at a contrast of about 2:1.
+TEST_F(PdvDetailWidgetsTest, TheHeadersTitleAndButtonsReadInBothEditions) {
+    for (const std::u16string mode : {u"ZOLT", u"VOQ"}) {
+        SCOPED_TRACE(platform::u8(mode));
+        window_.reset();
+        use(mode, u"GC");
+        openWindow();
+        store_->own.clear();
+        addFull(head(testing::kBarSolKey, u"Bar Sol", u"RC"));
+        auto* view = show(testing::kBarSolKey);
+        ASSERT_NE(view, nullptr);
+        auto* header = view->header();
+        ASSERT_NE(header, nullptr);
+        std::vector<QWidget*> parts = {header->title(), header->locator()};
+        for (auto* b : header->buttons())
+            parts.push_back(b);
+        ASSERT_GE(parts.size(), 3u) << "the header shows no change button";
+        for (QWidget* part : parts) {
+            ASSERT_TRUE(part && part->isVisible());
+            SCOPED_TRACE(part->objectName().toStdString());
+            // The title bar's left part, where the name is; a button whole.
+            const QRect area = part == header->title() ? QRect(0, 0, 200, part->height()) : part->rect();
+            const testing::InkOnGround look = testing::inkOnGround(part->grab(area).toImage());
+            EXPECT_GE(look.contrast, 4.5) << "its text on " << QColor::fromRgb(look.ground).name().toStdString()
+                                          << " has a contrast of " << look.contrast;
+        }
     }
 }
 

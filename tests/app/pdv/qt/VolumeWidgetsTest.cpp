@@ -18,6 +18,7 @@
 #include "app/pdv/qt/VolumeEditorClicks.h"
 #include "app/pdv/qt/VolumeViews.h"
 #include "app/resources/AppImages.h"
+#include "app/shell/qt/InkContrast.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/Fade.h"
 #include "platform/ui/qt/MainLoopBridge.h"
@@ -149,6 +150,34 @@ TEST_F(VolumeWidgets, LineAddedThroughTheEditorShowsInTheGridAndTotals) {
 
 // The picker that a level's row opens points at the line editor at the screen's right, not at the same place in
 // the window's corner.
+// In the second edition the column header's captions and the bar's buttons read on the light green title colour
+// (white read at about 2:1).
+TEST_F(VolumeWidgets, TheColumnCaptionsAndButtonsReadInTheSecondEdition) {
+    window_.reset();
+    install(testing::variantWith(u"VOQ"), true);
+    window_ = std::make_unique<ui::qt::AppWindow>();
+    AppContext::current().navigator = &window_->navigator();
+    window_->show();
+    window_->navigator().showSplitView(nullptr, nullptr);
+    auto* view = open();
+    ASSERT_NE(view, nullptr);
+    ui::qt::testing::processFor(0.6);  // the header's fade in
+    std::vector<QWidget*> parts;
+    for (auto* caption : view->columnHeader()->findChildren<QLabel*>())
+        parts.push_back(caption);
+    ASSERT_EQ(parts.size(), 6u) << "the six column captions";
+    parts.push_back(view->switchButton());
+    for (QWidget* part : parts) {
+        ASSERT_TRUE(part->isVisible());
+        SCOPED_TRACE(part->objectName().toStdString());
+        const QRect inside = part->rect().adjusted(3, 3, -3, -3);  // off the black edges
+        const testing::InkOnGround look =
+            testing::inkOnGround(window_->grab(inside.translated(part->mapTo(window_.get(), QPoint(0, 0)))).toImage());
+        EXPECT_GE(look.contrast, 4.5) << "its text on " << QColor::fromRgb(look.ground).name().toStdString()
+                                      << " has a contrast of " << look.contrast;
+    }
+}
+
 TEST_F(VolumeWidgets, ALevelsPickerOpensOverTheLineEditor) {
     auto* view = open();
     ASSERT_NE(view, nullptr);

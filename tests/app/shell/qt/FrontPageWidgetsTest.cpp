@@ -20,6 +20,7 @@
 #include "app/shell/ShellFixture.h"
 #include "app/shell/XoStatusConnect.h"
 #include "app/shell/qt/FrontPageViews.h"
+#include "app/shell/qt/InkContrast.h"
 #include "app/shell/qt/MenuPaneViews.h"
 #include "app/shell/qt/ShellViews.h"
 #include "platform/files/ApplicationHome.h"
@@ -145,6 +146,23 @@ TEST_F(FrontPageWidgetsTest, FrontPageShowsTheTitleAndTheBanner) {
     platform::NotificationCenter::defaultCenter().post(std::u16string(u"CONNECTION_TIMEOUT"));
     EXPECT_EQ(view->connectionLabel()->text(), QStringLiteral("Conexión Timeout"));
     view->grab().save(QStringLiteral("front-page-banner.png"));
+}
+
+// The second edition's title "VOQ+" reads on its light green bar (white read at about 2:1).
+TEST_F(FrontPageWidgetsTest, TheSecondEditionsTitleReadsOnItsBar) {
+    window_.reset();
+    install(variantWith(u"VOQ"));
+    window_ = std::make_unique<ui::qt::AppWindow>();
+    AppContext::current().navigator = &window_->navigator();
+    AppContext::current().alerts = &window_->alerts();
+    AppContext::current().network = &network_;
+    window_->show();
+    auto* view = show();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(page_->title(), u"VOQ+");
+    const InkOnGround look = inkOnGround(view->grab(QRect(view->width() / 2 - 60, 0, 120, 44)).toImage());
+    EXPECT_GE(look.contrast, 4.5) << "the title on " << QColor::fromRgb(look.ground).name().toStdString()
+                                  << " has a contrast of " << look.contrast;
 }
 
 // The star of the menu pane draws the action priority's title. The download of the priority usually ends after

@@ -6,6 +6,7 @@
 
 #include <QtGui/QFontMetrics>
 #include <QtTest/QTest>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
@@ -13,7 +14,9 @@
 #include "app/resources/AppImages.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/ShellFixture.h"
+#include "app/shell/qt/InkContrast.h"
 #include "app/shell/qt/MenuPaneViews.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/MainLoopBridge.h"
@@ -175,6 +178,31 @@ TEST_F(MenuPaneWidgetsTest, TheLoadingOverlayCoversTheSplitView) {
     ui::qt::MainLoopBridge bridge;  // the fade's end comes through the main queue
     menu_->hideLoadingView();
     EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !layer->isVisible(); }, 3.0));
+}
+
+// The success message after a synchronisation, once faded in, reads on the edition's title colour over the pane
+// (a contrast of 4.5:1, what body text needs) in both editions: the second edition's light green takes black.
+TEST_F(MenuPaneWidgetsTest, TheSyncSuccessMessageReadsInBothEditions) {
+    for (const std::u16string mode : {u"ZOLT", u"VOQ"}) {
+        SCOPED_TRACE(platform::u8(mode));
+        auto* view = showMenu(mode, u"GC");
+        ASSERT_NE(view, nullptr);
+        ui::qt::MainLoopBridge bridge;  // the fades' timers come through the main queue
+        menu_->showSyncMessage();
+        QLabel* message = view->syncMessageLabel();
+        ASSERT_NE(message, nullptr);
+        auto* fade = static_cast<QGraphicsOpacityEffect*>(message->graphicsEffect());
+        // Read near the top of its fade in (the fade out starts as it ends): a bound below its full look.
+        ASSERT_TRUE(ui::qt::testing::processUntil([&] { return message->isVisible() && fade->opacity() >= 0.9; },
+                                                  SyncMessageLabel::kFadeInSeconds + 3));
+        ASSERT_EQ(message->text(), QString::fromUtf8("Se ha realizado la sincronización correctamente"));
+        // Inside the border: the commonest colour is the ground, the one that stands out most the ink.
+        const QRect inside = QRect(message->mapTo(window_.get(), QPoint(0, 0)), message->size()).adjusted(3, 3, -3, -3);
+        const InkOnGround look = inkOnGround(window_->grab(inside).toImage());
+        EXPECT_GE(look.contrast, 4.5) << "its text on " << QColor::fromRgb(look.ground).name().toStdString()
+                                      << " has a contrast of " << look.contrast;
+        window_->grab().save(QStringLiteral("sync-message-%1.png").arg(QString::fromStdU16String(mode)));
+    }
 }
 
 TEST_F(MenuPaneWidgetsTest, EveryEntryOfEveryGridIsDrawnFromAPictogram) {

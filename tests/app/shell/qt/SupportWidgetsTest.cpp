@@ -16,6 +16,7 @@
 #include "app/shell/XoSoporte.h"
 #include "app/shell/XoStatusControlView.h"
 #include "app/shell/XoSyncController.h"
+#include "app/shell/qt/InkContrast.h"
 #include "app/shell/qt/ShellViews.h"
 #include "app/shell/qt/SupportViews.h"
 #include "platform/dispatch/MainQueue.h"
@@ -138,6 +139,39 @@ TEST_F(SupportWidgetsTest, TheManualSynchronisationLabelsFollowTheListener) {
     grab(view, "manual-sync.png");
     QTest::mouseClick(view->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !presented(s); }));
+}
+
+// The second edition's synchronisation sheet: its title and "Cerrar" on the light green bar read (white read at
+// about 2:1).
+TEST_F(SupportWidgetsTest, TheSynchronisationSheetsBarReadsInTheSecondEdition) {
+    window_.reset();
+    install(variantWith(u"VOQ"), true);
+    window_ = std::make_unique<ui::qt::AppWindow>();
+    AppContext::current().navigator = &window_->navigator();
+    AppContext::current().alerts = &window_->alerts();
+    AppContext::current().network = &network_;
+    window_->show();
+    auto s = std::make_shared<XoSincronizacion>();
+    s->setDelegado(&front_);
+    window_->navigator().present(s, ui::Presentation::formSheet(XoSincronizacion::kSheetSize));
+    auto* view = dynamic_cast<shellqt::ManualSyncWidget*>(window_->navigator().viewFor(s));
+    ASSERT_NE(view, nullptr);
+    ui::qt::testing::processFor(0.4);  // the sheet's slide
+    auto* bar = view->findChild<QWidget*>(QStringLiteral("navigationBar"));
+    ASSERT_TRUE(bar && bar->isVisible());
+    for (auto* part : {static_cast<QWidget*>(bar->findChild<QLabel*>(QStringLiteral("title"))),
+                       static_cast<QWidget*>(view->closeButton())}) {
+        ASSERT_TRUE(part);
+        SCOPED_TRACE(part->objectName().toStdString());
+        // Inside the bar's and the button's black edges: the title's middle, the button's inside.
+        const QRect area = part == view->closeButton()
+                               ? part->rect().adjusted(3, 3, -3, -3)
+                               : QRect(part->width() / 2 - 100, 8, 200, part->height() - 16);
+        const InkOnGround look =
+            inkOnGround(window_->grab(area.translated(part->mapTo(window_.get(), QPoint(0, 0)))).toImage());
+        EXPECT_GE(look.contrast, 4.5) << "its text on " << QColor::fromRgb(look.ground).name().toStdString()
+                                      << " has a contrast of " << look.contrast;
+    }
 }
 
 TEST_F(SupportWidgetsTest, TheSupportSheetAsksBeforeItRestarts) {
