@@ -313,7 +313,7 @@ void VolumeTotalsPanel::paintEvent(QPaintEvent*) {
         return;
     QPainter p(this);
     p.fillRect(QRectF(0, 0, width(), kVolTotalsBar), ui::qt::toQColor(XoColorSelector::colorForTitles()));
-    p.setPen(Qt::white);
+    p.setPen(ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()));
     p.drawText(QRectF(0, 0, width(), kVolTotalsBar), Qt::AlignCenter, ui::qt::toQString(vol_t::kTotales));
     const auto rows = s->totals().rows();
     QFont font = p.font();
@@ -337,7 +337,8 @@ XoVolumePotentialWidget::XoVolumePotentialWidget(ui::ScreenPtr screen, QWidget* 
     const std::weak_ptr<ui::Screen> weak = this->screen();
     title_ = new QLabel(this);
     title_->setAlignment(Qt::AlignCenter);
-    title_->setStyleSheet(QStringLiteral("color: white; background: transparent; font-weight: bold; font-size: 18px;"));
+    title_->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-weight: bold; font-size: 18px;")
+                              .arg(ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name()));
     back_ = volFlatButton(vol_t::kAtras, this, "back");
     switch_ = volFlatButton(vol_t::kInformeVentas, this, "switch");
     create_ = volFlatButton(vol_t::kNuevaLinea, this, "newLine");

@@ -148,10 +148,8 @@ TEST_F(VolumeWidgets, LineAddedThroughTheEditorShowsInTheGridAndTotals) {
     EXPECT_EQ(sheet->volumeText(), u"1234,5");
 }
 
-// The picker that a level's row opens points at the line editor at the screen's right, not at the same place in
-// the window's corner.
-// In the second edition the column header's captions and the bar's buttons read on the light green title colour
-// (white read at about 2:1).
+// In the second edition the screen's title, the column header's captions, the bar's buttons and the totals' bar
+// read on the light green title colour (white read at about 2:1).
 TEST_F(VolumeWidgets, TheColumnCaptionsAndButtonsReadInTheSecondEdition) {
     window_.reset();
     install(testing::variantWith(u"VOQ"), true);
@@ -167,16 +165,31 @@ TEST_F(VolumeWidgets, TheColumnCaptionsAndButtonsReadInTheSecondEdition) {
         parts.push_back(caption);
     ASSERT_EQ(parts.size(), 6u) << "the six column captions";
     parts.push_back(view->switchButton());
-    for (QWidget* part : parts) {
+    std::vector<QRect> areas;
+    for (QWidget* part : parts)
+        areas.push_back(part->rect().adjusted(3, 3, -3, -3));  // off the black edges
+    // The title's label is wider than its text and reaches under the bar's buttons: the text's own box.
+    QLabel* title = view->titleLabel();
+    const QSize text = title->fontMetrics().size(0, title->text()) + QSize(6, 2);
+    parts.push_back(title);
+    areas.push_back(QRect(title->rect().center() - QPoint(text.width() / 2, text.height() / 2), text));
+    // The totals' bar is painted by its panel: its caption's strip, left of its button.
+    QWidget* totals = view->totalsPanel();
+    parts.push_back(totals);
+    areas.push_back(QRect(0, 3, totals->width() - 120, 30));
+    for (size_t i = 0; i < parts.size(); ++i) {
+        QWidget* part = parts[i];
         ASSERT_TRUE(part->isVisible());
-        SCOPED_TRACE(part->objectName().toStdString());
-        const QRect inside = part->rect().adjusted(3, 3, -3, -3);  // off the black edges
-        const testing::InkOnGround look =
-            testing::inkOnGround(window_->grab(inside.translated(part->mapTo(window_.get(), QPoint(0, 0)))).toImage());
+        SCOPED_TRACE(part->objectName().toStdString() + " " + std::to_string(i));
+        const testing::InkOnGround look = testing::inkOnGround(
+            window_->grab(areas[i].translated(part->mapTo(window_.get(), QPoint(0, 0)))).toImage());
         EXPECT_GE(look.contrast, 4.5) << "its text on " << QColor::fromRgb(look.ground).name().toStdString()
                                       << " has a contrast of " << look.contrast;
     }
 }
+
+// The picker that a level's row opens points at the line editor at the screen's right, not at the same place in
+// the window's corner.
 
 TEST_F(VolumeWidgets, ALevelsPickerOpensOverTheLineEditor) {
     auto* view = open();
