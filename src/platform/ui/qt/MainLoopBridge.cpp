@@ -16,6 +16,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 #include "platform/dispatch/MainLoopDriver.h"
 #include "platform/dispatch/MainQueue.h"
@@ -53,7 +55,16 @@ std::string describe(QObject* receiver) {
     return text;
 }
 
+EventFailureHandler& eventFailureHandler() {
+    static EventFailureHandler handler;
+    return handler;
+}
+
 }  // namespace
+
+void setEventFailureHandler(EventFailureHandler handler) {
+    eventFailureHandler() = std::move(handler);
+}
 
 class MainLoopBridge::Driver final : public QObject, public platform::MainLoopDriver {
   public:
@@ -107,9 +118,12 @@ class MainLoopBridge::Driver final : public QObject, public platform::MainLoopDr
     }
 
     void drain() {
-        {
+        try {
             const platform::StallWatch::Scope scope("main-queue tasks");
             platform::MainQueue::runUntilIdle();
+        } catch (...) {
+            wake();  // the tasks behind the one that failed run at the next turn of the loop
+            throw;
         }
         const auto next = platform::MainQueue::nextTimerDeadline();
         if (!next) {
@@ -181,6 +195,23 @@ void MainLoopBridge::watchStalls(platform::StallWatch::Sink sink, platform::Inte
 }
 
 bool TimedApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return deliver(receiver, event);
+    } catch (...) {
+        // Caught by the innermost delivery, so the events around it are delivered as if this one had been handled.
+        const EventFailureHandler handler = eventFailureHandler();
+        if (!handler || !platform::MainQueue::isMainThread())
+            throw;
+        try {
+            handler(std::current_exception());
+        } catch (...) {
+            std::fputs("the event failure handler failed\n", stderr);
+        }
+        return true;
+    }
+}
+
+bool TimedApplication::deliver(QObject* receiver, QEvent* event) {
     if (!platform::StallWatch::watching() || !receiver || !event || !platform::MainQueue::isMainThread() ||
         isDriverObject(receiver))
         return QApplication::notify(receiver, event);

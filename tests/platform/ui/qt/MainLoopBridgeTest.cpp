@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +117,40 @@ TEST_F(MainLoopBridgeTest, AClickThatBlocksTheMainThreadIsReportedWithTheControl
     ASSERT_TRUE(testing::processUntil([&] { return !stalls.empty(); }));
     EXPECT_NE(stalls.front().what.find("main-queue tasks ("), std::string::npos) << stalls.front().what;
     EXPECT_NE(stalls.front().what.find("week layout ("), std::string::npos) << stalls.front().what;
+}
+
+// An exception that escapes a tap's slot or a main-queue task goes to the installed handler, and the loop goes on:
+// the next tap is delivered, and the tasks queued behind the failed one run.
+TEST_F(MainLoopBridgeTest, AnExceptionThatEscapesAnEventGoesToTheHandlerAndTheLoopGoesOn) {
+    MainLoopBridge bridge;
+    std::vector<std::string> caught;
+    setEventFailureHandler([&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            caught.emplace_back(e.what());
+        }
+    });
+    QPushButton button(QStringLiteral("Agenda"));
+    button.resize(200, 40);
+    button.show();
+    int taps = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        if (++taps == 1)
+            throw std::runtime_error("the week cannot be read");
+    });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(caught, std::vector<std::string>{"the week cannot be read"});
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(taps, 2) << "the second tap is delivered";
+
+    bool behind = false;
+    platform::MainQueue::async([] { throw std::runtime_error("the list cannot be read"); });
+    platform::MainQueue::async([&] { behind = true; });
+    EXPECT_TRUE(testing::processUntil([&] { return behind; }));
+    EXPECT_EQ(caught.size(), 2u);
+    EXPECT_EQ(caught.back(), "the list cannot be read");
+    setEventFailureHandler(nullptr);
 }
 
 // A widget whose drawing takes 300 ms, as a grid of thousands of blocks may.
