@@ -3,7 +3,9 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/AppDelegate.h"
 #include "objectlayer/util/MBOLogger.h"
+#include "objectlayer/persistence/ZYRGeneratedClass.h"
 #include "objectlayer/util/ZYRBaseException.h"
+#include "objectlayer/util/ZYRExceptions.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/AppLifecycle.h"
@@ -31,6 +33,11 @@ void ScreenLoad::failed(const std::u16string& what, const std::exception& e) {
     }
     failed_ = true;
     sayCannotRead(what, e);
+}
+
+bool packageNotOpenYet(const std::exception& e) {
+    const auto* persistence = dynamic_cast<const objectlayer::ZYRPersistenceException*>(&e);
+    return persistence && persistence->errorCode() == objectlayer::ZYRGeneratedPackage::kErrNoPackage;
 }
 
 void sayEscapedFailure(std::exception_ptr error) {

@@ -54,6 +54,10 @@ auto readOrSay(const std::u16string& what, Read&& read) {
     return ScreenLoad().read(what, std::forward<Read>(read));
 }
 
+// Whether the failure only says that the package is not open yet (a screen shown before the start-up opened it,
+// which reads again once it is open): nothing to tell the rep.
+bool packageNotOpenYet(const std::exception& e);
+
 // The last line for an exception that escaped the handling of an event (a tap's slot, a screen's load, a timer, a
 // main-queue task) with no screen catching it. A failure of the package or the object layer is told as a read
 // that failed and the program goes on, as the screen's own catch would; while that alert is unanswered, further

@@ -68,8 +68,12 @@ class TableAlertData : public AlertData {
             std::count_if(ops.begin(), ops.end(), [&](const std::u16string& o) { return o.rfind(prefix, 0) == 0; }));
     }
 
+    // Runs first in each read of the alerts by priority, as a failing read of the package throws.
+    std::function<void()> beforeByPriority;
     std::vector<AlertRow> byPriority(const std::u16string& priority) override {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (beforeByPriority)
+            beforeByPriority();
         std::vector<AlertRow> out;
         for (const auto& e : entries)
             if (e.row.priority == priority)

@@ -84,7 +84,11 @@ class TableTaskNoticeData : public TaskNoticeData {
         return out;
     }
 
+    // Run first in each read of the tasks and of the notices, as a failing read of the package throws.
+    std::function<void()> beforeTasks, beforeNotices;
     std::vector<TaskRow> tasks() override {
+        if (beforeTasks)
+            beforeTasks();
         std::vector<TaskRow> out;
         for (const auto& e : taskEntries)
             out.push_back(e.row);
@@ -146,6 +150,8 @@ class TableTaskNoticeData : public TaskNoticeData {
     std::optional<std::u16string> activityType(const std::u16string& id) override { return lookup(activityTypes, id); }
 
     std::vector<NoticeRow> notices() override {
+        if (beforeNotices)
+            beforeNotices();
         std::vector<NoticeRow> out;
         for (const auto& e : noticeEntries)
             if (!e.row.notifId.empty())

@@ -10,6 +10,7 @@
 #include "TaskFixture.h"
 #include "app/actions/AlertFrontPageTabs.h"
 #include "app/shell/DetailViewController.h"
+#include "app/shell/ReadFailures.h"
 
 namespace app::testing {
 namespace {
@@ -136,6 +137,39 @@ TEST_F(TaskNoticeTabsTest, TheEndOfASynchronisationKeepsTheCurrentTabAndRecounts
     const std::vector<std::optional<std::u16string>> recounted{std::nullopt, u"1", u"1"};
     waitFor([&] { return badges(*tabs) == recounted; });
     EXPECT_EQ(tabs->currentTab(), AlertFrontPageTabs::Tab::tareas);
+}
+
+// What the front page cannot read it says in one sentence (the want of room as such), and its lists stay as they
+// were: the alerts' overview, the tasks and the notices, as the end of a synchronisation reads them again.
+TEST_F(TaskNoticeTabsTest, ListsThatCannotBeReadStayAsTheyWereAndSaySo) {
+    data_->add(alert(u"A1", u"1"));
+    tasks_->addTask(taskRow(u"T1"));
+    tasks_->addNotice(noticeRow(u"N1", u"E0001"));
+    auto tabs = shownTabs();
+    const std::vector<std::optional<std::u16string>> shown{u"1", u"1", u"1"};
+    ASSERT_EQ(badges(*tabs), shown);
+    ASSERT_TRUE(alerts_.shown().empty());
+    const struct {
+        const char* list;
+        std::function<void()>* before;
+    } cases[] = {{"alerts", &data_->beforeByPriority}, {"tasks", &tasks_->beforeTasks}, {"notices", &tasks_->beforeNotices}};
+    for (const auto& c : cases)
+        for (const auto& f : kReadFailures) {
+            SCOPED_TRACE(std::string(c.list) + ": " + platform::u8(f.reason));
+            *c.before = [reason = f.reason] { throw readFailure(reason); };
+            tabs->refrescoAlertasTerminado();
+            waitFor([&] { return alerts_.pending() != nullptr && !tabs->reading(); });
+            ASSERT_NE(alerts_.pending(), nullptr) << "the rep is told";
+            EXPECT_EQ(alerts_.pending()->message, f.said);
+            EXPECT_EQ(alerts_.shown().size(), 1u);
+            alerts_.answer(0);
+            alerts_.clear();
+            *c.before = nullptr;
+            EXPECT_EQ(badges(*tabs), shown);
+            EXPECT_EQ(tabs->overview()->contadorElementos(), 1);
+            EXPECT_EQ(tabs->taskList()->numberOfRows(0), 1);
+            EXPECT_EQ(tabs->noticeList()->avisos().size(), 1u);
+        }
 }
 
 TEST_F(TaskNoticeTabsTest, TheTaskListsNavigationReachesThePage) {
