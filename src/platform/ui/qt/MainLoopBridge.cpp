@@ -60,6 +60,18 @@ EventFailureHandler& eventFailureHandler() {
     return handler;
 }
 
+// Hands the exception being handled to the installed handler; rethrows it without one (or off the main thread).
+void handOverFailure() {
+    const EventFailureHandler handler = eventFailureHandler();
+    if (!handler || !platform::MainQueue::isMainThread())
+        throw;
+    try {
+        handler(std::current_exception());
+    } catch (...) {
+        std::fputs("the event failure handler failed\n", stderr);
+    }
+}
+
 }  // namespace
 
 void setEventFailureHandler(EventFailureHandler handler) {
@@ -122,8 +134,10 @@ class MainLoopBridge::Driver final : public QObject, public platform::MainLoopDr
             const platform::StallWatch::Scope scope("main-queue tasks");
             platform::MainQueue::runUntilIdle();
         } catch (...) {
+            // Handed over here, before it unwinds through Qt's frames (which would leak the event Qt delivers).
             wake();  // the tasks behind the one that failed run at the next turn of the loop
-            throw;
+            handOverFailure();
+            return;
         }
         const auto next = platform::MainQueue::nextTimerDeadline();
         if (!next) {
@@ -199,14 +213,9 @@ bool TimedApplication::notify(QObject* receiver, QEvent* event) {
         return deliver(receiver, event);
     } catch (...) {
         // Caught by the innermost delivery, so the events around it are delivered as if this one had been handled.
-        const EventFailureHandler handler = eventFailureHandler();
-        if (!handler || !platform::MainQueue::isMainThread())
-            throw;
-        try {
-            handler(std::current_exception());
-        } catch (...) {
-            std::fputs("the event failure handler failed\n", stderr);
-        }
+        // What Qt's own frames held on the way (a copy of a mouse event) is not freed: a last line only, for
+        // what no screen caught.
+        handOverFailure();
         return true;
     }
 }

@@ -16,9 +16,10 @@
 namespace ui::qt {
 
 // What becomes of an exception that escapes the handling of an event delivered on the main thread (a tap's slot, a
-// timer, a key, the main queue's tasks): under a TimedApplication the handler installed here gets it, and the
-// event loop goes on with the next event. Without one it unwinds through Qt's loop, which ends the program. The
-// handler must not throw. Main thread.
+// timer, a key) under a TimedApplication, or a task of the main queue: the handler installed here gets it, and the
+// event loop goes on with the next event. Without one it unwinds through Qt's loop, which ends the program. An
+// event's exception has unwound through Qt's frames, whose locals (a copy of a mouse event) are not freed: a last
+// line, for what no screen caught. The handler must not throw. Main thread.
 using EventFailureHandler = std::function<void(std::exception_ptr)>;
 void setEventFailureHandler(EventFailureHandler handler);
 

@@ -119,8 +119,27 @@ TEST_F(MainLoopBridgeTest, AClickThatBlocksTheMainThreadIsReportedWithTheControl
     EXPECT_NE(stalls.front().what.find("week layout ("), std::string::npos) << stalls.front().what;
 }
 
-// An exception that escapes a tap's slot or a main-queue task goes to the installed handler, and the loop goes on:
-// the next tap is delivered, and the tasks queued behind the failed one run.
+// A widget whose handling of the event type throws, as a slot whose read fails does, the first time.
+class FailingOnce : public QWidget {
+  public:
+    static QEvent::Type type() {
+        static const auto t = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return t;
+    }
+    int handled = 0;
+
+  protected:
+    bool event(QEvent* e) override {
+        if (e->type() != type())
+            return QWidget::event(e);
+        if (++handled == 1)
+            throw std::runtime_error("the week cannot be read");
+        return true;
+    }
+};
+
+// An exception that escapes an event's handling or a main-queue task goes to the installed handler, and the loop
+// goes on: the next event is delivered, and the tasks queued behind the failed one run.
 TEST_F(MainLoopBridgeTest, AnExceptionThatEscapesAnEventGoesToTheHandlerAndTheLoopGoesOn) {
     MainLoopBridge bridge;
     std::vector<std::string> caught;
@@ -131,18 +150,13 @@ TEST_F(MainLoopBridgeTest, AnExceptionThatEscapesAnEventGoesToTheHandlerAndTheLo
             caught.emplace_back(e.what());
         }
     });
-    QPushButton button(QStringLiteral("Agenda"));
-    button.resize(200, 40);
-    button.show();
-    int taps = 0;
-    QObject::connect(&button, &QPushButton::clicked, [&] {
-        if (++taps == 1)
-            throw std::runtime_error("the week cannot be read");
-    });
-    QTest::mouseClick(&button, Qt::LeftButton);
+    FailingOnce widget;
+    QEvent first(FailingOnce::type());
+    QCoreApplication::sendEvent(&widget, &first);
     EXPECT_EQ(caught, std::vector<std::string>{"the week cannot be read"});
-    QTest::mouseClick(&button, Qt::LeftButton);
-    EXPECT_EQ(taps, 2) << "the second tap is delivered";
+    QEvent second(FailingOnce::type());
+    QCoreApplication::sendEvent(&widget, &second);
+    EXPECT_EQ(widget.handled, 2) << "the next event is delivered";
 
     bool behind = false;
     platform::MainQueue::async([] { throw std::runtime_error("the list cannot be read"); });
