@@ -261,8 +261,9 @@ void MainTableViewController::showDetailForPath(ui::IndexPath path) {
     const auto& g = groups_[static_cast<size_t>(path.section)];
     if (path.row < 0 || path.row >= static_cast<int>(g.size()))
         return;
-    auto detail = std::make_shared<XoAlertDetail>(g[static_cast<size_t>(path.row)].alertId,
-                                                  std::u16string(alerts::kTypeActive), data_);
+    auto detail = XoAlertDetail::readActive(g[static_cast<size_t>(path.row)].alertId, data_);
+    if (!detail)
+        return;  // the overview stays, and the rep is told
     detail->setDelegate(std::static_pointer_cast<MainTableViewController>(shared_from_this()));
     if (auto* nav = AppContext::current().navigator)
         nav->present(detail, XoAlertDetail::presentation());

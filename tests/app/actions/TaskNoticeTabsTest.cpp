@@ -151,12 +151,19 @@ TEST_F(TaskNoticeTabsTest, ListsThatCannotBeReadStayAsTheyWereAndSaySo) {
     ASSERT_TRUE(alerts_.shown().empty());
     const struct {
         const char* list;
-        std::function<void()>* before;
-    } cases[] = {{"alerts", &data_->beforeByPriority}, {"tasks", &tasks_->beforeTasks}, {"notices", &tasks_->beforeNotices}};
+        std::function<void(const char16_t* reason)> fail;
+    } cases[] = {
+        {"alerts",
+         [&](const char16_t* reason) {
+             data_->beforeRead = [reason](std::u16string_view) { throw readFailure(reason); };
+         }},
+        {"tasks", [&](const char16_t* reason) { tasks_->beforeTasks = [reason] { throw readFailure(reason); }; }},
+        {"notices", [&](const char16_t* reason) { tasks_->beforeNotices = [reason] { throw readFailure(reason); }; }},
+    };
     for (const auto& c : cases)
         for (const auto& f : kReadFailures) {
             SCOPED_TRACE(std::string(c.list) + ": " + platform::u8(f.reason));
-            *c.before = [reason = f.reason] { throw readFailure(reason); };
+            c.fail(f.reason);
             tabs->refrescoAlertasTerminado();
             waitFor([&] { return alerts_.pending() != nullptr && !tabs->reading(); });
             ASSERT_NE(alerts_.pending(), nullptr) << "the rep is told";
@@ -164,7 +171,8 @@ TEST_F(TaskNoticeTabsTest, ListsThatCannotBeReadStayAsTheyWereAndSaySo) {
             EXPECT_EQ(alerts_.shown().size(), 1u);
             alerts_.answer(0);
             alerts_.clear();
-            *c.before = nullptr;
+            data_->beforeRead = nullptr;
+            tasks_->beforeTasks = tasks_->beforeNotices = nullptr;
             EXPECT_EQ(badges(*tabs), shown);
             EXPECT_EQ(tabs->overview()->contadorElementos(), 1);
             EXPECT_EQ(tabs->taskList()->numberOfRows(0), 1);
