@@ -130,7 +130,11 @@ template <typename List, typename Item, typename Detail>
 void TaskNoticeList<List, Item, Detail>::tapRow(ui::IndexPath path) {
     if (path.row < 0 || path.row >= static_cast<int>(items_.size()))
         return;
-    auto detail = std::make_shared<Detail>(items_[static_cast<size_t>(path.row)], data_);
+    // A sheet that cannot be read opens nothing: the list stays, and the rep is told.
+    const auto& item = items_[static_cast<size_t>(path.row)];
+    auto detail = readOrSay(List::kTexts.readWhat, [&] { return std::make_shared<Detail>(item, data_); }).value_or(nullptr);
+    if (!detail)
+        return;
     detail->setDelegate(std::static_pointer_cast<List>(shared_from_this()));
     opened_ = detail;
     if (auto* nav = AppContext::current().navigator)

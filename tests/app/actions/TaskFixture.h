@@ -84,8 +84,9 @@ class TableTaskNoticeData : public TaskNoticeData {
         return out;
     }
 
-    // Run first in each read of the tasks and of the notices, as a failing read of the package throws.
-    std::function<void()> beforeTasks, beforeNotices;
+    // Run first in each read of the tasks, of the notices and of their comments, as a failing read of the package
+    // throws.
+    std::function<void()> beforeTasks, beforeNotices, beforeComments;
     std::vector<TaskRow> tasks() override {
         if (beforeTasks)
             beforeTasks();
@@ -100,6 +101,8 @@ class TableTaskNoticeData : public TaskNoticeData {
         return std::nullopt;
     }
     std::vector<TaskNoticeComment> taskComments(const std::u16string& id) override {
+        if (beforeComments)
+            beforeComments();
         std::lock_guard<std::mutex> lock(mutex_);
         auto* e = findTask(id);
         return e ? e->comments : std::vector<TaskNoticeComment>{};
@@ -164,6 +167,8 @@ class TableTaskNoticeData : public TaskNoticeData {
         return std::nullopt;
     }
     std::vector<TaskNoticeComment> noticeComments(const std::u16string& id) override {
+        if (beforeComments)
+            beforeComments();
         auto* e = findNotice(id);
         return e ? e->comments : std::vector<TaskNoticeComment>{};
     }

@@ -140,7 +140,8 @@ TEST_F(TaskNoticeTabsTest, TheEndOfASynchronisationKeepsTheCurrentTabAndRecounts
 }
 
 // What the front page cannot read it says in one sentence (the want of room as such), and its lists stay as they
-// were: the alerts' overview, the tasks and the notices, as the end of a synchronisation reads them again.
+// were: the alerts' overview, the tasks and the notices, as the end of a synchronisation reads them again, and the
+// sheet of a task or a notice tapped in them.
 TEST_F(TaskNoticeTabsTest, ListsThatCannotBeReadStayAsTheyWereAndSaySo) {
     data_->add(alert(u"A1", u"1"));
     tasks_->addTask(taskRow(u"T1"));
@@ -177,6 +178,21 @@ TEST_F(TaskNoticeTabsTest, ListsThatCannotBeReadStayAsTheyWereAndSaySo) {
             EXPECT_EQ(tabs->overview()->contadorElementos(), 1);
             EXPECT_EQ(tabs->taskList()->numberOfRows(0), 1);
             EXPECT_EQ(tabs->noticeList()->avisos().size(), 1u);
+        }
+
+    // A task's or a notice's sheet that cannot be read opens nothing; the list stays.
+    for (const int tab : {1, 2})
+        for (const auto& f : kReadFailures) {
+            SCOPED_TRACE(std::to_string(tab) + ": " + platform::u8(f.reason));
+            tabs->tapTab(tab);
+            tasks_->beforeComments = [reason = f.reason] { throw readFailure(reason); };
+            (tab == 1 ? static_cast<ui::Screen&>(*tabs->taskList()) : *tabs->noticeList()).tapRow({0, 0});
+            tasks_->beforeComments = nullptr;
+            EXPECT_TRUE(navigator_.modals().empty());
+            ASSERT_NE(alerts_.pending(), nullptr) << "the rep is told";
+            EXPECT_EQ(alerts_.pending()->message, f.said);
+            alerts_.answer(0);
+            alerts_.clear();
         }
 }
 
