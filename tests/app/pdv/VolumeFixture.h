@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/pdv/PdvVolumeStore.h"
+#include "app/shell/ReadFailures.h"
 #include "app/shell/ShellFixture.h"
 
 namespace app::testing {
@@ -27,6 +28,9 @@ class TableVolumeStore : public PdvVolumeStore {
     std::vector<std::u16string> ops;
     std::int64_t nextId = 900;
     bool failUpdates = false;  // UPDATE_* throws
+    // The read that raises as a package that cannot be read does ("own", "accum", "categories"), with this reason.
+    std::u16string failing;
+    const char16_t* reason = kFailedReason;
 
     static std::u16string num(std::int64_t n) {
         const std::string s = std::to_string(n);
@@ -34,10 +38,23 @@ class TableVolumeStore : public PdvVolumeStore {
     }
 
     OptText pdvName(const std::u16string&) override { return name; }
-    std::vector<VolOwnRow> ownLines(const std::u16string&) override { return own; }
+    std::vector<VolOwnRow> ownLines(const std::u16string&) override {
+        fail(u"own");
+        return own;
+    }
     std::vector<VolCompRow> compLines(const std::u16string&) override { return comp; }
-    std::vector<VolAccumRow> accumRows(const std::u16string&) override { return accum; }
-    std::vector<OwnCategoryRow> ownCategories() override { return ownCats; }
+    std::vector<VolAccumRow> accumRows(const std::u16string&) override {
+        fail(u"accum");
+        return accum;
+    }
+    std::vector<OwnCategoryRow> ownCategories() override {
+        fail(u"categories");
+        return ownCats;
+    }
+    void fail(std::u16string_view read) const {
+        if (read == failing)
+            throw readFailure(reason);
+    }
     std::vector<CompFormatRow> compFormats() override { return formats; }
     std::vector<CompMatRow> compMaterials() override { return materials; }
 
