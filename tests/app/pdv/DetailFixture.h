@@ -14,6 +14,7 @@
 
 #include "app/pdv/PVController.h"
 #include "app/pdv/PdvDetailServices.h"
+#include "app/shell/ReadFailures.h"
 #include "app/shell/ShellFixture.h"
 
 namespace app::testing {
@@ -38,15 +39,28 @@ class TableDetailStore : public PdvDetailStore {
     };
     std::vector<Change> changes;
     bool throwOnChange = false;
+    // The read that raises as a package that cannot be read does ("full", "fronts"), with this engine reason.
+    std::u16string failing;
+    const char16_t* reason = kFailedReason;
 
-    bool hasFullRow(const std::u16string& key) override { return full.count(key) > 0; }
+    bool hasFullRow(const std::u16string& key) override {
+        fail(u"full");
+        return full.count(key) > 0;
+    }
     std::optional<PdvHeadFacts> ownHead(const std::u16string& key) override { return find(own, key); }
     std::optional<PdvHeadFacts> extendedHead(const std::u16string& key) override { return find(ext, key); }
     std::u16string preferredDistributor(const std::u16string& key) override {
         const auto it = distributors.find(key);
         return it == distributors.end() ? std::u16string() : it->second;
     }
-    std::vector<PdvFront> fronts() override { return frontRows; }
+    std::vector<PdvFront> fronts() override {
+        fail(u"fronts");
+        return frontRows;
+    }
+    void fail(std::u16string_view read) const {
+        if (read == failing)
+            throw readFailure(reason);
+    }
     std::vector<PdvChannel> channels() override { return channelRows; }
     std::u16string bottleLongDescription(const std::u16string& c) override {
         const auto it = bottles.find(c);
