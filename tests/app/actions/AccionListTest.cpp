@@ -134,10 +134,7 @@ TEST_F(AccionListTest, ListsThatCannotBeReadShowEmptyAndSaySo) {
             data_->failReason = f.reason;
             EXPECT_TRUE(c.openedEmpty());
             waitFor([&] { return alerts_.pending() != nullptr; });
-            EXPECT_EQ(alerts_.pending()->message, f.said);
-            EXPECT_EQ(alerts_.shown().size(), 1u);
-            alerts_.answer(0);
-            alerts_.clear();
+            EXPECT_TRUE(toldOnce(alerts_, f.said));
         }
     data_->failing.clear();
 }

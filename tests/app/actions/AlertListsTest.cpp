@@ -237,11 +237,7 @@ TEST_F(AlertListsTest, AlertsThatCannotBeReadAreSaidAndTheListStays) {
                 if (r == read)
                     throw readFailure(reason);
             }));
-            ASSERT_NE(alerts_.pending(), nullptr) << "the rep is told";
-            EXPECT_EQ(alerts_.pending()->message, f.said);
-            EXPECT_EQ(alerts_.shown().size(), 1u);
-            alerts_.answer(0);
-            alerts_.clear();
+            EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
             data_->beforeRead = nullptr;
         }
 }

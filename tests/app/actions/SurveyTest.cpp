@@ -290,10 +290,7 @@ TEST_F(SurveyTest, ASurveyThatCannotBeReadOpensEmptyAndSendsNothing) {
             auto screen = std::make_shared<XoEncuesta>(surveys_, true, u"0000000001", u"A1", fromButton);
             screen->setDelegado(owner);
             navigator_.present(screen, ui::Presentation::fullScreen());
-            ASSERT_NE(alerts_.pending(), nullptr) << "the rep is told";
-            EXPECT_EQ(alerts_.pending()->message, f.said);
-            alerts_.answer(0);
-            alerts_.clear();
+            EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
             EXPECT_TRUE(screen->preguntas().empty());
             screen->finalizarActividad();
             EXPECT_EQ(owner->finished + owner->fromButton, 0);

@@ -167,11 +167,7 @@ TEST_F(TaskNoticeTabsTest, ListsThatCannotBeReadStayAsTheyWereAndSaySo) {
             c.fail(f.reason);
             tabs->refrescoAlertasTerminado();
             waitFor([&] { return alerts_.pending() != nullptr && !tabs->reading(); });
-            ASSERT_NE(alerts_.pending(), nullptr) << "the rep is told";
-            EXPECT_EQ(alerts_.pending()->message, f.said);
-            EXPECT_EQ(alerts_.shown().size(), 1u);
-            alerts_.answer(0);
-            alerts_.clear();
+            EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
             data_->beforeRead = nullptr;
             tasks_->beforeTasks = tasks_->beforeNotices = nullptr;
             EXPECT_EQ(badges(*tabs), shown);
@@ -189,10 +185,7 @@ TEST_F(TaskNoticeTabsTest, ListsThatCannotBeReadStayAsTheyWereAndSaySo) {
             (tab == 1 ? static_cast<ui::Screen&>(*tabs->taskList()) : *tabs->noticeList()).tapRow({0, 0});
             tasks_->beforeComments = nullptr;
             EXPECT_TRUE(navigator_.modals().empty());
-            ASSERT_NE(alerts_.pending(), nullptr) << "the rep is told";
-            EXPECT_EQ(alerts_.pending()->message, f.said);
-            alerts_.answer(0);
-            alerts_.clear();
+            EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
         }
 }
 

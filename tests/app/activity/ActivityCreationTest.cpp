@@ -448,11 +448,8 @@ TEST_F(WizardTest, WhatCannotBeReadIsSaidAndOpensEmpty) {
                 EXPECT_DOUBLE_EQ(w->altoVista(), 140);
                 EXPECT_FALSE(w->hasButton());
             }
-            ASSERT_TRUE(waitFor([&] { return alerts_.pending() != nullptr; })) << "the rep is told";
-            EXPECT_EQ(alerts_.pending()->message, f.said);
-            EXPECT_EQ(alerts_.shown().size(), 1u);
-            alerts_.answer(0);
-            alerts_.clear();
+            waitFor([&] { return alerts_.pending() != nullptr; });
+            EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
             navigator_.dismissPopover();
         }
 }

@@ -343,16 +343,11 @@ TEST_F(XoWeekCalendarTest, TheSearchAndTheResetOfTheFiltersReadOffTheMainThread)
 TEST_F(XoWeekCalendarTest, WhatCannotBeReadIsSaidAndTheAgendaStays) {
     auto source = std::make_shared<FailingWeekSource>();
     registerWeekAgenda(source);
-    // Whether the rep was told `sentence`, once; the alert answered.
+    // Whether the rep was told `sentence`, once, when the main queue brings it; the alert answered.
     const auto said = [this](const char16_t* sentence) {
         for (int i = 0; i < 10000 && alerts_.pending() == nullptr; ++i)
             platform::MainQueue::runFor(platform::Interval(0.01));
-        const auto* pending = alerts_.pending();
-        const bool ok = pending != nullptr && pending->message == sentence;
-        const bool once = alerts_.shown().size() == 1;
-        alerts_.answer(0);
-        alerts_.clear();
-        return ok && once;
+        return testing::toldOnce(alerts_, sentence);
     };
     for (const auto& f : testing::kReadFailures) {
         SCOPED_TRACE(platform::u8(f.reason));

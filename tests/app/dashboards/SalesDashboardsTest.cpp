@@ -244,9 +244,7 @@ TEST_F(SalesDashboardsTest, AReadingThePackageFailsIsToldInItsSentence) {
         data_->monthly->failReason = f.reason;
         auto s = open(SalesPeriod::monthly);
         EXPECT_FALSE(s->loading());
-        ASSERT_TRUE(alerts_.pending());
-        EXPECT_EQ(alerts_.pending()->message, f.said);
-        alerts_.answer(0);
+        EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
     }
 }
 

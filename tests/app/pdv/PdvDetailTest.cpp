@@ -98,11 +98,7 @@ TEST_F(DetailTest, APointOfSaleThatCannotBeReadShowsNothingAndSaysSo) {
                 auto detail = intoContainer ? std::make_shared<PVController>() : std::make_shared<PVController>(false, kBarSolKey);
                 if (intoContainer)
                     detail->addDataToDetail(kBarSolKey, kPdvHeadOwn);
-                ASSERT_NE(alerts_.pending(), nullptr) << "the rep is told";
-                EXPECT_EQ(alerts_.pending()->message, f.said);
-                EXPECT_EQ(alerts_.shown().size(), 1u);
-                alerts_.answer(0);
-                alerts_.clear();
+                EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
                 EXPECT_EQ(detail->numberOfSections(), 0);
                 EXPECT_FALSE(detail->headerController());
                 EXPECT_FALSE(detail->downloadButtonFrame());

@@ -311,11 +311,7 @@ TEST_F(PdvSections, SectionsThatCannotBeReadOpenEmptyAndSaySo) {
             store_->failing = c.read;
             store_->reason = f.reason;
             auto screen = open(c.make());
-            ASSERT_NE(alerts_.pending(), nullptr) << "the rep is told";
-            EXPECT_EQ(alerts_.pending()->message, f.said);
-            EXPECT_EQ(alerts_.shown().size(), 1u);
-            alerts_.answer(0);
-            alerts_.clear();
+            EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
             EXPECT_TRUE(c.empty(*screen));
             store_->failing.clear();
             screen->viewWillDisappear();

@@ -526,11 +526,7 @@ TEST_F(VolumeScreenTest, VolumesThatCannotBeReadOpenEmptyAndSaySo) {
             store_->reason = f.reason;
             auto s = std::make_shared<XoVolumePotential>(kVolKey, store_);
             navigator_.present(s, ui::Presentation::fullScreen());
-            ASSERT_NE(alerts_.pending(), nullptr) << "the rep is told";
-            EXPECT_EQ(alerts_.pending()->message, f.said);
-            EXPECT_EQ(alerts_.shown().size(), 1u);
-            alerts_.answer(0);
-            alerts_.clear();
+            EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
             EXPECT_TRUE(s->data().propias().empty());
             EXPECT_TRUE(s->informe().distinc().empty());
             EXPECT_TRUE(s->dumpButtonHidden());
