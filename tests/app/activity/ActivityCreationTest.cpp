@@ -434,8 +434,7 @@ TEST_F(WizardTest, WhatCannotBeReadIsSaidAndOpensEmpty) {
     for (const auto& f : testing::kReadFailures)
         for (const auto& c : cases) {
             SCOPED_TRACE(platform::u8(std::u16string(c.read) + u": " + f.reason));
-            catalog_.failing = {c.read};
-            catalog_.reason = f.reason;
+            catalog_.fault = {c.read, f.reason};
             auto w = open(c.partner);
             const std::u16string read = c.read;
             if (read == u"types") {

@@ -20,12 +20,11 @@ class RowsCatalog : public CreationCatalog {
     std::map<std::u16string, std::vector<std::u16string>> statuses;
     std::vector<CreationObjective> objectiveRows;
     std::map<std::u16string, int64_t> durations;
-    // The reads that raise as a package that cannot be read does ("types", "partners", "partner"), and the reason.
-    std::vector<std::u16string> failing;
-    std::u16string reason;
+    // The read that raises as a package that cannot be read does ("types", "partners", "partner").
+    ReadFault fault;
 
     std::vector<CreationType> typesLike(const std::u16string& pattern) override {
-        fail(u"types");
+        fault.check(u"types");
         const std::u16string prefix = pattern.substr(0, pattern.size() - 1);
         std::vector<CreationType> out;
         for (const auto& t : types)
@@ -34,7 +33,7 @@ class RowsCatalog : public CreationCatalog {
         return out;
     }
     std::vector<CreationType> typesForGaZolt() override {
-        fail(u"types");
+        fault.check(u"types");
         std::vector<CreationType> out;
         for (const auto& t : types)
             if (t.code.rfind(u"ZA", 0) == 0 || typeIsOneOf(t.code, {u"ZP60", u"ZP70", u"ZP80"}))
@@ -42,7 +41,7 @@ class RowsCatalog : public CreationCatalog {
         return out;
     }
     std::vector<CreationPartner> pointsOfSaleOfFront(const std::u16string& front) override {
-        fail(u"partners");
+        fault.check(u"partners");
         std::vector<CreationPartner> out;
         for (const auto& p : pdvs)
             if (p.front == front)
@@ -51,7 +50,7 @@ class RowsCatalog : public CreationCatalog {
     }
     std::vector<CreationPartner> distributors() override { return dists; }
     std::optional<CreationPartner> pointOfSale(const std::u16string& key) override {
-        fail(u"partner");
+        fault.check(u"partner");
         for (const auto& p : pdvs)
             if (p.key == key)
                 return p;
@@ -74,13 +73,6 @@ class RowsCatalog : public CreationCatalog {
     std::optional<int64_t> duration(const std::u16string& type) override {
         const auto it = durations.find(type);
         return it == durations.end() ? std::nullopt : std::optional(it->second);
-    }
-
-  private:
-    void fail(std::u16string_view read) const {
-        for (const auto& f : failing)
-            if (f == read)
-                throw readFailure(reason.c_str());
     }
 };
 

@@ -39,12 +39,11 @@ class TableDetailStore : public PdvDetailStore {
     };
     std::vector<Change> changes;
     bool throwOnChange = false;
-    // The read that raises as a package that cannot be read does ("full", "fronts"), with this engine reason.
-    std::u16string failing;
-    const char16_t* reason = kFailedReason;
+    // The read that raises as a package that cannot be read does ("full", "fronts").
+    ReadFault fault;
 
     bool hasFullRow(const std::u16string& key) override {
-        fail(u"full");
+        fault.check(u"full");
         return full.count(key) > 0;
     }
     std::optional<PdvHeadFacts> ownHead(const std::u16string& key) override { return find(own, key); }
@@ -54,13 +53,10 @@ class TableDetailStore : public PdvDetailStore {
         return it == distributors.end() ? std::u16string() : it->second;
     }
     std::vector<PdvFront> fronts() override {
-        fail(u"fronts");
+        fault.check(u"fronts");
         return frontRows;
     }
-    void fail(std::u16string_view read) const {
-        if (read == failing)
-            throw readFailure(reason);
-    }
+
     std::vector<PdvChannel> channels() override { return channelRows; }
     std::u16string bottleLongDescription(const std::u16string& c) override {
         const auto it = bottles.find(c);

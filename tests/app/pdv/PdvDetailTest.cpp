@@ -93,8 +93,7 @@ TEST_F(DetailTest, APointOfSaleThatCannotBeReadShowsNothingAndSaysSo) {
         for (const bool intoContainer : {false, true})
             for (const auto& f : testing::kReadFailures) {
                 SCOPED_TRACE(platform::u8(std::u16string(read) + u": " + f.reason) + (intoContainer ? " (list)" : ""));
-                store_->failing = read;
-                store_->reason = f.reason;
+                store_->fault = {read, f.reason};
                 auto detail = intoContainer ? std::make_shared<PVController>() : std::make_shared<PVController>(false, kBarSolKey);
                 if (intoContainer)
                     detail->addDataToDetail(kBarSolKey, kPdvHeadOwn);
@@ -102,7 +101,7 @@ TEST_F(DetailTest, APointOfSaleThatCannotBeReadShowsNothingAndSaysSo) {
                 EXPECT_EQ(detail->numberOfSections(), 0);
                 EXPECT_FALSE(detail->headerController());
                 EXPECT_FALSE(detail->downloadButtonFrame());
-                store_->failing.clear();
+                store_->fault = {};
             }
 }
 

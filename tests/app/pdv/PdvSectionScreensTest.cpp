@@ -308,12 +308,11 @@ TEST_F(PdvSections, SectionsThatCannotBeReadOpenEmptyAndSaySo) {
     for (const auto& c : cases)
         for (const auto& f : kReadFailures) {
             SCOPED_TRACE(platform::u8(std::u16string(c.read) + u": " + f.reason));
-            store_->failing = c.read;
-            store_->reason = f.reason;
+            store_->fault = {c.read, f.reason};
             auto screen = open(c.make());
             EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
             EXPECT_TRUE(c.empty(*screen));
-            store_->failing.clear();
+            store_->fault = {};
             screen->viewWillDisappear();
             postExit();
             EXPECT_TRUE(store_->ops.empty()) << "nothing stored";

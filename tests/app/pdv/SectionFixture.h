@@ -30,9 +30,8 @@ class TableSectionStore : public PdvSectionStore {
     std::vector<std::u16string> ops;
     std::int64_t nextId = 1000;
     // The read that raises as a package that cannot be read does ("origins", "status", "other", "comments",
-    // "general"), with this engine reason.
-    std::u16string failing;
-    const char16_t* reason = kFailedReason;
+    // "general").
+    ReadFault fault;
 
     void record(std::u16string op, const std::u16string& target) { ops.push_back(op + u" " + target); }
     static std::u16string id(std::int64_t n) {
@@ -41,15 +40,15 @@ class TableSectionStore : public PdvSectionStore {
     }
 
     std::vector<PdvOriginRow> origins(const std::u16string& k) override {
-        fail(u"origins");
+        fault.check(u"origins");
         return originRows[k];
     }
     std::optional<PdvStatusFacts> status(const std::u16string& k) override {
-        fail(u"status");
+        fault.check(u"status");
         return find(statusRows, k);
     }
     std::optional<PdvOtherFacts> otherData(const std::u16string& k) override {
-        fail(u"other");
+        fault.check(u"other");
         return find(otherRows, k);
     }
     bool updateOtherData(const std::u16string& k, const PdvOtherFacts& v) override {
@@ -64,7 +63,7 @@ class TableSectionStore : public PdvSectionStore {
     void markPointChanged(const std::u16string& k) override { record(u"UPDATE_PDV_GEN_DATA", k); }
 
     std::vector<PdvCommentRow> comments(const std::u16string& k) override {
-        fail(u"comments");
+        fault.check(u"comments");
         return commentRows[k];
     }
     void deleteComment(std::int64_t n) override {
@@ -146,15 +145,11 @@ class TableSectionStore : public PdvSectionStore {
         record(u"UPDATE_RESELLER_PREF", code);
     }
     PdvGeneralFacts general(const std::u16string& k) override {
-        fail(u"general");
+        fault.check(u"general");
         return generalRows[k];
     }
 
   private:
-    void fail(std::u16string_view read) const {
-        if (read == failing)
-            throw readFailure(reason);
-    }
     template <class Map>
     static std::optional<typename Map::mapped_type> find(const Map& m, const std::u16string& k) {
         const auto it = m.find(k);

@@ -28,9 +28,8 @@ class TableVolumeStore : public PdvVolumeStore {
     std::vector<std::u16string> ops;
     std::int64_t nextId = 900;
     bool failUpdates = false;  // UPDATE_* throws
-    // The read that raises as a package that cannot be read does ("own", "accum", "categories"), with this reason.
-    std::u16string failing;
-    const char16_t* reason = kFailedReason;
+    // The read that raises as a package that cannot be read does ("own", "accum", "categories").
+    ReadFault fault;
 
     static std::u16string num(std::int64_t n) {
         const std::string s = std::to_string(n);
@@ -39,22 +38,19 @@ class TableVolumeStore : public PdvVolumeStore {
 
     OptText pdvName(const std::u16string&) override { return name; }
     std::vector<VolOwnRow> ownLines(const std::u16string&) override {
-        fail(u"own");
+        fault.check(u"own");
         return own;
     }
     std::vector<VolCompRow> compLines(const std::u16string&) override { return comp; }
     std::vector<VolAccumRow> accumRows(const std::u16string&) override {
-        fail(u"accum");
+        fault.check(u"accum");
         return accum;
     }
     std::vector<OwnCategoryRow> ownCategories() override {
-        fail(u"categories");
+        fault.check(u"categories");
         return ownCats;
     }
-    void fail(std::u16string_view read) const {
-        if (read == failing)
-            throw readFailure(reason);
-    }
+
     std::vector<CompFormatRow> compFormats() override { return formats; }
     std::vector<CompMatRow> compMaterials() override { return materials; }
 

@@ -522,8 +522,7 @@ TEST_F(VolumeScreenTest, VolumesThatCannotBeReadOpenEmptyAndSaySo) {
     for (const char16_t* read : {u"own", u"accum", u"categories"})
         for (const auto& f : kReadFailures) {
             SCOPED_TRACE(platform::u8(std::u16string(read) + u": " + f.reason));
-            store_->failing = read;
-            store_->reason = f.reason;
+            store_->fault = {read, f.reason};
             auto s = std::make_shared<XoVolumePotential>(kVolKey, store_);
             navigator_.present(s, ui::Presentation::fullScreen());
             EXPECT_TRUE(testing::toldOnce(alerts_, f.said));

@@ -27,6 +27,16 @@ inline objectlayer::ZYRPersistenceException readFailure(const char16_t* reason) 
     return objectlayer::ZYRPersistenceException(3203, reason);
 }
 
+// The reads of a test's store that raise as the package does: the one named `failing`, with `reason`.
+struct ReadFault {
+    std::u16string failing;
+    const char16_t* reason = kFailedReason;
+    void check(std::u16string_view read) const {
+        if (read == failing)
+            throw readFailure(reason);
+    }
+};
+
 // Whether the rep was told `said`, in the one alert shown since the last call; the alert is answered and the
 // record cleared either way.
 inline ::testing::AssertionResult toldOnce(ui::fake::FakeAlertPresenter& alerts, const char16_t* said) {
