@@ -1,9 +1,12 @@
 #include "app/shell/ScreenRead.h"
 
+#include <functional>
+#include <utility>
+
 #include "app/shell/AppContext.h"
 #include "app/shell/AppDelegate.h"
-#include "objectlayer/util/MBOLogger.h"
 #include "objectlayer/persistence/ZYRGeneratedClass.h"
+#include "objectlayer/util/MBOLogger.h"
 #include "objectlayer/util/ZYRBaseException.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "platform/text/Utf.h"
@@ -14,14 +17,33 @@ namespace app {
 
 namespace {
 
-// The presenter that shows the last line's read alert, while it is unanswered.
-const ui::AlertPresenter*& readAlertShownBy() {
-    static const ui::AlertPresenter* presenter = nullptr;
-    return presenter;
+// The last line's alert while it is unanswered: its presenter, and whether it ends the program.
+struct LastLineAlert {
+    const ui::AlertPresenter* shownBy = nullptr;
+    bool ends = false;
+};
+LastLineAlert& lastLineAlert() {
+    static LastLineAlert shown;
+    return shown;
 }
 
-void logEscaped(const std::u16string& description) {
-    MBO_LOG(1, u"%@", BALMORID_NONAMEAppDelegate::exceptionReport(description, u""));
+// Shows the last line's alert, unless one shows already (a failure in each repaint) that ends the program or, for
+// one that does not, any; `answered` runs after its "Aceptar".
+void showOnce(ui::AlertPresenter& alerts, const char16_t* sentence, bool ends, std::function<void()> answered) {
+    auto& shown = lastLineAlert();
+    if (shown.shownBy == &alerts && (shown.ends || !ends))
+        return;
+    shown = {&alerts, ends};
+    alerts.show({u"Error", sentence, {u"Aceptar"}, 0}, [presenter = &alerts, answered = std::move(answered)](int) {
+        if (lastLineAlert().shownBy == presenter)
+            lastLineAlert() = {};
+        if (answered)
+            answered();
+    });
+}
+
+void logEscaped(int level, const std::u16string& description) {
+    MBO_LOG(level, u"%@", BALMORID_NONAMEAppDelegate::exceptionReport(description, u""));
 }
 
 }  // namespace
@@ -45,25 +67,18 @@ void sayEscapedFailure(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const objectlayer::ZYRBaseException& e) {
-        logEscaped(platform::u16(e.what()));
-        if (!alerts || readAlertShownBy() == alerts)
-            return;
-        readAlertShownBy() = alerts;
-        alerts->show({u"Error", saysNoRoom(e.what()) ? kNoRoomToRead : kCannotRead, {u"Aceptar"}, 0},
-                     [alerts](int) {
-                         if (readAlertShownBy() == alerts)
-                             readAlertShownBy() = nullptr;
-                     });
+        logEscaped(2, platform::u16(e.what()));
+        if (alerts)
+            showOnce(*alerts, saysNoRoom(e.what()) ? kNoRoomToRead : kCannotRead, false, nullptr);
         return;
     } catch (const std::exception& e) {
-        logEscaped(platform::u16(e.what()));
+        logEscaped(1, platform::u16(e.what()));
     } catch (...) {
-        logEscaped(u"(sin descripción)");
+        logEscaped(1, u"(sin descripción)");
     }
-    if (!alerts) {
+    if (!alerts)
         ui::AppLifecycle::terminate(1);
-    }
-    alerts->show({u"Error", kUnexpectedFailure, {u"Aceptar"}, 0}, [](int) { ui::AppLifecycle::terminate(1); });
+    showOnce(*alerts, kUnexpectedFailure, true, [] { ui::AppLifecycle::terminate(1); });
 }
 
 }  // namespace app

@@ -42,7 +42,11 @@ TEST_F(ScreenReadTest, AFailureNoScreenCaughtIsSaidAndOnlyABrokenRuleEndsTheProg
         alerts_.clear();
     }
 
+    // A broken rule while a read's alert shows still ends the program.
+    sayEscapedFailure(std::make_exception_ptr(testing::readFailure(testing::kFailedReason)));
     sayEscapedFailure(std::make_exception_ptr(std::out_of_range("vector::at")));
+    sayEscapedFailure(std::make_exception_ptr(std::out_of_range("vector::at")));
+    ASSERT_EQ(alerts_.shown().size(), 2u);
     ASSERT_NE(alerts_.pending(), nullptr);
     EXPECT_EQ(alerts_.pending()->message, u"Se ha producido un error inesperado y la aplicación se cerrará: vuelva a "
                                           u"abrirla; lo guardado se conserva.");
