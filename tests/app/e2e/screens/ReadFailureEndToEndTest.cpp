@@ -1,8 +1,6 @@
 // Reads of the package that fail while the application runs, as a rep meets them: the week agenda opened and moved
 // while its reads fail (the engine's reason: a full device, a page that cannot be read) says so in one sentence,
 // whose "Aceptar" leaves the agenda open and usable; once the reads come back, a move shows the week again.
-#include <QtTest/QTest>
-#include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -84,26 +82,6 @@ class FailingAgendaSource final : public AgendaWeekSource {
 class ReadFailureEndToEnd : public testing::ActivityTouchTest {
   protected:
     void SetUp() override { useDemoHome("read-failure"); }
-
-    // The message of the alert shown now, once its "Aceptar" was tapped; "" when none shows.
-    static std::u16string acceptAlert(KolvaetApp& app) {
-        std::u16string message;
-        QPushButton* accept = nullptr;
-        ui::qt::testing::processUntil(
-            [&] {
-                const auto alert = app.window().alerts().visibleAlert();
-                for (auto* b : alert ? app.window().alerts().visibleButtons() : std::vector<QPushButton*>{})
-                    if (b->text() == QStringLiteral("Aceptar") && b->isVisible()) {
-                        accept = b;
-                        message = alert->message;
-                    }
-                return accept != nullptr;
-            },
-            10);
-        if (accept && click(app, accept))
-            testing::settle();
-        return message;
-    }
 };
 
 TEST_F(ReadFailureEndToEnd, TheAgendaSaysWhatItCannotReadAndStaysUsable) {
