@@ -10,6 +10,7 @@
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/Drawing.h"
+#include "app/shell/ScreenRead.h"
 #include "app/shell/SmallViews.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
@@ -79,7 +80,9 @@ ui::HeaderModel flatHeaderOf(const std::u16string& title, double height) {
 
 void presentDetail(const AlertRow& a, const std::shared_ptr<AlertData>& data,
                    std::weak_ptr<XoAlertDetailProtocol> delegate, bool hideButton) {
-    auto detail = std::make_shared<XoAlertDetail>(a.alertId, std::u16string(alerts::kTypeActive), data);
+    auto detail = XoAlertDetail::readActive(a.alertId, data);
+    if (!detail)
+        return;  // the list stays, and the rep is told
     detail->setDelegate(std::move(delegate));
     detail->setHideButton(hideButton);
     if (auto* nav = AppContext::current().navigator)
@@ -113,13 +116,17 @@ void AlertListBase::tapRow(ui::IndexPath path) {
 }
 
 void AlertListBase::cleanArrayFromClosed() {
+    // Alerts that cannot be read again leave the list as it was, and the rep is told.
     std::vector<AlertRow> kept;
-    for (const auto& a : alerts_) {
-        const auto fresh = data_->byId(a.alertId);
-        const AlertRow& current = fresh ? *fresh : a;
-        if (!alerts::isClosed(current))
-            kept.push_back(current);
-    }
+    if (!readOrSay(u"las alertas", [&] {
+            for (const auto& a : alerts_) {
+                const auto fresh = data_->byId(a.alertId);
+                const AlertRow& current = fresh ? *fresh : a;
+                if (!alerts::isClosed(current))
+                    kept.push_back(current);
+            }
+        }))
+        return;
     alerts_ = std::move(kept);
 }
 
@@ -139,8 +146,14 @@ void AlertListBase::tapHistoryItem() {
     const auto partner = historyPartner();
     if (!partner)
         return;
-    if (!historyShown_)
-        history_ = std::make_shared<XoAlertHistory>(*partner, data_);
+    if (!historyShown_) {
+        // A history that cannot be read leaves the list shown, and the rep is told.
+        auto history = readOrSay(u"el historial de alertas de " + *partner,
+                                 [&] { return std::make_shared<XoAlertHistory>(*partner, data_); });
+        if (!history)
+            return;
+        history_ = std::move(*history);
+    }
     historyShown_ = !historyShown_;
     notifyChanged();
 }
@@ -158,10 +171,17 @@ std::vector<AlertRow> openAlertsOf(AlertData& data, const std::u16string& bp) {
 }  // namespace
 
 XoAlertList::XoAlertList(std::u16string pdvKey, std::shared_ptr<AlertData> data)
-    : AlertListBase(openAlertsOf(*data, pdvKey), data), pdvKey_(std::move(pdvKey)) {}
+    : AlertListBase({}, data), pdvKey_(std::move(pdvKey)) {
+    // A list that cannot be read opens empty, and the rep is told once.
+    if (auto read = load_.read(u"las alertas de " + pdvKey_, [&] { return openAlertsOf(*data_, pdvKey_); }))
+        alerts_ = std::move(*read);
+}
 
 void XoAlertList::viewWillAppear() {
-    if (const auto pdv = data_->pointOfSale(pdvKey_); pdv && pdv->name)
+    const auto pdv = load_.failed() ? std::nullopt
+                                    : load_.read(u"el punto de venta " + pdvKey_, [&] { return data_->pointOfSale(pdvKey_); })
+                                          .value_or(std::nullopt);
+    if (pdv && pdv->name)
         title_ = platform::format(t::kAlertasPara, *pdv->name);
     notifyChanged();
 }

@@ -20,6 +20,7 @@
 
 #include "app/actions/AlertData.h"
 #include "app/actions/XoAlertDetail.h"
+#include "app/shell/ScreenRead.h"
 #include "platform/ui/Screen.h"
 
 namespace app {
@@ -97,6 +98,7 @@ class XoAlertList : public AlertListBase {
   private:
     std::u16string pdvKey_;
     std::u16string title_;
+    ScreenLoad load_;  // the list's opening: one failure told
 };
 
 class XoAlertExpandList : public AlertListBase {

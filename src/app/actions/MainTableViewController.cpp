@@ -6,6 +6,7 @@
 #include "app/actions/AlertLists.h"
 #include "app/actions/AlertTexts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/ScreenRead.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/Utf.h"
@@ -124,8 +125,12 @@ std::optional<MainTableViewController::Groups> MainTableViewController::readGrou
             g[static_cast<size_t>(i)] = std::move(rows);
         }
     } catch (const std::exception& e) {
-        // No package to read (the front page shown before the start-up has opened it): no alerts yet.
-        MBO_LOG(4, u"No se pueden leer las alertas: %@", platform::u16(e.what()));
+        // No package to read (the front page shown before the start-up has opened it): no alerts yet. Any other
+        // failure is told; what is shown stays.
+        if (packageNotOpenYet(e))
+            MBO_LOG(4, u"No se pueden leer las alertas: %@", platform::u16(e.what()));
+        else
+            sayCannotRead(u"las alertas", e);
         return std::nullopt;
     }
     return g;
@@ -256,8 +261,9 @@ void MainTableViewController::showDetailForPath(ui::IndexPath path) {
     const auto& g = groups_[static_cast<size_t>(path.section)];
     if (path.row < 0 || path.row >= static_cast<int>(g.size()))
         return;
-    auto detail = std::make_shared<XoAlertDetail>(g[static_cast<size_t>(path.row)].alertId,
-                                                  std::u16string(alerts::kTypeActive), data_);
+    auto detail = XoAlertDetail::readActive(g[static_cast<size_t>(path.row)].alertId, data_);
+    if (!detail)
+        return;  // the overview stays, and the rep is told
     detail->setDelegate(std::static_pointer_cast<MainTableViewController>(shared_from_this()));
     if (auto* nav = AppContext::current().navigator)
         nav->present(detail, XoAlertDetail::presentation());

@@ -7,6 +7,7 @@
 #include "app/actions/XoAvisoList.h"
 #include "app/actions/XoTareaList.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/ScreenRead.h"
 #include "app/shell/TextLimits.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
@@ -50,8 +51,12 @@ std::optional<std::vector<Item>> TaskNoticeList<List, Item, Detail>::readPending
     try {
         return List::readItems(data);
     } catch (const std::exception& e) {
-        // No package to read (the front page shown before the start-up has opened it): not known yet.
-        MBO_LOG(4, List::kTexts.readFailure, platform::u16(e.what()));
+        // No package to read (the front page shown before the start-up has opened it): not known yet. Any other
+        // failure is told; what is shown stays.
+        if (packageNotOpenYet(e))
+            MBO_LOG(4, List::kTexts.readFailure, platform::u16(e.what()));
+        else
+            sayCannotRead(List::kTexts.readWhat, e);
         return std::nullopt;
     }
 }
@@ -125,7 +130,11 @@ template <typename List, typename Item, typename Detail>
 void TaskNoticeList<List, Item, Detail>::tapRow(ui::IndexPath path) {
     if (path.row < 0 || path.row >= static_cast<int>(items_.size()))
         return;
-    auto detail = std::make_shared<Detail>(items_[static_cast<size_t>(path.row)], data_);
+    // A sheet that cannot be read opens nothing: the list stays, and the rep is told.
+    const auto& item = items_[static_cast<size_t>(path.row)];
+    auto detail = readOrSay(List::kTexts.readWhat, [&] { return std::make_shared<Detail>(item, data_); }).value_or(nullptr);
+    if (!detail)
+        return;
     detail->setDelegate(std::static_pointer_cast<List>(shared_from_this()));
     opened_ = detail;
     if (auto* nav = AppContext::current().navigator)

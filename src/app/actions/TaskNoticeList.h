@@ -48,7 +48,8 @@ class TaskNoticeHeader : public ui::Screen, public ui::TableSource {
 ui::TextFieldModel taskNoticeCommentField(std::u16string_view id, std::u16string text, ui::Rect frame);
 
 struct TaskNoticeListTexts {
-    const char16_t* readFailure;  // the log line of a failed read, "%@" the reason
+    const char16_t* readFailure;  // the log line of a read before the package is open, "%@" the reason
+    const char16_t* readWhat;     // what a failed read could not read, for its log line ("las tareas")
     const char* readTaskName;     // the background read's task name
     const char16_t* emptyTitle;   // the header without items
     const char16_t* listTitle;    // the header with items

@@ -9,6 +9,7 @@
 #include "app/actions/XoAccionDetalle.h"
 #include "app/actions/XoAccionTexts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/ScreenRead.h"
 #include "app/shell/XoColorSelector.h"
 #include "app/shell/XoSettingController.h"
 #include "platform/core/Format.h"
@@ -167,12 +168,10 @@ void XoAEstado::startReading() {
     const std::weak_ptr<ui::Screen> weak = weak_from_this();
     platform::performInBackground(
         [weak, generation, data = data_, id = actionId_] {
-            std::vector<ActivationEntry> read;
-            try {
-                read = leerActivaciones(*data, id);
-            } catch (const std::exception&) {
-                read.clear();
-            }
+            // A list that cannot be read shows empty, and the rep is told.
+            std::vector<ActivationEntry> read =
+                readOrSay(u"las activaciones de la acción " + id, [&] { return leerActivaciones(*data, id); })
+                    .value_or(std::vector<ActivationEntry>{});
             ActivationRows rows = std::make_shared<const std::vector<ActivationEntry>>(std::move(read));
             platform::MainQueue::async([weak, generation, rows = std::move(rows)]() {
                 const auto self = std::static_pointer_cast<XoAEstado>(weak.lock());

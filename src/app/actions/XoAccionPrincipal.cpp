@@ -12,6 +12,7 @@
 #include "app/actions/XoCabeceraAccion.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/DayText.h"
+#include "app/shell/ScreenRead.h"
 #include "app/shell/XoColorSelector.h"
 #include "app/shell/XoSettingController.h"
 #include "platform/core/Format.h"
@@ -94,12 +95,12 @@ void XoAccionPrincipal::obtenerAcciones() {
         [weak, generation, data = data_] {
             std::vector<ActionRow> actions;
             std::vector<ActionCodeText> statuses;
-            try {
-                actions = data->allOrderedByDates();
-                statuses = data->statuses();
-            } catch (const std::exception&) {
+            // A list that cannot be read shows empty, and the rep is told.
+            if (!readOrSay(u"las acciones comerciales", [&] {
+                    actions = data->allOrderedByDates();
+                    statuses = data->statuses();
+                }))
                 actions.clear();
-            }
             platform::MainQueue::async(
                 [weak, generation, actions = std::move(actions), statuses = std::move(statuses)]() mutable {
                     const auto self = std::static_pointer_cast<XoAccionPrincipal>(weak.lock());

@@ -8,6 +8,7 @@
 #include "app/actions/AlertTexts.h"
 #include "app/shell/NoRoom.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/ScreenRead.h"
 #include "app/shell/TextRefusal.h"
 #include "app/shell/XoNetworkUtils.h"
 #include "objectlayer/util/MBOLogger.h"
@@ -89,6 +90,13 @@ XoAlertDetail::XoAlertDetail(std::u16string aid, std::u16string type, std::share
 }
 
 XoAlertDetail::~XoAlertDetail() = default;
+
+std::shared_ptr<XoAlertDetail> XoAlertDetail::readActive(const std::u16string& aid,
+                                                         const std::shared_ptr<AlertData>& data) {
+    return readOrSay(u"la alerta " + aid, [&] {
+               return std::make_shared<XoAlertDetail>(aid, std::u16string(alerts::kTypeActive), data);
+           }).value_or(nullptr);
+}
 
 ui::Presentation XoAlertDetail::presentation() {
     return ui::Presentation::formSheet(kSheetSize, ui::ModalTransition::crossDissolve);

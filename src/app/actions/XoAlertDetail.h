@@ -62,6 +62,8 @@ class XoAlertDetail : public ui::Screen,
     void setDelegate(std::weak_ptr<XoAlertDetailProtocol> d) { delegate_ = std::move(d); }
     void setHideButton(bool hide) { hideButton_ = hide; }
     static ui::Presentation presentation();
+    // The detail of an active alert, read whole; nullptr when it cannot be read (the rep is told, nothing opens).
+    static std::shared_ptr<XoAlertDetail> readActive(const std::u16string& aid, const std::shared_ptr<AlertData>& data);
 
     void viewDidLoad() override;
     void viewDidAppear() override;

@@ -146,7 +146,7 @@ class XoAvisoList : public TaskNoticeList<XoAvisoList, NoticeRow, XoAvisoDetail>
 
     // What the shared list asks: every notice but the withdrawn ones, and its texts.
     static std::vector<NoticeRow> readItems(TaskNoticeData& data);
-    static constexpr TaskNoticeListTexts kTexts{u"No se pueden leer los avisos: %@", "notice-list",
+    static constexpr TaskNoticeListTexts kTexts{u"No se pueden leer los avisos: %@", u"los avisos", "notice-list",
                                                 task_texts::kNoExistenAvisos, task_texts::kAvisos};
 
   private:

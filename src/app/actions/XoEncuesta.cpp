@@ -4,6 +4,7 @@
 
 #include "app/activity/ActivityClosing.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/ScreenRead.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/text/Utf.h"
@@ -34,24 +35,33 @@ void XoEncuesta::viewDidLoad() {
     categorias_.clear();
     preguntas_.clear();
     loaded_ = true;
-    if (survey_)
-        cuestionario_ = store_.head(*survey_);
-    if (!cuestionario_) {
-        notifyChanged();
-        return;
-    }
-    categorias_ = store_.categories(cuestionario_->idSurvey);
-    for (const auto& c : categorias_) {
-        std::vector<SurveyQuestion> yesNo;
-        for (auto& q : store_.questions(cuestionario_->idSurvey, c.idCat))
-            if (q.tipo == survey_values::kYesNoType)
-                yesNo.push_back(std::move(q));
-        preguntas_.push_back(std::move(yesNo));
+    // A survey that cannot be read opens empty (nothing to answer), and the rep is told.
+    const bool read = readOrSay(u"la encuesta " + survey_.value_or(u""), [this] {
+        if (survey_)
+            cuestionario_ = store_.head(*survey_);
+        if (!cuestionario_)
+            return;
+        categorias_ = store_.categories(cuestionario_->idSurvey);
+        for (const auto& c : categorias_) {
+            std::vector<SurveyQuestion> yesNo;
+            for (auto& q : store_.questions(cuestionario_->idSurvey, c.idCat))
+                if (q.tipo == survey_values::kYesNoType)
+                    yesNo.push_back(std::move(q));
+            preguntas_.push_back(std::move(yesNo));
+        }
+    });
+    unread_ = !read;
+    if (unread_) {
+        cuestionario_.reset();
+        categorias_.clear();
+        preguntas_.clear();
     }
     notifyChanged();
 }
 
 void XoEncuesta::viewWillDisappear() {
+    if (unread_)
+        return;  // nothing was read, so nothing answered is sent
     if (salirSinRealizar_) {
         salirSinRealizar_ = false;
         return;

@@ -113,6 +113,7 @@ class XoEncuesta : public ui::Screen, public ui::TableSource {
     std::vector<std::vector<SurveyQuestion>> preguntas_;
     SurveyAnswerMap respuestas_;
     bool loaded_ = false;
+    bool unread_ = false;  // the survey could not be read: shown empty, nothing sent
     bool finalizar_ = false;
     bool salirSinRealizar_ = false;
     std::weak_ptr<XoEncuestaDelegate> delegado_;

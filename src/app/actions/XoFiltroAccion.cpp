@@ -6,6 +6,7 @@
 
 #include "app/actions/XoAccionTexts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/ScreenRead.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/core/Format.h"
 #include "platform/dispatch/MainQueue.h"
@@ -48,27 +49,24 @@ XoFiltroAccion::XoFiltroAccion(XoFiltroAccionDelegate* delegado, std::shared_ptr
 
 void XoFiltroAccion::viewDidLoad() {
     const std::weak_ptr<ui::Screen> weak = weak_from_this();
-    const auto readInto = [weak, data = data_](bool types) {
-        platform::performInBackground(
-            [weak, data, types] {
-                std::vector<ActionCodeText> rows;
-                try {
-                    rows = types ? data->types() : data->statuses();
-                } catch (const std::exception&) {
-                    rows.clear();
-                }
-                platform::MainQueue::async([weak, types, rows = std::move(rows)]() mutable {
-                    const auto self = std::static_pointer_cast<XoFiltroAccion>(weak.lock());
-                    if (!self)
-                        return;
-                    (types ? self->listaTipos_ : self->listaEstatus_) = std::move(rows);
-                    self->notifyChanged();
-                });
-            },
-            "acciones.filtro");
-    };
-    readInto(true);
-    readInto(false);
+    platform::performInBackground(
+        [weak, data = data_] {
+            // A list that cannot be read shows empty, and the rep is told once.
+            ScreenLoad load;
+            auto types = load.read(u"los tipos de acción", [&] { return data->types(); })
+                             .value_or(std::vector<ActionCodeText>{});
+            auto statuses = load.read(u"los estados de acción", [&] { return data->statuses(); })
+                                .value_or(std::vector<ActionCodeText>{});
+            platform::MainQueue::async([weak, types = std::move(types), statuses = std::move(statuses)]() mutable {
+                const auto self = std::static_pointer_cast<XoFiltroAccion>(weak.lock());
+                if (!self)
+                    return;
+                self->listaTipos_ = std::move(types);
+                self->listaEstatus_ = std::move(statuses);
+                self->notifyChanged();
+            });
+        },
+        "acciones.filtro");
 }
 
 ui::CellModel XoFiltroAccion::cell(ui::IndexPath path) const {

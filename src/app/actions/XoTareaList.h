@@ -200,7 +200,7 @@ class XoTareaList : public TaskNoticeList<XoTareaList, TaskRow, XoTareaDetail>, 
 
     // What the shared list asks: the open tasks, in the finder's order, and its texts.
     static std::vector<TaskRow> readItems(TaskNoticeData& data);
-    static constexpr TaskNoticeListTexts kTexts{u"No se pueden leer las tareas: %@", "task-list",
+    static constexpr TaskNoticeListTexts kTexts{u"No se pueden leer las tareas: %@", u"las tareas", "task-list",
                                                 task_texts::kNoExistenTareas, task_texts::kTareas};
 
   private:

@@ -448,20 +448,13 @@ class KolvaAgendaSource final : public AgendaWeekSource {
     Week week(platform::Date first, platform::Date last) override {
         Week w;
         w.diasAcompa.assign(5, u"");
-        try {
-            read(first, last, w);
-        } catch (const objectlayer::ZYRBaseException&) {
-            // A package that cannot be read shows an empty week; the next week move reads again.
-            w.blocks.clear();
-            w.activities.clear();
-        }
+        read(first, last, w);  // a package that cannot be read raises: the agenda says so
         return w;
     }
 
     std::vector<SourceRow> unplanned() override {
-        // A list that cannot be read is empty until the next reading.
         std::vector<ActivityLabelFields> labels;
-        return unplanned(labels);
+        return listedRows(labels);
     }
 
     void forgetKept() override {
@@ -471,12 +464,7 @@ class KolvaAgendaSource final : public AgendaWeekSource {
 
     std::vector<SourceRow> firstUnplanned(std::size_t count) override {
         std::vector<ActivityLabelFields> labels;
-        try {
-            return listedRows(labels, static_cast<int32_t>(std::min<std::size_t>(count, INT32_MAX)));
-        } catch (const objectlayer::ZYRBaseException&) {
-            // The whole list's read says what there is.
-            return {};
-        }
+        return listedRows(labels, static_cast<int32_t>(std::min<std::size_t>(count, INT32_MAX)));
     }
 
     void plan(const std::u16string& id, platform::Date start, platform::Date end, PlanningDone done) override {
@@ -486,83 +474,70 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         recordUnplanningInBackground(id, std::move(done));
     }
     std::optional<PopoverActivity> popoverActivity(const std::u16string& id) override {
-        try {
-            if (const auto a = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(id))
-                return popoverOf(*a, false);
-            if (const auto c = kolva::ZYR_KOLVAACTVT_CLOSED::findByPrimaryKey(id))
-                return popoverOf(*c, true);
-        } catch (const objectlayer::ZYRBaseException&) {
-            // An activity that cannot be read opens no popover.
-        }
+        if (const auto a = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(id))
+            return popoverOf(*a, false);
+        if (const auto c = kolva::ZYR_KOLVAACTVT_CLOSED::findByPrimaryKey(id))
+            return popoverOf(*c, true);
         return std::nullopt;
     }
 
     std::vector<SourceRow> search(const SourceCriteria& criteria, platform::Date now, platform::Date first,
                                   platform::Date last) override {
         std::vector<ActivityLabelFields> labels;
-        std::vector<SourceRow> rows = unplanned(labels);
-        try {
-            const auto idsOf = [](const objectlayer::generated::ObjectListPtr& list) {
-                std::vector<std::u16string> ids;
-                forEach<kolva::ZYR_KOLVAACTVT_ACTIVE>(list, [&](kolva::ZYR_KOLVAACTVT_ACTIVE& e) {
-                    ids.push_back(e.ACTVT_ID());
-                });
-                return ids;
-            };
-            const std::u16string notPlanned(status::kNotPlanned);
-            const SourceListFilter filter(
-                AppContext::current().zone(),
-                [&](const std::u16string& text) {
-                    return idsOf(kolva::ZYR_KOLVAACTVT_ACTIVE::findByResellerName(text, notPlanned));
-                },
-                [&](const std::u16string& text) {
-                    return idsOf(kolva::ZYR_KOLVAACTVT_ACTIVE::findByPdvName(text, notPlanned));
-                });
-            const PartnerPlaces places(labels);
-            std::vector<SourceCandidate> candidates;
-            std::map<std::u16string, size_t> rowOf;
-            for (size_t i = 0; i < rows.size(); ++i) {
-                const SourceRow& r = rows[i];
-                rowOf.emplace(r.activity.id, i);
-                SourceCandidate c;
-                c.id = r.activity.id;
-                c.bpName = r.caption;
-                c.dateMaxIni = r.activity.dateMaxIni;
-                c.dateMaxFin = r.activity.dateMaxFin;
-                c.pointOfSale = labels[i].bpRole == kRolePointOfSale;
-                if (c.pointOfSale) {
-                    if (const auto* head = places.head(r.bpNumber)) {
-                        c.city = head->city;
-                        c.postalCode = head->postalCode;
-                    }
-                    if (const auto* pdv = places.pointOfSale(r.bpNumber)) {
-                        c.gcFirstName = pdv->gcFirstName;
-                        c.gcLastName = pdv->gcLastName;
-                    }
-                } else if (const auto* reseller = places.reseller(r.bpNumber)) {
-                    c.city = reseller->city;
-                    c.postalCode = reseller->postalCode;
+        std::vector<SourceRow> rows = listedRows(labels);
+        const auto idsOf = [](const objectlayer::generated::ObjectListPtr& list) {
+            std::vector<std::u16string> ids;
+            forEach<kolva::ZYR_KOLVAACTVT_ACTIVE>(list, [&](kolva::ZYR_KOLVAACTVT_ACTIVE& e) {
+                ids.push_back(e.ACTVT_ID());
+            });
+            return ids;
+        };
+        const std::u16string notPlanned(status::kNotPlanned);
+        const SourceListFilter filter(
+            AppContext::current().zone(),
+            [&](const std::u16string& text) {
+                return idsOf(kolva::ZYR_KOLVAACTVT_ACTIVE::findByResellerName(text, notPlanned));
+            },
+            [&](const std::u16string& text) {
+                return idsOf(kolva::ZYR_KOLVAACTVT_ACTIVE::findByPdvName(text, notPlanned));
+            });
+        const PartnerPlaces places(labels);
+        std::vector<SourceCandidate> candidates;
+        std::map<std::u16string, size_t> rowOf;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const SourceRow& r = rows[i];
+            rowOf.emplace(r.activity.id, i);
+            SourceCandidate c;
+            c.id = r.activity.id;
+            c.bpName = r.caption;
+            c.dateMaxIni = r.activity.dateMaxIni;
+            c.dateMaxFin = r.activity.dateMaxFin;
+            c.pointOfSale = labels[i].bpRole == kRolePointOfSale;
+            if (c.pointOfSale) {
+                if (const auto* head = places.head(r.bpNumber)) {
+                    c.city = head->city;
+                    c.postalCode = head->postalCode;
                 }
-                candidates.push_back(std::move(c));
+                if (const auto* pdv = places.pointOfSale(r.bpNumber)) {
+                    c.gcFirstName = pdv->gcFirstName;
+                    c.gcLastName = pdv->gcLastName;
+                }
+            } else if (const auto* reseller = places.reseller(r.bpNumber)) {
+                c.city = reseller->city;
+                c.postalCode = reseller->postalCode;
             }
-            std::vector<SourceRow> found;
-            for (const auto& c : filter.apply(criteria, candidates, now, first, last))
-                if (const auto at = rowOf.find(c.id); at != rowOf.end())
-                    found.push_back(rows[at->second]);
-            return found;
-        } catch (const objectlayer::ZYRBaseException&) {
-            // A search that cannot read the package shows nothing rather than everything.
-            return {};
+            candidates.push_back(std::move(c));
         }
+        std::vector<SourceRow> found;
+        for (const auto& c : filter.apply(criteria, candidates, now, first, last))
+            if (const auto at = rowOf.find(c.id); at != rowOf.end())
+                found.push_back(rows[at->second]);
+        return found;
     }
 
     bool partnerOnDevice(const std::u16string& bp, bool pointOfSale) override {
-        try {
-            return pointOfSale ? kolva::ZYR_KOLVAPDV::findByPrimaryKey(bp) != nullptr
-                               : kolva::ZYR_KOLVARESELLER::findByPrimaryKey(bp) != nullptr;
-        } catch (const objectlayer::ZYRBaseException&) {
-            return false;
-        }
+        return pointOfSale ? kolva::ZYR_KOLVAPDV::findByPrimaryKey(bp) != nullptr
+                           : kolva::ZYR_KOLVARESELLER::findByPrimaryKey(bp) != nullptr;
     }
 
     std::optional<std::u16string> pointOfSaleName(const std::u16string& bp) override {
@@ -574,24 +549,20 @@ class KolvaAgendaSource final : public AgendaWeekSource {
     }
 
     std::optional<PartnerAddress> partnerAddress(const std::u16string& bp) override {
-        try {
-            if (const auto h = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(bp)) {
-                std::vector<PdvAddressRow> addresses;
-                forEach<kolva::ZYR_KOLVAPDV_ADDRESS>(kolva::ZYR_KOLVAPDV_ADDRESS::findByBP_NUMBER(bp),
-                                                     [&](kolva::ZYR_KOLVAPDV_ADDRESS& a) {
-                                                         addresses.push_back({a.STANDARDADDRESS(), a.STREET_TYPE(),
-                                                                              a.STREET(), a.NUMBER()});
-                                                     });
-                return PartnerAddress{h->NAME().value_or(u""),          h->PDV_KEY(),
-                                      h->HORECA_TXT(),                 XoPopOverPendientes::streetText(addresses, h->STREET()),
-                                      h->CITY().value_or(u""),         h->POSTAL_CODE().value_or(u"")};
-            }
-            if (const auto r = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(bp))
-                return PartnerAddress{r->NAME().value_or(u""), bp, u"", u"", r->CITY().value_or(u""),
-                                      r->POSTAL_CODE().value_or(u"")};
-        } catch (const objectlayer::ZYRBaseException&) {
-            // Unread, the popover opens empty.
+        if (const auto h = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(bp)) {
+            std::vector<PdvAddressRow> addresses;
+            forEach<kolva::ZYR_KOLVAPDV_ADDRESS>(kolva::ZYR_KOLVAPDV_ADDRESS::findByBP_NUMBER(bp),
+                                                 [&](kolva::ZYR_KOLVAPDV_ADDRESS& a) {
+                                                     addresses.push_back({a.STANDARDADDRESS(), a.STREET_TYPE(),
+                                                                          a.STREET(), a.NUMBER()});
+                                                 });
+            return PartnerAddress{h->NAME().value_or(u""),          h->PDV_KEY(),
+                                  h->HORECA_TXT(),                 XoPopOverPendientes::streetText(addresses, h->STREET()),
+                                  h->CITY().value_or(u""),         h->POSTAL_CODE().value_or(u"")};
         }
+        if (const auto r = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(bp))
+            return PartnerAddress{r->NAME().value_or(u""), bp, u"", u"", r->CITY().value_or(u""),
+                                  r->POSTAL_CODE().value_or(u"")};
         return std::nullopt;
     }
 
@@ -635,16 +606,6 @@ class KolvaAgendaSource final : public AgendaWeekSource {
         }
         return rows;
     }
-    // The same as unplanned(), with the labels; none when the list cannot be read.
-    static std::vector<SourceRow> unplanned(std::vector<ActivityLabelFields>& labels) {
-        try {
-            return listedRows(labels);
-        } catch (const objectlayer::ZYRBaseException&) {
-            labels.clear();
-            return {};
-        }
-    }
-
     void read(platform::Date first, platform::Date last, Week& w) {
         const PlannerGeometry geometry(AppContext::current().zone());
         std::vector<WeekActivity> open, closed;

@@ -6,6 +6,7 @@
 
 #include "app/activity/PlannerDrop.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/ScreenRead.h"
 #include "app/shell/TextLimits.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/dispatch/MainQueue.h"
@@ -55,30 +56,37 @@ const CreationType* XoCreacionActividad::tipoSeleccionado() const {
 }
 
 void XoCreacionActividad::viewDidLoad() {
+    // What cannot be read opens the popover empty, and the rep is told so (not that the partner has no front).
     if (!esDetalle_) {
-        tipos_ = rules_.freeTypes().value_or(std::vector<CreationType>{});
+        tipos_ = readOrSay(u"los tipos de actividad", [this] { return rules_.freeTypes(); })
+                     .value_or(std::nullopt)
+                     .value_or(std::vector<CreationType>{});
         altoVista_ = 100 + kRowHeight * static_cast<double>(tipos_.size());
         built_ = true;
         buttonY_ = altoVista_ - 40;
         setPopoverHeight(altoVista_);
         return;
     }
-    if (rol_ == u"P") {
-        kind_ = PartnerKind::pointOfSale;
-        pdv_ = rules_.catalog().pointOfSale(key_);
-        tipos_ = rules_.typesForPartner(kind_, pdv_);
-    } else if (rol_ == u"D") {
-        kind_ = PartnerKind::distributor;
-        dist_ = rules_.catalog().distributor(key_);
-        if (dist_)
-            tipos_ = rules_.typesForPartner(kind_, std::nullopt);
-    }
-    if (tipos_.empty()) {
+    const bool read = readOrSay(u"el interlocutor " + key_, [this] {
+        if (rol_ == u"P") {
+            kind_ = PartnerKind::pointOfSale;
+            pdv_ = rules_.catalog().pointOfSale(key_);
+            tipos_ = rules_.typesForPartner(kind_, pdv_);
+        } else if (rol_ == u"D") {
+            kind_ = PartnerKind::distributor;
+            dist_ = rules_.catalog().distributor(key_);
+            if (dist_)
+                tipos_ = rules_.typesForPartner(kind_, std::nullopt);
+        }
+    });
+    if (!read || tipos_.empty()) {
         pdv_.reset();
         dist_.reset();
+        tipos_.clear();
         altoVista_ = 140;
         setPopoverHeight(altoVista_);
-        showAlert(ctexts::kError, ctexts::kNoFront, ctexts::kAccept);
+        if (read)
+            showAlert(ctexts::kError, ctexts::kNoFront, ctexts::kAccept);
         return;
     }
     chosen_ = 0;
@@ -319,8 +327,11 @@ void XoCreacionActividad::loadCandidates() {
     const CreationRules rules = rules_;
     platform::performInBackground(
         [rules, code = t->code, generation, alive = alive_, self = this] {
+            // A list that cannot be read shows empty, and the rep is told.
             auto list = std::make_shared<const std::vector<CreationPartner>>(
-                rules.candidates(code).value_or(std::vector<CreationPartner>{}));
+                readOrSay(u"los interlocutores", [&] { return rules.candidates(code); })
+                    .value_or(std::nullopt)
+                    .value_or(std::vector<CreationPartner>{}));
             platform::MainQueue::async([list = std::move(list), generation, alive, self] {
                 if (!*alive || generation != self->loadGeneration_)
                     return;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/shell/AppContext.h"
+#include "app/shell/ScreenRead.h"
 #include "platform/text/Utf.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/time/Calendar.h"
@@ -238,7 +239,9 @@ void XoDropCalendar::readSource(std::function<std::vector<SourceRow>(AgendaWeekS
     std::weak_ptr<XoDropCalendar*> alive = alive_;
     platform::performInBackground(
         [alive, started, reads = sourceReads_, read = std::move(read), source = source_] {
-            auto rows = std::make_shared<std::vector<SourceRow>>(read(*source));
+            // A list that cannot be read shows empty, and the rep is told.
+            auto rows = std::make_shared<std::vector<SourceRow>>(
+                readOrSay(u"las actividades pendientes", [&] { return read(*source); }).value_or(std::vector<SourceRow>{}));
             // Counted back even when the agenda closed meanwhile: the read is over either way.
             platform::MainQueue::async([alive, started, reads, rows] {
                 --*reads;

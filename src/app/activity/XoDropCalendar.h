@@ -88,6 +88,7 @@ class AgendaWeekSource {
         std::vector<GridActivity> activities;
         std::map<std::u16string, int64_t> minutesByType;
     };
+    // The reads below raise what the package raises when it cannot be read; the agenda tells the rep.
     // The week's blocks, laid out. Called on a background thread (the agenda's overlay shows meanwhile).
     virtual Week week(platform::Date first, platform::Date last) = 0;
     // What the source keeps from week to week for the next weeks it reads (their partners' names) is read anew

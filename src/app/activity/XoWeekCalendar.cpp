@@ -6,6 +6,7 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/BackendSession.h"
 #include "app/shell/RootViewController.h"
+#include "app/shell/ScreenRead.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoSettingController.h"
 #include "platform/dispatch/MainQueue.h"
@@ -88,9 +89,15 @@ void XoWeekCalendar::read(WeekWindow window, std::uint64_t generation, std::opti
     std::weak_ptr<Screen> weak = weak_from_this();
     platform::performInBackground(
         [weak, source = source_, window, generation, listRead] {
+            // A week or a list that cannot be read is put in place empty, and the rep told once.
+            ScreenLoad load;
             auto week = std::make_shared<AgendaWeekSource::Week>();
-            if (source)
-                *week = source->week(window.first, window.last);
+            if (source) {
+                if (auto read = load.read(u"la semana de la agenda", [&] { return source->week(window.first, window.last); }))
+                    *week = std::move(*read);
+                else
+                    week->diasAcompa.assign(5, u"");
+            }
             platform::MainQueue::async(
                 [weak, window, week, generation] {
                     if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()))
@@ -102,7 +109,8 @@ void XoWeekCalendar::read(WeekWindow window, std::uint64_t generation, std::opti
             // Its first screenful first: the whole list of tens of thousands takes a while longer.
             auto first = std::make_shared<std::vector<SourceRow>>();
             if (source)
-                *first = source->firstUnplanned(kFirstListRows);
+                *first = load.read(u"las actividades pendientes", [&] { return source->firstUnplanned(kFirstListRows); })
+                             .value_or(std::vector<SourceRow>{});
             platform::MainQueue::async(
                 [weak, first, read = *listRead] {
                     if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()); self && !self->closed_)
@@ -111,7 +119,8 @@ void XoWeekCalendar::read(WeekWindow window, std::uint64_t generation, std::opti
                 "the agenda's first unplanned rows installed");
             auto rows = std::make_shared<std::vector<SourceRow>>();
             if (source)
-                *rows = source->unplanned();
+                *rows = load.read(u"las actividades pendientes", [&] { return source->unplanned(); })
+                            .value_or(std::vector<SourceRow>{});
             platform::MainQueue::async(
                 [weak, rows, read = *listRead] {
                     if (auto self = std::static_pointer_cast<XoWeekCalendar>(weak.lock()))
@@ -330,7 +339,10 @@ void XoWeekCalendar::doubleTap(ui::Point p) {
     if (!row)
         return;
     const auto& r = planner_->sourceRows()[*row];
-    address_ = std::make_unique<XoPopOverPendientes>(source_->partnerAddress(r.bpNumber).value_or(PartnerAddress{}));
+    const auto address = readOrSay(u"la dirección de " + r.bpNumber, [&] { return source_->partnerAddress(r.bpNumber); });
+    if (!address)
+        return;
+    address_ = std::make_unique<XoPopOverPendientes>(address->value_or(PartnerAddress{}));
     const ui::Rect& list = planner_->viewport().source;
     // At the row's centre.
     addressAnchor_ = {list.origin.x + list.size.width / 2,
@@ -349,9 +361,10 @@ void XoWeekCalendar::dismissAddress() {
 void XoWeekCalendar::showActions(const std::u16string& activityId, ui::Point anchor) {
     if (closed_ || actions_ || address_ || filters_ || activityId.empty() || !source_)
         return;
-    const auto a = source_->popoverActivity(activityId);
-    if (!a)
+    const auto read = readOrSay(u"la actividad " + activityId, [&] { return source_->popoverActivity(activityId); });
+    if (!read || !*read)
         return;
+    const auto& a = *read;
     if (a->bpNumber.empty() && a->bpRole.empty() && !needsNoPartner(a->type)) {
         if (auto* alerts = AppContext::current().alerts)
             alerts->show(
@@ -433,7 +446,11 @@ void XoWeekCalendar::deletePlanification(const PopoverActivity& a) {
 }
 
 void XoWeekCalendar::openPartner(const std::u16string& bp, bool pointOfSale) {
-    if (source_ && !source_->partnerOnDevice(bp, pointOfSale)) {
+    const auto onDevice = source_ ? readOrSay(u"el interlocutor " + bp, [&] { return source_->partnerOnDevice(bp, pointOfSale); })
+                                  : std::optional<bool>(true);
+    if (!onDevice)
+        return;  // the agenda stays, and the rep is told
+    if (!*onDevice) {
         // The agenda stays.
         if (auto* alerts = AppContext::current().alerts)
             alerts->show({u"Mensaje",

@@ -6,6 +6,8 @@
 
 #include "app/dashboards/Texts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/NoRoom.h"
+#include "objectlayer/util/ZYRBaseException.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/Alert.h"
@@ -58,6 +60,10 @@ void DashboardScreen::showError(const std::exception_ptr& error) {
     std::u16string message;
     try {
         std::rethrow_exception(error);
+    } catch (const objectlayer::ZYRBaseException& e) {
+        // The package's own failure: its sentence, never the engine's text.
+        sayCannotRead(className(), e);
+        return;
     } catch (const std::exception& e) {
         message = platform::utf8ToUtf16(e.what()).value_or(u"");
     } catch (...) {  // whatever the reading threw, the user is told it failed

@@ -114,10 +114,13 @@ void XoCommTerms::registerClass() {
 }
 
 void XoCommTerms::viewDidLoad() {
-    const auto head = XoCTStore::current()->pdvHead(pdvKey_);
+    // What cannot be read shows none, and the rep is told once.
+    ScreenLoad load;
+    const auto head = load.read(u"el punto de venta " + pdvKey_, [this] { return XoCTStore::current()->pdvHead(pdvKey_); })
+                          .value_or(std::nullopt);
     title_ = platform::format(u"Condiciones Comerciales para %@", head ? head->name : pdvKey_);
     table_.setDelegate(this);
-    table_.updateData(readLines(true));
+    table_.updateData(readLines(true, load));
     notifyChanged();
 }
 
@@ -125,10 +128,12 @@ void XoCommTerms::viewDidDisappear() {
     XoSettingController::removeLastController();
 }
 
-std::vector<CTLine> XoCommTerms::readLines(bool active) const {
+std::vector<CTLine> XoCommTerms::readLines(bool active, ScreenLoad& load) const {
     auto store = XoCTStore::current();
     const auto day = todayAsStoredDay();
-    return active ? store->activeLines(pdvKey_, day) : store->inactiveLines(pdvKey_, day);
+    return load.read(u"las condiciones comerciales de " + pdvKey_, [&] {
+                   return active ? store->activeLines(pdvKey_, day) : store->inactiveLines(pdvKey_, day);
+               }).value_or(std::vector<CTLine>{});
 }
 
 bool XoCommTerms::hasDeleteButton() const {

@@ -18,6 +18,7 @@
 #include "app/dashboards/XoCTItem.h"
 #include "app/dashboards/XoCTStore.h"
 #include "app/pdv/PdvCuadroDeMandoDelegate.h"
+#include "app/shell/ScreenRead.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Screen.h"
 
@@ -125,7 +126,12 @@ class XoCommTerms : public ui::Screen, public PdvDashboardScreen, public XoCTIte
 
   private:
     void observeExit(bool on);
-    std::vector<CTLine> readLines(bool active) const;
+    // The active or the historic lines; none when they cannot be read (told through `load`).
+    std::vector<CTLine> readLines(bool active, ScreenLoad& load) const;
+    std::vector<CTLine> readLines(bool active) const {
+        ScreenLoad load;
+        return readLines(active, load);
+    }
     void openEditor(std::shared_ptr<XoCTItem> editor);
     void leaveDeleteMode();
     void deleteItems();

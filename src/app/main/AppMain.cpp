@@ -33,6 +33,7 @@
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/PackageLink.h"
 #include "app/shell/RootViewController.h"
+#include "app/shell/ScreenRead.h"
 #include "app/shell/SettingsSheet.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/SettingsStore.h"
@@ -358,6 +359,8 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     shellqt::registerWebViews();
 #endif
     bridge_ = std::make_unique<ui::qt::MainLoopBridge>();
+    // A failure no screen caught is said to the rep instead of ending the program through Qt's loop.
+    ui::qt::setEventFailureHandler(sayEscapedFailure);
     if (options_.stallLog) {
         auto log = std::make_shared<std::ofstream>(*options_.stallLog, std::ios::app);
         const auto started = std::chrono::steady_clock::now();
@@ -490,6 +493,7 @@ KolvaetApp::~KolvaetApp() {
     window_->setOnBackground(nullptr);
     context_.reset();
     window_.reset();
+    ui::qt::setEventFailureHandler(nullptr);
     bridge_.reset();
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/shell/AppContext.h"
 #include "app/shell/DayText.h"
+#include "app/shell/ScreenRead.h"
 #include "app/shell/SmallViews.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/core/Format.h"
@@ -60,17 +61,24 @@ void PVActivations::viewDidLoad() {
     if (loaded_)
         return;
     loaded_ = true;
+    // Activations that cannot be read show none, and the rep is told.
     const auto data = PdvActivityData::current();
-    leads_ = data->activations(pdvKey());
-    sortActivations(leads_);
-    status_.clear();
-    for (const auto& lead : leads_) {
-        std::optional<std::u16string> text;
-        if (lead.status)
-            text = data->statusText(*lead.status);
-        status_.push_back(text.value_or(std::u16string()));
+    const bool read = readOrSay(u"las activaciones de " + pdvKey(), [&] {
+        leads_ = data->activations(pdvKey());
+        sortActivations(leads_);
+        status_.clear();
+        for (const auto& lead : leads_) {
+            std::optional<std::u16string> text;
+            if (lead.status)
+                text = data->statusText(*lead.status);
+            status_.push_back(text.value_or(std::u16string()));
+        }
+        namePdv_ = data->pdvName(pdvKey()).value_or(std::u16string());
+    });
+    if (!read) {
+        leads_.clear();
+        status_.clear();
     }
-    namePdv_ = data->pdvName(pdvKey()).value_or(std::u16string());
 }
 
 void PVActivations::viewWillAppear() {

@@ -3,6 +3,7 @@
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/DayText.h"
+#include "app/shell/ScreenRead.h"
 #include "app/shell/SmallViews.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoSettingController.h"
@@ -55,7 +56,10 @@ PVActivities::~PVActivities() {
 }
 
 void PVActivities::obtenerActividades() {
-    siguiente_ = PdvActivityData::current()->nextPlannedVisit(pdvKey_);
+    // A next visit that cannot be read shows none, and the rep is told.
+    siguiente_ = readOrSay(u"la próxima visita de " + pdvKey_, [this] {
+                     return PdvActivityData::current()->nextPlannedVisit(pdvKey_);
+                 }).value_or(std::nullopt);
 }
 
 void PVActivities::viewDidLoad() {

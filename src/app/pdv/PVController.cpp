@@ -69,8 +69,13 @@ ui::Navigator* PVController::nav() const {
 }
 
 void PVController::read() {
-    pdv_ = store_->ownHead(pdvKey_);
-    existePDV_ = store_->hasFullRow(pdvKey_);
+    // A point of sale that cannot be read shows no sections (and no offer to download what may well be on the
+    // device), and the rep is told once.
+    if (!load_.read(u"el punto de venta " + pdvKey_, [this] {
+            pdv_ = store_->ownHead(pdvKey_);
+            existePDV_ = store_->hasFullRow(pdvKey_);
+        }))
+        sections_ = 0;
 }
 
 void PVController::addDataToDetail(const std::u16string& key, int headType) {
@@ -79,6 +84,7 @@ void PVController::addDataToDetail(const std::u16string& key, int headType) {
     pdvKey_ = key;
     extended_ = headType == kPdvHeadExtended;
     existePDV_ = false;
+    load_ = ScreenLoad();
     if (!key.empty()) {
         read();
         sections_ = kContainerSectionCount;
@@ -98,6 +104,7 @@ void PVController::resetView() {
 }
 
 void PVController::reloadData() {
+    load_ = ScreenLoad();
     if (!pdvKey_.empty())
         read();
     buildViews();
@@ -112,10 +119,18 @@ void PVController::buildViews() {
         agrup_.reset();
         return;
     }
-    if (!header_)
-        header_ = std::make_shared<PVHeaderController>(store_, pdvKey_, extended_);
-    else
-        header_->setPdv(pdvKey_, extended_);
+    const bool read = load_.read(u"el punto de venta " + pdvKey_, [this] {
+        if (!header_)
+            header_ = std::make_shared<PVHeaderController>(store_, pdvKey_, extended_);
+        else
+            header_->setPdv(pdvKey_, extended_);
+    });
+    if (!read) {
+        sections_ = 0;
+        header_.reset();
+        agrup_.reset();
+        return;
+    }
     header_->setDelegate(this);
     header_->setIsRoot(isRoot_);
     header_->setWidth(isRoot_ ? ui::kMasterWidth : ui::kDetailWidth);

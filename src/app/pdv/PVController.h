@@ -26,6 +26,7 @@
 #include "app/shell/BaseScreens.h"
 #include "app/shell/Breadcrumb.h"
 #include "app/shell/DetailListDelegate.h"
+#include "app/shell/ScreenRead.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/ui/Navigator.h"
@@ -218,6 +219,7 @@ class PVController : public ui::Screen,
     bool hasDetailNavigation_ = false;
     DetailListDelegate* delegate_ = nullptr;  // not owned: the list
     std::shared_ptr<PVHeaderController> header_;
+    ScreenLoad load_;  // the reads of the point of sale since it was last shown or changed: the first failure told
     std::shared_ptr<PVAgrupController> agrup_;
     std::optional<std::u16string> loadingText_;
     ui::Orientation orientation_ = ui::Orientation::landscapeLeft;

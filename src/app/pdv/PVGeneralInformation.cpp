@@ -3,6 +3,7 @@
 #include "app/pdv/PVController.h"
 #include "app/pdv/SectionTexts.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/ScreenRead.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/core/Format.h"
 #include "platform/ui/Alert.h"
@@ -73,11 +74,18 @@ PVGIHeader::PVGIHeader(std::u16string key) : key_(std::move(key)), store_(sectio
 }
 
 void PVGIHeader::reload() {
-    facts_ = store_->general(key_);
+    // What cannot be read shows empty, and the rep is told.
+    facts_ = PdvGeneralFacts{};
     resellers_.clear();
-    for (auto& r : store_->resellers(key_))
-        if (!r.code.empty())
-            resellers_.push_back(std::move(r));
+    (void)readOrSay(u"la información general de " + key_, [this] {
+        PdvGeneralFacts facts = store_->general(key_);
+        std::vector<PdvResellerRow> resellers;
+        for (auto& r : store_->resellers(key_))
+            if (!r.code.empty())
+                resellers.push_back(std::move(r));
+        facts_ = std::move(facts);
+        resellers_ = std::move(resellers);
+    });
 }
 
 int PVGIHeader::numberOfRows(int section) const {

@@ -8,6 +8,7 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/EmailAddress.h"
 #include "app/shell/NoRoom.h"
+#include "app/shell/ScreenRead.h"
 #include "app/shell/SmallViews.h"
 #include "app/shell/TextLimits.h"
 #include "app/shell/TextRefusal.h"
@@ -117,7 +118,10 @@ void PVOrigin::viewDidLoad() {
     if (loaded_)
         return;
     loaded_ = true;
-    entries_ = sections::parseOrigins(store().origins(pdvKey()), AppContext::current().zone());
+    // What cannot be read shows empty, and the rep is told.
+    entries_ = sections::parseOrigins(
+        readOrSay(u"los orígenes de " + pdvKey(), [this] { return store().origins(pdvKey()); }).value_or(std::vector<PdvOriginRow>{}),
+        AppContext::current().zone());
     notifyChanged();
 }
 
@@ -155,7 +159,7 @@ void PVStatus::viewDidLoad() {
     if (loaded_)
         return;
     loaded_ = true;
-    status_ = store().status(pdvKey());
+    status_ = readOrSay(u"el estado de " + pdvKey(), [this] { return store().status(pdvKey()); }).value_or(std::nullopt);
     notifyChanged();
 }
 
@@ -196,7 +200,14 @@ void PVOther::viewDidLoad() {
 void PVOther::viewWillAppear() {
     XoPDVGeneric::viewWillAppear();
     observeExit();
-    other_ = store().otherData(pdvKey());
+    // A row that cannot be read shows empty and cannot be edited: what would be typed there must not replace it.
+    const auto read = readOrSay(u"los otros datos de " + pdvKey(), [this] { return store().otherData(pdvKey()); });
+    unread_ = !read;
+    if (unread_) {
+        notifyChanged();
+        return;
+    }
+    other_ = *read;
     if (const auto kept = UnsavedOtherData::find(pdvKey()); kept && !isModify()) {
         edited_ = *kept;
         setIsModify(true);
@@ -247,12 +258,12 @@ const OptText& PVOther::value(std::u16string_view field) const {
 }
 
 void PVOther::beginEditing(std::u16string_view field) {
-    if (slot(field))
+    if (!unread_ && slot(field))
         setIsModify(true);
 }
 
 void PVOther::textChanged(std::u16string_view field, std::u16string_view text) {
-    if (OptText* s = slot(field)) {
+    if (OptText* s = unread_ ? nullptr : slot(field)) {
         *s = std::u16string(text);
         setIsModify(true);
         if (field == kEmailField)
@@ -307,6 +318,7 @@ ui::CellModel PVOther::cell(ui::IndexPath p) const {
     ui::TextFieldModel f;
     f.id = kFields[i];
     f.text = value(kFields[i]).value_or(u"");
+    f.editable = !unread_;
     f.alignment = ui::TextAlignment::right;
     f.font = XoColorSelector::fontForTextWithSize(kSectionFontSize);
     f.frame = ui::Rect{200, 0, 450, 48};
@@ -340,7 +352,14 @@ void PVComment::loadText() {
     if (loaded_)
         return;
     loaded_ = true;
-    shown_ = sections::commentText(store().comments(pdvKey()));
+    // A comment that cannot be read shows empty and cannot be edited: what would be typed must not replace it.
+    const auto read = readOrSay(u"el comentario de " + pdvKey(), [this] { return store().comments(pdvKey()); });
+    unread_ = !read;
+    if (unread_) {
+        notifyChanged();
+        return;
+    }
+    shown_ = sections::commentText(*read);
     if (const auto kept = UnsavedComment::find(pdvKey())) {
         comentario_ = *kept;
         shown_ = *kept;
@@ -363,7 +382,7 @@ void PVComment::cerrandoAplicacion() {
 }
 
 void PVComment::textChanged(std::u16string_view field, std::u16string_view text) {
-    if (field != kTextField)
+    if (field != kTextField || unread_)
         return;
     comentario_ = std::u16string(text);
     shown_ = *comentario_;
@@ -407,6 +426,7 @@ ui::CellModel PVComment::cell(ui::IndexPath) const {
     ui::TextFieldModel f;
     f.id = kTextField;
     f.text = shown_;
+    f.editable = !unread_;
     f.multiline = true;
     f.font = XoColorSelector::fontForTextWithSize(kSectionFontSize);
     f.frame = kTextFrame;

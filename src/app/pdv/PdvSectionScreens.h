@@ -144,6 +144,7 @@ class PVOther : public PdvSectionScreen {
     PdvOtherFacts edited_;  // nil values: not yet taken from the row
     bool valido_ = true;
     bool emailUnchecked_ = false;  // the e-mail edited since its last check
+    bool unread_ = false;          // the row could not be read: shown empty, not editable
 };
 
 class PVComment : public PdvSectionScreen {
@@ -181,6 +182,7 @@ class PVComment : public PdvSectionScreen {
     std::u16string shown_;
     bool esCreacion_ = false;
     bool loaded_ = false;
+    bool unread_ = false;  // the rows could not be read: shown empty, not editable
 };
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include "app/pdv/PVController.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/ScreenRead.h"
 #include "app/shell/SmallViews.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/time/Calendar.h"
@@ -126,8 +127,14 @@ void XoSegmentacion::loadRows() {
     tipo_.reset();
     if (!data_)
         return;
-    seg_ = data_->segmentation(pdvKey());
-    other_ = data_->season(pdvKey());
+    // Rows that cannot be read show empty, and nothing of them is stored when the screen is left; the rep is told.
+    if (!readOrSay(u"la segmentación de " + pdvKey(), [this] {
+            seg_ = data_->segmentation(pdvKey());
+            other_ = data_->season(pdvKey());
+        })) {
+        seg_.reset();
+        other_.reset();
+    }
 }
 
 void XoSegmentacion::viewWillAppear() {

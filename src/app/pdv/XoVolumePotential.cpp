@@ -9,6 +9,7 @@
 #include "app/pdv/VolumeTexts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/MenuNavigation.h"
+#include "app/shell/ScreenRead.h"
 #include "app/shell/XoColorSelector.h"
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"
@@ -600,20 +601,30 @@ void XoVolumePotential::registerClass() {
 
 void XoVolumePotential::viewDidLoad() {
     viewStatus_ = 0;
-    const auto name = store_->pdvName(pdvKey_);
-    title_ = name ? platform::format(vol_t::kTitleFor, *name) : std::u16string(vol_t::kTitle);
-    lists_ = buildVolumeLists(*store_, pdvKey_);
+    // What cannot be read opens empty, with nothing to dump over the stored lines, and the rep is told.
+    const bool read = readOrSay(u"los volúmenes de " + pdvKey_, [this] {
+        const auto name = store_->pdvName(pdvKey_);
+        title_ = name ? platform::format(vol_t::kTitleFor, *name) : std::u16string(vol_t::kTitle);
+        lists_ = buildVolumeLists(*store_, pdvKey_);
+        data_ = std::make_unique<XoVTData>(lists_.dProp, lists_.dComp, store_);
+        accum_.clear();
+        for (auto& r : store_->accumRows(pdvKey_))
+            if (!r.categoryId.empty())
+                accum_.push_back(std::move(r));
+        informe_ = std::make_unique<XoVTInforme>(accum_, pdvKey_, store_);
+    });
+    if (!read) {
+        title_ = vol_t::kTitle;
+        lists_ = VolumeLists{};
+        accum_.clear();
+        data_ = std::make_unique<XoVTData>(store_);
+        informe_ = std::make_unique<XoVTInforme>(pdvKey_);
+    }
     totalForProp_ = dataTotals(lists_);
     totals_ = std::make_unique<XoVPTotals>(totalForProp_);
     totals_->setDelegate(this);
-    data_ = std::make_unique<XoVTData>(lists_.dProp, lists_.dComp, store_);
     data_->setDelegate(this);
-    accum_.clear();
-    for (auto& r : store_->accumRows(pdvKey_))
-        if (!r.categoryId.empty())
-            accum_.push_back(std::move(r));
     totalForAccum_ = {totalAccum(accum_)};
-    informe_ = std::make_unique<XoVTInforme>(accum_, pdvKey_, store_);
     dumpHidden_ = accum_.empty();
     notifyChanged();
 }

@@ -152,6 +152,8 @@ class XoVTData : public ui::TableSource {
   public:
     static constexpr double kRowHeight = 42;
     XoVTData(std::vector<VolOwnRow> propias, std::vector<VolCompRow> comp, std::shared_ptr<PdvVolumeStore> store);
+    // Empty, with nothing read (a screen whose lines could not be read).
+    explicit XoVTData(std::shared_ptr<PdvVolumeStore> store) : store_(std::move(store)) {}
     void updateData(std::vector<VolOwnRow> propias, std::vector<VolCompRow> comp);
     static std::u16string createStringForType(int type);
 
@@ -232,6 +234,8 @@ class XoVTInforme : public ui::TableSource {
     static constexpr double kClosedHeight = 45;
     static constexpr double kOpenHeight = 110;
     XoVTInforme(std::vector<VolAccumRow> datos, std::u16string pdvKey, std::shared_ptr<PdvVolumeStore> store);
+    // Empty, with nothing read (a screen whose rows could not be read).
+    explicit XoVTInforme(std::u16string pdvKey) : pdvKey_(std::move(pdvKey)) {}
 
     const std::vector<std::u16string>& distinc() const { return distinc_; }
     bool isOpen(int row) const { return row >= 0 && row < static_cast<int>(opened_.size()) && opened_[row]; }

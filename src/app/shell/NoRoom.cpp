@@ -14,8 +14,12 @@ bool saysNoRoom(std::string_view errorText) {
            errorText.find("Disk quota exceeded") != std::string_view::npos;
 }
 
-void sayCannotRead(const std::u16string& what, const std::exception& e) {
+void logCannotRead(const std::u16string& what, const std::exception& e) {
     MBO_LOG(2, u"No se han podido leer %@: %@", what, platform::u16(e.what()));
+}
+
+void sayCannotRead(const std::u16string& what, const std::exception& e) {
+    logCannotRead(what, e);
     sayFailure(e.what(), kNoRoomToRead, kCannotRead);
 }
 

@@ -31,6 +31,8 @@ void sayFailure(std::string_view reason, const char16_t* noRoom, const char16_t*
 // A read of a screen's rows that failed: logged with what it read, and the rep told in one of those sentences (on
 // the main queue when called off it). Any thread.
 void sayCannotRead(const std::u16string& what, const std::exception& e);
+// Only the log line of such a read, for a screen that told the rep already. Any thread.
+void logCannotRead(const std::u16string& what, const std::exception& e);
 
 // What a screen could not save for want of room, kept for the process's life by the screen's kind (Tag) and its
 // key, so that the screen opened again shows it and saves it when it is left again. Main thread.

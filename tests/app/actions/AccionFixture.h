@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/actions/XoAccionData.h"
+#include "app/shell/ReadFailures.h"
 #include "app/shell/ShellFixture.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/dispatch/MainQueue.h"
@@ -38,8 +39,10 @@ class TableActionData : public ActionData {
     std::map<std::u16string, std::u16string> activationAction;
     std::map<std::u16string, std::optional<std::u16string>> names;
     std::map<std::u16string, std::vector<ActionPdvAddress>> addressRows;
-    // Reads that throw ("statuses", "byId", "channels" ...).
+    // Reads that throw ("statuses", "byId", "channels" ...): as the package does with this engine reason when it
+    // is set, else a failure of their own.
     std::vector<std::string> failing;
+    const char16_t* failReason = nullptr;
 
     std::vector<ActionRow> allOrderedByDates() override {
         check("all");
@@ -136,6 +139,7 @@ class TableActionData : public ActionData {
     }
     std::vector<ActionCodeText> allChannels() override { return channelCust; }
     std::vector<ActionActivation> activations(const std::u16string& id) override {
+        check("activations");
         std::lock_guard<std::mutex> lock(mutex_);
         ++activationReads;
         std::vector<ActionActivation> out;
@@ -162,8 +166,11 @@ class TableActionData : public ActionData {
 
   private:
     void check(const std::string& read) {
-        if (std::find(failing.begin(), failing.end(), read) != failing.end())
-            throw std::runtime_error("lectura bloqueada");
+        if (std::find(failing.begin(), failing.end(), read) == failing.end())
+            return;
+        if (failReason)
+            throw readFailure(failReason);
+        throw std::runtime_error("lectura bloqueada");
     }
     template <typename K, typename V>
     static V lookup(const std::map<K, V>& m, const K& k) {

@@ -2,11 +2,15 @@
 // the shrinking name font.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "AccionFixture.h"
+#include "app/actions/XoAEstado.h"
 #include "app/actions/XoAccionDetalle.h"
 #include "app/actions/XoAccionPrincipal.h"
+#include "app/actions/XoFiltroAccion.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/fake/FakeTextMetrics.h"
 
 namespace app::testing {
@@ -83,6 +87,56 @@ TEST_F(AccionListTest, WithoutActionsThePlaceholderSaysSoAndATapDoesNothing) {
     EXPECT_FALSE(list->cell({0, 0}).textShadow);
     list->tapRow({0, 0});
     EXPECT_FALSE(detail_->obtenerClaveAccion());
+}
+
+// What the actions' screens cannot read they say in one sentence (the want of room as such) and show empty: the
+// list, the filter's types and statuses (one sentence for both), an action's activations.
+TEST_F(AccionListTest, ListsThatCannotBeReadShowEmptyAndSaySo) {
+    customizing();
+    data_->actions = {action(u"A1", u"Barril de verano", true)};
+    data_->addActivation(u"A1", u"L1", u"P1", u"E0002", u"Cervecería El Grifo");
+    struct NoFilter : XoFiltroAccionDelegate {
+        void buscarCon(const ActionCriteria&) override {}
+        void limpiarFiltrosDelegado() override {}
+        void mostrarFiltroCanalHoreca(ui::ScreenPtr) override {}
+    } delegate;
+    const struct {
+        std::vector<std::string> reads;
+        std::function<bool()> openedEmpty;
+    } cases[] = {
+        {{"all"},
+         [&] {
+             auto list = std::make_shared<XoAccionPrincipal>(detail_, data_);
+             list->viewDidLoad();
+             waitFor([&] { return !list->estaCalculando(); });
+             return list->cell({0, 0}).texts.at(0) == u"No existen acciones";
+         }},
+        {{"types", "statuses"},
+         [&] {
+             auto f = std::make_shared<XoFiltroAccion>(&delegate, data_);
+             f->viewDidLoad();
+             waitFor([&] { return alerts_.pending() != nullptr; });
+             return f->listaTipos().empty() && f->listaEstatus().empty();
+         }},
+        {{"activations"},
+         [&] {
+             detail_->mostrarDetalleAccion(u"A1");
+             auto s = std::make_shared<XoAEstado>(detail_, data_);
+             s->viewDidLoad();
+             waitFor([&] { return !s->busy(); });
+             return s->contenedor()->listadoActivaciones().empty();
+         }},
+    };
+    for (const auto& c : cases)
+        for (const auto& f : kReadFailures) {
+            SCOPED_TRACE(c.reads.front() + ": " + platform::u8(f.reason));
+            data_->failing = c.reads;
+            data_->failReason = f.reason;
+            EXPECT_TRUE(c.openedEmpty());
+            waitFor([&] { return alerts_.pending() != nullptr; });
+            EXPECT_TRUE(toldOnce(alerts_, f.said));
+        }
+    data_->failing.clear();
 }
 
 TEST_F(AccionListTest, QuickSearchNarrowsOnEachKeystrokeAndOnlyAnEmptyTextBringsAllBack) {

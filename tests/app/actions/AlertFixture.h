@@ -68,8 +68,13 @@ class TableAlertData : public AlertData {
             std::count_if(ops.begin(), ops.end(), [&](const std::u16string& o) { return o.rfind(prefix, 0) == 0; }));
     }
 
+    // Runs first in the reads by priority, by partner and of the comments, with the read's name ("byPriority",
+    // "byPartner", "comments"), as a failing read of the package throws.
+    std::function<void(std::u16string_view read)> beforeRead;
     std::vector<AlertRow> byPriority(const std::u16string& priority) override {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (beforeRead)
+            beforeRead(u"byPriority");
         std::vector<AlertRow> out;
         for (const auto& e : entries)
             if (e.row.priority == priority)
@@ -78,6 +83,8 @@ class TableAlertData : public AlertData {
     }
     std::vector<AlertRow> byPartner(const std::u16string& bp) override {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (beforeRead)
+            beforeRead(u"byPartner");
         std::vector<AlertRow> out;
         for (const auto& e : entries)
             if (e.row.bpNumber == bp)
@@ -106,6 +113,8 @@ class TableAlertData : public AlertData {
         return e ? e->results : std::vector<AlertResult>{};
     }
     std::vector<AlertComment> comments(const std::u16string& id) override {
+        if (beforeRead)
+            beforeRead(u"comments");
         auto* e = find(id);
         return e ? e->comments : std::vector<AlertComment>{};
     }

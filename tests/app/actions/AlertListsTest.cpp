@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "AlertFixture.h"
 #include "app/actions/AlertFrontPageTabs.h"
 #include "app/actions/AlertLists.h"
+#include "app/actions/MainTableViewController.h"
+#include "app/shell/ReadFailures.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/Utf.h"
 
@@ -183,6 +186,60 @@ TEST_F(AlertListsTest, TheListsOfferTheHistoryOfTheirPartner) {
     list->tapHistoryItem();
     EXPECT_FALSE(list->historyShown());
     EXPECT_EQ(XoAlertExpandList({}, data_).historyItemTitle(), u"");
+}
+
+// What the alerts' screens cannot read they say in one sentence (the want of room as such): a point of sale's list
+// opens empty; a tap on an alert of the list or of the overview, or on the history, opens nothing and leaves the
+// list shown.
+TEST_F(AlertListsTest, AlertsThatCannotBeReadAreSaidAndTheListStays) {
+    data_->add(alert(u"A1", u"1"));
+    using Fail = std::function<void(std::u16string_view)>;
+    // Each case makes the reads fail with `fail` where its tap reads, and answers whether the screen stayed.
+    const struct {
+        const char* what;
+        const char16_t* read;
+        std::function<bool(const Fail& fail)> tap;
+    } cases[] = {
+        {"the point of sale's list", u"byPartner",
+         [&](const Fail& fail) {
+             data_->beforeRead = fail;
+             auto list = std::make_shared<XoAlertList>(u"P1", data_);
+             list->viewWillAppear();
+             return list->cell({0, 0}).texts[0] == u"No existen Alertas";
+         }},
+        {"an alert of the list", u"comments",
+         [&](const Fail& fail) {
+             auto list = std::make_shared<XoAlertList>(u"P1", data_);
+             data_->beforeRead = fail;
+             list->tapRow({0, 0});
+             return navigator_.modals().empty();
+         }},
+        {"an alert of the overview", u"comments",
+         [&](const Fail& fail) {
+             auto overview = std::make_shared<MainTableViewController>(data_);
+             overview->getCurrentSections();
+             data_->beforeRead = fail;
+             overview->showDetailForPath({0, 0});
+             return navigator_.modals().empty();
+         }},
+        {"the history", u"byPartner",
+         [&](const Fail& fail) {
+             auto list = std::make_shared<XoAlertList>(u"P1", data_);
+             data_->beforeRead = fail;
+             list->tapHistoryItem();
+             return !list->historyShown() && list->tableSource() == list.get();
+         }},
+    };
+    for (const auto& c : cases)
+        for (const auto& f : kReadFailures) {
+            SCOPED_TRACE(std::string(c.what) + ": " + platform::u8(f.reason));
+            EXPECT_TRUE(c.tap([read = c.read, reason = f.reason](std::u16string_view r) {
+                if (r == read)
+                    throw readFailure(reason);
+            }));
+            EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
+            data_->beforeRead = nullptr;
+        }
 }
 
 TEST_F(AlertListsTest, MonthNamesAndTheMonthOfADate) {

@@ -7,6 +7,8 @@
 #include "app/actions/AlertFrontPageTabs.h"
 #include "app/actions/AlertLists.h"
 #include "app/actions/MainTableViewController.h"
+#include "objectlayer/persistence/ZYRGeneratedClass.h"
+#include "objectlayer/util/ZYRExceptions.h"
 
 namespace app::testing {
 namespace {
@@ -76,7 +78,8 @@ TEST_F(AlertOverviewTest, APackageNotOpenYetShowsTheLoadingStateUntilTheReloadRe
         std::atomic<bool> open{false};
         std::vector<AlertRow> byPriority(const std::u16string& priority) override {
             if (!open)
-                throw AlertOperationError("no package database is bound for KOLVA");
+                throw objectlayer::ZYRPersistenceException(objectlayer::ZYRGeneratedPackage::kErrNoPackage,
+                                                           u"no package database is bound for KOLVA");
             return TableAlertData::byPriority(priority);
         }
     };
@@ -104,6 +107,7 @@ TEST_F(AlertOverviewTest, APackageNotOpenYetShowsTheLoadingStateUntilTheReloadRe
     EXPECT_TRUE(o->known());
     EXPECT_EQ(titles(*o), (std::vector<std::u16string>{u"Prioridad Crítica", u"Prioridad Alta"}));
     EXPECT_EQ(tabs->buttons().at(0).badge(), std::optional<std::u16string>(u"2"));
+    EXPECT_TRUE(alerts_.shown().empty()) << "a package not open yet is nothing to tell";
 }
 
 // The tab's badge is a 35-point circle; a long count's font shrinks inside its ring (2 points) and padding (3 each

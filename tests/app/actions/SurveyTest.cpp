@@ -21,6 +21,7 @@
 #include "app/activity/XoActivityDetail.h"
 #include "app/shell/ShellFixture.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/text/Utf.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/fake/FakeMail.h"
@@ -276,6 +277,26 @@ TEST_F(SurveyTest, ButtonsAndDelegateCalls) {
     EXPECT_EQ(urls_.opened,
               std::vector<std::string>{
                   "quillaris://v1/open?rep=Documentoscorporativos&obj=90139de3-4658-3210-2791-f271e670da86"});
+}
+
+// A survey that cannot be read opens empty and says so in one sentence (the want of room as such); leaving it sends
+// nothing, not even from "Evaluar" or after "Finalizar".
+TEST_F(SurveyTest, ASurveyThatCannotBeReadOpensEmptyAndSendsNothing) {
+    for (const bool fromButton : {false, true})
+        for (const auto& f : testing::kReadFailures) {
+            SCOPED_TRACE(platform::u8(f.reason));
+            surveys_.failReason = f.reason;
+            auto owner = std::make_shared<RecordingSurveyOwner>();
+            auto screen = std::make_shared<XoEncuesta>(surveys_, true, u"0000000001", u"A1", fromButton);
+            screen->setDelegado(owner);
+            navigator_.present(screen, ui::Presentation::fullScreen());
+            EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
+            EXPECT_TRUE(screen->preguntas().empty());
+            screen->finalizarActividad();
+            EXPECT_EQ(owner->finished + owner->fromButton, 0);
+            navigator_.dismiss(screen);
+        }
+    surveys_.failReason = nullptr;
 }
 
 // The hand-off with the activity ----------------------------------------------------------------------------------

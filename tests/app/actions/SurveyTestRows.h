@@ -10,6 +10,7 @@
 
 #include "app/actions/SurveyAnswers.h"
 #include "app/activity/ActivityClosingSurvey.h"
+#include "app/shell/ReadFailures.h"
 
 namespace app::testing {
 
@@ -34,6 +35,8 @@ class RowsSurveys final : public SurveyStore {
     std::vector<SurveyResponse> sent;
     std::optional<platform::Date> validFrom;  // headValidOn answers the first head for channel "*" only, unless set
     bool failSending = false;
+    // When set, the reads of the categories raise as a package that cannot be read does, with this reason.
+    const char16_t* failReason = nullptr;
 
     std::optional<SurveyHead> head(const std::u16string& id) override {
         for (const auto& h : heads)
@@ -47,6 +50,8 @@ class RowsSurveys final : public SurveyStore {
         return std::nullopt;
     }
     std::vector<SurveyCategory> categories(const std::u16string& id) override {
+        if (failReason)
+            throw readFailure(failReason);
         std::vector<SurveyCategory> out;
         for (const auto& c : cats)
             if (c.idSurvey == id)

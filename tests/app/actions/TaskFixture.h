@@ -84,7 +84,12 @@ class TableTaskNoticeData : public TaskNoticeData {
         return out;
     }
 
+    // Run first in each read of the tasks, of the notices and of their comments, as a failing read of the package
+    // throws.
+    std::function<void()> beforeTasks, beforeNotices, beforeComments;
     std::vector<TaskRow> tasks() override {
+        if (beforeTasks)
+            beforeTasks();
         std::vector<TaskRow> out;
         for (const auto& e : taskEntries)
             out.push_back(e.row);
@@ -96,6 +101,8 @@ class TableTaskNoticeData : public TaskNoticeData {
         return std::nullopt;
     }
     std::vector<TaskNoticeComment> taskComments(const std::u16string& id) override {
+        if (beforeComments)
+            beforeComments();
         std::lock_guard<std::mutex> lock(mutex_);
         auto* e = findTask(id);
         return e ? e->comments : std::vector<TaskNoticeComment>{};
@@ -146,6 +153,8 @@ class TableTaskNoticeData : public TaskNoticeData {
     std::optional<std::u16string> activityType(const std::u16string& id) override { return lookup(activityTypes, id); }
 
     std::vector<NoticeRow> notices() override {
+        if (beforeNotices)
+            beforeNotices();
         std::vector<NoticeRow> out;
         for (const auto& e : noticeEntries)
             if (!e.row.notifId.empty())
@@ -158,6 +167,8 @@ class TableTaskNoticeData : public TaskNoticeData {
         return std::nullopt;
     }
     std::vector<TaskNoticeComment> noticeComments(const std::u16string& id) override {
+        if (beforeComments)
+            beforeComments();
         auto* e = findNotice(id);
         return e ? e->comments : std::vector<TaskNoticeComment>{};
     }

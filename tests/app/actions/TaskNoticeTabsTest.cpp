@@ -10,6 +10,7 @@
 #include "TaskFixture.h"
 #include "app/actions/AlertFrontPageTabs.h"
 #include "app/shell/DetailViewController.h"
+#include "app/shell/ReadFailures.h"
 
 namespace app::testing {
 namespace {
@@ -136,6 +137,56 @@ TEST_F(TaskNoticeTabsTest, TheEndOfASynchronisationKeepsTheCurrentTabAndRecounts
     const std::vector<std::optional<std::u16string>> recounted{std::nullopt, u"1", u"1"};
     waitFor([&] { return badges(*tabs) == recounted; });
     EXPECT_EQ(tabs->currentTab(), AlertFrontPageTabs::Tab::tareas);
+}
+
+// What the front page cannot read it says in one sentence (the want of room as such), and its lists stay as they
+// were: the alerts' overview, the tasks and the notices, as the end of a synchronisation reads them again, and the
+// sheet of a task or a notice tapped in them.
+TEST_F(TaskNoticeTabsTest, ListsThatCannotBeReadStayAsTheyWereAndSaySo) {
+    data_->add(alert(u"A1", u"1"));
+    tasks_->addTask(taskRow(u"T1"));
+    tasks_->addNotice(noticeRow(u"N1", u"E0001"));
+    auto tabs = shownTabs();
+    const std::vector<std::optional<std::u16string>> shown{u"1", u"1", u"1"};
+    ASSERT_EQ(badges(*tabs), shown);
+    ASSERT_TRUE(alerts_.shown().empty());
+    const struct {
+        const char* list;
+        std::function<void(const char16_t* reason)> fail;
+    } cases[] = {
+        {"alerts",
+         [&](const char16_t* reason) {
+             data_->beforeRead = [reason](std::u16string_view) { throw readFailure(reason); };
+         }},
+        {"tasks", [&](const char16_t* reason) { tasks_->beforeTasks = [reason] { throw readFailure(reason); }; }},
+        {"notices", [&](const char16_t* reason) { tasks_->beforeNotices = [reason] { throw readFailure(reason); }; }},
+    };
+    for (const auto& c : cases)
+        for (const auto& f : kReadFailures) {
+            SCOPED_TRACE(std::string(c.list) + ": " + platform::u8(f.reason));
+            c.fail(f.reason);
+            tabs->refrescoAlertasTerminado();
+            waitFor([&] { return alerts_.pending() != nullptr && !tabs->reading(); });
+            EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
+            data_->beforeRead = nullptr;
+            tasks_->beforeTasks = tasks_->beforeNotices = nullptr;
+            EXPECT_EQ(badges(*tabs), shown);
+            EXPECT_EQ(tabs->overview()->contadorElementos(), 1);
+            EXPECT_EQ(tabs->taskList()->numberOfRows(0), 1);
+            EXPECT_EQ(tabs->noticeList()->avisos().size(), 1u);
+        }
+
+    // A task's or a notice's sheet that cannot be read opens nothing; the list stays.
+    for (const int tab : {1, 2})
+        for (const auto& f : kReadFailures) {
+            SCOPED_TRACE(std::to_string(tab) + ": " + platform::u8(f.reason));
+            tabs->tapTab(tab);
+            tasks_->beforeComments = [reason = f.reason] { throw readFailure(reason); };
+            (tab == 1 ? static_cast<ui::Screen&>(*tabs->taskList()) : *tabs->noticeList()).tapRow({0, 0});
+            tasks_->beforeComments = nullptr;
+            EXPECT_TRUE(navigator_.modals().empty());
+            EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
+        }
 }
 
 TEST_F(TaskNoticeTabsTest, TheTaskListsNavigationReachesThePage) {

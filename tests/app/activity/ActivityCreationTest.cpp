@@ -20,6 +20,7 @@
 #include "app/activity/XoObjectiveSelector.h"
 #include "app/shell/ShellFixture.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/text/Utf.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
 
@@ -420,6 +421,36 @@ TEST_F(WizardTest, PartnerModeDerivesTheTypeAndAMissingFrontStopsEverything) {
     alerts_.answer(0);
     auto absent = open(CreationPartnerRef{u"NOPE", u"P"});
     EXPECT_FALSE(absent->hasButton());
+}
+
+// What the creation cannot read it says in one sentence (the want of room as such) and opens empty, never an empty
+// list without a word nor "no front" for a partner that could not be read: the types, a type's partners, the
+// fixed partner.
+TEST_F(WizardTest, WhatCannotBeReadIsSaidAndOpensEmpty) {
+    const struct {
+        const char16_t* read;
+        std::optional<CreationPartnerRef> partner;
+    } cases[] = {{u"types", std::nullopt}, {u"partners", std::nullopt}, {u"partner", CreationPartnerRef{u"P1", u"P"}}};
+    for (const auto& f : testing::kReadFailures)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(platform::u8(std::u16string(c.read) + u": " + f.reason));
+            catalog_.fault = {c.read, f.reason};
+            auto w = open(c.partner);
+            const std::u16string read = c.read;
+            if (read == u"types") {
+                EXPECT_TRUE(w->tiposActividad().empty());
+            } else if (read == u"partners") {
+                w->tapType(typeRow(*w, u"ZP10"));
+                ASSERT_TRUE(waitFor([&] { return !w->searching(); }));
+                EXPECT_TRUE(w->candidatos().empty());
+            } else {
+                EXPECT_DOUBLE_EQ(w->altoVista(), 140);
+                EXPECT_FALSE(w->hasButton());
+            }
+            waitFor([&] { return alerts_.pending() != nullptr; });
+            EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
+            navigator_.dismissPopover();
+        }
 }
 
 TEST_F(WizardTest, ChecksBeforeCreating) {

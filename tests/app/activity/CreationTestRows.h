@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/activity/CreationRules.h"
+#include "app/shell/ReadFailures.h"
 
 namespace app::testing {
 
@@ -19,8 +20,11 @@ class RowsCatalog : public CreationCatalog {
     std::map<std::u16string, std::vector<std::u16string>> statuses;
     std::vector<CreationObjective> objectiveRows;
     std::map<std::u16string, int64_t> durations;
+    // The read that raises as a package that cannot be read does ("types", "partners", "partner").
+    ReadFault fault;
 
     std::vector<CreationType> typesLike(const std::u16string& pattern) override {
+        fault.check(u"types");
         const std::u16string prefix = pattern.substr(0, pattern.size() - 1);
         std::vector<CreationType> out;
         for (const auto& t : types)
@@ -29,6 +33,7 @@ class RowsCatalog : public CreationCatalog {
         return out;
     }
     std::vector<CreationType> typesForGaZolt() override {
+        fault.check(u"types");
         std::vector<CreationType> out;
         for (const auto& t : types)
             if (t.code.rfind(u"ZA", 0) == 0 || typeIsOneOf(t.code, {u"ZP60", u"ZP70", u"ZP80"}))
@@ -36,6 +41,7 @@ class RowsCatalog : public CreationCatalog {
         return out;
     }
     std::vector<CreationPartner> pointsOfSaleOfFront(const std::u16string& front) override {
+        fault.check(u"partners");
         std::vector<CreationPartner> out;
         for (const auto& p : pdvs)
             if (p.front == front)
@@ -44,6 +50,7 @@ class RowsCatalog : public CreationCatalog {
     }
     std::vector<CreationPartner> distributors() override { return dists; }
     std::optional<CreationPartner> pointOfSale(const std::u16string& key) override {
+        fault.check(u"partner");
         for (const auto& p : pdvs)
             if (p.key == key)
                 return p;

@@ -4,15 +4,18 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "app/activity/ActivityTestDates.h"
 #include "app/activity/HeldRead.h"
 #include "app/activity/XoWeekCalendar.h"
+#include "app/shell/ReadFailures.h"
 #include "app/shell/RootViewController.h"
 #include "app/shell/Selectors.h"
 #include "app/shell/ShellFixture.h"
 #include "platform/core/Object.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 
 namespace app {
@@ -45,6 +48,54 @@ class CountingWeekSource : public AgendaWeekSource {
         w.blocks.push_back(AgendaBlock{u"A1", u"Bar Sol", ui::Rect(142, 882, 136, 63), {}, true});
         w.diasAcompa = {u"", u"", u"X", u"", u""};
         return w;
+    }
+};
+
+// A source whose named reads raise as the package does when the engine fails a read, with the engine's reason.
+class FailingWeekSource : public CountingWeekSource {
+  public:
+    std::set<std::u16string> failing;  // "week", "list", "popover", "address", "partner"
+    std::u16string reason;
+
+    Week week(platform::Date first, platform::Date last) override {
+        fail(u"week");
+        return CountingWeekSource::week(first, last);
+    }
+    std::vector<SourceRow> unplanned() override {
+        fail(u"list");
+        return CountingWeekSource::unplanned();
+    }
+    std::vector<SourceRow> firstUnplanned(std::size_t) override {
+        fail(u"list");
+        return {};
+    }
+    std::vector<SourceRow> search(const SourceCriteria& c, platform::Date now, platform::Date f,
+                                  platform::Date l) override {
+        fail(u"list");
+        return CountingWeekSource::search(c, now, f, l);
+    }
+    std::optional<PopoverActivity> popoverActivity(const std::u16string& id) override {
+        fail(u"popover");
+        PopoverActivity a;
+        a.id = id;
+        a.type = u"ZP10";
+        a.bpNumber = u"0000100001";
+        a.bpRole = u"ZCRPDV";
+        return a;
+    }
+    std::optional<PartnerAddress> partnerAddress(const std::u16string& bp) override {
+        fail(u"address");
+        return PartnerAddress{u"Bar Sol", bp, u"Bar", u"Calle del Sol 12", u"Madrid", u"28013"};
+    }
+    bool partnerOnDevice(const std::u16string&, bool) override {
+        fail(u"partner");
+        return true;
+    }
+
+  private:
+    void fail(const char16_t* read) const {
+        if (failing.count(read) > 0)
+            throw testing::readFailure(reason.c_str());
     }
 };
 
@@ -284,6 +335,69 @@ TEST_F(XoWeekCalendarTest, TheSearchAndTheResetOfTheFiltersReadOffTheMainThread)
     EXPECT_EQ(agenda->planner().sourceRows().size(), 3u);
     EXPECT_EQ(agenda->pendingText(), u"Pendientes :3");
     EXPECT_EQ(source_->readsOnMainThread, 0);
+}
+
+// Whatever the agenda cannot read it says in one sentence (the want of room as such), never an empty week or list
+// without a word, and the agenda stays usable: the opening's week and list (one sentence for both), a week move,
+// the filters' search, a visit's popover and a partner's detail.
+TEST_F(XoWeekCalendarTest, WhatCannotBeReadIsSaidAndTheAgendaStays) {
+    auto source = std::make_shared<FailingWeekSource>();
+    registerWeekAgenda(source);
+    // Whether the rep was told `sentence`, once, when the main queue brings it; the alert answered.
+    const auto said = [this](const char16_t* sentence) {
+        for (int i = 0; i < 10000 && alerts_.pending() == nullptr; ++i)
+            platform::MainQueue::runFor(platform::Interval(0.01));
+        return testing::toldOnce(alerts_, sentence);
+    };
+    for (const auto& f : testing::kReadFailures) {
+        SCOPED_TRACE(platform::u8(f.reason));
+        source->reason = f.reason;
+
+        source->failing = {u"week", u"list"};
+        auto agenda = openAgenda();
+        ASSERT_TRUE(agenda);
+        built(*agenda);
+        EXPECT_TRUE(said(f.said)) << "the opening";
+        EXPECT_FALSE(agenda->loadingOverlay());
+        EXPECT_TRUE(agenda->blocks().empty());
+        EXPECT_TRUE(agenda->planner().sourceKnown());
+
+        source->failing = {u"week"};
+        ASSERT_TRUE(agenda->nextWeek());
+        built(*agenda);
+        EXPECT_TRUE(said(f.said)) << "a week move";
+        EXPECT_TRUE(agenda->blocks().empty());
+        source->failing.clear();
+        ASSERT_TRUE(agenda->previousWeek());
+        built(*agenda);
+        EXPECT_EQ(agenda->blocks().size(), 1u) << "the next move reads again";
+        agenda->resetFilters();
+        built(*agenda);
+        EXPECT_EQ(agenda->planner().sourceRows().size(), 3u) << "the filters' reset reads the list again";
+
+        source->failing = {u"list"};
+        SourceCriteria criteria;
+        criteria.localidad = u"Madrid";
+        agenda->startSearch(criteria);
+        built(*agenda);
+        EXPECT_TRUE(said(f.said)) << "the search";
+        EXPECT_TRUE(agenda->planner().sourceRows().empty());
+
+        source->failing = {u"popover"};
+        agenda->showActions(u"A1", {200, 300});
+        EXPECT_TRUE(said(f.said)) << "a visit's popover";
+        EXPECT_FALSE(agenda->actions());
+
+        source->failing = {u"partner"};
+        PopoverActivity visit;
+        visit.id = u"A1";
+        visit.bpNumber = u"0000100001";
+        agenda->navigateToPDV(visit);
+        EXPECT_TRUE(said(f.said)) << "a partner's detail";
+        agenda->close();
+        platform::MainQueue::runUntilIdle();
+    }
+    registerWeekAgenda(source_);
 }
 
 TEST_F(XoWeekCalendarTest, ClosedWhileBuildingBuildsNothing) {

@@ -13,6 +13,7 @@
 #include "app/dashboards/XoCTRules.h"
 #include "app/dashboards/XoCTStore.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/ReadFailures.h"
 #include "platform/time/Calendar.h"
 
 namespace app::testing {
@@ -55,7 +56,10 @@ class CommTermsTestStore : public XoCTStore {
     std::vector<std::int64_t> updated;
     std::int64_t nextId = 900;
 
+    // The read that raises as a package that cannot be read does ("head", "lines").
+    ReadFault fault;
     std::optional<CTPdvHead> pdvHead(const std::u16string& key) override {
+        fault.check(u"head");
         for (const auto& h : heads)
             if (h.key == key)
                 return h;
@@ -63,6 +67,7 @@ class CommTermsTestStore : public XoCTStore {
     }
     static bool beforeDay(platform::Date a, platform::Date day) { return !ct::sameDay(a, day) && a < day; }
     std::vector<CTLine> activeLines(const std::u16string& key, platform::Date date) override {
+        fault.check(u"lines");
         std::vector<CTLine> out;
         for (const auto& l : lines)
             if (l.pdvKey == key && ((l.dateFin && !beforeDay(*l.dateFin, date)) || ct::awaitingApproval(l.status)))
@@ -70,6 +75,7 @@ class CommTermsTestStore : public XoCTStore {
         return out;
     }
     std::vector<CTLine> inactiveLines(const std::u16string& key, platform::Date date) override {
+        fault.check(u"lines");
         std::vector<CTLine> out;
         for (const auto& l : lines)
             if (l.pdvKey == key && l.dateFin && beforeDay(*l.dateFin, date) && !ct::awaitingApproval(l.status))

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/dashboards/DashboardData.h"
+#include "app/shell/ReadFailures.h"
 #include "platform/decimal/Decimal.h"
 #include "platform/dispatch/MainQueue.h"
 
@@ -79,6 +80,8 @@ class TableSalesSource : public SalesFigureSource {
     std::optional<std::u16string> accumMonthCode;
     LastPeriod lastNonBeer, lastDailyBeer;
     std::atomic<bool> failing{false};
+    // When set (before the reading), the failing read raises as the package does, with this engine reason.
+    const char16_t* failReason = nullptr;
     std::atomic<int> reads{0};
     std::atomic<int> periodChoicesOnMainThread{0};
 
@@ -154,6 +157,8 @@ class TableSalesSource : public SalesFigureSource {
 
   private:
     void fail() const {
+        if (failing && failReason)
+            throw testing::readFailure(failReason);
         if (failing)
             throw std::runtime_error("tabla no disponible");
     }

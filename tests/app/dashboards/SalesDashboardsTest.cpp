@@ -10,6 +10,7 @@
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/shell/ShellFixture.h"
 #include "app/shell/XoSettingController.h"
+#include "platform/text/Utf.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
 
@@ -231,6 +232,20 @@ TEST_F(SalesDashboardsTest, AFailedReadingShowsAnErrorAndEndsTheOverlay) {
     ASSERT_TRUE(alerts_.pending());
     EXPECT_EQ(alerts_.pending()->title, u"Error");
     EXPECT_EQ(alerts_.pending()->buttons, std::vector<std::u16string>{u"Aceptar"});
+}
+
+// A reading of the package that fails is told in its sentence (the want of room as such), never the engine's text.
+TEST_F(SalesDashboardsTest, AReadingThePackageFailsIsToldInItsSentence) {
+    useVariant(u"VOQ");
+    fillMonthly();
+    data_->monthly->failing = true;
+    for (const auto& f : testing::kReadFailures) {
+        SCOPED_TRACE(platform::u8(f.reason));
+        data_->monthly->failReason = f.reason;
+        auto s = open(SalesPeriod::monthly);
+        EXPECT_FALSE(s->loading());
+        EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
+    }
 }
 
 TEST_F(SalesDashboardsTest, TheContainersSectionsOpenTheDashboards) {

@@ -91,6 +91,25 @@ TEST_F(LinesScreenTest, ActiveAndHistoricLists) {
     EXPECT_EQ(ids(*s), (std::vector<std::int64_t>{1, 2, 4}));
 }
 
+// Lines that cannot be read show none and say so once in one sentence (the want of room as such): the opening, with
+// its point of sale's name or its lines, and the historic lines.
+TEST_F(LinesScreenTest, LinesThatCannotBeReadShowNoneAndSaySo) {
+    store_->lines = {line(1, daysFromNow(30)), line(3, daysFromNow(-1))};
+    for (const char16_t* read : {u"head", u"lines"})
+        for (const auto& f : testing::kReadFailures) {
+            SCOPED_TRACE(platform::u8(std::u16string(read) + u": " + f.reason));
+            store_->fault = {read, f.reason};
+            auto s = open();
+            EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
+            EXPECT_EQ(ids(*s).size(), std::u16string_view(read) == u"head" ? 1u : 0u);
+            store_->fault = {u"lines", f.reason};
+            s->changeDataView();
+            EXPECT_TRUE(testing::toldOnce(alerts_, f.said)) << "the historic lines";
+            EXPECT_TRUE(ids(*s).empty());
+            store_->fault = {};
+        }
+}
+
 TEST_F(LinesScreenTest, EndingALineDeletesOrInvalidates) {
     struct Case {
         const char* what;

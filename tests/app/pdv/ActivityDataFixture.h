@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/pdv/PdvActivityData.h"
+#include "app/shell/ReadFailures.h"
 #include "app/shell/ShellFixture.h"
 #include "platform/time/Calendar.h"
 #include "platform/ui/fake/FakeMail.h"
@@ -21,8 +22,11 @@ class TableActivityData : public PdvActivityData {
     std::map<std::u16string, std::u16string> statuses;
     std::map<std::u16string, std::u16string> ownNames, extNames;
     std::map<std::u16string, std::vector<PdvPlannedVisit>> planned;  // with their start dates
+    // The read that raises as a package that cannot be read does ("activations", "planned").
+    ReadFault fault;
 
     std::vector<PdvActivation> activations(const std::u16string& key) override {
+        fault.check(u"activations");
         const auto it = leads.find(key);
         return it == leads.end() ? std::vector<PdvActivation>{} : it->second;
     }
@@ -35,6 +39,7 @@ class TableActivityData : public PdvActivityData {
     std::optional<std::u16string> ownHeadName(const std::u16string& key) override { return find(ownNames, key); }
     // The latest start, as the package's finder orders them.
     std::optional<PdvPlannedVisit> nextPlannedVisit(const std::u16string& bp) override {
+        fault.check(u"planned");
         const auto it = planned.find(bp);
         if (it == planned.end() || it->second.empty())
             return std::nullopt;

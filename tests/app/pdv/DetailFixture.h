@@ -14,6 +14,7 @@
 
 #include "app/pdv/PVController.h"
 #include "app/pdv/PdvDetailServices.h"
+#include "app/shell/ReadFailures.h"
 #include "app/shell/ShellFixture.h"
 
 namespace app::testing {
@@ -38,15 +39,24 @@ class TableDetailStore : public PdvDetailStore {
     };
     std::vector<Change> changes;
     bool throwOnChange = false;
+    // The read that raises as a package that cannot be read does ("full", "fronts").
+    ReadFault fault;
 
-    bool hasFullRow(const std::u16string& key) override { return full.count(key) > 0; }
+    bool hasFullRow(const std::u16string& key) override {
+        fault.check(u"full");
+        return full.count(key) > 0;
+    }
     std::optional<PdvHeadFacts> ownHead(const std::u16string& key) override { return find(own, key); }
     std::optional<PdvHeadFacts> extendedHead(const std::u16string& key) override { return find(ext, key); }
     std::u16string preferredDistributor(const std::u16string& key) override {
         const auto it = distributors.find(key);
         return it == distributors.end() ? std::u16string() : it->second;
     }
-    std::vector<PdvFront> fronts() override { return frontRows; }
+    std::vector<PdvFront> fronts() override {
+        fault.check(u"fronts");
+        return frontRows;
+    }
+
     std::vector<PdvChannel> channels() override { return channelRows; }
     std::u16string bottleLongDescription(const std::u16string& c) override {
         const auto it = bottles.find(c);

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "ActivityDataFixture.h"
+#include "app/pdv/PVActivations.h"
 #include "app/pdv/PVActivities.h"
 #include "app/shell/WebScreens.h"
 #include "platform/core/Object.h"
 #include "platform/notify/NotificationCenter.h"
+#include "platform/text/Utf.h"
 
 namespace app::testing {
 namespace {
@@ -53,6 +55,29 @@ TEST_F(PdvActivitiesTest, NextVisitIsTheLatestPlannedOne) {
     const auto none = open(u"P2");
     EXPECT_EQ(none->numberOfRows(1), 0);
     EXPECT_EQ(none->header(1)->title, u"Próxima visita planificada");
+}
+
+// The activity tab's reads that fail show nothing and say so in one sentence (the want of room as such): the next
+// visit, the activations.
+TEST_F(PdvActivitiesTest, WhatTheActivityTabCannotReadShowsNothingAndSaysSo) {
+    data_->planned[u"P1"] = {{u"A1", u"Visita mensual", day(2026, 12, 30, 10)}};
+    PdvActivation lead;
+    lead.status = u"E0002";
+    data_->leads[u"P1"] = {lead};
+    for (const char16_t* read : {u"planned", u"activations"})
+        for (const auto& f : kReadFailures) {
+            SCOPED_TRACE(platform::u8(std::u16string(read) + u": " + f.reason));
+            data_->fault = {read, f.reason};
+            if (std::u16string_view(read) == u"planned") {
+                EXPECT_EQ(open(u"P1")->numberOfRows(1), 0);
+            } else {
+                auto activations = std::make_shared<PVActivations>(u"P1");
+                activations->viewDidLoad();
+                EXPECT_EQ(activations->numberOfRows(0), 0);
+            }
+            EXPECT_TRUE(toldOnce(alerts_, f.said));
+        }
+    data_->fault = {};
 }
 
 TEST_F(PdvActivitiesTest, SchedulingRefreshesTheNextVisit) {

@@ -5,6 +5,7 @@
 #include "DetailFixture.h"
 #include "platform/core/Object.h"
 #include "platform/notify/NotificationCenter.h"
+#include "platform/text/Utf.h"
 
 namespace app {
 namespace {
@@ -82,6 +83,26 @@ TEST_F(DetailTest, AnExtendedPointOfSaleTakesFrontAndFlagFromItsSearchRow) {
     EXPECT_EQ(detail.obtenerFrentePdV(), u"FA");
     EXPECT_TRUE(detail.flagWFActivo());
     EXPECT_EQ(detail.headerController()->name(), u"Bar Remoto");
+}
+
+// A point of sale that cannot be read shows no sections and no offer to download it, and says so once in one
+// sentence (the want of room as such): opened, or put into the list's container.
+TEST_F(DetailTest, APointOfSaleThatCannotBeReadShowsNothingAndSaysSo) {
+    addFull(head(kBarSolKey, u"Bar Sol", u"RC"));
+    for (const char16_t* read : {u"full", u"fronts"})
+        for (const bool intoContainer : {false, true})
+            for (const auto& f : testing::kReadFailures) {
+                SCOPED_TRACE(platform::u8(std::u16string(read) + u": " + f.reason) + (intoContainer ? " (list)" : ""));
+                store_->fault = {read, f.reason};
+                auto detail = intoContainer ? std::make_shared<PVController>() : std::make_shared<PVController>(false, kBarSolKey);
+                if (intoContainer)
+                    detail->addDataToDetail(kBarSolKey, kPdvHeadOwn);
+                EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
+                EXPECT_EQ(detail->numberOfSections(), 0);
+                EXPECT_FALSE(detail->headerController());
+                EXPECT_FALSE(detail->downloadButtonFrame());
+                store_->fault = {};
+            }
 }
 
 TEST_F(DetailTest, DownloadPrompt) {

@@ -1,6 +1,8 @@
 // The section screens of a point of sale over the test's rows: what they show and what they record.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "DetailFixture.h"
 #include "SectionFixture.h"
 #include "app/pdv/PVContact.h"
@@ -8,6 +10,7 @@
 #include "app/pdv/PVGeneralInformation.h"
 #include "app/pdv/PdvSectionScreens.h"
 #include "app/pdv/PdvSections.h"
+#include "platform/text/Utf.h"
 #include "platform/ui/AppLifecycle.h"
 
 namespace app::testing {
@@ -267,6 +270,55 @@ TEST_F(PdvSections, CommentSavesOnClose) {
     comment->textChanged(PVComment::kTextField, u"Cerrando");
     postExit();
     EXPECT_EQ(store_->ops, (Ops{u"UPSERT_PDV_COMMENT Cerrando", u"UPDATE_PDV_GEN_DATA 0000100001"}));
+}
+
+// A section that cannot read its rows opens empty and says so in one sentence (the want of room as such); one that
+// is edited (other data, the comment) cannot be typed into then, so that nothing replaces the stored rows.
+TEST_F(PdvSections, SectionsThatCannotBeReadOpenEmptyAndSaySo) {
+    store_->originRows[kSolKey] = {{u"Feria>Mov:10/10/2013", u"A"}};
+    store_->statusRows[kSolKey] = {};
+    store_->otherRows[kSolKey] = {u"910000000", u"bar@sol.es", u"", u"Lunes", u"8-23"};
+    store_->commentRows[kSolKey] = {{1, u"00", u"Principal", {}, {}, {}}};
+    store_->generalRows[kSolKey].city = u"Madrid";
+    const struct {
+        const char16_t* read;
+        std::function<ui::ScreenPtr()> make;
+        std::function<bool(ui::Screen&)> empty;
+    } cases[] = {
+        {u"origins", [] { return std::make_shared<PVOrigin>(kSolKey); },
+         [](ui::Screen& s) { return s.tableSource()->numberOfRows(0) == 0; }},
+        {u"status", [] { return std::make_shared<PVStatus>(kSolKey); },
+         [](ui::Screen& s) { return s.tableSource()->cell({0, 0}).texts.at(1).empty(); }},
+        {u"general", [] { return std::make_shared<PVGeneralInformation>(kSolKey); },
+         [](ui::Screen& s) { return static_cast<PVGeneralInformation&>(s).giHeader().cell({0, 1}).texts.at(1).empty(); }},
+        {u"other", [] { return std::make_shared<PVOther>(kSolKey); },
+         [](ui::Screen& s) {
+             auto& other = static_cast<PVOther&>(s);
+             other.beginEditing(PVOther::kTelefonoField);
+             other.textChanged(PVOther::kTelefonoField, u"600");
+             return other.cell({0, 0}).field->text.empty() && !other.cell({0, 0}).field->editable;
+         }},
+        {u"comments", [] { return std::make_shared<PVComment>(kSolKey); },
+         [](ui::Screen& s) {
+             auto& comment = static_cast<PVComment&>(s);
+             comment.textChanged(PVComment::kTextField, u"Nuevo");
+             return comment.cell({0, 0}).field->text.empty() && !comment.cell({0, 0}).field->editable;
+         }},
+    };
+    for (const auto& c : cases)
+        for (const auto& f : kReadFailures) {
+            SCOPED_TRACE(platform::u8(std::u16string(c.read) + u": " + f.reason));
+            store_->fault = {c.read, f.reason};
+            auto screen = open(c.make());
+            EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
+            EXPECT_TRUE(c.empty(*screen));
+            store_->fault = {};
+            screen->viewWillDisappear();
+            postExit();
+            EXPECT_TRUE(store_->ops.empty()) << "nothing stored";
+        }
+    EXPECT_EQ(store_->otherRows[kSolKey].telefono, u"910000000");
+    EXPECT_EQ(store_->commentRows[kSolKey][0].text, u"Principal");
 }
 
 // Registration with the section menu.

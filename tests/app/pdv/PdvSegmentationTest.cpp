@@ -13,6 +13,7 @@
 #include "app/pdv/SegmentationFixture.h"
 #include "app/pdv/XoSegmentacion.h"
 #include "app/shell/ShellFixture.h"
+#include "platform/text/Utf.h"
 #include "platform/time/Calendar.h"
 #include "platform/ui/AppLifecycle.h"
 
@@ -227,6 +228,22 @@ TEST_F(PdvSegmentationTest, QuestionnaireResultSetsTypeAndImage) {
     s->mostrarSegmentador();
     ASSERT_EQ(navigator_.modals().size(), 1u);
     EXPECT_EQ(navigator_.modals()[0]->className(), u"PVSegmSimulation");
+}
+
+// A segmentation that cannot be read shows empty, says so in one sentence (the want of room as such), and a value
+// chosen on it stores nothing when the screen is left.
+TEST_F(PdvSegmentationTest, ASegmentationThatCannotBeReadShowsEmptyAndStoresNothing) {
+    for (const auto& f : kReadFailures) {
+        SCOPED_TRACE(platform::u8(f.reason));
+        data_->recorded.clear();
+        data_->fault = {u"segmentation", f.reason};
+        const auto s = open();
+        EXPECT_TRUE(toldOnce(alerts_, f.said));
+        s->customSelectedItem(chosen({f::kTipoEstab, u"5", u"Restaurante"}));
+        s->viewWillDisappear();
+        EXPECT_TRUE(data_->recorded.empty()) << "nothing stored";
+        data_->fault = {};
+    }
 }
 
 TEST_F(PdvSegmentationTest, WhatLeavingRecords) {

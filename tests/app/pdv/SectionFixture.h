@@ -11,6 +11,7 @@
 
 #include "app/pdv/PdvDetailServices.h"
 #include "app/pdv/PdvSectionStore.h"
+#include "app/shell/ReadFailures.h"
 #include "app/shell/ShellFixture.h"
 
 namespace app::testing {
@@ -28,6 +29,9 @@ class TableSectionStore : public PdvSectionStore {
     std::map<std::u16string, PdvGeneralFacts> generalRows;
     std::vector<std::u16string> ops;
     std::int64_t nextId = 1000;
+    // The read that raises as a package that cannot be read does ("origins", "status", "other", "comments",
+    // "general").
+    ReadFault fault;
 
     void record(std::u16string op, const std::u16string& target) { ops.push_back(op + u" " + target); }
     static std::u16string id(std::int64_t n) {
@@ -35,9 +39,18 @@ class TableSectionStore : public PdvSectionStore {
         return std::u16string(s.begin(), s.end());
     }
 
-    std::vector<PdvOriginRow> origins(const std::u16string& k) override { return originRows[k]; }
-    std::optional<PdvStatusFacts> status(const std::u16string& k) override { return find(statusRows, k); }
-    std::optional<PdvOtherFacts> otherData(const std::u16string& k) override { return find(otherRows, k); }
+    std::vector<PdvOriginRow> origins(const std::u16string& k) override {
+        fault.check(u"origins");
+        return originRows[k];
+    }
+    std::optional<PdvStatusFacts> status(const std::u16string& k) override {
+        fault.check(u"status");
+        return find(statusRows, k);
+    }
+    std::optional<PdvOtherFacts> otherData(const std::u16string& k) override {
+        fault.check(u"other");
+        return find(otherRows, k);
+    }
     bool updateOtherData(const std::u16string& k, const PdvOtherFacts& v) override {
         const auto it = otherRows.find(k);
         if (it == otherRows.end())
@@ -49,7 +62,10 @@ class TableSectionStore : public PdvSectionStore {
     std::optional<PdvRowState> pointState(const std::u16string& k) override { return find(points, k); }
     void markPointChanged(const std::u16string& k) override { record(u"UPDATE_PDV_GEN_DATA", k); }
 
-    std::vector<PdvCommentRow> comments(const std::u16string& k) override { return commentRows[k]; }
+    std::vector<PdvCommentRow> comments(const std::u16string& k) override {
+        fault.check(u"comments");
+        return commentRows[k];
+    }
     void deleteComment(std::int64_t n) override {
         for (auto& [k, rows] : commentRows)
             for (auto& r : rows)
@@ -128,7 +144,10 @@ class TableSectionStore : public PdvSectionStore {
     void recordPreference(const std::u16string&, const std::u16string& code) override {
         record(u"UPDATE_RESELLER_PREF", code);
     }
-    PdvGeneralFacts general(const std::u16string& k) override { return generalRows[k]; }
+    PdvGeneralFacts general(const std::u16string& k) override {
+        fault.check(u"general");
+        return generalRows[k];
+    }
 
   private:
     template <class Map>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/pdv/XoSegmentacion.h"
+#include "app/shell/ReadFailures.h"
 
 namespace app::testing {
 
@@ -32,7 +33,10 @@ class TableSegmentationData : public SegmentationData {
     std::optional<SeasonData> lastSeason;
     std::optional<SegFields> lastSeg;
 
+    // The read that raises as a package that cannot be read does ("segmentation").
+    ReadFault fault;
     std::optional<SegFields> segmentation(const std::u16string& k) override {
+        fault.check(u"segmentation");
         const auto it = seg.find(k);
         return it == seg.end() ? std::nullopt : std::optional(it->second);
     }

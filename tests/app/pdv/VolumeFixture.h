@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/pdv/PdvVolumeStore.h"
+#include "app/shell/ReadFailures.h"
 #include "app/shell/ShellFixture.h"
 
 namespace app::testing {
@@ -27,6 +28,8 @@ class TableVolumeStore : public PdvVolumeStore {
     std::vector<std::u16string> ops;
     std::int64_t nextId = 900;
     bool failUpdates = false;  // UPDATE_* throws
+    // The read that raises as a package that cannot be read does ("own", "accum", "categories").
+    ReadFault fault;
 
     static std::u16string num(std::int64_t n) {
         const std::string s = std::to_string(n);
@@ -34,10 +37,20 @@ class TableVolumeStore : public PdvVolumeStore {
     }
 
     OptText pdvName(const std::u16string&) override { return name; }
-    std::vector<VolOwnRow> ownLines(const std::u16string&) override { return own; }
+    std::vector<VolOwnRow> ownLines(const std::u16string&) override {
+        fault.check(u"own");
+        return own;
+    }
     std::vector<VolCompRow> compLines(const std::u16string&) override { return comp; }
-    std::vector<VolAccumRow> accumRows(const std::u16string&) override { return accum; }
-    std::vector<OwnCategoryRow> ownCategories() override { return ownCats; }
+    std::vector<VolAccumRow> accumRows(const std::u16string&) override {
+        fault.check(u"accum");
+        return accum;
+    }
+    std::vector<OwnCategoryRow> ownCategories() override {
+        fault.check(u"categories");
+        return ownCats;
+    }
+
     std::vector<CompFormatRow> compFormats() override { return formats; }
     std::vector<CompMatRow> compMaterials() override { return materials; }
 

@@ -6,6 +6,7 @@
 #include "VolumeFixture.h"
 #include "app/pdv/XoVolumeLists.h"
 #include "app/pdv/XoVolumePotential.h"
+#include "platform/text/Utf.h"
 
 namespace app::testing {
 namespace {
@@ -511,6 +512,26 @@ TEST_F(VolumeScreenTest, ReportMergesACategoryAndShowsMissingMonths) {
     s->informe().tapRow(0);
     EXPECT_TRUE(r.isOpen(0));
     EXPECT_EQ(r.rowHeight({0, 0}), XoVTInforme::kOpenHeight);
+}
+
+// Volumes that cannot be read open empty, with nothing to dump over the stored lines, and say so in one sentence
+// (the want of room as such): the lines, the accumulated rows, the categories.
+TEST_F(VolumeScreenTest, VolumesThatCannotBeReadOpenEmptyAndSaySo) {
+    store_->own = {ownLine(1, u"1", u"OWN_BAR_LAG_AUR_30", 1)};
+    store_->accum = {accumRow(10, u"OWN_BAR_LAG_AUR_30", {100})};
+    for (const char16_t* read : {u"own", u"accum", u"categories"})
+        for (const auto& f : kReadFailures) {
+            SCOPED_TRACE(platform::u8(std::u16string(read) + u": " + f.reason));
+            store_->fault = {read, f.reason};
+            auto s = std::make_shared<XoVolumePotential>(kVolKey, store_);
+            navigator_.present(s, ui::Presentation::fullScreen());
+            EXPECT_TRUE(testing::toldOnce(alerts_, f.said));
+            EXPECT_TRUE(s->data().propias().empty());
+            EXPECT_TRUE(s->informe().distinc().empty());
+            EXPECT_TRUE(s->dumpButtonHidden());
+            navigator_.dismiss(s);
+            EXPECT_TRUE(store_->ops.empty()) << "nothing stored";
+        }
 }
 
 }  // namespace

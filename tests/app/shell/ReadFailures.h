@@ -2,7 +2,11 @@
 // a screen tells the rep then: for want of room on the device, and for a page that cannot be read.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "objectlayer/util/ZYRExceptions.h"
+#include "platform/text/Utf.h"
+#include "platform/ui/fake/FakeAlertPresenter.h"
 
 namespace app::testing {
 
@@ -21,6 +25,33 @@ inline constexpr ReadFailure kReadFailures[] = {{kNoRoomReason, kNoRoomToReadTex
 // What the package raises when a read fails for the reason.
 inline objectlayer::ZYRPersistenceException readFailure(const char16_t* reason) {
     return objectlayer::ZYRPersistenceException(3203, reason);
+}
+
+// The reads of a test's store that raise as the package does: the one named `failing`, with `reason`.
+struct ReadFault {
+    std::u16string failing;
+    const char16_t* reason = kFailedReason;
+    void check(std::u16string_view read) const {
+        if (read == failing)
+            throw readFailure(reason);
+    }
+};
+
+// Whether the rep was told `said`, in the one alert shown since the last call; the alert is answered and the
+// record cleared either way.
+inline ::testing::AssertionResult toldOnce(ui::fake::FakeAlertPresenter& alerts, const char16_t* said) {
+    const auto* pending = alerts.pending();
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    if (!pending)
+        result = ::testing::AssertionFailure() << "the rep is not told";
+    else if (pending->message != said)
+        result = ::testing::AssertionFailure() << "the rep is told \"" << platform::u8(pending->message) << "\"";
+    else if (alerts.shown().size() != 1)
+        result = ::testing::AssertionFailure() << alerts.shown().size() << " alerts";
+    if (pending)
+        alerts.answer(0);
+    alerts.clear();
+    return result;
 }
 
 }  // namespace app::testing

@@ -16,6 +16,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 #include "platform/dispatch/MainLoopDriver.h"
 #include "platform/dispatch/MainQueue.h"
@@ -53,7 +55,28 @@ std::string describe(QObject* receiver) {
     return text;
 }
 
+EventFailureHandler& eventFailureHandler() {
+    static EventFailureHandler handler;
+    return handler;
+}
+
+// Hands the exception being handled to the installed handler; rethrows it without one (or off the main thread).
+void handOverFailure() {
+    const EventFailureHandler handler = eventFailureHandler();
+    if (!handler || !platform::MainQueue::isMainThread())
+        throw;
+    try {
+        handler(std::current_exception());
+    } catch (...) {
+        std::fputs("the event failure handler failed\n", stderr);
+    }
+}
+
 }  // namespace
+
+void setEventFailureHandler(EventFailureHandler handler) {
+    eventFailureHandler() = std::move(handler);
+}
 
 class MainLoopBridge::Driver final : public QObject, public platform::MainLoopDriver {
   public:
@@ -107,9 +130,14 @@ class MainLoopBridge::Driver final : public QObject, public platform::MainLoopDr
     }
 
     void drain() {
-        {
+        try {
             const platform::StallWatch::Scope scope("main-queue tasks");
             platform::MainQueue::runUntilIdle();
+        } catch (...) {
+            // Handed over here, before it unwinds through Qt's frames (which would leak the event Qt delivers).
+            wake();  // the tasks behind the one that failed run at the next turn of the loop
+            handOverFailure();
+            return;
         }
         const auto next = platform::MainQueue::nextTimerDeadline();
         if (!next) {
@@ -181,6 +209,18 @@ void MainLoopBridge::watchStalls(platform::StallWatch::Sink sink, platform::Inte
 }
 
 bool TimedApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return deliver(receiver, event);
+    } catch (...) {
+        // Caught by the innermost delivery, so the events around it are delivered as if this one had been handled.
+        // What Qt's own frames held on the way (a copy of a mouse event) is not freed: a last line only, for
+        // what no screen caught.
+        handOverFailure();
+        return true;
+    }
+}
+
+bool TimedApplication::deliver(QObject* receiver, QEvent* event) {
     if (!platform::StallWatch::watching() || !receiver || !event || !platform::MainQueue::isMainThread() ||
         isDriverObject(receiver))
         return QApplication::notify(receiver, event);

@@ -7,11 +7,21 @@
 
 #include <QtWidgets/QApplication>
 
+#include <exception>
+#include <functional>
 #include <memory>
 
 #include "platform/dispatch/StallWatch.h"
 
 namespace ui::qt {
+
+// What becomes of an exception that escapes the handling of an event delivered on the main thread (a tap's slot, a
+// timer, a key) under a TimedApplication, or a task of the main queue: the handler installed here gets it, and the
+// event loop goes on with the next event. Without one it unwinds through Qt's loop, which ends the program. An
+// event's exception has unwound through Qt's frames, whose locals (a copy of a mouse event) are not freed: a last
+// line, for what no screen caught. The handler must not throw. Main thread.
+using EventFailureHandler = std::function<void(std::exception_ptr)>;
+void setEventFailureHandler(EventFailureHandler handler);
 
 class MainLoopBridge {
   public:
@@ -37,11 +47,15 @@ class MainLoopBridge {
 
 // The program's QApplication: while the stall watch is on, each event it delivers on the main thread is a timed
 // piece of work ("Paint on app::DayGridWidget \"dayGrid\""), so that a stall outside the main queue's tasks (a
-// widget's paint or layout, the deletion of a closed view's widgets) is named by what took its time.
+// widget's paint or layout, the deletion of a closed view's widgets) is named by what took its time. An exception
+// that escapes an event's handling goes to the event failure handler (above).
 class TimedApplication final : public QApplication {
   public:
     TimedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
     bool notify(QObject* receiver, QEvent* event) override;
+
+  private:
+    bool deliver(QObject* receiver, QEvent* event);
 };
 
 }  // namespace ui::qt

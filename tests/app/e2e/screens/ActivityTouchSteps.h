@@ -36,6 +36,7 @@
 #include "app/pdv/qt/PdvViews.h"
 #include "app/pdv/qt/SegmentationViews.h"
 #include "platform/ui/qt/DateTimePicker.h"
+#include "platform/ui/qt/QtAlertPresenter.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/TextFieldWidget.h"
@@ -44,6 +45,27 @@ namespace app::testing {
 
 class ActivityTouchTest : public DemoAppTest {
   protected:
+    // The message of the alert shown now, answered with its "Aceptar"; "" when none shows.
+    static std::u16string acceptAlert(KolvaetApp& app) {
+        std::u16string message;
+        QPushButton* accept = nullptr;
+        ui::qt::testing::processUntil(
+            [&] {
+                const auto alert = app.window().alerts().visibleAlert();
+                for (auto* b : alert ? app.window().alerts().visibleButtons() : std::vector<QPushButton*>{})
+                    if (b->text() == QStringLiteral("Aceptar") && b->isVisible()) {
+                        accept = b;
+                        message = alert->message;
+                    }
+                return accept != nullptr;
+            },
+            5);
+        if (accept) {
+            QTest::mouseClick(accept, Qt::LeftButton);
+            testing::settle();
+        }
+        return message;
+    }
     // "Mis Clientes", every front, the name typed into the list's search field, the row of the point of sale with
     // the key, then the row of its section menu that reads `section`: the screen the detail pane shows then, null
     // when a step found nothing to tap.

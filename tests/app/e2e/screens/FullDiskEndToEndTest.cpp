@@ -110,27 +110,6 @@ class FullDiskEndToEnd : public testing::ActivityTouchTest {
         return detail && tapRowReading(app, detail->agrup(), detail_texts::kInformacionGeneral) &&
                shownOnDetail<PVGeneralInformation>(app) != nullptr;
     }
-    // The message of the alert shown now, answered with its "Aceptar"; "" when none shows.
-    static std::u16string acceptAlert(KolvaetApp& app) {
-        std::u16string message;
-        QPushButton* accept = nullptr;
-        ui::qt::testing::processUntil(
-            [&] {
-                const auto alert = app.window().alerts().visibleAlert();
-                for (auto* b : alert ? app.window().alerts().visibleButtons() : std::vector<QPushButton*>{})
-                    if (b->text() == QStringLiteral("Aceptar") && b->isVisible()) {
-                        accept = b;
-                        message = alert->message;
-                    }
-                return accept != nullptr;
-            },
-            5);
-        if (accept) {
-            QTest::mouseClick(accept, Qt::LeftButton);
-            testing::settle();
-        }
-        return message;
-    }
 };
 
 TEST_F(FullDiskEndToEnd, TheSynchronisationSaysTheDeviceHasNoRoom) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +117,54 @@ TEST_F(MainLoopBridgeTest, AClickThatBlocksTheMainThreadIsReportedWithTheControl
     ASSERT_TRUE(testing::processUntil([&] { return !stalls.empty(); }));
     EXPECT_NE(stalls.front().what.find("main-queue tasks ("), std::string::npos) << stalls.front().what;
     EXPECT_NE(stalls.front().what.find("week layout ("), std::string::npos) << stalls.front().what;
+}
+
+// A widget whose handling of the event type throws, as a slot whose read fails does, the first time.
+class FailingOnce : public QWidget {
+  public:
+    static QEvent::Type type() {
+        static const auto t = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return t;
+    }
+    int handled = 0;
+
+  protected:
+    bool event(QEvent* e) override {
+        if (e->type() != type())
+            return QWidget::event(e);
+        if (++handled == 1)
+            throw std::runtime_error("the week cannot be read");
+        return true;
+    }
+};
+
+// An exception that escapes an event's handling or a main-queue task goes to the installed handler, and the loop
+// goes on: the next event is delivered, and the tasks queued behind the failed one run.
+TEST_F(MainLoopBridgeTest, AnExceptionThatEscapesAnEventGoesToTheHandlerAndTheLoopGoesOn) {
+    MainLoopBridge bridge;
+    std::vector<std::string> caught;
+    setEventFailureHandler([&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            caught.emplace_back(e.what());
+        }
+    });
+    FailingOnce widget;
+    QEvent first(FailingOnce::type());
+    QCoreApplication::sendEvent(&widget, &first);
+    EXPECT_EQ(caught, std::vector<std::string>{"the week cannot be read"});
+    QEvent second(FailingOnce::type());
+    QCoreApplication::sendEvent(&widget, &second);
+    EXPECT_EQ(widget.handled, 2) << "the next event is delivered";
+
+    bool behind = false;
+    platform::MainQueue::async([] { throw std::runtime_error("the list cannot be read"); });
+    platform::MainQueue::async([&] { behind = true; });
+    EXPECT_TRUE(testing::processUntil([&] { return behind; }));
+    EXPECT_EQ(caught.size(), 2u);
+    EXPECT_EQ(caught.back(), "the list cannot be read");
+    setEventFailureHandler(nullptr);
 }
 
 // A widget whose drawing takes 300 ms, as a grid of thousands of blocks may.

@@ -1,0 +1,73 @@
+// The reads a screen makes of the package as it opens or on a tap, and what the rep is told when one fails (an
+// exception of the object layer: the engine could not read a page, the device has no room left): the failure is
+// logged with what was read and told in one of the read sentences of NoRoom.h, and the screen keeps what it shows
+// or opens empty, never a part of its rows without a word.
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "app/shell/NoRoom.h"
+
+namespace app {
+
+// The reads of one load of a screen (its opening, a week move): the first that fails is logged and told as
+// sayCannotRead does (on the main queue when called off it); later ones are only logged, the rep being told
+// already. One thread at a time.
+class ScreenLoad {
+  public:
+    // `read()`'s answer, or nothing when it raised; a read that answers nothing gives whether it succeeded.
+    template <class Read>
+    auto read(const std::u16string& what, Read&& read) {
+        using Answer = std::invoke_result_t<Read&>;
+        if constexpr (std::is_void_v<Answer>) {
+            try {
+                read();
+                return true;
+            } catch (const std::exception& e) {
+                failed(what, e);
+                return false;
+            }
+        } else {
+            try {
+                return std::optional<Answer>(read());
+            } catch (const std::exception& e) {
+                failed(what, e);
+                return std::optional<Answer>();
+            }
+        }
+    }
+    // Whether a read of this load failed.
+    bool failed() const { return failed_; }
+
+  private:
+    void failed(const std::u16string& what, const std::exception& e);
+    bool failed_ = false;
+};
+
+// One read of its own (ScreenLoad::read). Any thread.
+template <class Read>
+auto readOrSay(const std::u16string& what, Read&& read) {
+    return ScreenLoad().read(what, std::forward<Read>(read));
+}
+
+// Whether the failure only says that the package is not open yet (a screen shown before the start-up opened it,
+// which reads again once it is open): nothing to tell the rep.
+bool packageNotOpenYet(const std::exception& e);
+
+// The last line for an exception that escaped the handling of an event (a tap's slot, a screen's load, a timer, a
+// main-queue task) with no screen catching it. A failure of the package or the object layer is told as a read
+// that failed and the program goes on, as the screen's own catch would; while that alert is unanswered, further
+// ones are only logged (a read that fails in each repaint). Anything else is a broken rule of the program: going
+// on could store wrong data, so it is told in one sentence and the program ends cleanly after "Aceptar". Each is
+// logged with the user, the system and the data model's version. Main thread.
+void sayEscapedFailure(std::exception_ptr error);
+
+// The sentence of a failure that ends the program.
+inline constexpr char16_t kUnexpectedFailure[] =
+    u"Se ha producido un error inesperado y la aplicación se cerrará: vuelva a abrirla; lo guardado se conserva.";
+
+}  // namespace app
