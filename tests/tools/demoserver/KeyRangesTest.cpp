@@ -530,3 +530,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeyCollisions, ::testing::ValuesIn(kCollisionCas
                          [](const ::testing::TestParamInfo<CollisionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+class SameNumber : public KeyRanges {};
+TEST_F(SameNumber, Repro) {
+    startTwoDevices();
+    for (int n : {0, 1}) {
+        Device& d = device(n);
+        open(d);
+        const auto person = ZYR_KOLVAPDV_CONTACT_PERSON::getInstance();
+        person->setCP_NUMBER(u"0401062853");
+        person->setNAME_FIRST(n == 0 ? u"Ana" : u"Berta");
+        person->setBP_NUMBER(std::u16string(kPointOfSale));
+        person->setPDV1(ZYR_KOLVAPDV::findByPrimaryKey(std::u16string(kPointOfSale)));
+        person->CREATE_PDV_CONTACT_PERSON();
+    }
+    for (int round = 0; round < 3; ++round)
+    for (int n : {0, 1}) {
+        synchronise(device(n));
+        for (const auto& r : backend_->replays())
+            std::cout << "replay " << r.operation << " " << r.exception << "\n";
+        const auto rows = column(device(n), u"select \"b\" || ' ' || \"i\" || ' ' || \"pending\" || ' ' || \"_rp\" || ' ' || \"_rf\" from kolva_1_0_pdv_contact_person where \"a\" = '0401062853'");
+        for (auto& r : rows) std::cout << "device " << n << " round " << round << ": " << platform::u8(r) << "\n";
+        for (const auto& [num, key] : served()) if (num == "0401062853") std::cout << "served " << key << "\n";
+    }
+}
+}  // namespace

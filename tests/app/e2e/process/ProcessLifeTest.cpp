@@ -676,6 +676,68 @@ TEST_F(ProcessLife, AHomeCopiedFromAnotherKeepsItsNewContactAndSaysSo) {
     stopBackend(backend);
 }
 
+// Two devices of one user (a home each, one back end) add a contact to "Bar Sol" in the same second: both draw the
+// same contact number, which tells apart only the contacts of one device. The back end keeps both contacts; each
+// device settles its own without a word and, once the synchronisations have settled, shows each contact once, and
+// later synchronisations add nothing.
+TEST_F(ProcessLife, TwoDevicesAddingAContactInTheSameSecondKeepEachOnce) {
+    const fs::path first = root_ / "first";
+    const fs::path second = root_ / "second";
+    auto backend = startBackend(first);
+    fs::create_directories(second);
+    fs::copy_file(settingsFile(first), settingsFile(second));
+    importSettings(first);
+    importSettings(second);
+    ASSERT_NO_FATAL_FAILURE(firstStart(first));
+    ASSERT_NO_FATAL_FAILURE(firstStart(second));
+    const auto add = [&](const fs::path& home, const std::string& name) {
+        SCOPED_TRACE(home.filename().string() + " " + name);
+        // 2027-01-04 06:28:53 in Madrid on both.
+        if (const auto app = scenarioToItsEnd(
+                home, "new-contact", {{"KOLVAET_E2E_CONTACT", name}, {"KOLVAET_E2E_CONTACT_AT", "1799040533"}})) {
+            EXPECT_TRUE(app->outHas("e2e: contact typed 0401062853\n")) << app->out();
+            EXPECT_TRUE(app->outHas("play new-contact: synchronisation completed")) << app->out();
+            EXPECT_FALSE(app->outHas("step failed")) << app->out();
+        }
+    };
+    add(first, "Ana");
+    add(second, "Berta");
+    // Each device, synchronised again, twice in a row: no alert, and each contact once, settled.
+    for (int round = 0; round < 2; ++round)
+        for (const fs::path& home : {second, first}) {
+            SCOPED_TRACE(home.filename().string() + " round " + std::to_string(round));
+            if (const auto app = scenarioToItsEnd(home, "sync")) {
+                EXPECT_TRUE(app->outHas("play sync: synchronisation completed")) << app->out();
+                EXPECT_FALSE(app->outHas("step failed")) << app->out();
+            }
+            if (const auto app = scenarioToItsEnd(home, "contacts")) {
+                const std::string out = app->out();
+                for (const char* name : {"Ana", "Berta"}) {
+                    const std::string settled = std::string("e2e: contact ") + name + " Nuevo pending 0\n";
+                    const auto at = out.find(settled);
+                    EXPECT_NE(at, std::string::npos) << name << " is not settled\n" << out;
+                    if (at != std::string::npos)
+                        EXPECT_EQ(out.find(std::string("e2e: contact ") + name + " ", at + 1), std::string::npos)
+                            << name << " twice\n" << out;
+                }
+            }
+        }
+    // The back end took one change of Bar Sol from each device, and completed it.
+    {
+        const std::string log = backend->err();
+        const std::regex applied("of KOLVA\\.PDV_rs \\S+ \\(replay id (\\d+)\\): (completed|failed)");
+        std::map<std::string, int> seen;
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), applied); it != std::sregex_iterator(); ++it) {
+            EXPECT_EQ((*it)[2].str(), "completed") << log;
+            ++seen[(*it)[1].str()];
+        }
+        EXPECT_EQ(seen.size(), 2u) << "one change of each device\n" << log;
+        for (const auto& [id, times] : seen)
+            EXPECT_EQ(times, 1) << "replay id " << id << " applied " << times << " times\n" << log;
+    }
+    stopBackend(backend);
+}
+
 TEST_F(ProcessLife, AStartOnAFullDiskSaysSoAndKeepsEveryRow) {
     const fs::path home = root_ / "home";
     auto backend = startBackend(home);

@@ -21,7 +21,8 @@
 //   new-contact   once connected: "Bar Sol"'s "Personas de Contacto", "Añadir", $KOLVAET_E2E_CONTACT typed as the
 //                 first name and "Nuevo" as the last, "Hecho", then the user's synchronisation from the front page
 //                 and the window closed ("synchronisation completed" first); an alert ends it as a failed step
-//                 with its text
+//                 with its text. With $KOLVAET_E2E_CONTACT_AT (seconds since 1970) the application's wall clock
+//                 reads that instant while "Hecho" saves the contact: two homes' contacts of one second
 //   sync          once connected: the user's synchronisation from the front page, then the window closed
 //   contacts      once the split view shows: "Bar Sol"'s contact rows as the device holds them
 //                 ("e2e: contact FIRST LAST pending 0|1"), then closes
@@ -30,12 +31,15 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QLineEdit>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +50,7 @@
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/pdv/PdvSectionScreens.h"
+#include "app/shell/AppContext.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoSincronizacion.h"
@@ -58,6 +63,7 @@
 #include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADB.h"
 #include "platform/text/Utf.h"
+#include "platform/time/Clock.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/qt/TextFieldWidget.h"
@@ -385,8 +391,52 @@ PlayStep closedStep(const std::shared_ptr<ScenarioPlay>& play) {
             }};
 }
 
+// The application's clock, whose wall time can be held at one instant for a while (the monotonic clock runs on).
+class HeldWallClock final : public platform::Clock {
+  public:
+    explicit HeldWallClock(const platform::Clock& base) : base_(base) {}
+    platform::Date now() const override {
+        const double held = held_.load();
+        return std::isnan(held) ? base_.now() : platform::Date::fromTimeIntervalSince1970(held);
+    }
+    uint64_t monotonicNanoseconds() const override { return base_.monotonicNanoseconds(); }
+    void hold(double secondsSince1970) { held_.store(secondsSince1970); }
+    void release() { held_.store(std::nan("")); }
+
+  private:
+    const platform::Clock& base_;
+    std::atomic<double> held_{std::nan("")};
+};
+
+// The number of Bar Sol's contact of this first name that waits to be sent; none while there is none.
+std::optional<std::u16string> newContactNumber(const std::u16string& first) {
+    auto& db = *kolva::ZYR_KOLVAKOLVADB::instance();
+    const auto connection = db.getConnectionWrapper();
+    const auto statement = connection->prepareStatement(
+        u"select \"a\" from kolva_1_0_pdv_contact_person where \"h\" = '0000100001' and \"pending\" = 1 and "
+        u"\"b\" = ?");
+    statement->setString(1, u"b", first);
+    const auto result = statement->executeQuery();
+    std::optional<std::u16string> number;
+    if (result->next())
+        number = result->getString(1, u"a");
+    result->close();
+    statement->close();
+    connection->releaseToPool();
+    return number;
+}
+
 void newContact(app::KolvaetApp& app) {
     const QString first = QString::fromStdString(envText("KOLVAET_E2E_CONTACT"));
+    // Installed before the event loop runs, on the main thread, which reads the context's clock.
+    std::shared_ptr<HeldWallClock> clock;
+    std::optional<double> at;
+    if (const std::string text = envText("KOLVAET_E2E_CONTACT_AT"); !text.empty()) {
+        at = std::stod(text);
+        auto& context = app::AppContext::current();
+        clock = std::make_shared<HeldWallClock>(context.clockOrSystem());
+        context.clock = clock.get();
+    }
     auto play = std::make_shared<ScenarioPlay>(app, "new-contact");
     auto pdv = std::make_shared<app::play::PdvPlayState>();
     std::vector<PlayStep> steps{connectedStep()};
@@ -400,7 +450,7 @@ void newContact(app::KolvaetApp& app) {
         app::play::Settle settled;
     };
     auto typing = std::make_shared<Typing>();
-    steps.push_back({"the new contact", [typing, first](PlayRun& run) {
+    steps.push_back({"the new contact", [typing, first, clock, at](PlayRun& run) {
                          auto& nav = app::play::navigatorOf(run);
                          const auto modals = nav.modals();
                          const auto editor =
@@ -428,15 +478,24 @@ void newContact(app::KolvaetApp& app) {
                                  return PlayResult::wait();
                              }
                              case 2:
+                                 if (clock && at)
+                                     clock->hold(*at);
                                  if (!editor || !app::play::tapButton(nav.viewFor(editor), "hecho"))
                                      return PlayResult::failed("the contact editor shows no \"Hecho\"");
                                  typing->phase = 3;
                                  return PlayResult::wait();
-                             default:
+                             default: {
                                  if (editor)
                                      return PlayResult::wait();
-                                 say("contact typed");
+                                 // The editor saves once it has gone: the clock is held until the row is there.
+                                 const auto number = newContactNumber(first.toStdU16String());
+                                 if (!number)
+                                     return PlayResult::wait();
+                                 if (clock)
+                                     clock->release();
+                                 say("contact typed " + platform::u8(*number));
                                  return PlayResult::done();
+                             }
                          }
                      }});
     steps.push_back(app::play::synchronisationStep());
