@@ -712,16 +712,16 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                 // The device dropped a completed replay: its answer arrived.
                 const auto kept = unconfirmed_.find({row.table, keyOf(row.table, row.row)});
                 if (entity->name == kReplayEntity && kept != unconfirmed_.end() &&
-                    answersTo(deviceOfAnswer(kept->second), deviceRemoteId)) {
+                    answersTo(deviceOfAnswer(kept->second), row.remoteId)) {
                     unconfirmed_.erase(kept);
                     stateChanged = true;
                 }
                 continue;
             }
             if (entity->name == kReplayEntity) {
-                // Another package's replay (its session committed meanwhile) is answered and waits, unconfirmed,
-                // for that package's download.
-                if (session && entity->package != session->name) {
+                // Another package's or another device's replay (its session committed meanwhile) is answered and
+                // waits, unconfirmed, for that package's download by that device.
+                if ((session && entity->package != session->name) || row.remoteId != deviceRemoteId) {
                     std::vector<std::pair<std::string, SyncDownloadOp>> elsewhere;
                     answerReplay(row, elsewhere);
                     stateChanged = true;
@@ -729,7 +729,7 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                     std::vector<std::pair<std::string, SyncDownloadOp>> answer;
                     const std::string operation = answerReplay(row, answer);
                     auto& to = deferNext_ && (deferNext_->empty() || *deferNext_ == operation)
-                                   ? deferred_[{entity->package, deviceRemoteId}]
+                                   ? deferred_[{entity->package, row.remoteId}]
                                    : produced;
                     if (deferNext_ && !deferNext_->empty() && *deferNext_ == operation)
                         deferNext_.reset();  // that operation's next replay only
@@ -968,9 +968,9 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
     };
     // Every device names its replays under "."; the remote id it authenticates with tells two devices' replays of
     // one request id apart (a device whose key table is another's numbers its requests as that one did).
+    const std::string& device = uploaded.remoteId;
     std::string remote = value("remoteId");
-    if (const std::string device = testsupport::SyncTestServer::sessionRemoteId();
-        remote == kSharedRemoteId && !device.empty())
+    if (remote == kSharedRemoteId && !device.empty())
         remote = device;
     const std::string id = remote + "/" + value("requestId");
     // A replay is known by its package's replay table, component and entity key too: both packages' devices number
@@ -1088,7 +1088,7 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
                     }
             } else if (removes || reset) {
                 if (source && !reset)
-                    claimNewKeys(*entity, row, false, source);
+                    claimNewKeys(*entity, row, false, source, device);
                 removeRow(entity->table, row);
                 result.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
                 if (source && !reset)
@@ -1100,7 +1100,7 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
             } else {
                 const bool creates =
                     (kind != entity->operations.end() && kind->second == "create") || handler == "create";
-                claimNewKeys(*entity, row, creates, source);
+                claimNewKeys(*entity, row, creates, source, device);
                 putRow(entity->table, row);
                 result.push_back({entity->table, {SyncDownloadOp::upsert, row, 0, {}, 0}});
                 if (source)
@@ -1219,9 +1219,9 @@ bool DemoBackend::holdsKey(const std::string& table, const std::string& key) con
     return held;
 }
 
-void DemoBackend::claimNewKeys(const ModelEntity& entity, const SyncRow& row, bool creates, const json* source) {
+void DemoBackend::claimNewKeys(const ModelEntity& entity, const SyncRow& row, bool creates, const json* source,
+                               const std::string& device) {
     std::vector<std::pair<std::string, std::string>> claimed;
-    const std::string device = testsupport::SyncTestServer::sessionRemoteId();
     newKeysOf(entity, row, creates, source, device, claimed);
     for (auto& key : claimed)
         keyOwners_[std::move(key)] = device;

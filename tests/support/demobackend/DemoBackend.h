@@ -195,7 +195,8 @@ class DemoBackend {
     // held.
     void keyRangeRows(const ModelEntity& entity, const std::string& device,
                       std::vector<testsupport::SyncDownloadOp>& out, bool& stateChanged);
-    // Returns the operation answered (empty for a replay answered before).
+    // Answers the replay row for the device that uploaded it. Returns the operation answered (empty for a replay
+    // answered before).
     std::string answerReplay(const testsupport::SyncUploadedRow& row,
                              std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out);
     // The unconfirmed answers of the package's replays (of every package for none) that the device (its remote id)
@@ -224,11 +225,11 @@ class DemoBackend {
     void applyChildren(const ModelEntity& parent, const nlohmann::json& source, const std::string& where,
                        std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out, const std::function<void(const ModelEntity&, testsupport::SyncRow&)>& rekey = {});
     // Throws std::runtime_error, before anything is applied, when the row (`creates`: a new row) or a new child the
-    // device sent inside `source` takes a surrogate key that a served row holds already and that is not this
-    // device's own (an old device, a damaged key table): that row must not be overwritten. Otherwise the new keys
-    // are the session's device's from now on.
+    // device (its remote id) sent inside `source` takes a surrogate key that a served row holds already and that
+    // is not this device's own (an old device, a damaged key table): that row must not be overwritten. Otherwise
+    // the new keys are the device's from now on.
     void claimNewKeys(const ModelEntity& entity, const testsupport::SyncRow& row, bool creates,
-                      const nlohmann::json* source);
+                      const nlohmann::json* source, const std::string& device);
     void newKeysOf(const ModelEntity& entity, const testsupport::SyncRow& row, bool creates,
                    const nlohmann::json* source, const std::string& device,
                    std::vector<std::pair<std::string, std::string>>& claimed) const;
