@@ -679,7 +679,7 @@ TEST_F(ProcessLife, AHomeCopiedFromAnotherKeepsItsNewContactAndSaysSo) {
 // Two devices of one user (a home each, one back end) add a contact to "Bar Sol" in the same second: both draw the
 // same contact number, which tells apart only the contacts of one device. The back end keeps both contacts; each
 // device settles its own without a word and, once the synchronisations have settled, shows each contact once, and
-// later synchronisations add nothing.
+// later synchronisations add nothing. A deletion of either takes that one.
 TEST_F(ProcessLife, TwoDevicesAddingAContactInTheSameSecondKeepEachOnce) {
     const fs::path first = root_ / "first";
     const fs::path second = root_ / "second";
@@ -702,26 +702,50 @@ TEST_F(ProcessLife, TwoDevicesAddingAContactInTheSameSecondKeepEachOnce) {
     };
     add(first, "Ana");
     add(second, "Berta");
-    // Each device, synchronised again, twice in a row: no alert, and each contact once, settled.
-    for (int round = 0; round < 2; ++round)
-        for (const fs::path& home : {second, first}) {
-            SCOPED_TRACE(home.filename().string() + " round " + std::to_string(round));
-            if (const auto app = scenarioToItsEnd(home, "sync")) {
-                EXPECT_TRUE(app->outHas("play sync: synchronisation completed")) << app->out();
-                EXPECT_FALSE(app->outHas("step failed")) << app->out();
-            }
-            if (const auto app = scenarioToItsEnd(home, "contacts")) {
-                const std::string out = app->out();
-                for (const char* name : {"Ana", "Berta"}) {
-                    const std::string settled = std::string("e2e: contact ") + name + " Nuevo pending 0\n";
-                    const auto at = out.find(settled);
-                    EXPECT_NE(at, std::string::npos) << name << " is not settled\n" << out;
-                    if (at != std::string::npos)
-                        EXPECT_EQ(out.find(std::string("e2e: contact ") + name + " ", at + 1), std::string::npos)
-                            << name << " twice\n" << out;
+    // Each device synchronised again, twice in a row, each time without an alert; then what it holds of each
+    // contact: "" when nothing, else its lines.
+    const auto settleBoth = [&](const char* what) {
+        std::map<std::string, std::map<std::string, std::string>> held;
+        for (int round = 0; round < 2; ++round)
+            for (const fs::path& home : {second, first}) {
+                SCOPED_TRACE(std::string(what) + ": " + home.filename().string() + " round " + std::to_string(round));
+                if (const auto app = scenarioToItsEnd(home, "sync")) {
+                    EXPECT_TRUE(app->outHas("play sync: synchronisation completed")) << app->out();
+                    EXPECT_FALSE(app->outHas("step failed")) << app->out();
+                }
+                if (const auto app = scenarioToItsEnd(home, "contacts")) {
+                    const std::string out = app->out();
+                    for (const char* name : {"Ana", "Berta"}) {
+                        std::string& lines = held[home.filename().string()][name];
+                        lines.clear();
+                        const std::regex line(std::string("e2e: contact ") + name + " [^\\n]*\\n");
+                        for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator();
+                             ++it)
+                            lines += it->str();
+                    }
                 }
             }
-        }
+        return held;
+    };
+    for (const auto& [home, contacts] : settleBoth("added"))
+        for (const auto& [name, lines] : contacts)
+            EXPECT_EQ(lines, "e2e: contact " + name + " Nuevo pending 0\n") << "on " << home << ": " << name;
+    // The rows the back end keeps (its state file's tables, after the answers it keeps).
+    const fs::path state = first / "demo-backend" / "state.json";
+    const auto served = [&] {
+        const std::string text = fileText(state);
+        const auto tables = text.find("\"tables\":");
+        return tables == std::string::npos ? std::string() : text.substr(tables);
+    };
+    const auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    for (const char* name : {"Ana", "Berta"})
+        EXPECT_EQ(count(served(), std::string("\"0401062853\",\"") + name + "\",\"Nuevo\""), 1)
+            << name << " on the back end\n" << served();
     // The back end took one change of Bar Sol from each device, and completed it.
     {
         const std::string log = backend->err();
@@ -735,6 +759,18 @@ TEST_F(ProcessLife, TwoDevicesAddingAContactInTheSameSecondKeepEachOnce) {
         for (const auto& [id, times] : seen)
             EXPECT_EQ(times, 1) << "replay id " << id << " applied " << times << " times\n" << log;
     }
+
+    // Then each device deletes the other's contact by its row's "Eliminar", before either synchronises: the
+    // number the rows share finds either, and each device deletes the row that was tapped. Once settled, the
+    // back end holds neither contact, and neither device the one it deleted.
+    const std::pair<fs::path, std::string> deletions[] = {{second, "Ana"}, {first, "Berta"}};
+    for (const auto& [home, name] : deletions)
+        if (const auto app = scenarioToItsEnd(home, "delete-contact", {{"KOLVAET_E2E_CONTACT", name}}))
+            EXPECT_TRUE(app->outHas("e2e: contact deleted " + name + "\n")) << app->out();
+    const auto held = settleBoth("deleted");
+    for (const auto& [home, name] : deletions)
+        EXPECT_EQ(held.at(home.filename().string()).at(name), "") << "on " << home << ": " << name;
+    EXPECT_EQ(served().find("\"Nuevo\""), std::string::npos) << served();
     stopBackend(backend);
 }
 

@@ -23,6 +23,8 @@
 //                 and the window closed ("synchronisation completed" first); an alert ends it as a failed step
 //                 with its text. With $KOLVAET_E2E_CONTACT_AT (seconds since 1970) the application's wall clock
 //                 reads that instant while "Hecho" saves the contact: two homes' contacts of one second
+//   delete-contact  once connected: "Bar Sol"'s "Personas de Contacto", "Eliminar", and the own "Eliminar" of the
+//                 row of the contact whose first name is $KOLVAET_E2E_CONTACT, then the window closed
 //   sync          once connected: the user's synchronisation from the front page, then the window closed
 //   contacts      once the split view shows: "Bar Sol"'s contact rows as the device holds them
 //                 ("e2e: contact FIRST LAST pending 0|1"), then closes
@@ -30,6 +32,7 @@
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 
 #include <atomic>
 #include <cerrno>
@@ -265,6 +268,16 @@ std::vector<PlayStep> otherDataOfBarSol() {
     return steps;
 }
 
+// "Bar Sol" from "Mis Clientes", its container, and its contact persons from the section menu.
+std::vector<PlayStep> contactsOfBarSol() {
+    auto pdv = std::make_shared<app::play::PdvPlayState>();
+    std::vector<PlayStep> steps = app::play::selectBarSol(pdv);
+    steps.push_back(app::play::containerStep(pdv));
+    steps.push_back(openSectionStep(app::detail_texts::kInformacionGeneral, app::pdv_screens::kGeneralInformation));
+    steps.push_back(openSectionStep(app::detail_texts::kPersonasContacto, app::PVContact::kClassName));
+    return steps;
+}
+
 // The shown e-mail field of the other data, null while none shows.
 ui::qt::TextFieldWidget* emailField(PlayRun& run) {
     auto* field = app::play::shownField(run, app::PVOther::kEmailField);
@@ -438,13 +451,9 @@ void newContact(app::KolvaetApp& app) {
         context.clock = clock.get();
     }
     auto play = std::make_shared<ScenarioPlay>(app, "new-contact");
-    auto pdv = std::make_shared<app::play::PdvPlayState>();
     std::vector<PlayStep> steps{connectedStep()};
-    for (auto& s : app::play::selectBarSol(pdv))
+    for (auto& s : contactsOfBarSol())
         steps.push_back(std::move(s));
-    steps.push_back(app::play::containerStep(pdv));
-    steps.push_back(openSectionStep(app::detail_texts::kInformacionGeneral, app::pdv_screens::kGeneralInformation));
-    steps.push_back(openSectionStep(app::detail_texts::kPersonasContacto, app::PVContact::kClassName));
     struct Typing {
         int phase = 0;
         app::play::Settle settled;
@@ -500,6 +509,58 @@ void newContact(app::KolvaetApp& app) {
                      }});
     steps.push_back(app::play::synchronisationStep());
     steps.push_back(closedStep(play));
+    play->start(std::move(steps));
+}
+
+// Once connected: "Bar Sol"'s contact persons, "Eliminar", and the row's own "Eliminar" of the contact with the
+// first name $KOLVAET_E2E_CONTACT; then the window closed.
+void deleteContact(app::KolvaetApp& app) {
+    const std::u16string first = platform::u16(envText("KOLVAET_E2E_CONTACT"));
+    auto play = std::make_shared<ScenarioPlay>(app, "delete-contact");
+    std::vector<PlayStep> steps{connectedStep()};
+    for (auto& s : contactsOfBarSol())
+        steps.push_back(std::move(s));
+    struct Deleting {
+        bool deleteMode = false;
+        app::play::Settle settled;
+    };
+    auto deleting = std::make_shared<Deleting>();
+    steps.push_back({"the contact deleted", [deleting, first](PlayRun& run) {
+                         auto& nav = app::play::navigatorOf(run);
+                         const auto contacts = app::play::top<app::PVContact>(run, ui::Pane::detail);
+                         if (!deleting->settled() || !contacts)
+                             return PlayResult::wait();
+                         QWidget* view = nav.viewFor(contacts);
+                         if (!deleting->deleteMode) {
+                             if (!app::play::tapButton(view, "deleteMode"))
+                                 return PlayResult::wait();
+                             deleting->deleteMode = true;
+                             return PlayResult::wait();
+                         }
+                         const auto& rows = contacts->contactos();
+                         std::size_t row = 0;
+                         while (row < rows.size() && rows[row].values.nombre != first)
+                             ++row;
+                         if (row == rows.size())
+                             return PlayResult::failed("the list shows no contact " + platform::u8(first));
+                         std::vector<QPushButton*> buttons;
+                         for (auto* b : view ? view->findChildren<QPushButton*>(QStringLiteral("deleteContact"))
+                                             : QList<QPushButton*>())
+                             if (b->isVisible())
+                                 buttons.push_back(b);
+                         if (buttons.size() != rows.size())
+                             return PlayResult::wait();
+                         app::play::tapButton(buttons[row]);
+                         say("contact deleted " + platform::u8(first));
+                         return PlayResult::done();
+                     }});
+    auto settled = std::make_shared<app::play::Settle>();
+    steps.push_back({"closing on the contacts", [play = PlayRef(play), settled](PlayRun& run) {
+                         if (!(*settled)())
+                             return PlayResult::wait();
+                         closeWindow(play, run);
+                         return PlayResult::done();
+                     }});
     play->start(std::move(steps));
 }
 
@@ -608,7 +669,7 @@ void fullDisk(app::KolvaetApp& app, bool accept) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr << "usage: app_e2e_scenario_app manual-sync|web-view|rows|section-edit|section-show|full-disk[-accept]|"
-                     "new-contact|sync|contacts "
+                     "new-contact|delete-contact|sync|contacts "
                      "[kolvaet-app options]\n";
         return 2;
     }
@@ -635,6 +696,8 @@ int main(int argc, char** argv) {
             fullDisk(app, scenario == "full-disk-accept");
         else if (scenario == "new-contact")
             newContact(app);
+        else if (scenario == "delete-contact")
+            deleteContact(app);
         else if (scenario == "sync")
             synchronise(app);
         else if (scenario == "contacts")
