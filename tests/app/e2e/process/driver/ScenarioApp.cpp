@@ -439,16 +439,16 @@ std::optional<std::u16string> newContactNumber(const std::u16string& first) {
     return number;
 }
 
-void newContact(app::KolvaetApp& app) {
+// `wallClock` outlives the application, whose context may name it.
+void newContact(app::KolvaetApp& app, HeldWallClock& wallClock) {
     const QString first = QString::fromStdString(envText("KOLVAET_E2E_CONTACT"));
-    // Installed before the event loop runs, on the main thread, which reads the context's clock.
-    std::shared_ptr<HeldWallClock> clock;
+    // Installed before the event loop runs, on the main thread, where the screens read the context's clock.
+    HeldWallClock* clock = nullptr;
     std::optional<double> at;
     if (const std::string text = envText("KOLVAET_E2E_CONTACT_AT"); !text.empty()) {
         at = std::stod(text);
-        auto& context = app::AppContext::current();
-        clock = std::make_shared<HeldWallClock>(context.clockOrSystem());
-        context.clock = clock.get();
+        clock = &wallClock;
+        app::AppContext::current().clock = clock;
     }
     auto play = std::make_shared<ScenarioPlay>(app, "new-contact");
     std::vector<PlayStep> steps{connectedStep()};
@@ -681,7 +681,9 @@ int main(int argc, char** argv) {
     int count = static_cast<int>(args.size()) - 1;
     if (scenario == "full-disk" || scenario == "full-disk-accept")
         fillTheDisk();
-    return app::runKolvaetApp(count, args.data(), [&scenario](app::KolvaetApp& app) {
+    // The scenarios run without --today: the application's clock is the system's.
+    HeldWallClock wallClock(platform::Clock::system());
+    return app::runKolvaetApp(count, args.data(), [&scenario, &wallClock](app::KolvaetApp& app) {
         if (scenario == "manual-sync")
             manualSync(app);
         else if (scenario == "web-view")
@@ -695,7 +697,7 @@ int main(int argc, char** argv) {
         else if (scenario == "full-disk" || scenario == "full-disk-accept")
             fullDisk(app, scenario == "full-disk-accept");
         else if (scenario == "new-contact")
-            newContact(app);
+            newContact(app, wallClock);
         else if (scenario == "delete-contact")
             deleteContact(app);
         else if (scenario == "sync")
