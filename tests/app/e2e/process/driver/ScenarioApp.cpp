@@ -257,25 +257,23 @@ PlayStep openSectionStep(std::u16string title, std::u16string className) {
             }};
 }
 
-// "Bar Sol" from "Mis Clientes", its container, and its other data from the section menu (its first section's
-// rows show once "Información General" is opened).
-std::vector<PlayStep> otherDataOfBarSol() {
+// "Bar Sol" from "Mis Clientes", its container, and one of its sections from the section menu (its first
+// section's rows show once "Información General" is opened).
+std::vector<PlayStep> sectionOfBarSol(std::u16string title, std::u16string className) {
     auto pdv = std::make_shared<app::play::PdvPlayState>();
     std::vector<PlayStep> steps = app::play::selectBarSol(pdv);
     steps.push_back(app::play::containerStep(pdv));
     steps.push_back(openSectionStep(app::detail_texts::kInformacionGeneral, app::pdv_screens::kGeneralInformation));
-    steps.push_back(openSectionStep(app::detail_texts::kOtrosDatos, app::pdv_screens::kOther));
+    steps.push_back(openSectionStep(std::move(title), std::move(className)));
     return steps;
 }
 
-// "Bar Sol" from "Mis Clientes", its container, and its contact persons from the section menu.
+std::vector<PlayStep> otherDataOfBarSol() {
+    return sectionOfBarSol(app::detail_texts::kOtrosDatos, app::pdv_screens::kOther);
+}
+
 std::vector<PlayStep> contactsOfBarSol() {
-    auto pdv = std::make_shared<app::play::PdvPlayState>();
-    std::vector<PlayStep> steps = app::play::selectBarSol(pdv);
-    steps.push_back(app::play::containerStep(pdv));
-    steps.push_back(openSectionStep(app::detail_texts::kInformacionGeneral, app::pdv_screens::kGeneralInformation));
-    steps.push_back(openSectionStep(app::detail_texts::kPersonasContacto, app::PVContact::kClassName));
-    return steps;
+    return sectionOfBarSol(app::detail_texts::kPersonasContacto, app::PVContact::kClassName);
 }
 
 // The shown e-mail field of the other data, null while none shows.
@@ -316,6 +314,17 @@ std::string envText(const char* name) {
     return v ? v : "";
 }
 
+// The window closed once the screens have settled, with the screen the scenario left open.
+PlayStep closedWhenSettled(const std::shared_ptr<ScenarioPlay>& play, std::string name) {
+    auto settled = std::make_shared<app::play::Settle>();
+    return {std::move(name), [play = PlayRef(play), settled](PlayRun& run) {
+                if (!(*settled)())
+                    return PlayResult::wait();
+                closeWindow(play, run);
+                return PlayResult::done();
+            }};
+}
+
 void sectionEdit(app::KolvaetApp& app) {
     const bool sync = envText("KOLVAET_E2E_SYNC") == "1";
     const QString email = QString::fromStdString(envText("KOLVAET_E2E_EMAIL"));
@@ -345,13 +354,7 @@ void sectionEdit(app::KolvaetApp& app) {
         // The status panel is the front page's: going back to it leaves the screen, which stores the edit.
         steps.push_back(closedDuringSynchronisation(play));
     } else {
-        auto settled = std::make_shared<app::play::Settle>();
-        steps.push_back({"closing on the other data", [play = PlayRef(play), settled](PlayRun& run) {
-                             if (!(*settled)())
-                                 return PlayResult::wait();
-                             closeWindow(play, run);
-                             return PlayResult::done();
-                         }});
+        steps.push_back(closedWhenSettled(play, "closing on the other data"));
     }
     play->start(std::move(steps));
 }
@@ -554,13 +557,7 @@ void deleteContact(app::KolvaetApp& app) {
                          say("contact deleted " + platform::u8(first));
                          return PlayResult::done();
                      }});
-    auto settled = std::make_shared<app::play::Settle>();
-    steps.push_back({"closing on the contacts", [play = PlayRef(play), settled](PlayRun& run) {
-                         if (!(*settled)())
-                             return PlayResult::wait();
-                         closeWindow(play, run);
-                         return PlayResult::done();
-                     }});
+    steps.push_back(closedWhenSettled(play, "closing on the contacts"));
     play->start(std::move(steps));
 }
 
