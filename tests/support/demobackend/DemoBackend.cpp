@@ -61,21 +61,6 @@ constexpr int64_t kRangeSize = 100000;
 // devices shared under it before each got its own.
 constexpr const char* kSharedRemoteId = ".";
 constexpr int64_t kRangeBatch = 1;
-
-// The device whose replay an answer's id names ("TABLE:COMPONENT:KEY:REMOTE/REQUEST"): the remote id its session
-// authenticated with, or "." where none was known.
-std::string deviceOfAnswer(const std::string& id) {
-    const size_t slash = id.rfind('/');
-    const size_t colon = slash == std::string::npos ? std::string::npos : id.rfind(':', slash);
-    return colon == std::string::npos ? std::string(kSharedRemoteId) : id.substr(colon + 1, slash - colon - 1);
-}
-
-// Whether a replay's answer goes to the session of `device`: a server keeps each device's replays apart and
-// answers a device's own alone, so another device of the user never takes the completion of a replay it did not
-// send for one of its own. An answer kept under "." (a state file of before) goes to any device.
-bool answersTo(const std::string& owner, const std::string& device) {
-    return owner == kSharedRemoteId || owner == device;
-}
 constexpr std::array<int64_t, 2> kPlaceholderBatches = {1, 2};
 constexpr int64_t kFirstRange = 10000000;
 constexpr const char* kPromptInterval = "600";
@@ -91,6 +76,21 @@ constexpr const char* kHttpsPortName = "https";
 constexpr const char* kHttpPortName = "http";
 // The back end's services behind the gateway: its OData services and web applications.
 constexpr const char* kGatewayPrefix = "/qor/";
+
+// The device whose replay an answer's id names ("TABLE:COMPONENT:KEY:REMOTE/REQUEST"): the remote id its session
+// authenticated with, or "." where none was known.
+std::string deviceOfAnswer(const std::string& id) {
+    const size_t slash = id.rfind('/');
+    const size_t colon = slash == std::string::npos ? std::string::npos : id.rfind(':', slash);
+    return colon == std::string::npos ? std::string(kSharedRemoteId) : id.substr(colon + 1, slash - colon - 1);
+}
+
+// Whether a replay's answer goes to the session of `device`: a server keeps each device's replays apart and
+// answers a device's own alone, so another device of the user never takes the completion of a replay it did not
+// send for one of its own. An answer kept under "." (a state file of before) goes to any device.
+bool answersTo(const std::string& owner, const std::string& device) {
+    return owner == kSharedRemoteId || owner == device;
+}
 
 void writeOwnerOnly(const fs::path& file, const std::string& text) {
     try {
