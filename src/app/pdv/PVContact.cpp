@@ -126,7 +126,12 @@ void PVContact::commitDelete(int row) {
     }
     std::optional<PdvContactRow> stored;
     try {
-        stored = store().findContact(isPdv_, c.cpNumber.value_or(u""), c.bpNumber.value_or(u""));
+        // The row the list shows, by its own key: two contacts of a partner may share a number (two devices
+        // drew it in the same second), and the number would find either. By the numbers only when the row has
+        // had its key changed since the list was read (a new row the back end refused for its key).
+        stored = store().contactWithKey(isPdv_, c.id);
+        if (!stored)
+            stored = store().findContact(isPdv_, c.cpNumber.value_or(u""), c.bpNumber.value_or(u""));
         if (stored && stored->state.pending) {
             if (stored->state.created)
                 store().cancelPending(isPdv_, stored->id);

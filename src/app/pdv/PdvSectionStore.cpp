@@ -181,6 +181,15 @@ class KolvaPdvSectionStore final : public PdvSectionStore {
             });
         return last;
     }
+    std::optional<PdvContactRow> contactWithKey(bool isPdv, std::int64_t id) override {
+        if (isPdv) {
+            if (const auto c = kolva::ZYR_KOLVAPDV_CONTACT_PERSON::find(id))
+                return sectionContactOf(*c);
+        } else if (const auto c = kolva::ZYR_KOLVARESELLER_CONTACT_PERSON::find(id)) {
+            return sectionContactOf(*c);
+        }
+        return std::nullopt;
+    }
     OptText resellerNumber(const std::u16string& key) override {
         if (const auto r = kolva::ZYR_KOLVARESELLER::findByPrimaryKey(key))
             return r->RESLLER_NUM();

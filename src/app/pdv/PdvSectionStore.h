@@ -115,6 +115,8 @@ class PdvSectionStore {
     // The stored row with the contact number and partner number (for a distributor the last one).
     virtual std::optional<PdvContactRow> findContact(bool isPdv, const std::u16string& cpNumber,
                                                      const std::u16string& bpNumber) = 0;
+    // The stored row with the key; nil when no row has it.
+    virtual std::optional<PdvContactRow> contactWithKey(bool isPdv, std::int64_t id) = 0;
     // RESLLER_NUM of a distributor; nil when there is no such distributor.
     virtual OptText resellerNumber(const std::u16string& key) = 0;
     // A new contact with the number and values, recorded by CREATE_PDV_CONTACT_PERSON or RESELLER_CREATE_CPERSON.

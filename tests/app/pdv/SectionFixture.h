@@ -106,6 +106,13 @@ class TableSectionStore : public PdvSectionStore {
                     last = r;
         return last;
     }
+    std::optional<PdvContactRow> contactWithKey(bool isPdv, std::int64_t n) override {
+        for (auto& [k, rows] : isPdv ? pdvContacts : resellerContacts)
+            for (auto& r : rows)
+                if (r.id == n)
+                    return r;
+        return std::nullopt;
+    }
     OptText resellerNumber(const std::u16string& k) override {
         const auto it = resellerNumbers.find(k);
         return it == resellerNumbers.end() ? OptText() : OptText(it->second);

@@ -77,6 +77,21 @@ constexpr const char* kHttpPortName = "http";
 // The back end's services behind the gateway: its OData services and web applications.
 constexpr const char* kGatewayPrefix = "/qor/";
 
+// The device whose replay an answer's id names ("TABLE:COMPONENT:KEY:REMOTE/REQUEST"): the remote id its session
+// authenticated with, or "." where none was known.
+std::string deviceOfAnswer(const std::string& id) {
+    const size_t slash = id.rfind('/');
+    const size_t colon = slash == std::string::npos ? std::string::npos : id.rfind(':', slash);
+    return colon == std::string::npos ? std::string(kSharedRemoteId) : id.substr(colon + 1, slash - colon - 1);
+}
+
+// Whether a replay's answer goes to the session of `device`: a server keeps each device's replays apart and
+// answers a device's own alone, so another device of the user never takes the completion of a replay it did not
+// send for one of its own. An answer kept under "." (a state file of before) goes to any device.
+bool answersTo(const std::string& owner, const std::string& device) {
+    return owner == kSharedRemoteId || owner == device;
+}
+
 void writeOwnerOnly(const fs::path& file, const std::string& text) {
     try {
         testsupport::writeOwnerOnlyFile(file.string(), text);
@@ -681,7 +696,7 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
         committedTaken_ += committed.size();
         // The answers an earlier download of the package kept back come now (before this upload's own).
         for (auto it = deferred_.begin(); it != deferred_.end();) {
-            if (session && it->first != session->name) {
+            if ((session && it->first.first != session->name) || it->first.second != deviceRemoteId) {
                 ++it;
                 continue;
             }
@@ -695,14 +710,18 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                 continue;
             if (row.action == 2) {
                 // The device dropped a completed replay: its answer arrived.
-                if (entity->name == kReplayEntity && unconfirmed_.erase({row.table, keyOf(row.table, row.row)}))
+                const auto kept = unconfirmed_.find({row.table, keyOf(row.table, row.row)});
+                if (entity->name == kReplayEntity && kept != unconfirmed_.end() &&
+                    answersTo(deviceOfAnswer(kept->second), row.remoteId)) {
+                    unconfirmed_.erase(kept);
                     stateChanged = true;
+                }
                 continue;
             }
             if (entity->name == kReplayEntity) {
-                // Another package's replay (its session committed meanwhile) is answered and waits, unconfirmed,
-                // for that package's download.
-                if (session && entity->package != session->name) {
+                // Another package's or another device's replay (its session committed meanwhile) is answered and
+                // waits, unconfirmed, for that package's download by that device.
+                if ((session && entity->package != session->name) || row.remoteId != deviceRemoteId) {
                     std::vector<std::pair<std::string, SyncDownloadOp>> elsewhere;
                     answerReplay(row, elsewhere);
                     stateChanged = true;
@@ -710,7 +729,7 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                     std::vector<std::pair<std::string, SyncDownloadOp>> answer;
                     const std::string operation = answerReplay(row, answer);
                     auto& to = deferNext_ && (deferNext_->empty() || *deferNext_ == operation)
-                                   ? deferred_[entity->package]
+                                   ? deferred_[{entity->package, row.remoteId}]
                                    : produced;
                     if (deferNext_ && !deferNext_->empty() && *deferNext_ == operation)
                         deferNext_.reset();  // that operation's next replay only
@@ -739,26 +758,29 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
         }
         if (replayed && deferNext_ && deferNext_->empty())
             deferNext_.reset();  // every replay of this upload was kept back
+        // The answers held for the completion message are this device's: another device's session leaves them.
+        auto& asyncHeld = asyncHeld_[deviceRemoteId];
         if (options_.asyncReplay && replayed) {
-            asyncHeld_.insert(asyncHeld_.end(), produced.begin(), produced.end());
+            asyncHeld.insert(asyncHeld.end(), produced.begin(), produced.end());
             produced.clear();
-        } else if (!replayed && !asyncHeld_.empty()) {
-            produced = std::move(asyncHeld_);
-            asyncHeld_.clear();
+        } else if (!replayed && !asyncHeld.empty()) {
+            produced = std::move(asyncHeld);
+            asyncHeld.clear();
         }
         {
             // The answers a failed download lost go before this exchange's (the last version of a row is kept
             // below); those answered now or held back for the completion message are not sent twice.
             std::set<std::pair<std::string, std::string>> answeredNow;
-            for (const auto& held : {std::cref(produced), std::cref(asyncHeld_)})
+            for (const auto& held : {std::cref(produced), std::cref(asyncHeld)})
                 for (const auto& [table, op] : held.get())
                     if (model_.table(table) && model_.entityOfTable(table)->name == kReplayEntity)
                         answeredNow.insert({table, keyOf(table, op.rowData())});
-            for (const auto& [package, kept] : deferred_)
+            for (const auto& [owner, kept] : deferred_)
                 for (const auto& [table, op] : kept)
-                    if (model_.table(table) && model_.entityOfTable(table)->name == kReplayEntity)
+                    if (owner.second == deviceRemoteId && model_.table(table) &&
+                        model_.entityOfTable(table)->name == kReplayEntity)
                         answeredNow.insert({table, keyOf(table, op.rowData())});
-            auto resent = unconfirmedAnswers(session, answeredNow);
+            auto resent = unconfirmedAnswers(session, deviceRemoteId, answeredNow);
             produced.insert(produced.begin(), std::make_move_iterator(resent.begin()),
                             std::make_move_iterator(resent.end()));
         }
@@ -768,13 +790,14 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
         // Rows that replays produced travel once, as their answer (with asynchronous replay or a deferral: held back
         // until then).
         std::set<std::pair<std::string, std::string>> answeredRows;
-        for (const auto& held : {std::cref(produced), std::cref(asyncHeld_)})
+        for (const auto& held : {std::cref(produced), std::cref(asyncHeld)})
             for (const auto& [table, op] : held.get())
                 if (model_.table(table) && model_.entityOfTable(table)->name != kReplayEntity)
                     answeredRows.insert({table, keyOf(table, op.rowData())});
-        for (const auto& [package, kept] : deferred_)
+        for (const auto& [owner, kept] : deferred_)
             for (const auto& [table, op] : kept)
-                if (model_.table(table) && model_.entityOfTable(table)->name != kReplayEntity)
+                if (owner.second == deviceRemoteId && model_.table(table) &&
+                    model_.entityOfTable(table)->name != kReplayEntity)
                     answeredRows.insert({table, keyOf(table, op.rowData())});
         for (const std::string& publication : publications) {
             auto& perTable = (*map)[publication];
@@ -945,9 +968,9 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
     };
     // Every device names its replays under "."; the remote id it authenticates with tells two devices' replays of
     // one request id apart (a device whose key table is another's numbers its requests as that one did).
+    const std::string& device = uploaded.remoteId;
     std::string remote = value("remoteId");
-    if (const std::string device = testsupport::SyncTestServer::sessionRemoteId();
-        remote == kSharedRemoteId && !device.empty())
+    if (remote == kSharedRemoteId && !device.empty())
         remote = device;
     const std::string id = remote + "/" + value("requestId");
     // A replay is known by its package's replay table, component and entity key too: both packages' devices number
@@ -1065,7 +1088,7 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
                     }
             } else if (removes || reset) {
                 if (source && !reset)
-                    claimNewKeys(*entity, row, false, source);
+                    claimNewKeys(*entity, row, false, source, device);
                 removeRow(entity->table, row);
                 result.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
                 if (source && !reset)
@@ -1077,7 +1100,7 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
             } else {
                 const bool creates =
                     (kind != entity->operations.end() && kind->second == "create") || handler == "create";
-                claimNewKeys(*entity, row, creates, source);
+                claimNewKeys(*entity, row, creates, source, device);
                 putRow(entity->table, row);
                 result.push_back({entity->table, {SyncDownloadOp::upsert, row, 0, {}, 0}});
                 if (source)
@@ -1137,12 +1160,14 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
 }
 
 std::vector<std::pair<std::string, SyncDownloadOp>> DemoBackend::unconfirmedAnswers(
-    const ModelPackage* package, const std::set<std::pair<std::string, std::string>>& skip) const {
+    const ModelPackage* package, const std::string& device,
+    const std::set<std::pair<std::string, std::string>>& skip) const {
     std::vector<std::pair<std::string, SyncDownloadOp>> out;
     for (const auto& [replayRow, id] : unconfirmed_) {
         const ModelEntity* replay = model_.entityOfTable(replayRow.first);
         const auto answer = answered_.find(id);
         if (!replay || (package && replay->package != package->name) || skip.count(replayRow) ||
+            !answersTo(deviceOfAnswer(id), device) ||
             answer == answered_.end())
             continue;
         for (const auto& [table, op] : answer->second) {
@@ -1194,9 +1219,9 @@ bool DemoBackend::holdsKey(const std::string& table, const std::string& key) con
     return held;
 }
 
-void DemoBackend::claimNewKeys(const ModelEntity& entity, const SyncRow& row, bool creates, const json* source) {
+void DemoBackend::claimNewKeys(const ModelEntity& entity, const SyncRow& row, bool creates, const json* source,
+                               const std::string& device) {
     std::vector<std::pair<std::string, std::string>> claimed;
-    const std::string device = testsupport::SyncTestServer::sessionRemoteId();
     newKeysOf(entity, row, creates, source, device, claimed);
     for (auto& key : claimed)
         keyOwners_[std::move(key)] = device;

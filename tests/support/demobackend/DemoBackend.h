@@ -35,7 +35,9 @@
 // also after a restart with a state file, which keeps each answer's rows with its id. An answer goes again in each
 // later download of its package until the device's deletion of the replay row reaches the back end, as a server
 // does: a download that failed after the upload was committed lost it, and the device does not send a replay
-// whose upload was acknowledged again. The state file keeps these unconfirmed answers too.
+// whose upload was acknowledged again. The state file keeps these unconfirmed answers too. A replay's answer
+// (completed, kept back or unconfirmed) goes to the device that sent it alone, as a server's replay queue is each
+// device's own: another device of the user gets the rows it produced as served rows, never its completion.
 //
 // HTTP(S): the login endpoints "/sso/1/loginredirect" and "/sso/2/loginredirect" (Basic with the demo user: 200 and
 // a session cookie; another user: 401), the OData services of the bottle parametrisation and the action priority,
@@ -165,8 +167,9 @@ class DemoBackend {
     void scriptReplayFailure(const std::string& operation, const std::string& exceptionText);
     // The answers of the replays that the next synchronisation uploads (with an operation named: of that
     // operation's next replay only) are kept back: that synchronisation takes the upload and answers without the
-    // replays' completion rows or the rows they produced, and the package's following synchronisation brings them,
-    // as a server whose middleware completes a replay after the exchange that carried it. Each is replayed once.
+    // replays' completion rows or the rows they produced, and that device's following synchronisation of the
+    // package brings them, as a server whose middleware completes a replay after the exchange that carried it.
+    // Each is replayed once.
     void deferReplayAnswers(const std::string& operation = {});
     // The de-duplication service's next answer names this key (sent or not) among those to delete.
     void scriptDeduplicationKey(const std::string& key);
@@ -192,14 +195,16 @@ class DemoBackend {
     // held.
     void keyRangeRows(const ModelEntity& entity, const std::string& device,
                       std::vector<testsupport::SyncDownloadOp>& out, bool& stateChanged);
-    // Returns the operation answered (empty for a replay answered before).
+    // Answers the replay row for the device that uploaded it. Returns the operation answered (empty for a replay
+    // answered before).
     std::string answerReplay(const testsupport::SyncUploadedRow& row,
                              std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out);
-    // The unconfirmed answers of the package's replays (of every package for none), but for those of the replay
-    // rows in `skip`: their completion rows and the rows only they hold as they were sent, and the rows that this
-    // back end serves as they stand now (the answer's version may be older).
+    // The unconfirmed answers of the package's replays (of every package for none) that the device (its remote id)
+    // sent, but for those of the replay rows in `skip`: their completion rows and the rows only they hold as they
+    // were sent, and the rows that this back end serves as they stand now (the answer's version may be older).
     std::vector<std::pair<std::string, testsupport::SyncDownloadOp>> unconfirmedAnswers(
-        const ModelPackage* package, const std::set<std::pair<std::string, std::string>>& skip) const;
+        const ModelPackage* package, const std::string& device,
+        const std::set<std::pair<std::string, std::string>>& skip) const;
     testsupport::HttpReply answerHttp(const testsupport::HttpRequest& request);
     // The synchronisation server's plan: compression offered, end-to-end encryption when on.
     testsupport::SyncPlan syncPlan() const;
@@ -220,11 +225,11 @@ class DemoBackend {
     void applyChildren(const ModelEntity& parent, const nlohmann::json& source, const std::string& where,
                        std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out, const std::function<void(const ModelEntity&, testsupport::SyncRow&)>& rekey = {});
     // Throws std::runtime_error, before anything is applied, when the row (`creates`: a new row) or a new child the
-    // device sent inside `source` takes a surrogate key that a served row holds already and that is not this
-    // device's own (an old device, a damaged key table): that row must not be overwritten. Otherwise the new keys
-    // are the session's device's from now on.
+    // device (its remote id) sent inside `source` takes a surrogate key that a served row holds already and that
+    // is not this device's own (an old device, a damaged key table): that row must not be overwritten. Otherwise
+    // the new keys are the device's from now on.
     void claimNewKeys(const ModelEntity& entity, const testsupport::SyncRow& row, bool creates,
-                      const nlohmann::json* source);
+                      const nlohmann::json* source, const std::string& device);
     void newKeysOf(const ModelEntity& entity, const testsupport::SyncRow& row, bool creates,
                    const nlohmann::json* source, const std::string& device,
                    std::vector<std::pair<std::string, std::string>>& claimed) const;
@@ -255,11 +260,12 @@ class DemoBackend {
     // (SyncDownloadOp::held), the data set's as a stream of its packed rows.
     std::map<std::string, std::map<std::string, std::shared_ptr<const testsupport::SyncRow>>> state_;
     std::map<std::string, std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>> answered_;  // by replay
-    std::vector<std::pair<std::string, testsupport::SyncDownloadOp>> asyncHeld_;
+    // The answers held for the completion message, by the remote id of the device whose replays they answer.
+    std::map<std::string, std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>> asyncHeld_;
     // The answered replays whose completion the device has not confirmed (by the deletion of its replay row), by
     // replay table and the row's key -> their id in answered_: a download that failed after the commit lost the
-    // answer, and the device does not send an acknowledged replay again, so each later download of the package
-    // carries it until the deletion comes.
+    // answer, and the device does not send an acknowledged replay again, so each later download of the package by
+    // that device (the one the id names) carries it until the deletion comes.
     std::map<std::pair<std::string, std::string>, std::string> unconfirmed_;
     // How many of the synchronisation server's committed rows were taken: a session whose answer broke before its
     // download was made committed rows that no download was asked with, and the next download takes them.
@@ -270,8 +276,10 @@ class DemoBackend {
     // The scripted deferral: the operation whose next replay's answer is kept back, "" for every replay of the next
     // upload; none when nothing is scripted.
     std::optional<std::string> deferNext_;
-    // The answers kept back, by package, for the package's following download.
-    std::map<std::string, std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>> deferred_;
+    // The answers kept back, by package and the remote id of the device that sent the replays, for that device's
+    // following download of the package.
+    std::map<std::pair<std::string, std::string>, std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>>
+        deferred_;
     std::map<std::string, SearchAnswers> searches_;  // by operation name
     std::unique_ptr<ReplayHandlers> handlers_;
     std::optional<std::string> scriptedDedupKey_;

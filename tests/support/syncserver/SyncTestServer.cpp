@@ -2157,6 +2157,7 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                         SyncUploadedRow row;
                         row.table = d.name;
                         row.action = action;
+                        row.remoteId = clientRemoteId;
                         const std::string why = decodeImage(*schema, *layout, in, row.row);
                         if (!why.empty()) {
                             damaged(d.name, why);

@@ -237,6 +237,7 @@ struct SyncUploadedRow {
     std::string table;
     uint8_t action = 0;
     SyncRow row;
+    std::string remoteId;  // the one the uploading session's client authenticated with
 };
 
 class SyncTestServer {

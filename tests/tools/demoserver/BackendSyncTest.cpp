@@ -464,14 +464,7 @@ TEST_F(BackendSync, TheCreditAndDebtSearchesBringTheAnswersForThePartnersAsked) 
     EXPECT_EQ(debtRows(), expectedDebts) << "answered once, not served again";
 }
 
-// The replays' results the device applied.
-class ReplayResults final : public objectlayer::ZYRDefaultCallbackHandler {
-  public:
-    void onReplaySuccess(const platform::ObjectPtr&) override { ++successes; }
-    void onReplayFailure(const platform::ObjectPtr&) override { ++failures; }
-    int successes = 0;
-    int failures = 0;
-};
+using demobackend::testing::ReplayResults;
 
 // The fault points at which the server has committed the upload and the device does not receive the answer.
 std::vector<testsupport::SyncFaultPoint> faultsAfterTheCommit() {

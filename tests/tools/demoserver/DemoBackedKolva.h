@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "objectlayer/db/ZYRAbstractDBRBS.h"
+#include "objectlayer/db/ZYRCallbackHandler.h"
 #include "objectlayer/db/ZYRConnectionWrapper.h"
 #include "objectlayer/db/ZYRLocalTransaction.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
@@ -45,6 +46,15 @@ inline std::vector<std::u16string> columnOf(objectlayer::ZYRAbstractDBRBS& db, c
     connection->releaseToPool();
     return out;
 }
+
+// The replays' results a package database applied.
+class ReplayResults final : public objectlayer::ZYRDefaultCallbackHandler {
+  public:
+    void onReplaySuccess(const platform::ObjectPtr&) override { ++successes; }
+    void onReplayFailure(const platform::ObjectPtr&) override { ++failures; }
+    int successes = 0;
+    int failures = 0;
+};
 
 class DemoBackedKolva : public kolva::testing::KolvaFixture {
   protected:

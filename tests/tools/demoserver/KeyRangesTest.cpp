@@ -26,6 +26,7 @@
 #include "platform/text/TextOps.h"
 #include "platform/text/Utf.h"
 #include "support/demobackend/DemoBackend.h"
+#include "support/demobackend/DemoState.h"
 #include "support/demobackend/DemoTestOptions.h"
 #include "support/faultfile/ForkedChild.h"
 
@@ -528,5 +529,72 @@ const CollisionCase kCollisionCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, KeyCollisions, ::testing::ValuesIn(kCollisionCases),
                          [](const ::testing::TestParamInfo<CollisionCase>& info) { return std::string(info.param.name); });
+
+// Each device of the user changes the same point of sale (a new contact each) and synchronises, the first device's
+// answer not yet confirmed by its next synchronisation, or lost with a download that broke after the back end had
+// committed its upload. Each device applies the completion of its own replay once and never another's; the first
+// device's answer waits for it, and once both have synchronised again no answer is kept for sending.
+class ReplayAnswersPerDevice : public KeyRanges, public ::testing::WithParamInterface<bool> {
+  protected:
+    // The device synchronised (the point of sale's pending changes submitted first); the results it applied.
+    demobackend::testing::ReplayResults synchroniseCounting(Device& d, bool breakAfterCommit = false) {
+        open(d);
+        const auto results = std::make_shared<demobackend::testing::ReplayResults>();
+        d.db->registerCallbackHandler(results);
+        if (const auto pdv = ZYR_KOLVAPDV::findByPrimaryKey(std::u16string(kPointOfSale)))
+            pdv->submitPending();
+        if (breakAfterCommit) {
+            testsupport::SyncPlan plan;
+            plan.dropBeforeAnswer = true;  // this session only
+            backend_->syncServer().setPlan(plan);
+            EXPECT_ANY_THROW(d.db->synchronize(std::u16string(kGroup))) << "the broken synchronisation says so";
+        } else {
+            d.db->synchronize(std::u16string(kGroup));
+            EXPECT_TRUE(backend_->syncServer().refusals().empty()) << backend_->syncServer().refusals().front();
+        }
+        d.db->registerCallbackHandler(nullptr);
+        return *results;
+    }
+    bool contactsSettled(Device& d) {
+        return column(d, u"select count(*) from kolva_1_0_pdv_contact_person where \"pending\" <> 0") ==
+               std::vector<std::u16string>{u"0"};
+    }
+};
+
+TEST_P(ReplayAnswersPerDevice, EachDeviceAppliesTheCompletionOfItsOwnReplayOnce) {
+    const bool lostDownload = GetParam();
+    startTwoDevices();
+    ASSERT_FALSE(HasFatalFailure());
+    Device& first = device(0);
+    Device& second = device(1);
+    newContact(first);
+    const demobackend::testing::ReplayResults firstSent = synchroniseCounting(first, lostDownload);
+    EXPECT_EQ(firstSent.successes, lostDownload ? 0 : 1);
+    newContact(second);
+    const demobackend::testing::ReplayResults secondSent = synchroniseCounting(second);
+    EXPECT_EQ(secondSent.successes, 1) << "its own replay's completion, and not the first device's";
+    EXPECT_EQ(secondSent.failures, 0);
+    EXPECT_TRUE(contactsSettled(second));
+
+    const demobackend::testing::ReplayResults firstAgain = synchroniseCounting(first);
+    EXPECT_EQ(firstAgain.successes, lostDownload ? 1 : 0) << "the first device's answer, once, where it was lost";
+    EXPECT_EQ(firstAgain.failures, 0);
+    EXPECT_TRUE(contactsSettled(first));
+    // Once more each: nothing arrives, and the deletions of the completed replays have reached the back end.
+    for (Device* d : {&second, &first}) {
+        const demobackend::testing::ReplayResults again = synchroniseCounting(*d);
+        EXPECT_EQ(again.successes + again.failures, 0) << d->home;
+    }
+    expectEachContactOnceOnTheBackEnd("each contact once");
+    for (Device* d : {&first, &second})
+        expectEveryContactOn(*d);
+    EXPECT_TRUE(demobackend::readState(fs::path(top_.path()) / "backend" / "state.json", backend_->model())
+                    .unconfirmed.empty())
+        << "no answer is kept for sending again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplayAnswersPerDevice, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "TheFirstDevicesDownloadLost" : "TheFirstDeviceNotSynchronisedSince");
+});
 
 }  // namespace

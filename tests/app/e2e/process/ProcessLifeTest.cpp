@@ -676,6 +676,104 @@ TEST_F(ProcessLife, AHomeCopiedFromAnotherKeepsItsNewContactAndSaysSo) {
     stopBackend(backend);
 }
 
+// Two devices of one user (a home each, one back end) add a contact to "Bar Sol" in the same second: both draw the
+// same contact number, which tells apart only the contacts of one device. The back end keeps both contacts; each
+// device settles its own without a word and, once the synchronisations have settled, shows each contact once, and
+// later synchronisations add nothing. A deletion of either takes that one.
+TEST_F(ProcessLife, TwoDevicesAddingAContactInTheSameSecondKeepEachOnce) {
+    const fs::path first = root_ / "first";
+    const fs::path second = root_ / "second";
+    auto backend = startBackend(first);
+    fs::create_directories(second);
+    fs::copy_file(settingsFile(first), settingsFile(second));
+    importSettings(first);
+    importSettings(second);
+    ASSERT_NO_FATAL_FAILURE(firstStart(first));
+    ASSERT_NO_FATAL_FAILURE(firstStart(second));
+    const auto add = [&](const fs::path& home, const std::string& name) {
+        SCOPED_TRACE(home.filename().string() + " " + name);
+        // 2027-01-04 06:28:53 in Madrid on both.
+        if (const auto app = scenarioToItsEnd(
+                home, "new-contact", {{"KOLVAET_E2E_CONTACT", name}, {"KOLVAET_E2E_CONTACT_AT", "1799040533"}})) {
+            EXPECT_TRUE(app->outHas("e2e: contact typed 0401062853\n")) << app->out();
+            EXPECT_TRUE(app->outHas("play new-contact: synchronisation completed")) << app->out();
+            EXPECT_FALSE(app->outHas("step failed")) << app->out();
+        }
+    };
+    add(first, "Ana");
+    add(second, "Berta");
+    // Each device synchronised again, twice in a row, each time without an alert; then what it holds of each
+    // contact: "" when nothing, else its lines.
+    const auto settleBoth = [&](const char* what) {
+        std::map<std::string, std::map<std::string, std::string>> held;
+        for (int round = 0; round < 2; ++round)
+            for (const fs::path& home : {second, first}) {
+                SCOPED_TRACE(std::string(what) + ": " + home.filename().string() + " round " + std::to_string(round));
+                if (const auto app = scenarioToItsEnd(home, "sync")) {
+                    EXPECT_TRUE(app->outHas("play sync: synchronisation completed")) << app->out();
+                    EXPECT_FALSE(app->outHas("step failed")) << app->out();
+                }
+                if (const auto app = scenarioToItsEnd(home, "contacts")) {
+                    const std::string out = app->out();
+                    for (const char* name : {"Ana", "Berta"}) {
+                        std::string& lines = held[home.filename().string()][name];
+                        lines.clear();
+                        const std::regex line(std::string("e2e: contact ") + name + " [^\\n]*\\n");
+                        for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator();
+                             ++it)
+                            lines += it->str();
+                    }
+                }
+            }
+        return held;
+    };
+    for (const auto& [home, contacts] : settleBoth("added"))
+        for (const auto& [name, lines] : contacts)
+            EXPECT_EQ(lines, "e2e: contact " + name + " Nuevo pending 0\n") << "on " << home << ": " << name;
+    // The rows the back end keeps (its state file's tables, after the answers it keeps).
+    const fs::path state = first / "demo-backend" / "state.json";
+    const auto served = [&] {
+        const std::string text = fileText(state);
+        const auto tables = text.find("\"tables\":");
+        return tables == std::string::npos ? std::string() : text.substr(tables);
+    };
+    const auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    for (const char* name : {"Ana", "Berta"})
+        EXPECT_EQ(count(served(), std::string("\"0401062853\",\"") + name + "\",\"Nuevo\""), 1)
+            << name << " on the back end\n" << served();
+    // The back end took one change of Bar Sol from each device, and completed it.
+    {
+        const std::string log = backend->err();
+        const std::regex applied("of KOLVA\\.PDV_rs \\S+ \\(replay id (\\d+)\\): (completed|failed)");
+        std::map<std::string, int> seen;
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), applied); it != std::sregex_iterator(); ++it) {
+            EXPECT_EQ((*it)[2].str(), "completed") << log;
+            ++seen[(*it)[1].str()];
+        }
+        EXPECT_EQ(seen.size(), 2u) << "one change of each device\n" << log;
+        for (const auto& [id, times] : seen)
+            EXPECT_EQ(times, 1) << "replay id " << id << " applied " << times << " times\n" << log;
+    }
+
+    // Then each device deletes the other's contact by its row's "Eliminar", before either synchronises: the
+    // number the rows share finds either, and each device deletes the row that was tapped. Once settled, the
+    // back end holds neither contact, and neither device the one it deleted.
+    const std::pair<fs::path, std::string> deletions[] = {{second, "Ana"}, {first, "Berta"}};
+    for (const auto& [home, name] : deletions)
+        if (const auto app = scenarioToItsEnd(home, "delete-contact", {{"KOLVAET_E2E_CONTACT", name}}))
+            EXPECT_TRUE(app->outHas("e2e: contact deleted " + name + "\n")) << app->out();
+    const auto held = settleBoth("deleted");
+    for (const auto& [home, name] : deletions)
+        EXPECT_EQ(held.at(home.filename().string()).at(name), "") << "on " << home << ": " << name;
+    EXPECT_EQ(served().find("\"Nuevo\""), std::string::npos) << served();
+    stopBackend(backend);
+}
+
 TEST_F(ProcessLife, AStartOnAFullDiskSaysSoAndKeepsEveryRow) {
     const fs::path home = root_ / "home";
     auto backend = startBackend(home);

@@ -21,7 +21,10 @@
 //   new-contact   once connected: "Bar Sol"'s "Personas de Contacto", "Añadir", $KOLVAET_E2E_CONTACT typed as the
 //                 first name and "Nuevo" as the last, "Hecho", then the user's synchronisation from the front page
 //                 and the window closed ("synchronisation completed" first); an alert ends it as a failed step
-//                 with its text
+//                 with its text. With $KOLVAET_E2E_CONTACT_AT (seconds since 1970) the application's wall clock
+//                 reads that instant while "Hecho" saves the contact: two homes' contacts of one second
+//   delete-contact  once connected: "Bar Sol"'s "Personas de Contacto", "Eliminar", and the own "Eliminar" of the
+//                 row of the contact whose first name is $KOLVAET_E2E_CONTACT, then the window closed
 //   sync          once connected: the user's synchronisation from the front page, then the window closed
 //   contacts      once the split view shows: "Bar Sol"'s contact rows as the device holds them
 //                 ("e2e: contact FIRST LAST pending 0|1"), then closes
@@ -29,13 +32,17 @@
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +53,7 @@
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/pdv/PdvSectionScreens.h"
+#include "app/shell/AppContext.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoSincronizacion.h"
@@ -58,6 +66,7 @@
 #include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADB.h"
 #include "platform/text/Utf.h"
+#include "platform/time/Clock.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/qt/TextFieldWidget.h"
@@ -248,15 +257,23 @@ PlayStep openSectionStep(std::u16string title, std::u16string className) {
             }};
 }
 
-// "Bar Sol" from "Mis Clientes", its container, and its other data from the section menu (its first section's
-// rows show once "Información General" is opened).
-std::vector<PlayStep> otherDataOfBarSol() {
+// "Bar Sol" from "Mis Clientes", its container, and one of its sections from the section menu (its first
+// section's rows show once "Información General" is opened).
+std::vector<PlayStep> sectionOfBarSol(std::u16string title, std::u16string className) {
     auto pdv = std::make_shared<app::play::PdvPlayState>();
     std::vector<PlayStep> steps = app::play::selectBarSol(pdv);
     steps.push_back(app::play::containerStep(pdv));
     steps.push_back(openSectionStep(app::detail_texts::kInformacionGeneral, app::pdv_screens::kGeneralInformation));
-    steps.push_back(openSectionStep(app::detail_texts::kOtrosDatos, app::pdv_screens::kOther));
+    steps.push_back(openSectionStep(std::move(title), std::move(className)));
     return steps;
+}
+
+std::vector<PlayStep> otherDataOfBarSol() {
+    return sectionOfBarSol(app::detail_texts::kOtrosDatos, app::pdv_screens::kOther);
+}
+
+std::vector<PlayStep> contactsOfBarSol() {
+    return sectionOfBarSol(app::detail_texts::kPersonasContacto, app::PVContact::kClassName);
 }
 
 // The shown e-mail field of the other data, null while none shows.
@@ -297,6 +314,17 @@ std::string envText(const char* name) {
     return v ? v : "";
 }
 
+// The window closed once the screens have settled, with the screen the scenario left open.
+PlayStep closedWhenSettled(const std::shared_ptr<ScenarioPlay>& play, std::string name) {
+    auto settled = std::make_shared<app::play::Settle>();
+    return {std::move(name), [play = PlayRef(play), settled](PlayRun& run) {
+                if (!(*settled)())
+                    return PlayResult::wait();
+                closeWindow(play, run);
+                return PlayResult::done();
+            }};
+}
+
 void sectionEdit(app::KolvaetApp& app) {
     const bool sync = envText("KOLVAET_E2E_SYNC") == "1";
     const QString email = QString::fromStdString(envText("KOLVAET_E2E_EMAIL"));
@@ -326,13 +354,7 @@ void sectionEdit(app::KolvaetApp& app) {
         // The status panel is the front page's: going back to it leaves the screen, which stores the edit.
         steps.push_back(closedDuringSynchronisation(play));
     } else {
-        auto settled = std::make_shared<app::play::Settle>();
-        steps.push_back({"closing on the other data", [play = PlayRef(play), settled](PlayRun& run) {
-                             if (!(*settled)())
-                                 return PlayResult::wait();
-                             closeWindow(play, run);
-                             return PlayResult::done();
-                         }});
+        steps.push_back(closedWhenSettled(play, "closing on the other data"));
     }
     play->start(std::move(steps));
 }
@@ -385,22 +407,62 @@ PlayStep closedStep(const std::shared_ptr<ScenarioPlay>& play) {
             }};
 }
 
-void newContact(app::KolvaetApp& app) {
+// The application's clock, whose wall time can be held at one instant for a while (the monotonic clock runs on).
+class HeldWallClock final : public platform::Clock {
+  public:
+    explicit HeldWallClock(const platform::Clock& base) : base_(base) {}
+    platform::Date now() const override {
+        const double held = held_.load();
+        return std::isnan(held) ? base_.now() : platform::Date::fromTimeIntervalSince1970(held);
+    }
+    uint64_t monotonicNanoseconds() const override { return base_.monotonicNanoseconds(); }
+    void hold(double secondsSince1970) { held_.store(secondsSince1970); }
+    void release() { held_.store(std::nan("")); }
+
+  private:
+    const platform::Clock& base_;
+    std::atomic<double> held_{std::nan("")};
+};
+
+// The number of Bar Sol's contact of this first name that waits to be sent; none while there is none.
+std::optional<std::u16string> newContactNumber(const std::u16string& first) {
+    auto& db = *kolva::ZYR_KOLVAKOLVADB::instance();
+    const auto connection = db.getConnectionWrapper();
+    const auto statement = connection->prepareStatement(
+        u"select \"a\" from kolva_1_0_pdv_contact_person where \"h\" = '0000100001' and \"pending\" = 1 and "
+        u"\"b\" = ?");
+    statement->setString(1, u"b", first);
+    const auto result = statement->executeQuery();
+    std::optional<std::u16string> number;
+    if (result->next())
+        number = result->getString(1, u"a");
+    result->close();
+    statement->close();
+    connection->releaseToPool();
+    return number;
+}
+
+// `wallClock` outlives the application, whose context may name it.
+void newContact(app::KolvaetApp& app, HeldWallClock& wallClock) {
     const QString first = QString::fromStdString(envText("KOLVAET_E2E_CONTACT"));
+    // Installed before the event loop runs, on the main thread, where the screens read the context's clock.
+    HeldWallClock* clock = nullptr;
+    std::optional<double> at;
+    if (const std::string text = envText("KOLVAET_E2E_CONTACT_AT"); !text.empty()) {
+        at = std::stod(text);
+        clock = &wallClock;
+        app::AppContext::current().clock = clock;
+    }
     auto play = std::make_shared<ScenarioPlay>(app, "new-contact");
-    auto pdv = std::make_shared<app::play::PdvPlayState>();
     std::vector<PlayStep> steps{connectedStep()};
-    for (auto& s : app::play::selectBarSol(pdv))
+    for (auto& s : contactsOfBarSol())
         steps.push_back(std::move(s));
-    steps.push_back(app::play::containerStep(pdv));
-    steps.push_back(openSectionStep(app::detail_texts::kInformacionGeneral, app::pdv_screens::kGeneralInformation));
-    steps.push_back(openSectionStep(app::detail_texts::kPersonasContacto, app::PVContact::kClassName));
     struct Typing {
         int phase = 0;
         app::play::Settle settled;
     };
     auto typing = std::make_shared<Typing>();
-    steps.push_back({"the new contact", [typing, first](PlayRun& run) {
+    steps.push_back({"the new contact", [typing, first, clock, at](PlayRun& run) {
                          auto& nav = app::play::navigatorOf(run);
                          const auto modals = nav.modals();
                          const auto editor =
@@ -428,19 +490,74 @@ void newContact(app::KolvaetApp& app) {
                                  return PlayResult::wait();
                              }
                              case 2:
+                                 if (clock && at)
+                                     clock->hold(*at);
                                  if (!editor || !app::play::tapButton(nav.viewFor(editor), "hecho"))
                                      return PlayResult::failed("the contact editor shows no \"Hecho\"");
                                  typing->phase = 3;
                                  return PlayResult::wait();
-                             default:
+                             default: {
                                  if (editor)
                                      return PlayResult::wait();
-                                 say("contact typed");
+                                 // The editor saves once it has gone: the clock is held until the row is there.
+                                 const auto number = newContactNumber(first.toStdU16String());
+                                 if (!number)
+                                     return PlayResult::wait();
+                                 if (clock)
+                                     clock->release();
+                                 say("contact typed " + platform::u8(*number));
                                  return PlayResult::done();
+                             }
                          }
                      }});
     steps.push_back(app::play::synchronisationStep());
     steps.push_back(closedStep(play));
+    play->start(std::move(steps));
+}
+
+// Once connected: "Bar Sol"'s contact persons, "Eliminar", and the row's own "Eliminar" of the contact with the
+// first name $KOLVAET_E2E_CONTACT; then the window closed.
+void deleteContact(app::KolvaetApp& app) {
+    const std::u16string first = platform::u16(envText("KOLVAET_E2E_CONTACT"));
+    auto play = std::make_shared<ScenarioPlay>(app, "delete-contact");
+    std::vector<PlayStep> steps{connectedStep()};
+    for (auto& s : contactsOfBarSol())
+        steps.push_back(std::move(s));
+    struct Deleting {
+        bool deleteMode = false;
+        app::play::Settle settled;
+    };
+    auto deleting = std::make_shared<Deleting>();
+    steps.push_back({"the contact deleted", [deleting, first](PlayRun& run) {
+                         auto& nav = app::play::navigatorOf(run);
+                         const auto contacts = app::play::top<app::PVContact>(run, ui::Pane::detail);
+                         if (!deleting->settled() || !contacts)
+                             return PlayResult::wait();
+                         QWidget* view = nav.viewFor(contacts);
+                         if (!deleting->deleteMode) {
+                             if (!app::play::tapButton(view, "deleteMode"))
+                                 return PlayResult::wait();
+                             deleting->deleteMode = true;
+                             return PlayResult::wait();
+                         }
+                         const auto& rows = contacts->contactos();
+                         std::size_t row = 0;
+                         while (row < rows.size() && rows[row].values.nombre != first)
+                             ++row;
+                         if (row == rows.size())
+                             return PlayResult::failed("the list shows no contact " + platform::u8(first));
+                         std::vector<QPushButton*> buttons;
+                         for (auto* b : view ? view->findChildren<QPushButton*>(QStringLiteral("deleteContact"))
+                                             : QList<QPushButton*>())
+                             if (b->isVisible())
+                                 buttons.push_back(b);
+                         if (buttons.size() != rows.size())
+                             return PlayResult::wait();
+                         app::play::tapButton(buttons[row]);
+                         say("contact deleted " + platform::u8(first));
+                         return PlayResult::done();
+                     }});
+    steps.push_back(closedWhenSettled(play, "closing on the contacts"));
     play->start(std::move(steps));
 }
 
@@ -549,7 +666,7 @@ void fullDisk(app::KolvaetApp& app, bool accept) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr << "usage: app_e2e_scenario_app manual-sync|web-view|rows|section-edit|section-show|full-disk[-accept]|"
-                     "new-contact|sync|contacts "
+                     "new-contact|delete-contact|sync|contacts "
                      "[kolvaet-app options]\n";
         return 2;
     }
@@ -561,7 +678,9 @@ int main(int argc, char** argv) {
     int count = static_cast<int>(args.size()) - 1;
     if (scenario == "full-disk" || scenario == "full-disk-accept")
         fillTheDisk();
-    return app::runKolvaetApp(count, args.data(), [&scenario](app::KolvaetApp& app) {
+    // The scenarios run without --today: the application's clock is the system's.
+    HeldWallClock wallClock(platform::Clock::system());
+    return app::runKolvaetApp(count, args.data(), [&scenario, &wallClock](app::KolvaetApp& app) {
         if (scenario == "manual-sync")
             manualSync(app);
         else if (scenario == "web-view")
@@ -575,7 +694,9 @@ int main(int argc, char** argv) {
         else if (scenario == "full-disk" || scenario == "full-disk-accept")
             fullDisk(app, scenario == "full-disk-accept");
         else if (scenario == "new-contact")
-            newContact(app);
+            newContact(app, wallClock);
+        else if (scenario == "delete-contact")
+            deleteContact(app);
         else if (scenario == "sync")
             synchronise(app);
         else if (scenario == "contacts")
