@@ -4,6 +4,7 @@
 
 #include <QtCore/QString>
 #include <QtGui/QColor>
+#include <QtGui/QFocusEvent>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
@@ -96,6 +97,7 @@ void TextFieldWidget::build() {
         });
     } else {
         line_ = new QLineEdit(this);
+        line_->installEventFilter(this);
         line_->setFrame(false);
         QObject::connect(line_, &QLineEdit::textEdited, this, [this](const QString& text) {
             edited(text);
@@ -107,12 +109,27 @@ void TextFieldWidget::build() {
             }
         });
         QObject::connect(line_, &QLineEdit::editingFinished, this, [this] {
+            // Left (not Return, which keeps the focus): a text longer than the box shows from its start again.
+            std::fprintf(stderr, "DBG finished focus=%d pos=%d\n", int(line_->hasFocus()), line_->cursorPosition());
+            if (!line_->hasFocus())
+                line_->setCursorPosition(0);
             if (auto screen = screen_.lock()) {
                 screen->textEditingEnded(model_.id);
             }
         });
     }
     placeEditor();
+}
+
+bool TextFieldWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == line_ && event->type() == QEvent::FocusOut) {
+        // Left by the rep (a tap elsewhere, Tab): a text longer than the box shows from its start again, as it does
+        // while no one types in it. Not when an alert or a popup takes the focus for a while and gives it back.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            line_->setCursorPosition(0);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TextFieldWidget::resizeEvent(QResizeEvent* event) {

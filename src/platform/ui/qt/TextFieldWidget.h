@@ -38,6 +38,7 @@ class TextFieldWidget : public QWidget {
     QRect remainingBox() const;
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

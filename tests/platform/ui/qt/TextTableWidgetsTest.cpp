@@ -243,6 +243,41 @@ void typeKeys(QWidget* editor, const QString& text) {
     }
 }
 
+// A text longer than its box shows from its start once it is left, as it does when no one has typed in it; while
+// the rep types, and after Return in the same field, the view follows the cursor at the end.
+TEST_F(TextTableWidgetsTest, ALongTextShowsFromItsStartOnceTheFieldIsLeft) {
+    auto screen = std::make_shared<TypingScreen>();
+    QWidget host;
+    host.resize(400, 300);
+    TextFieldModel model;
+    model.id = u"web";
+    model.maxLength = 255;
+    TextFieldWidget field(screen, model, &host);
+    field.setGeometry(10, 10, 120, 40);
+    QLineEdit other(&host);
+    other.setGeometry(10, 80, 120, 30);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    ASSERT_NE(field.lineEdit(), nullptr);
+    const QString typed = QStringLiteral("www.mesón-de-la-plaza-mayor-número-uno.es");
+    field.lineEdit()->setFocus();
+    typeKeys(field.lineEdit(), typed);
+    EXPECT_EQ(field.lineEdit()->cursorPosition(), typed.size());
+    QTest::keyClick(field.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(field.lineEdit()->cursorPosition(), typed.size()) << "Return keeps the rep where they type";
+    // Taken for a while by something else (an alert), the field keeps the rep's place.
+    other.setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !field.lineEdit()->hasFocus(); }));
+    EXPECT_EQ(field.lineEdit()->cursorPosition(), typed.size());
+    field.lineEdit()->setFocus(Qt::OtherFocusReason);
+    // A tap on another field leaves it.
+    QTest::mouseClick(&other, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !field.lineEdit()->hasFocus(); }));
+    EXPECT_EQ(field.lineEdit()->cursorPosition(), 0) << "the field left shows the text's start";
+    EXPECT_EQ(field.text(), typed);
+}
+
 TEST_F(TextTableWidgetsTest, AFieldStopsAtItsMaximumAndShowsWhatIsLeftBesideTheText) {
     auto screen = std::make_shared<TypingScreen>();
     QWidget host;
