@@ -622,6 +622,9 @@ ServedRows DemoBackend::servedRows() {
 
 void DemoBackend::putRow(const std::string& table, SyncRow row) {
     std::string key = keyOf(table, row);
+    if (const auto gone = removed_.find(table); gone != removed_.end() && gone->second.erase(key) &&
+                                                gone->second.empty())
+        removed_.erase(gone);
     ownRows(table)[std::move(key)] = std::make_shared<const SyncRow>(std::move(row));
 }
 
@@ -630,8 +633,16 @@ void DemoBackend::removeRow(const std::string& table, const SyncRow& row) {
     bool held = state_.count(table) > 0;
     if (!held)  // a table of the data set: this back end takes it over only when the row is in it
         forEachRow(table, [&](const SyncRow& r) { held = held || keyOf(table, r) == key; });
-    if (held)
-        ownRows(table).erase(key);
+    if (!held)
+        return;
+    ownRows(table).erase(key);
+    // Every device that holds the row drops it at its next download of the table: a download sends the rows
+    // that are, and a row that is no more would stay on every device but the one whose replay removed it.
+    const SyncTableSchema* schema = model_.table(table);
+    SyncRow gone(schema->columns.size());
+    for (int k : schema->key)
+        gone[static_cast<size_t>(k)] = row[static_cast<size_t>(k)];
+    removed_[table][key] = std::make_shared<const SyncRow>(std::move(gone));
 }
 
 void DemoBackend::dropPointOfSale(const std::string& key) {
@@ -840,6 +851,10 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                         };
                         perTable[entity->table].push_back(std::move(op));
                     }
+                    if (const auto gone = removed_.find(entity->table); gone != removed_.end())
+                        for (const auto& [key, row] : gone->second)
+                            if (!answeredRows.count({entity->table, key}))
+                                perTable[entity->table].push_back({SyncDownloadOp::remove, {}, 0, {}, 0, row});
                 }
             }
         }
@@ -1327,6 +1342,11 @@ void DemoBackend::loadState() {
             }
     }
     mergedPdvs_ = std::move(saved.merged);
+    for (auto& [table, rows] : saved.removed)
+        for (SyncRow& row : rows) {
+            std::string key = keyOf(table, row);
+            removed_[table][std::move(key)] = std::make_shared<const SyncRow>(std::move(row));
+        }
     keptPorts_ = std::move(saved.ports);
 }
 
@@ -1347,6 +1367,11 @@ void DemoBackend::saveState() const {
     for (const auto& [replayRow, id] : unconfirmed_)
         saved.unconfirmed.insert(id);
     saved.merged = mergedPdvs_;
+    for (const auto& [table, rows] : removed_) {
+        auto& list = saved.removed.emplace_back(table, std::vector<SyncRow>()).second;
+        for (const auto& [key, row] : rows)
+            list.push_back(*row);
+    }
     saved.ports = keptPorts_;
     const fs::path temporary = options_.stateFile.string() + ".tmp";
     {

@@ -22,7 +22,8 @@
 // Replay: the operation's entity comes from the component ("KOLVA.PDV_LDCTRL_rs"), its values from the parameters'
 // "entity" object. The named handlers (DemoHandlers.h) answer the on-demand download, the head-extension search and
 // the creation of an activity; the searches by partner answer with the data set's search rows. Other operations of kind "delete" remove the row; names ending in "_RESET" reset a load control (the
-// reset row goes, and nothing else is sent); every other operation comes back as the device sent it, as a
+// reset row goes, and nothing else is sent); a removed row's removal goes in every later download of its table, to
+// each device of the user; every other operation comes back as the device sent it, as a
 // downloaded row (not pending, nothing to replay). The children the device sends inside such an entity (the
 // pending rows of its cascading relationships: a point of sale's other data, comments, contact persons ...) are
 // applied with it, each by its own change (a deletion, "_op" "D" or an operation of kind "delete", removes the row;
@@ -286,6 +287,10 @@ class DemoBackend {
     // Points of sale merged into another: a later replay of a change of theirs brings none of their rows back
     // (kept in the state file, so that a restarted back end answers it so too).
     std::set<std::string> mergedPdvs_;
+    // The served rows that replays removed (their key columns), by table and key text: each download of the table
+    // sends their removal, so that the other devices of the user drop them too (kept in the state file). A row put
+    // again under the key leaves it.
+    std::map<std::string, std::map<std::string, std::shared_ptr<const testsupport::SyncRow>>> removed_;
     // (package, remote id) -> first id of its range: each device's own, under the remote id its database
     // authenticates with; "." the range that devices shared before.
     std::map<std::pair<std::string, std::string>, int64_t> ranges_;

@@ -196,10 +196,12 @@ int64_t firstOfRange(const json& first, const std::string& field) {
     return n;
 }
 
-// The rows of "tables" (an object) in `saved`, in the order of the table names.
-void readTables(const json& tables, const Model& model, SavedState& saved) {
+// The rows of "tables" or "removed" (an object, named by `member`), in the order of the table names.
+std::vector<std::pair<std::string, std::vector<SyncRow>>> readTables(const json& tables, const char* member,
+                                                                     const Model& model, SavedState& saved) {
     if (!tables.is_object())
-        throw std::runtime_error("\"tables\" is " + quote(tables) + ", not an object");
+        throw std::runtime_error("\"" + std::string(member) + "\" is " + quote(tables) + ", not an object");
+    std::vector<std::pair<std::string, std::vector<SyncRow>>> out;
     for (const auto& [table, rows] : tables.items()) {
         const testsupport::SyncTableSchema* schema = model.table(table);
         if (!schema) {
@@ -219,8 +221,9 @@ void readTables(const json& tables, const Model& model, SavedState& saved) {
                 throw std::runtime_error("a row of \"" + table + "\" has another number of columns");
             list.push_back(std::move(row));
         }
-        saved.tables.emplace_back(table, std::move(list));
+        out.emplace_back(table, std::move(list));
     }
+    return out;
 }
 
 // The rows one replay's answer sent, as "answers" holds them for the replay `id`.
@@ -312,6 +315,8 @@ void readOthers(const json& state, const Model& model, SavedState& saved) {
             saved.merged.insert(key.get<std::string>());
         }
     }
+    if (const json* removed = optionalObject(state, "removed"))
+        saved.removed = readTables(*removed, "removed", model, saved);
     if (const json* ports = optionalObject(state, "ports")) {
         for (const auto& [name, port] : ports->items()) {
             uint16_t n = 0;
@@ -329,7 +334,7 @@ SavedState parseWhole(const std::string& text, const Model& model) {
     const json state = json::parse(text);
     if (!state.is_object())
         throw std::runtime_error("the file holds " + quote(state) + ", not an object");
-    readTables(state.at("tables"), model, saved);
+    saved.tables = readTables(state.at("tables"), "tables", model, saved);
     readOthers(state, model, saved);
     return saved;
 }
@@ -859,6 +864,17 @@ void writeStateText(std::ostream& stream, const SavedState& state, const HeldTab
     // Written only after a de-duplication, likewise.
     if (!state.merged.empty())
         out["merged"] = state.merged;
+    // Written only after a replay removed a served row, likewise.
+    for (const auto& [table, rows] : state.removed) {
+        json& list = out["removed"][table];
+        list = json::array();
+        for (const SyncRow& row : rows) {
+            json values = json::array();
+            for (const SyncValue& v : row)
+                values.push_back(encodeValue(v));
+            list.push_back(std::move(values));
+        }
+    }
     out["ports"] = state.ports;
     // The object's members, then the rows before its closing brace, written piece by piece: a scaled set's text
     // is never held whole.

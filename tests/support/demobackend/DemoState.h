@@ -8,6 +8,7 @@
 //    "answers": {"<replay id>": [{"table": "<table>", "remove": <bool>, "row": [<value>, ...]}, ...], ...},
 //    "unconfirmed": ["<replay id>", ...],
 //    "merged": ["<point of sale key>", ...],
+//    "removed": {"<table>": [[<value>, ...], ...], ...},
 //    "ports": {"messaging": <port>, "synchronisation": <port>, "https": <port>, "http": <port>}}
 // A value is null, a text, or an object of one member: {"i": integer}, {"n": "decimal text"}, {"f": number},
 // {"d": [year, month, day]}, {"t": [hour, minute, second, microsecond]}, {"ts": [the date's three, the time's
@@ -15,7 +16,9 @@
 // {"<remote id>": <first id>} instead, for the package KOLVA; files written before the replays' answers were kept
 // hold "answered": ["<replay id>", ...], ids whose answers are lost; "unconfirmed" names answered replays whose
 // completion the device has not confirmed yet (an id without an answer is refused); "merged" names the points of sale
-// a de-duplication merged into another, whose later replays are answered with their rows' removal.
+// a de-duplication merged into another, whose later replays are answered with their rows' removal; "removed" holds
+// the served rows that replays removed, whose removal every download of their table sends (a device that held one
+// drops it).
 //
 // Only "tables" is required. Reading checks what it takes: a file that is not JSON, a member of another type than
 // the one above, a number outside what its field holds (a port outside 1..65535, an integer beyond 64 bits) or a row
@@ -51,6 +54,8 @@ struct SavedState {
     std::set<std::string> unconfirmed;
     // The points of sale merged into another by a de-duplication (optional in the file).
     std::set<std::string> merged;
+    // The served rows that replays removed, by table (optional in the file).
+    std::vector<std::pair<std::string, std::vector<testsupport::SyncRow>>> removed;
     std::map<std::string, uint16_t> ports;  // by server name, each 1..65535
     // The tables the file names (its rows or an answer's) that the model does not serve: left out, and said at
     // the start (never written back).
@@ -59,7 +64,7 @@ struct SavedState {
     bool operator==(const SavedState& other) const {
         return tables == other.tables && ranges == other.ranges && rangeProgress == other.rangeProgress &&
                answered == other.answered && unconfirmed == other.unconfirmed && merged == other.merged &&
-               ports == other.ports;
+               removed == other.removed && ports == other.ports;
     }
 };
 

@@ -597,4 +597,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplayAnswersPerDevice, ::testing::Bool(), [](co
     return std::string(info.param ? "TheFirstDevicesDownloadLost" : "TheFirstDeviceNotSynchronisedSince");
 });
 
+// A contact that both devices of the user hold, deleted on one of them: once that device has synchronised, the
+// other's next synchronisation takes it away too, also from a back end started again from its state file since.
+class RemovalsReachEveryDevice : public KeyRanges, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RemovalsReachEveryDevice, AContactDeletedOnOneDeviceLeavesTheOther) {
+    const bool restart = GetParam();
+    startTwoDevices();
+    ASSERT_FALSE(HasFatalFailure());
+    Device& first = device(0);
+    Device& second = device(1);
+    const int64_t key = newContact(first);
+    const std::string number = "K" + std::to_string(contacts_);
+    run({{0, Step::synchronise}, {1, Step::synchronise}});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(held(second).count(number)) << "the contact reached the other device";
+
+    open(first);
+    const auto person = ZYR_KOLVAPDV_CONTACT_PERSON::find(key);
+    ASSERT_TRUE(person);
+    person->DELETE_PDV_CONTACT_PERSON();
+    run({{0, Step::synchronise}});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(held(first).count(number)) << "on the deleting device";
+    EXPECT_EQ(served().count(number), 0u) << "on the back end";
+    if (restart)
+        run({{0, Step::restartBackend}});
+    // Twice: the removal comes once it is due, and a later download brings the row back no more.
+    for (int round = 0; round < 2; ++round) {
+        run({{1, Step::synchronise}});
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_FALSE(held(second).count(number)) << "on the other device, round " << round;
+    }
+    run({{0, Step::synchronise}});
+    EXPECT_FALSE(held(first).count(number)) << "on the deleting device, again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RemovalsReachEveryDevice, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "AfterABackEndRestart" : "AtTheNextSynchronisation");
+});
+
 }  // namespace

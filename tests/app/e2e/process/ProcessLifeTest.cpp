@@ -679,7 +679,7 @@ TEST_F(ProcessLife, AHomeCopiedFromAnotherKeepsItsNewContactAndSaysSo) {
 // Two devices of one user (a home each, one back end) add a contact to "Bar Sol" in the same second: both draw the
 // same contact number, which tells apart only the contacts of one device. The back end keeps both contacts; each
 // device settles its own without a word and, once the synchronisations have settled, shows each contact once, and
-// later synchronisations add nothing. A deletion of either takes that one.
+// later synchronisations add nothing. A deletion of either, on either device, takes it from both.
 TEST_F(ProcessLife, TwoDevicesAddingAContactInTheSameSecondKeepEachOnce) {
     const fs::path first = root_ / "first";
     const fs::path second = root_ / "second";
@@ -762,14 +762,14 @@ TEST_F(ProcessLife, TwoDevicesAddingAContactInTheSameSecondKeepEachOnce) {
 
     // Then each device deletes the other's contact by its row's "Eliminar", before either synchronises: the
     // number the rows share finds either, and each device deletes the row that was tapped. Once settled, the
-    // back end holds neither contact, and neither device the one it deleted.
+    // back end holds neither contact, and neither device either: a deletion reaches the user's other device.
     const std::pair<fs::path, std::string> deletions[] = {{second, "Ana"}, {first, "Berta"}};
     for (const auto& [home, name] : deletions)
         if (const auto app = scenarioToItsEnd(home, "delete-contact", {{"KOLVAET_E2E_CONTACT", name}}))
             EXPECT_TRUE(app->outHas("e2e: contact deleted " + name + "\n")) << app->out();
-    const auto held = settleBoth("deleted");
-    for (const auto& [home, name] : deletions)
-        EXPECT_EQ(held.at(home.filename().string()).at(name), "") << "on " << home << ": " << name;
+    for (const auto& [home, contacts] : settleBoth("deleted"))
+        for (const auto& [name, lines] : contacts)
+            EXPECT_EQ(lines, "") << "on " << home << ": " << name;
     EXPECT_EQ(served().find("\"Nuevo\""), std::string::npos) << served();
     stopBackend(backend);
 }
