@@ -109,10 +109,6 @@ void TextFieldWidget::build() {
             }
         });
         QObject::connect(line_, &QLineEdit::editingFinished, this, [this] {
-            // Left (not Return, which keeps the focus): a text longer than the box shows from its start again.
-            std::fprintf(stderr, "DBG finished focus=%d pos=%d\n", int(line_->hasFocus()), line_->cursorPosition());
-            if (!line_->hasFocus())
-                line_->setCursorPosition(0);
             if (auto screen = screen_.lock()) {
                 screen->textEditingEnded(model_.id);
             }
