@@ -652,12 +652,15 @@ void DemoBackend::dropPointOfSale(const std::string& key) {
         if (!a || a->columnNumber < 0)
             continue;
         const auto column = static_cast<size_t>(a->columnNumber);
-        bool holds = false;  // a table of the data set is taken over only when the point of sale has rows in it
-        forEachRow(entity->table, [&](const SyncRow& row) { holds = holds || valueText(row[column]) == key; });
-        if (!holds)
-            continue;
-        std::erase_if(ownRows(entity->table),
-                      [&](const auto& entry) { return valueText((*entry.second)[column]) == key; });
+        // Removed as a replay removes a row: the devices that did not ask for the merge (the user's others) drop
+        // the merged one's rows at their next download too.
+        std::vector<SyncRow> gone;
+        forEachRow(entity->table, [&](const SyncRow& row) {
+            if (valueText(row[column]) == key)
+                gone.push_back(row);
+        });
+        for (const SyncRow& row : gone)
+            removeRow(entity->table, row);
     }
 }
 
