@@ -652,13 +652,22 @@ void DemoBackend::dropPointOfSale(const std::string& key) {
         if (!a || a->columnNumber < 0)
             continue;
         const auto column = static_cast<size_t>(a->columnNumber);
-        // Removed as a replay removes a row: the devices that did not ask for the merge (the user's others) drop
-        // the merged one's rows at their next download too.
         std::vector<SyncRow> gone;
         forEachRow(entity->table, [&](const SyncRow& row) {
             if (valueText(row[column]) == key)
                 gone.push_back(row);
         });
+        if (gone.empty())
+            continue;
+        // The rows the device that asked for the merge drops with the merged one's load are removed as a replay
+        // removes a row, so that the user's other devices drop them at their next download too. The point of
+        // sale's own row stays on the devices, as on the one that asked: its visits and alerts still name it, and
+        // a device that holds it without its head says it is not available (and does not offer its download).
+        if (name == "PDV") {
+            std::erase_if(ownRows(entity->table),
+                          [&](const auto& entry) { return valueText((*entry.second)[column]) == key; });
+            continue;
+        }
         for (const SyncRow& row : gone)
             removeRow(entity->table, row);
     }

@@ -278,19 +278,20 @@ TEST_F(BackendSync, AReplayOfAMergedPointOfSaleAfterARestartRemovesItsRow) {
 }
 
 // A point of sale merged at another device's request (this one never had the answer that names it): its next
-// synchronisation of the points of sale takes the merged one away, and keeps the one it was merged into.
+// synchronisation of the points of sale takes the merged one's head away (it leaves the lists), and keeps the one
+// it was merged into.
 TEST_F(BackendSync, APointOfSaleMergedByAnotherDeviceLeavesThisOneAtItsNextSynchronisation) {
     const std::u16string master = u"0000100003", merged = u"0000100011";
     auto backend = start();
     db_->synchronize(std::u16string(u"SyncGrpPdvData"));
-    ASSERT_TRUE(kolva::ZYR_KOLVAPDV::findByPrimaryKey(merged));
+    ASSERT_TRUE(kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(merged));
     ASSERT_EQ(deduplicateOverHttp(backend->httpPort(),
                                   R"({"pdvs":[")" + platform::u8(master) + R"(",")" + platform::u8(merged) + R"("]})"),
               200);
     for (int round = 0; round < 2; ++round) {
         db_->synchronize(std::u16string(u"SyncGrpPdvData"));
-        EXPECT_FALSE(kolva::ZYR_KOLVAPDV::findByPrimaryKey(merged)) << "round " << round;
-        EXPECT_TRUE(kolva::ZYR_KOLVAPDV::findByPrimaryKey(master)) << "round " << round;
+        EXPECT_FALSE(kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(merged)) << "round " << round;
+        EXPECT_TRUE(kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(master)) << "round " << round;
     }
     EXPECT_FALSE(db_->hasPendingOperations());
 }
