@@ -125,9 +125,9 @@ std::optional<MainTableViewController::Groups> MainTableViewController::readGrou
             g[static_cast<size_t>(i)] = std::move(rows);
         }
     } catch (const std::exception& e) {
-        // No package to read (the front page shown before the start-up has opened it): no alerts yet. Any other
-        // failure is told; what is shown stays.
-        if (packageNotOpenYet(e))
+        // No package to read (the front page shown before the start-up has opened it), or a start-up running
+        // (it tells what it finds itself): no alerts yet. Any other failure is told; what is shown stays.
+        if (leftToTheStartup(e))
             MBO_LOG(4, u"No se pueden leer las alertas: %@", platform::u16(e.what()));
         else
             sayCannotRead(u"las alertas", e);

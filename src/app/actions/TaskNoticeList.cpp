@@ -51,9 +51,9 @@ std::optional<std::vector<Item>> TaskNoticeList<List, Item, Detail>::readPending
     try {
         return List::readItems(data);
     } catch (const std::exception& e) {
-        // No package to read (the front page shown before the start-up has opened it): not known yet. Any other
-        // failure is told; what is shown stays.
-        if (packageNotOpenYet(e))
+        // No package to read (the front page shown before the start-up has opened it), or a start-up running
+        // (it tells what it finds itself): not known yet. Any other failure is told; what is shown stays.
+        if (leftToTheStartup(e))
             MBO_LOG(4, List::kTexts.readFailure, platform::u16(e.what()));
         else
             sayCannotRead(List::kTexts.readWhat, e);

@@ -17,6 +17,7 @@
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/PackageLink.h"
 #include "app/shell/RegistrationFailure.h"
+#include "app/shell/ScreenRead.h"
 #include "app/shell/SettingsStore.h"
 #include "app/shell/ShellConstants.h"
 #include "app/shell/XoControlCupo.h"
@@ -570,7 +571,10 @@ StartupRun::Next StartupRun::frontPage() {
 
 void BALMORID_NONAMEAppDelegate::runStartup() {
     cBack_->holdServerNotices(true);
-    runStartupSteps();
+    {
+        const StartupRunning running;
+        runStartupSteps();
+    }
     cBack_->holdServerNotices(false);
     synchronizeHeldNotices();
 }

@@ -1,5 +1,6 @@
 #include "app/shell/ScreenRead.h"
 
+#include <atomic>
 #include <functional>
 #include <utility>
 
@@ -60,6 +61,27 @@ void ScreenLoad::failed(const std::u16string& what, const std::exception& e) {
 bool packageNotOpenYet(const std::exception& e) {
     const auto* persistence = dynamic_cast<const objectlayer::ZYRPersistenceException*>(&e);
     return persistence && persistence->errorCode() == objectlayer::ZYRGeneratedPackage::kErrNoPackage;
+}
+
+namespace {
+std::atomic<int>& startupsRunning() {
+    static std::atomic<int> running{0};
+    return running;
+}
+}  // namespace
+
+StartupRunning::StartupRunning() {
+    ++startupsRunning();
+}
+StartupRunning::~StartupRunning() {
+    --startupsRunning();
+}
+bool StartupRunning::now() {
+    return startupsRunning().load() > 0;
+}
+
+bool leftToTheStartup(const std::exception& e) {
+    return packageNotOpenYet(e) || StartupRunning::now();
 }
 
 void sayEscapedFailure(std::exception_ptr error) {

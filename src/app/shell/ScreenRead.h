@@ -58,6 +58,21 @@ auto readOrSay(const std::u16string& what, Read&& read) {
 // which reads again once it is open): nothing to tell the rep.
 bool packageNotOpenYet(const std::exception& e);
 
+// Held while a start-up runs (its own thread). The front page shown meanwhile leaves a read that fails to the
+// start-up, which checks the databases itself and tells the rep once (and its alert may end the program): two
+// alerts for one cause would stack, the first answered leaving the one that matters behind.
+class StartupRunning {
+  public:
+    StartupRunning();
+    ~StartupRunning();
+    StartupRunning(const StartupRunning&) = delete;
+    StartupRunning& operator=(const StartupRunning&) = delete;
+    static bool now();
+};
+
+// A front page's read that fails and is not to be told: the package not open yet, or a start-up running.
+bool leftToTheStartup(const std::exception& e);
+
 // The last line for an exception that escaped the handling of an event (a tap's slot, a screen's load, a timer, a
 // main-queue task) with no screen catching it. A failure of the package or the object layer is told as a read
 // that failed and the program goes on, as the screen's own catch would; while that alert is unanswered, further

@@ -7,6 +7,8 @@
 #include "app/actions/AlertFrontPageTabs.h"
 #include "app/actions/AlertLists.h"
 #include "app/actions/MainTableViewController.h"
+#include "app/shell/ReadFailures.h"
+#include "app/shell/ScreenRead.h"
 #include "objectlayer/persistence/ZYRGeneratedClass.h"
 #include "objectlayer/util/ZYRExceptions.h"
 
@@ -108,6 +110,35 @@ TEST_F(AlertOverviewTest, APackageNotOpenYetShowsTheLoadingStateUntilTheReloadRe
     EXPECT_EQ(titles(*o), (std::vector<std::u16string>{u"Prioridad Crítica", u"Prioridad Alta"}));
     EXPECT_EQ(tabs->buttons().at(0).badge(), std::optional<std::u16string>(u"2"));
     EXPECT_TRUE(alerts_.shown().empty()) << "a package not open yet is nothing to tell";
+}
+
+// A read that fails while a start-up runs is left to the start-up, which checks the databases itself and tells the
+// rep once (its alert may end the program: a second alert for the same cause would stand in front of it); once
+// the start-up has ended, the same failure is told.
+TEST_F(AlertOverviewTest, AReadThatFailsWhileTheStartUpRunsIsLeftToIt) {
+    struct Failing : TableAlertData {
+        std::vector<AlertRow> byPriority(const std::u16string&) override {
+            throw testing::readFailure(testing::kNoRoomReason);
+        }
+    };
+    auto data = std::make_shared<Failing>();
+    data->pdvs = data_->pdvs;
+    data->categories = data_->categories;
+    auto page = std::make_shared<DetailViewController>();
+    auto tabs = std::make_shared<AlertFrontPageTabs>(data);
+    {
+        const StartupRunning startup;
+        tabs->createLists(*page);
+        auto o = tabs->overview();
+        tabs->updateAlertList();
+        waitFor([&] { return !o->busy(); });
+        platform::MainQueue::runUntilIdle();
+        EXPECT_TRUE(alerts_.shown().empty()) << "told while the start-up runs";
+    }
+    tabs->updateAlertList();
+    waitFor([&] { return !tabs->overview()->busy(); });
+    platform::MainQueue::runUntilIdle();
+    EXPECT_TRUE(testing::toldOnce(alerts_, testing::kNoRoomToReadText));
 }
 
 // The tab's badge is a 35-point circle; a long count's font shrinks inside its ring (2 points) and padding (3 each
