@@ -275,4 +275,59 @@ TEST(ToolPrograms, EngineErrorsAreSentences) {
     std::filesystem::remove_all(dir);
 }
 
+// The page checker runs every console block and takes each command's status: a block made to fail fails the
+// page, and each block it leaves out is listed with its reason, never skipped without a word.
+TEST(ToolPrograms, ThePageCheckerRunsEveryBlockAndListsWhatItLeavesOut) {
+    const std::string fence = "```";
+    struct Case {
+        const char* name;
+        std::string page;
+        int status;
+        std::vector<std::string> lines;  // each printed, in this order
+    } cases[] = {
+        {"passing",
+         "# A page\n\n<!-- not run: it needs a display -->\n" + fence + "console\n$ false\n" + fence + "\n\n" + fence +
+             "text\nsrc/ the sources\n" + fence + "\n\n" + fence + "console\n$ echo hola\nhola\n$ (exit 3)\n[status 3]\n" +
+             fence + "\n",
+         0,
+         {"passing.md:4: left out: it needs a display", "passing.md:8: left out: a ```text block, not commands",
+          "docs examples: all 1 ran as written (2 left out as listed)"}},
+        {"failing",
+         "# A page\n\n" + fence + "console\n$ echo hola\nhola\n$ (exit 3)\n$ echo never\nnever\n" + fence + "\n",
+         1,
+         {"failing.md:3 (run 1): $ (exit 3)", "    exit status 3, expected 0; it printed:",
+          "docs examples: 1 failed (1 blocks run, 0 left out as listed)"}},
+        {"bare",
+         "# A page\n\n" + fence + "\nctest --preset dev -R sqlshell\n" + fence + "\n",
+         1,
+         {"bare.md:3: a block without a kind: ```console for commands (run), ```text for anything else",
+          "docs examples: 1 failed (0 blocks run, 0 left out as listed)"}},
+        {"unsaid",
+         "# A page\n\n<!-- not run -->\n" + fence + "console\n$ false\n" + fence + "\n\n" + fence + "console\nhola\n" +
+             fence + "\n",
+         1,
+         {"unsaid.md:3: \"not run\" without its reason (<!-- not run: WHY -->)", "unsaid.md:4 (run 1): $ false",
+          "unsaid.md:8: a console block without a command (a line \"$ COMMAND\")",
+          "docs examples: 3 failed (1 blocks run, 0 left out as listed)"}},
+    };
+    const std::filesystem::path dir = freshFolder("page-checker");
+    const std::string checker = (std::filesystem::path(testpaths::runScript).parent_path() / "check-docs.sh").string();
+    for (const Case& c : cases) {
+        const std::filesystem::path page = dir / (std::string(c.name) + ".md");
+        std::ofstream(page) << c.page;
+        const ShellRun run = runProgram("/bin/bash", {checker, page.string()}, "", {});
+        const std::string printed = run.out + run.err;
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << printed;
+        std::size_t from = 0;
+        for (const std::string& line : c.lines) {
+            const auto at = printed.find(line, from);
+            EXPECT_NE(at, std::string::npos) << c.name << ": \"" << line << "\" not printed after the earlier lines in\n"
+                                             << printed;
+            if (at != std::string::npos)
+                from = at + line.size();
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
