@@ -20,6 +20,8 @@
 //   --stall-log FILE                     watches the main thread: every stretch over 0.1 s in which it handled
 //                                        no event is appended to FILE as a line with its length and the work or
 //                                        input that took it (StallWatch.h)
+//   -platform NAME, -style NAME, ...     the toolkit's own options, which QApplication reads; any other word is
+//                                        refused (a value without its option)
 #pragma once
 
 #include <QtCore/QPointer>
