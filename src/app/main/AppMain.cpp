@@ -201,7 +201,8 @@ AppOptions parseArguments(int argc, char** argv, const AppPlays* plays) {
         if (arg == "--settings") {
             o.settings = true;
         } else if (arg == "--import-settings") {
-            if (i + 1 >= argc) {
+            // An empty value is the same mistake as a missing one.
+            if (i + 1 >= argc || *argv[i + 1] == '\0') {
                 o.error = "--import-settings needs a file";
                 return o;
             }
@@ -250,7 +251,7 @@ AppOptions parseArguments(int argc, char** argv, const AppPlays* plays) {
             }
             o.play = name;
         } else if (arg == "--stall-log") {
-            if (i + 1 >= argc) {
+            if (i + 1 >= argc || *argv[i + 1] == '\0') {
                 o.error = "--stall-log needs a file";
                 return o;
             }
@@ -268,6 +269,10 @@ AppOptions parseArguments(int argc, char** argv, const AppPlays* plays) {
                     return o;
                 }
                 value = argv[++i];
+            }
+            if (qt->takesValue && value->empty()) {
+                o.error = "-" + qt->name + " needs a value";
+                return o;
             }
             if (qt->name == "platform")
                 o.platform = value;
