@@ -140,7 +140,7 @@ std::optional<AppOptions::Day> parseDay(const std::string& text) {
 struct QtOption {
     std::string name;  // without its dashes
     bool takesValue = false;
-    std::optional<std::string> value;  // given as -name=value
+    std::optional<std::string> value;  // given as -name=value (-style and -stylesheet only)
 };
 
 // QApplication's own options (QGuiApplication's, QApplication's and the X11 platform's), with one dash or two, as
@@ -160,8 +160,10 @@ std::optional<QtOption> qtOption(const std::string& arg) {
         value = name.substr(eq + 1);
         name.resize(eq);
     }
+    if (value && name != "style" && name != "stylesheet")
+        return std::nullopt;
     for (const auto& [n, takesValue] : known) {
-        if (name == n && (takesValue || !value))
+        if (name == n)
             return QtOption{name, takesValue, value};
     }
     return std::nullopt;
