@@ -253,6 +253,7 @@ set(_kolvaet_test_path_lsanQtSuppressions "${PROJECT_SOURCE_DIR}/cmake/lsan-qt.s
 set(_kolvaet_test_path_runScript "${PROJECT_SOURCE_DIR}/scripts/run.sh")
 set(_kolvaet_test_path_docsDir "${PROJECT_SOURCE_DIR}/docs")
 set(_kolvaet_test_program_appProgram kolvaet-app)
+set(_kolvaet_test_program_appDemoProgram kolvaet-app-demo)
 set(_kolvaet_test_program_demoServerProgram kolvaet-demo-server)
 set(_kolvaet_test_program_demoProgram kolvaet-demo)
 set(_kolvaet_test_program_scenarioAppProgram app_e2e_scenario_app)

@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
-# Runs the shell examples of README.md and docs/*.md that are marked runnable and checks that each command
-# prints what the page says it prints.
+# Runs the shell examples of README.md and docs/*.md and checks that each command prints what the page says it
+# prints.
 #
 #   scripts/check-docs.sh [FILE.md...]      (default: README.md docs/*.md)
 #
-# A runnable example is a ```console block right after a line "<!-- runnable -->" (or "<!-- runnable twice -->":
-# the block runs twice on the same home, and both runs must print the same). In the block, a line "$ COMMAND"
-# is a command (a line ending in "\" goes on on the next); the lines up to the next command are what it prints,
-# standard output and error together. In those lines "…" alone stands for any number of lines, "…" inside a
-# line for any text, and a last line "[status N]" for the command's exit status when it is not 0.
+# Every ```console block of a page runs: a line "$ COMMAND" is a command (a line ending in "\" goes on on the
+# next); the lines up to the next command are what it prints, standard output and error together. In those lines
+# "…" alone stands for any number of lines, "…" inside a line for any text, and a last line "[status N]" for the
+# command's exit status when it is not 0: a command whose status differs fails the block. A line
+# "<!-- run twice -->" before a block runs it twice on the same home, and both runs must print the same. A block
+# is left out only when the line before it says why, as "<!-- not run: it fuzzes for ten minutes; the test
+# command fuzzes every target -->" (a block that needs a display or minutes of work, which the test command
+# covers); a block of another kind (```text, ```sql) shows no commands. Every block left out is listed with its
+# reason; a block without a kind (a bare ```), a console block without a command and a "not run" without its
+# reason fail the page, so that no block of commands goes unchecked without a word.
 #
 # Each page's blocks run in a fresh clone's state: a copy of the checkout's files (those git tracks, and new ones it
 # does not ignore) without a build folder, one copy a page. Paths that start with build/, scripts/, tools/ or
-# src/ are that copy's, and `cmake` runs in it, as from a checkout's root; so a program runs only when a command
-# before it on the page built it (scripts/run.sh builds what it starts; by hand: cmake --preset release, then
-# cmake --build --preset release --target NAME). The copies build with the shared compiler cache, so that once
-# the test command's release build has filled it a page's build only looks its objects up and links. Each block
-# runs as one bash session in a new empty folder with a fresh KOLVAET_HOME, so that a page's example works for a
-# new user; a page's blocks run one after the other (each sees what the earlier ones built), the pages side by
-# side.
+# src/ are that copy's, and `cmake` and `ctest` run in it, as from a checkout's root; so a program runs only when a
+# command before it on the page built it (scripts/run.sh builds what it starts; by hand: cmake --preset release,
+# then cmake --build --preset release --target NAME). The copies build with the shared compiler cache, so that once
+# the test command's builds have filled it a page's build only looks its objects up and links. Each block runs as
+# one bash session in a new empty folder with a fresh KOLVAET_HOME, so that a page's example works for a new user;
+# a page's blocks run one after the other (each sees what the earlier ones built), the pages side by side.
 set -uo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$repo" || exit 1
@@ -126,8 +130,9 @@ run_block() {
   # The whole block is one bash session, as a user types it: a job started with & is still there for a later
   # "wait". A marker line with the status follows each command's output.
   local script="$work/.block.sh" mark="__kolvaet_docs_${RANDOM}${RANDOM}__" i
-  # cmake runs in the copy, as from a checkout's root.
+  # cmake and ctest run in the copy, as from a checkout's root.
   printf 'cmake() { (cd %q && command cmake "$@"); }\n' "$clone" >"$script"
+  printf 'ctest() { (cd %q && command ctest "$@"); }\n' "$clone" >>"$script"
   for i in "${!commands[@]}"; do
     # The copy's own paths, wherever the example runs.
     sed -E "s#(^|[[:space:]\"'=|(<>])(build|scripts|tools|src)/#\\1$clone/\\2/#g" <<<"${commands[i]}" >>"$script"
@@ -189,10 +194,10 @@ run_block() {
   return $rc
 }
 
-# Checks one page's blocks; its counts go to "$scratch/<page>.counts" ("blocks failures").
+# Checks one page's blocks; its counts go to "$scratch/<page>.counts" ("blocks failures left-out").
 check_page() {
-  local page="$1" failures=0 blocks=0 number=0 marker="" block="" in_block=0 start=0 line_no=0 line base runs r
-  local clone
+  local page="$1" failures=0 blocks=0 left=0 number=0 marker="" reason="" kind="" block="" in_block=0 start=0
+  local line_no=0 line base runs r clone
   clone="$scratch/$(basename "$page" .md)-clone"
   make_clone "$clone"
   while IFS= read -r line || [[ -n "$line" ]]; do
@@ -200,42 +205,74 @@ check_page() {
     if ((in_block)); then
       if [[ "$line" == '```' ]]; then
         in_block=0
-        ((number++))
-        ((blocks++))
-        base="$scratch/$(basename "$page" .md)-$number"
-        mkdir -p "$base/work" "$base/home"
-        printf '%s' "$block" >"$base/text"
-        runs=1
-        [[ "$marker" == twice ]] && runs=2
-        # One block after the other, each in its own folders; a block's runs one after the other.
-        for ((r = 1; r <= runs; r++)); do
-          # A second run keeps the home and starts in a new folder, as a user coming back would.
-          rm -rf "$base/work" && mkdir -p "$base/work"
-          if ! run_block "$base/text" "$base/work" "$base/home" "$page:$start (run $r)" "$clone"; then
-            ((failures++))
-            break
-          fi
-        done
+        if [[ "$kind" != console ]]; then
+          :
+        elif [[ "$marker" == left ]]; then
+          echo "$page:$start: left out: $reason"
+          ((left++))
+        elif ! grep -q '^\$ ' <<<"$block"; then
+          echo "$page:$start: a console block without a command (a line \"\$ COMMAND\")"
+          ((failures++))
+        else
+          ((number++))
+          ((blocks++))
+          base="$scratch/$(basename "$page" .md)-$number"
+          mkdir -p "$base/work" "$base/home"
+          printf '%s' "$block" >"$base/text"
+          runs=1
+          [[ "$marker" == twice ]] && runs=2
+          # One block after the other, each in its own folders; a block's runs one after the other.
+          for ((r = 1; r <= runs; r++)); do
+            # A second run keeps the home and starts in a new folder, as a user coming back would.
+            rm -rf "$base/work" && mkdir -p "$base/work"
+            if ! run_block "$base/text" "$base/work" "$base/home" "$page:$start (run $r)" "$clone"; then
+              ((failures++))
+              break
+            fi
+          done
+        fi
         marker=""
       else
         block+="$line"$'\n'
       fi
       continue
     fi
-    if [[ "$line" == '<!-- runnable -->' ]]; then
-      marker=once
-    elif [[ "$line" == '<!-- runnable twice -->' ]]; then
+    if [[ "$line" == '<!-- run twice -->' ]]; then
       marker=twice
-    elif [[ "$line" == '```console' && -n "$marker" ]]; then
+    elif [[ "$line" =~ ^'<!-- not run'(:[[:space:]]*(.*[^[:space:]]))?[[:space:]]*'-->'$ ]]; then
+      marker=left
+      reason="${BASH_REMATCH[2]}"
+      if [[ -z "$reason" ]]; then
+        echo "$page:$line_no: \"not run\" without its reason (<!-- not run: WHY -->)"
+        ((failures++))
+        marker=""
+      fi
+    elif [[ "$line" =~ ^'```'([A-Za-z0-9_+-]*)$ ]]; then
       in_block=1
       block=""
       start=$line_no
+      kind="${BASH_REMATCH[1]}"
+      if [[ -z "$kind" ]]; then
+        echo "$page:$line_no: a block without a kind: \`\`\`console for commands (run), \`\`\`text for anything else"
+        ((failures++))
+      elif [[ "$kind" != console ]]; then
+        echo "$page:$line_no: left out: a \`\`\`$kind block, not commands"
+        ((left++))
+      fi
+      if [[ "$kind" != console && -n "$marker" ]]; then
+        echo "$page:$line_no: a \"run twice\" or \"not run\" line before a block that is not a console block"
+        ((failures++))
+      fi
     elif [[ -n "$line" ]]; then
       marker=""
     fi
   done <"$page"
+  if ((in_block)); then
+    echo "$page:$start: a block without its closing \`\`\`"
+    ((failures++))
+  fi
   rm -rf "$clone"
-  echo "$blocks $failures" >"$scratch/$(basename "$page").counts"
+  echo "$blocks $failures $left" >"$scratch/$(basename "$page").counts"
 }
 
 # The pages run side by side (each has its own copy, each block its own folder and home; the application's
@@ -244,11 +281,13 @@ for page in "$@"; do
   check_page "$page" >"$scratch/$(basename "$page").log" 2>&1 &
 done
 wait
+left=0
 for page in "$@"; do
   cat "$scratch/$(basename "$page").log"
-  if read -r b f <"$scratch/$(basename "$page").counts"; then
+  if read -r b f l <"$scratch/$(basename "$page").counts"; then
     ((blocks += b))
     ((failures += f))
+    ((left += l))
   else
     echo "$page: the check of its examples ended early"
     ((failures++))
@@ -256,7 +295,7 @@ for page in "$@"; do
 done
 
 if ((failures > 0)); then
-  echo "docs examples: $failures of $blocks failed"
+  echo "docs examples: $failures failed ($blocks blocks run, $left left out as listed)"
   exit 1
 fi
-echo "docs examples: all $blocks ran as written"
+echo "docs examples: all $blocks ran as written ($left left out as listed)"

@@ -70,6 +70,7 @@ esac
 if [[ $mode == app ]]; then
   # The run command's own options and the application's: an option that neither knows is refused.
   verbose=0
+  # An empty variable is one not set; an option given an empty value is checked as any other value.
   scale=${KOLVAET_DEMO_SCALE:-}
   scale_from=KOLVAET_DEMO_SCALE
   today=${KOLVAET_DEMO_TODAY:-}
@@ -103,6 +104,7 @@ if [[ $mode == app ]]; then
             grep -qxF -- "$2" <<<"$plays" ||
               refuse "--play: no sequence named \"$2\" (sequences: $(paste -sd ' ' <<<"$plays" | sed 's/ /, /g'))" ;;
           --stall-log)
+            [[ -n "$2" ]] || refuse "--stall-log needs a file, not an empty name"
             if [[ -e "$2" ]]; then [[ -f "$2" && -w "$2" ]]; else [[ -d "$(dirname -- "$2")" && -w "$(dirname -- "$2")" ]]; fi ||
               refuse "--stall-log: the stall log $2 cannot be written" ;;
         esac
@@ -112,10 +114,10 @@ if [[ $mode == app ]]; then
     esac
   done
   # The back end's bounds: 1 to 999 copies of the demo set.
-  if [[ -n "$scale" ]] && ! { [[ "$scale" =~ ^[0-9]{1,3}$ ]] && ((10#$scale >= 1)); }; then
+  if [[ -n "$scale" || $scale_from == --scale ]] && ! { [[ "$scale" =~ ^[0-9]{1,3}$ ]] && ((10#$scale >= 1)); }; then
     refuse "$scale_from needs a number from 1 to 999, not \"$scale\""
   fi
-  if [[ -n "$today" ]] && ! is_day "$today"; then
+  if [[ -n "$today" || $today_from == --today ]] && ! is_day "$today"; then
     refuse "$today_from needs a day YYYY-MM-DD that exists, not \"$today\""
   fi
 elif [[ $mode == sql ]]; then
@@ -127,8 +129,10 @@ elif [[ $mode == sql ]]; then
     case "$1" in
       -key|--key)
         [[ $# -ge 2 ]] || refuse "-key needs a value"
+        [[ -n "$2" ]] || refuse "-key needs a value, not an empty key"
         key_opts=("$1" "$2"); shift 2 ;;
       -key=*|--key=*)
+        [[ -n "${1#*=}" ]] || refuse "-key needs a value, not an empty key"
         key_opts=(--key "${1#*=}"); shift ;;
       -table|--table|-list|--list|-csv|--csv|-line|--line|-json|--json|-header|--header|-headers|--headers|\
       -noheader|--noheader|-bail|--bail|-transaction|--transaction|-help|--help|-version|--version)

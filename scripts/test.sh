@@ -234,9 +234,9 @@ check_app_run_command() {
 }
 check_app_run_command
 
-# Every example of README.md and docs/ that is marked runnable, on fresh homes, as the page says it prints. The
-# examples spend most of their time waiting (a start that runs until its --quit-after), so they run beside the
-# tsan tests and the fuzzing; their stage is the wait for them at the end.
+# Every console example of README.md and docs/ that its page does not leave out, on fresh homes, as the page says
+# it prints. The examples spend most of their time waiting (a start that runs until its --quit-after), so they run
+# beside the tsan tests and the fuzzing; their stage is the wait for them at the end.
 docs_log=$(mktemp)
 bash scripts/check-docs.sh >"$docs_log" 2>&1 &
 docs_pid=$!

@@ -21,6 +21,7 @@ extern const char* const docsDir;              // docs: the pages
 
 // Programs of this build.
 extern const char* const appProgram;           // kolvaet-app
+extern const char* const appDemoProgram;       // kolvaet-app-demo, the application with the demo's plays
 extern const char* const demoServerProgram;    // kolvaet-demo-server
 extern const char* const demoProgram;          // kolvaet-demo
 extern const char* const scenarioAppProgram;   // the process tests' scripted application

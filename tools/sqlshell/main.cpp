@@ -81,6 +81,12 @@ int main(int argc, char** argv) {
     for (int c; (c = getopt_long_only(argc, argv, "+", kOptions, nullptr)) != -1;) {
         switch (c) {
             case kKey:
+                // An empty key is a missing one: said here, not as the engine's refusal of the connection.
+                if (*optarg == '\0') {
+                    std::fputs("kolvaet-sql: -key needs a value, not an empty key\n", stderr);
+                    usage(stderr);
+                    return kUsageStatus;
+                }
                 key = optarg;
                 haveKey = true;
                 // Keep the key out of the process list from here on.

@@ -137,7 +137,51 @@ std::optional<AppOptions::Day> parseDay(const std::string& text) {
     return day;
 }
 
+struct QtOption {
+    std::string name;  // without its dashes
+    bool takesValue = false;
+    std::optional<std::string> value;  // given as -name=value (-style and -stylesheet only)
+};
+
+// QApplication's own options (QGuiApplication's, QApplication's and the X11 platform's), with one dash or two, as
+// it reads them from the command line before the program does.
+std::optional<QtOption> qtOption(const std::string& arg) {
+    static const std::pair<const char*, bool> known[] = {
+        {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+        {"qwindowgeometry", true}, {"qwindowicon", true}, {"qwindowtitle", true}, {"session", true},
+        {"style", true}, {"stylesheet", true}, {"display", true}, {"geometry", true}, {"title", true},
+        {"name", true}, {"reverse", false}, {"widgetcount", false}, {"nograb", false}, {"dograb", false},
+        {"sync", false}, {"testability", false}};
+    if (arg.size() < 2 || arg[0] != '-')
+        return std::nullopt;
+    std::string name = arg.substr(arg.rfind("--", 0) == 0 ? 2 : 1);
+    std::optional<std::string> value;
+    if (const auto eq = name.find('='); eq != std::string::npos) {
+        value = name.substr(eq + 1);
+        name.resize(eq);
+    }
+    if (value && name != "style" && name != "stylesheet")
+        return std::nullopt;
+    for (const auto& [n, takesValue] : known) {
+        if (name == n)
+            return QtOption{name, takesValue, value};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> missingDisplay(const AppOptions& options) {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    if ((options.platform && !options.platform->empty()) || set("QT_QPA_PLATFORM") || set("DISPLAY") ||
+        set("WAYLAND_DISPLAY"))
+        return std::nullopt;
+    return "there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set): run it on a "
+           "desktop, or without a window with QT_QPA_PLATFORM=offscreen";
+}
 
 std::unique_ptr<platform::ShiftedClock> clockOnDay(const AppOptions::Day& day, const platform::TimeZone& zone,
                                                    const platform::Clock& base, std::optional<double> secondsIntoDay) {
@@ -159,7 +203,8 @@ AppOptions parseArguments(int argc, char** argv, const AppPlays* plays) {
         if (arg == "--settings") {
             o.settings = true;
         } else if (arg == "--import-settings") {
-            if (i + 1 >= argc) {
+            // An empty value is the same mistake as a missing one.
+            if (i + 1 >= argc || *argv[i + 1] == '\0') {
                 o.error = "--import-settings needs a file";
                 return o;
             }
@@ -208,7 +253,7 @@ AppOptions parseArguments(int argc, char** argv, const AppPlays* plays) {
             }
             o.play = name;
         } else if (arg == "--stall-log") {
-            if (i + 1 >= argc) {
+            if (i + 1 >= argc || *argv[i + 1] == '\0') {
                 o.error = "--stall-log needs a file";
                 return o;
             }
@@ -217,8 +262,28 @@ AppOptions parseArguments(int argc, char** argv, const AppPlays* plays) {
             o.help = true;
         } else if (arg == "--version") {
             o.version = true;
-        } else if (arg.rfind("-", 0) == 0 && arg.rfind("-platform", 0) != 0) {
+        } else if (const auto qt = qtOption(arg)) {
+            // The toolkit's own option, which QApplication takes off the command line; its value too.
+            std::optional<std::string> value = qt->value;
+            if (qt->takesValue && !value) {
+                if (i + 1 >= argc) {
+                    o.error = arg + " needs a value";
+                    return o;
+                }
+                value = argv[++i];
+            }
+            if (qt->takesValue && value->empty()) {
+                o.error = "-" + qt->name + " needs a value";
+                return o;
+            }
+            if (qt->name == "platform")
+                o.platform = value;
+        } else if (arg.rfind("-", 0) == 0) {
             o.error = "unknown option " + arg;
+            return o;
+        } else {
+            // A word without its option (as "ZOLT/GA" without --variant) would otherwise start the default run.
+            o.error = "unexpected argument \"" + arg + "\"";
             return o;
         }
     }
@@ -719,6 +784,11 @@ int runKolvaetApp(int argc, char** argv, const std::function<void(KolvaetApp&)>&
     if (options.stallLog && !std::ofstream(*options.stallLog, std::ios::app)) {
         std::cerr << "kolvaet-app: the stall log " << options.stallLog->string() << " cannot be written\n";
         return 2;
+    }
+    // Without a display QApplication would end the program in the toolkit's abort.
+    if (const auto missing = missingDisplay(options)) {
+        std::cerr << program << ": " << *missing << "\n";
+        return 1;
     }
     std::optional<int> heldBy;
     const auto claim = claimHome(std::cerr, &heldBy);

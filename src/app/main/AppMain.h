@@ -20,6 +20,8 @@
 //   --stall-log FILE                     watches the main thread: every stretch over 0.1 s in which it handled
 //                                        no event is appended to FILE as a line with its length and the work or
 //                                        input that took it (StallWatch.h)
+//   -platform NAME, -style NAME, ...     the toolkit's own options, which QApplication reads; any other word is
+//                                        refused (a value without its option)
 #pragma once
 
 #include <QtCore/QPointer>
@@ -83,6 +85,8 @@ struct AppOptions {
     // application's zone) and runs on from there, so that what depends on the time of day does not depend on when
     // the test runs. Not a command-line option.
     std::optional<double> secondsIntoToday;
+    // The value of the toolkit's -platform (QApplication reads it itself).
+    std::optional<std::string> platform;
     bool help = false;
     bool version = false;
     std::string error;  // a bad command line
@@ -103,6 +107,8 @@ struct AppPlays {
 // `plays` null: kolvaet-app's options, without --play.
 AppOptions parseArguments(int argc, char** argv, const AppPlays* plays = nullptr);
 std::string usage(const AppPlays* plays = nullptr);
+// Why the window could not be shown (no display, no -platform nor QT_QPA_PLATFORM), in a sentence; empty when it can.
+std::optional<std::string> missingDisplay(const AppOptions& options);
 
 // The clock of a run on `day` (its date in `zone`): `base` moved by whole days from its own date to that one, so
 // that its time of day runs on; or, given `secondsIntoDay`, moved so that it reads that time of `day` now.

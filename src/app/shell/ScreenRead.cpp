@@ -10,6 +10,7 @@
 #include "objectlayer/util/MBOLogger.h"
 #include "objectlayer/util/ZYRBaseException.h"
 #include "objectlayer/util/ZYRExceptions.h"
+#include "platform/dispatch/MainQueue.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/AppLifecycle.h"
@@ -56,6 +57,14 @@ void ScreenLoad::failed(const std::u16string& what, const std::exception& e) {
     }
     failed_ = true;
     sayCannotRead(what, e);
+}
+
+bool ScreenLoad::handedToTheLastLine(std::exception_ptr error) {
+    failed_ = true;
+    if (platform::MainQueue::isMainThread())
+        return false;
+    platform::MainQueue::async([error = std::move(error)] { sayEscapedFailure(error); });
+    return true;
 }
 
 bool packageNotOpenYet(const std::exception& e) {

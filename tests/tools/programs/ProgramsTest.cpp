@@ -34,12 +34,16 @@ TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
         const char* firstOut;            // the first line on standard output ("" when it must be empty)
         const char* firstErr;            // the first line on standard error (nullptr: not checked)
         const char* usage = nullptr;     // the start of standard error's second line (nullptr: not checked)
-        const char* environment = nullptr;  // one more NAME=VALUE for the call
+        std::vector<std::string> environment = {};  // more NAME=VALUE for the call
     } cases[] = {
         {testpaths::sqlShellProgram, {"--help"}, 0, "usage: kolvaet-sql [OPTIONS] DATABASE-FILE [SQL...]", ""},
         {testpaths::sqlShellProgram, {"--version"}, 0, "kolvaet-sql 1.0", ""},
         {testpaths::sqlShellProgram, {}, 2, "", "kolvaet-sql: expected a database file", "usage: kolvaet-sql "},
         {testpaths::sqlShellProgram, {"-list"}, 2, "", "kolvaet-sql: expected a database file", "usage: kolvaet-sql "},
+        {testpaths::sqlShellProgram, {"-key", "", "a.db"}, 2, "", "kolvaet-sql: -key needs a value, not an empty key",
+         "usage: kolvaet-sql "},
+        {testpaths::sqlShellProgram, {"--key=", "a.db"}, 2, "", "kolvaet-sql: -key needs a value, not an empty key",
+         "usage: kolvaet-sql "},
         {testpaths::syncServerProgram, {"--help"}, 0, "usage: syncserver ", ""},
         {testpaths::syncServerProgram, {"--version"}, 0, "syncserver 1.0", ""},
         {testpaths::msgServerProgram, {"--help"}, 0, "usage: msgserver ", ""},
@@ -69,6 +73,32 @@ TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
         {testpaths::appProgram, {"--bogus"}, 2, "", "kolvaet-app: unknown option --bogus", "usage: kolvaet-app "},
         {testpaths::appProgram, {"--quit-after", "abc"}, 2, "", "kolvaet-app: --quit-after needs a number of seconds",
          "usage: kolvaet-app "},
+        // A word without its option (the --variant forgotten) is refused as the other programs refuse it, not taken
+        // for the default run; the toolkit's own options and their values pass.
+        {testpaths::appProgram, {"--quit-after", "1", "ZOLT/GA"}, 2, "", "kolvaet-app: unexpected argument \"ZOLT/GA\"",
+         "usage: kolvaet-app "},
+        {testpaths::appProgram, {"--variant", "VOQ/GC", "--quit-after", "1", "extra"}, 2, "",
+         "kolvaet-app: unexpected argument \"extra\"", "usage: kolvaet-app "},
+        {testpaths::appProgram, {"-platform", "offscreen", "--bogus"}, 2, "", "kolvaet-app: unknown option --bogus",
+         "usage: kolvaet-app "},
+        {testpaths::appProgram, {"-platform"}, 2, "", "kolvaet-app: -platform needs a value", "usage: kolvaet-app "},
+        // An empty value is the same mistake as a missing one.
+        {testpaths::appProgram, {"-platform", ""}, 2, "", "kolvaet-app: -platform needs a value", "usage: kolvaet-app "},
+        {testpaths::appProgram, {"--style=", "--quit-after", "1"}, 2, "", "kolvaet-app: -style needs a value",
+         "usage: kolvaet-app "},
+        {testpaths::appProgram, {"--import-settings", ""}, 2, "", "kolvaet-app: --import-settings needs a file",
+         "usage: kolvaet-app "},
+        {testpaths::appProgram, {"--stall-log", "", "--quit-after", "1"}, 2, "", "kolvaet-app: --stall-log needs a file",
+         "usage: kolvaet-app "},
+        {testpaths::appDemoProgram, {"--play", "pvol", "agenda"}, 2, "", "kolvaet-app-demo: unexpected argument \"agenda\"",
+         "usage: kolvaet-app-demo "},
+        // Without a display the window cannot open: that is said in a sentence, not ended in the toolkit's abort,
+        // and before the home is made.
+        {testpaths::appProgram, {"--quit-after", "1"}, 1, "", "kolvaet-app: there is no display to open the window on",
+         nullptr, {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}},
+        {testpaths::appDemoProgram, {"--play", "pvol"}, 1, "",
+         "kolvaet-app-demo: there is no display to open the window on", nullptr,
+         {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}},
         // A settings file that cannot be read is refused before the home is made.
         {testpaths::appProgram, {"--import-settings", "/nonexistent.json"}, 1, "", "kolvaet-app: /nonexistent.json: "},
         // The run command answers its own options, and refuses a value that the application would refuse, in the
@@ -89,7 +119,7 @@ TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
         {testpaths::runScript, {"--quit-after", "30", "--today=10/03/2015"}, 2, "",
          "run.sh: --today needs a day YYYY-MM-DD that exists, not \"10/03/2015\""},
         {testpaths::runScript, {}, 2, "", "run.sh: KOLVAET_DEMO_TODAY needs a day YYYY-MM-DD that exists, not \"2015-13-01\"",
-         nullptr, "KOLVAET_DEMO_TODAY=2015-13-01"},
+         nullptr, {"KOLVAET_DEMO_TODAY=2015-13-01"}},
         {testpaths::runScript, {"--scale", "0"}, 2, "", "run.sh: --scale needs a number from 1 to 999, not \"0\""},
         {testpaths::runScript, {"--scale", "1000"}, 2, "", "run.sh: --scale needs a number from 1 to 999, not \"1000\""},
         {testpaths::runScript, {"--scale=diez"}, 2, "", "run.sh: --scale needs a number from 1 to 999, not \"diez\""},
@@ -98,6 +128,19 @@ TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
         {testpaths::runScript, {"--sql", "--bogus"}, 2, "",
          "run.sh: --sql: unknown option --bogus of the SQL shell (scripts/run.sh --sql -help lists them)"},
         {testpaths::runScript, {"--sql", "-csv", "-key"}, 2, "", "run.sh: -key needs a value"},
+        // An empty value is the same mistake as a missing one: refused before the home and the demo database.
+        {testpaths::runScript, {"--sql", "-key="}, 2, "", "run.sh: -key needs a value, not an empty key"},
+        {testpaths::runScript, {"--sql", "-key", ""}, 2, "", "run.sh: -key needs a value, not an empty key"},
+        {testpaths::runScript, {"--sql", "--key=", "-csv"}, 2, "", "run.sh: -key needs a value, not an empty key"},
+        {testpaths::runScript, {"--scale="}, 2, "", "run.sh: --scale needs a number from 1 to 999, not \"\""},
+        {testpaths::runScript, {"--scale", ""}, 2, "", "run.sh: --scale needs a number from 1 to 999, not \"\""},
+        {testpaths::runScript, {"--today="}, 2, "", "run.sh: --today needs a day YYYY-MM-DD that exists, not \"\""},
+        {testpaths::runScript, {"--today", ""}, 2, "", "run.sh: --today needs a day YYYY-MM-DD that exists, not \"\""},
+        {testpaths::runScript, {"--stall-log", ""}, 2, "", "run.sh: --stall-log needs a file, not an empty name"},
+        {testpaths::runScript, {"--quit-after", ""}, 2, "", "run.sh: --quit-after needs a number of seconds, not \"\""},
+        {testpaths::runScript, {"--variant", ""}, 2, "",
+         "run.sh: --variant needs MODE/ROLE, with MODE ZOLT or VOQ and ROLE GC or GA (as in ZOLT/GA), not \"\""},
+        {testpaths::runScript, {"--play", ""}, 2, "", "run.sh: --play: no sequence named \"\" (sequences: pdv-list, "},
         {testpaths::runScript, {"--demo", "--bogus"}, 2, "",
          "run.sh: --demo: unknown option --bogus of the tour (it takes only --help and --version)"},
     };
@@ -114,22 +157,24 @@ TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
         std::ofstream(fake) << "#!/bin/sh\necho \"$(basename \"$0\") $*\" >> '" << calls.string() << "'\nexit 1\n";
         std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
     }
-    const auto runScriptEnvironment = [&](const char* extra) {
+    const auto runScriptEnvironment = [&](const std::vector<std::string>& extra) {
         std::vector<std::string> e{"KOLVAET_HOME=" + home.string(), "KOLVAET_BUILD_DIR=", "KOLVAET_DEMO_TODAY=",
                                    "KOLVAET_DEMO_SCALE=",
                                    "PATH=" + fakes.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")};
-        if (extra != nullptr)
-            e.emplace_back(extra);
+        e.insert(e.end(), extra.begin(), extra.end());
         return e;
     };
     for (const Case& c : cases) {
         const bool runScript = std::string(c.program) == testpaths::runScript;
-        const bool app = std::string(c.program) == testpaths::appProgram;
+        const bool app =
+            std::string(c.program) == testpaths::appProgram || std::string(c.program) == testpaths::appDemoProgram;
         std::vector<std::string> environment;
         if (runScript)
             environment = runScriptEnvironment(c.environment);
-        else if (app)
+        else if (app) {
             environment = {"KOLVAET_HOME=" + home.string()};
+            environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+        }
         const ShellRun run = runProgram(c.program, c.arguments, "", environment);
         std::string call = c.program;
         for (const std::string& a : c.arguments)
@@ -161,7 +206,7 @@ TEST(ToolPrograms, HelpVersionAndMistakenCalls) {
         }
     }
     // The stand-ins see a call that goes on: an accepted one sets up first.
-    const ShellRun accepted = runProgram(testpaths::runScript, {"--quit-after", "1"}, "", runScriptEnvironment(nullptr));
+    const ShellRun accepted = runProgram(testpaths::runScript, {"--quit-after", "1"}, "", runScriptEnvironment({}));
     EXPECT_NE(accepted.status, 0);
     EXPECT_TRUE(std::filesystem::exists(calls)) << accepted.err;
     std::filesystem::remove_all(dir);
@@ -234,6 +279,61 @@ TEST(ToolPrograms, EngineErrorsAreSentences) {
         EXPECT_THAT(both, HasSubstr(c.line)) << c.program << " " << c.input.substr(0, 60);
         EXPECT_THAT(both, Not(HasSubstr("(ERROR)")));
         EXPECT_THAT(both, Not(HasSubstr("%1")));
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The page checker runs every console block and takes each command's status: a block made to fail fails the
+// page, and each block it leaves out is listed with its reason, never skipped without a word.
+TEST(ToolPrograms, ThePageCheckerRunsEveryBlockAndListsWhatItLeavesOut) {
+    const std::string fence = "```";
+    struct Case {
+        const char* name;
+        std::string page;
+        int status;
+        std::vector<std::string> lines;  // each printed, in this order
+    } cases[] = {
+        {"passing",
+         "# A page\n\n<!-- not run: it needs a display -->\n" + fence + "console\n$ false\n" + fence + "\n\n" + fence +
+             "text\nsrc/ the sources\n" + fence + "\n\n" + fence + "console\n$ echo hola\nhola\n$ (exit 3)\n[status 3]\n" +
+             fence + "\n",
+         0,
+         {"passing.md:4: left out: it needs a display", "passing.md:8: left out: a ```text block, not commands",
+          "docs examples: all 1 ran as written (2 left out as listed)"}},
+        {"failing",
+         "# A page\n\n" + fence + "console\n$ echo hola\nhola\n$ (exit 3)\n$ echo never\nnever\n" + fence + "\n",
+         1,
+         {"failing.md:3 (run 1): $ (exit 3)", "    exit status 3, expected 0; it printed:",
+          "docs examples: 1 failed (1 blocks run, 0 left out as listed)"}},
+        {"bare",
+         "# A page\n\n" + fence + "\nctest --preset dev -R sqlshell\n" + fence + "\n",
+         1,
+         {"bare.md:3: a block without a kind: ```console for commands (run), ```text for anything else",
+          "docs examples: 1 failed (0 blocks run, 0 left out as listed)"}},
+        {"unsaid",
+         "# A page\n\n<!-- not run -->\n" + fence + "console\n$ false\n" + fence + "\n\n" + fence + "console\nhola\n" +
+             fence + "\n",
+         1,
+         {"unsaid.md:3: \"not run\" without its reason (<!-- not run: WHY -->)", "unsaid.md:4 (run 1): $ false",
+          "unsaid.md:8: a console block without a command (a line \"$ COMMAND\")",
+          "docs examples: 3 failed (1 blocks run, 0 left out as listed)"}},
+    };
+    const std::filesystem::path dir = freshFolder("page-checker");
+    const std::string checker = (std::filesystem::path(testpaths::runScript).parent_path() / "check-docs.sh").string();
+    for (const Case& c : cases) {
+        const std::filesystem::path page = dir / (std::string(c.name) + ".md");
+        std::ofstream(page) << c.page;
+        const ShellRun run = runProgram("/bin/bash", {checker, page.string()}, "", {});
+        const std::string printed = run.out + run.err;
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << printed;
+        std::size_t from = 0;
+        for (const std::string& line : c.lines) {
+            const auto at = printed.find(line, from);
+            EXPECT_NE(at, std::string::npos) << c.name << ": \"" << line << "\" not printed after the earlier lines in\n"
+                                             << printed;
+            if (at != std::string::npos)
+                from = at + line.size();
+        }
     }
     std::filesystem::remove_all(dir);
 }
