@@ -564,7 +564,11 @@ class BlockPlacement {
             cvRangesFromCondition(&a, &one, level.condition);
             cvRangesAnd(&ranges, compiler_, &one);
         });
-        if (ranges.count == 0)
+        // A lone MIN or MAX read from its index's end is bound to that index, with conditions or without.
+        const bool firstValue = (scan->accessFlags & kCVAccessFirstValue) != 0 &&
+                                (scan->accessFlags & kCVAccessKeepIndexOrder) != 0 &&
+                                scan->indexNumber < table->IndexCount();
+        if (ranges.count == 0 && !firstValue)
             return nullptr;
 
         // Score: the leading key columns with a range, while every counted column has a lower bound or every
@@ -606,6 +610,8 @@ class BlockPlacement {
                 }
             }
         }
+        if (best == kNoIndex && firstValue)
+            best = scan->indexNumber;
         if (best == kNoIndex)
             return nullptr;
         return BuildAccess(scan, table, best, ranges, depth, &a);
@@ -650,8 +656,22 @@ class BlockPlacement {
                 }
                 break;
             }
-            if (!cvRangeFind(&ranges, column, false, &at))
+            if (!cvRangeFind(&ranges, column, false, &at)) {
+                // The argument of a lone MIN or MAX read from this index: its NULL keys, which the aggregate
+                // passes over, are not walked (they sort first in an ascending column, last in a descending one).
+                const bool nullable = column < table->ColumnCount() && table->columns[column].Nullable();
+                if ((scan->accessFlags & kCVAccessFirstValue) && k + 1 == scan->orderedKeyColumns && nullable) {
+                    CVExprNode* guard = NotNullGuard(scan, table, column, uint16_t{0});
+                    if (index.KeyDescending(k)) {
+                        highList = guard;
+                        highExclusive = true;
+                    } else {
+                        lowList = guard;
+                        lowExclusive = true;
+                    }
+                }
                 break;
+            }
             const CVColumnRange& r = ranges.entries[at];
             // A walk that a bound not fitting its column may widen to the whole index is not driven by a value
             // set as well (each value would walk it again).

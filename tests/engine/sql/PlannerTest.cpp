@@ -364,6 +364,48 @@ TEST_F(PlannerTest, JoinsOuterJoinsAndSubqueries) {
     checkCases(this, cases);
 }
 
+// A lone MIN or MAX of an index's key column, every key column before it bound by an equality, reads the
+// index from the end where the answer lies, past the column's NULL keys; any other shape reads as before.
+TEST_F(PlannerTest, LoneMinOrMaxIsReadFromAnIndexEnd) {
+    const std::vector<PlanCase> cases = {
+        // The key read forward for MIN, backward for MAX.
+        {"SELECT MAX(rid) FROM t", "group-single[index-scan(t,primary){prefix 0, desc; low -; high -}]"},
+        {"SELECT MIN(rid) FROM t", "group-single[index-scan(t,primary){prefix 0; low -; high -}]"},
+        // A nullable column: the walk starts past its NULL keys, or stops before them.
+        {"SELECT MIN(x) FROM t", "group-single[index-scan(t,t_x){prefix 0, low excl; low NOT t.x IS NULL; high -}]"},
+        {"SELECT MAX(x) FROM t",
+         "group-single[index-scan(t,t_x){prefix 0, high excl, desc; low -; high NOT t.x IS NULL}]"},
+        {"SELECT MIN(x) FROM t WHERE x > 3", "group-single[index-scan(t,t_x){prefix 0, low excl; low t.x>3; high -}]"},
+        {"SELECT MAX(x) FROM t WHERE x < 3",
+         "group-single[index-scan(t,t_x){prefix 0, low excl, high excl, desc; low t.x<3; high NOT t.x IS NULL}]"},
+        // Equalities of the key columns before it bound the walk.
+        {"SELECT MIN(b) FROM t WHERE a = 6",
+         "group-single[index-scan(t,t_ab){prefix 1, low excl; low t.a=6 AND NOT t.b IS NULL; high t.a=6}]"},
+        {"SELECT MAX(b) FROM t WHERE a = 6",
+         "group-single[index-scan(t,t_ab){prefix 1, high excl, desc; low t.a=6; high t.a=6 AND NOT t.b IS NULL}]"},
+        {"SELECT MAX(b) FROM t WHERE 6 = a AND b < 3",
+         "group-single[index-scan(t,t_ab){prefix 1, low excl, high excl, desc; low t.a=6 AND t.b<3; high t.a=6 AND NOT "
+         "t.b IS NULL}]"},
+        {"SELECT MIN(b) FROM t WHERE a = 9",
+         "group-single[index-scan(t,t_ab){prefix 1, low excl; low t.a=9 AND NOT t.b IS NULL; high t.a=9}]"},
+        {"SELECT MAX(b) FROM t WHERE a = 100",
+         "group-single[index-scan(t,t_ab){prefix 1, high excl, desc; low t.a=100; high t.a=100 AND NOT t.b IS NULL}]"},
+        // A descending key column is read the other way.
+        {"SELECT MIN(v) FROM s",
+         "group-single[index-scan(s,s_v){prefix 0, low excl, desc; low NOT s.v IS NULL; high -}]"},
+        {"SELECT MAX(v) FROM s", "group-single[index-scan(s,s_v){prefix 0, high excl; low -; high NOT s.v IS NULL}]"},
+        {"SELECT MIN(v) FROM s WHERE v > 15",
+         "group-single[index-scan(s,s_v){prefix 0, low excl, desc; low s.v>15; high -}]"},
+        // No equality before the column, a condition on another column, other aggregates, groups, DISTINCT.
+        {"SELECT MIN(b) FROM t", "group-single[scan(t)]"},
+        {"SELECT MAX(x) FROM t WHERE y = 50", "group-single[index-scan(t,t_y){prefix 1; low t.y=50; high t.y=50}]"},
+        {"SELECT MAX(x), COUNT(*) FROM t", "group-single[scan(t)]"},
+        {"SELECT MIN(x) FROM t GROUP BY a", "group-by[scan(t)]"},
+        {"SELECT MAX(DISTINCT x) FROM t", "group-single[scan(t)]"},
+    };
+    checkCases(this, cases);
+}
+
 // A statement that changes a table reads that table by index too, and changes each row once: the versions
 // it stores join the indexes only when it ends, also when a change moves a row's key ahead of the walk.
 TEST_F(PlannerTest, ChangedTableIsReadByIndexAndEachRowChangedOnce) {
