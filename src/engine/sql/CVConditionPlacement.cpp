@@ -286,8 +286,17 @@ class BlockPlacement {
             const int a = ConjunctRank(op->first, nesting), b = ConjunctRank(op->second, nesting);
             return a >= 0 && b >= 0 ? std::max({2, a, b}) : -1;
         }
-        if (op->op == 45)  // a rewritten IN list: its OR chain
-            return plain(op->first) && ConjunctRank(op->second, nesting) >= 0 ? 2 : -1;
+        if (op->op == 45) {  // a rewritten IN list: its OR chain, walked link by link
+            if (!plain(op->first))
+                return -1;
+            for (CVExprNode* link = op->second; link != nullptr;) {
+                const bool more = isOperator(link, kCVOpOr);
+                if (ConjunctRank(more ? static_cast<CVOperator*>(link)->first : link, nesting) < 0)
+                    return -1;
+                link = more ? static_cast<CVOperator*>(link)->second : nullptr;
+            }
+            return 2;
+        }
         return -1;
     }
 
@@ -456,7 +465,18 @@ class BlockPlacement {
             case kCVOpOr:
                 return Implied(a, set, op->first) || Implied(a, set, op->second);
             case 45:
-                return Implied(a, set, op->second);
+                // The list whose values drive the scan seeks exactly its rows (the placement's drivingList_).
+                if (drivingList_ != nullptr && op->second == drivingList_)
+                    return true;
+                // Else one of its equalities, the chain walked link by link.
+                for (CVExprNode* link = op->second; link != nullptr;) {
+                    if (!isOperator(link, kCVOpOr))
+                        return Implied(a, set, link);
+                    if (Implied(a, set, static_cast<CVOperator*>(link)->first))
+                        return true;
+                    link = static_cast<CVOperator*>(link)->second;
+                }
+                return false;
             case kCVOpGreater:
             case kCVOpLess:
             case kCVOpGreaterEqual:
@@ -767,8 +787,11 @@ class BlockPlacement {
         // With a bound that may not fit, the seek may find more rows than the ranges hold (or the whole
         // index): every condition then stays.
         CVExprNode* rest = RangeConditions(scan, table, ranges, used);
-        if (!approximate)
+        if (!approximate) {
+            drivingList_ = inSet != nullptr && inSet->inList != nullptr ? inSet->inListChain : nullptr;
             ForEachApplicableLevel(depth, [&](Level& level) { DropImplied(a, ranges, &level.condition); });
+            drivingList_ = nullptr;
+        }
         return rest;
     }
 
@@ -938,6 +961,9 @@ class BlockPlacement {
             levels_[depth] = Level{};
     }
 
+    // While the conditions an access path enforces are dropped: the OR chain of the IN list whose values drive
+    // the index scan, without an approximate bound (its rows are exactly those the list holds), else null.
+    const CVExprNode* drivingList_ = nullptr;
     CVStatementCompiler* compiler_;
     CVStatement* st_;
     CVSelectSource* block_;

@@ -237,6 +237,7 @@ TEST_F(DifferentialTest, MinMaxInListsAndOrsByIndexesAgreeWithSqlite) {
         "SELECT id FROM m WHERE v IN (" + longList + ")",
         "SELECT id FROM m WHERE k IN (" + longList + ") AND v IN (3, 4, 5)",
         "SELECT id FROM m WHERE w IN (" + longList + ", NULL)",
+        "SELECT id FROM m WHERE k IN (1, 2) OR k IN (2, 7)", "SELECT id FROM m WHERE k IN (1, 2) AND k IN (2, 7)",
         "SELECT id FROM m WHERE k = 3 OR w = 5",
         "SELECT id FROM m WHERE k = 3 OR k = 3",
         "SELECT id FROM m WHERE k = 3 OR w = 5 OR s = 'ab'",

@@ -261,9 +261,12 @@ TEST_F(PlannerTest, SingleTableRangesAndIndexChoice) {
          "filter{t.x>5}[index-scan(t,t_x){prefix 0, low excl; low t.x>3; high -}]"},
         {"SELECT id FROM t WHERE x = 1 OR x = 2",
          "filter{(t.x=1 OR t.x=2)}[index-scan(t,t_x){prefix 0; low t.x>=1; high t.x<=2}]"},
-        // An IN list seeks each of its values (put in turn into the bounds' value node); the list stays tested.
-        {"SELECT id FROM t WHERE x IN (1, 4)",
-         "filter{(t.x=1 OR t.x=4)}[index-scan(t,t_x){prefix 1, in 1|4; low t.x=0; high t.x=0}]"},
+        // An IN list seeks each of its values (put in turn into the bounds' value node), which finds exactly its
+        // rows: the list is not tested again. Beside a range of its column, the range is tested.
+        {"SELECT id FROM t WHERE x IN (1, 4)", "index-scan(t,t_x){prefix 1, in 1|4; low t.x=0; high t.x=0}"},
+        {"SELECT id FROM t WHERE x IN (1, 4, 9) AND x > 2",
+         "filter{t.x>2}[index-scan(t,t_x){prefix 1, in 1|4|9; low t.x=0; high t.x=0}]"},
+        {"SELECT id FROM t WHERE x IN (1, 4) OR y = 2", "filter{((t.x=1 OR t.x=4) OR t.y=2)}[scan(t)]"},
         {"SELECT id FROM t WHERE x = 1 OR y = 2", "filter{(t.x=1 OR t.y=2)}[scan(t)]"},
         // The enforced range implies the OR, which is dropped with the conjunct itself.
         {"SELECT id FROM t WHERE x > 2 AND (x > 2 OR y = 1)",
