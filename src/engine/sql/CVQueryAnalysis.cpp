@@ -911,11 +911,12 @@ class BlockPlanner {
         if (st_->targetScan != nullptr && st_->kind != kCVStmtQuery &&
             (st_->targetScan == scan || tableOf(st_->targetScan) == nullptr || tableOf(st_->targetScan) == table))
             return nullptr;
-        // The columns the conjuncts set equal to a constant or a parameter; any other conjunct must compare the
-        // argument's column itself.
-        const auto value = [](CVExprNode* n) {
+        // The columns the conjuncts set equal to a constant, a parameter or an enclosing block's column (which
+        // stands still while this block runs); any other conjunct must compare the argument's column itself.
+        const auto value = [scan](CVExprNode* n) {
             n = n != nullptr ? n->Underlying() : nullptr;
-            return n != nullptr && (n->kind == kCVNodeConstant || n->kind == kCVNodeHostVariable);
+            return n != nullptr && (n->kind == kCVNodeConstant || n->kind == kCVNodeHostVariable ||
+                                    (n->kind == kCVNodeColumnRef && static_cast<CVColumnRef*>(n)->source != scan));
         };
         std::vector<uint16_t> equal;
         for (CVExprNode* n : conjuncts) {

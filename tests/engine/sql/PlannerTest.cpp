@@ -56,6 +56,8 @@ CVTableDescriptor* tableOf(const CVRowSource* r) {
     return cvLookupTable(cvCurrentDatabase(), t->tableNumber);
 }
 
+std::string plan(CVStatement* st, CVRowSource* r);
+
 // Conditions in a compact form: columns as table.column, integer and text constants, comparisons, AND, OR,
 // NOT, IS NULL, LIKE; anything else as "?".
 std::string expr(CVStatement* st, CVExprNode* n) {
@@ -110,6 +112,13 @@ std::string expr(CVStatement* st, CVExprNode* n) {
         }
         case kCVNodeAlias:
             return expr(st, static_cast<CVAlias*>(n)->target);
+        case kCVNodeSubqueryColumn: {
+            // A scalar sub-query shows its own plan.
+            auto* c = static_cast<CVSubqueryColumn*>(n);
+            if (c->scalar && c->block != nullptr)
+                return "(" + plan(st, c->block) + ")";
+            return "?";
+        }
         default:
             return "?";
     }
@@ -389,6 +398,10 @@ TEST_F(PlannerTest, LoneMinOrMaxIsReadFromAnIndexEnd) {
         {"SELECT MAX(b) FROM t WHERE 6 = a AND b < 3",
          "group-single[index-scan(t,t_ab){prefix 1, low excl, high excl, desc; low t.a=6 AND t.b<3; high t.a=6 AND NOT "
          "t.b IS NULL}]"},
+        // An enclosing block's column stands still while the sub-query runs: an equality with it bounds the walk.
+        {"SELECT rid FROM s WHERE v = (SELECT MAX(b) FROM t WHERE t.a = s.k)",
+         "filter{s.v=(sub-query[group-single[index-scan(t,t_ab){prefix 1, high excl, desc; low t.a=s.k; high t.a=s.k "
+         "AND NOT t.b IS NULL}]])}[scan(s)]"},
         {"SELECT MIN(b) FROM t WHERE a = 9",
          "group-single[index-scan(t,t_ab){prefix 1, low excl; low t.a=9 AND NOT t.b IS NULL; high t.a=9}]"},
         {"SELECT MAX(b) FROM t WHERE a = 100",
