@@ -253,6 +253,13 @@ TEST_F(DifferentialTest, MinMaxInListsAndOrsByIndexesAgreeWithSqlite) {
     };
     for (const std::string& q : queries)
         Same(q);
+    // Lists probed as a set in changes and over expressions and texts.
+    Both("UPDATE m SET w = w + 100 WHERE v IN (1, 3, 5, 7, 9, 11, NULL)");
+    Both("DELETE FROM m WHERE s IN ('zz', 'c', 'x', 'y', 'q', 'r')");
+    for (const char* q : {"SELECT id, w FROM m", "SELECT id FROM m WHERE k + 1 IN (1, 2, 3, 4, 5, 6, 7)",
+                          "SELECT id FROM m WHERE s NOT IN ('a', 'b', 'ab', 'abc', 'cd', 'ba')",
+                          "SELECT id FROM m WHERE s IN ('a', 'b', 'ab', 'abc', 'cd', 'ba', NULL)"})
+        Same(q);
 }
 
 }  // namespace
