@@ -20,6 +20,7 @@
 // The state lives on the stack in fixed arrays (64 levels, 64 available operators); the new nodes and
 // filters come from the statement's pool.
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <utility>
 #include <vector>
@@ -416,6 +417,24 @@ class BlockPlacement {
         return notNull;
     }
 
+    // column >= the least value of its integer type (SMALLINT, INTEGER, BIGINT), or null for another type.
+    CVExprNode* LeastIntegerBound(CVTableSourceBase* table, const CVTableDescriptor* descriptor, uint16_t column) {
+        const CVColumnDescriptor& c = descriptor->columns[column];
+        const auto type = static_cast<uint8_t>(c.DataType());
+        CVConstant* least = nullptr;
+        if (type == kCVSmallint) {
+            const int16_t v = INT16_MIN;
+            least = CVConstant::Create(st_, 0, type, c.size, &v, sizeof v);
+        } else if (type == kCVInteger) {
+            const int32_t v = INT32_MIN;
+            least = CVConstant::Create(st_, 0, type, c.size, &v, sizeof v);
+        } else if (type == kCVBigint) {
+            const int64_t v = INT64_MIN;
+            least = CVConstant::Create(st_, 0, type, c.size, &v, sizeof v);
+        }
+        return least != nullptr ? KeyComparison(table, descriptor, column, least, kCVOpGreaterEqual) : nullptr;
+    }
+
     // cvRangeConditions: the conditions that enforce the ranges the index does not use.
     CVExprNode* RangeConditions(CVTableSourceBase* table, const CVTableDescriptor* descriptor, const CVRangeSet& set,
                                 const bool* used) {
@@ -681,13 +700,17 @@ class BlockPlacement {
                 // passes over, are not walked (they sort first in an ascending column, last in a descending one).
                 const bool nullable = column < table->ColumnCount() && table->columns[column].Nullable();
                 if ((scan->accessFlags & kCVAccessFirstValue) && k + 1 == scan->orderedKeyColumns && nullable) {
-                    CVExprNode* guard = NotNullGuard(scan, table, column, uint16_t{0});
+                    // An integer column is not NULL where it is at least its type's least value: a bound whose
+                    // seek the entries' key prefixes decide, where a NULL's does not.
+                    CVExprNode* least = LeastIntegerBound(scan, table, column);
+                    CVExprNode* guard = least != nullptr ? least : NotNullGuard(scan, table, column, uint16_t{0});
+                    const bool exclusive = least == nullptr;
                     if (index.KeyDescending(k)) {
                         highList = guard;
-                        highExclusive = true;
+                        highExclusive = exclusive;
                     } else {
                         lowList = guard;
-                        lowExclusive = true;
+                        lowExclusive = exclusive;
                     }
                 }
                 break;

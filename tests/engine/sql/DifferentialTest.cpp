@@ -197,6 +197,8 @@ TEST_F(DifferentialTest, MinMaxInListsAndOrsByIndexesAgreeWithSqlite) {
     // A key whose values are all NULL.
     for (int i = 301; i <= 305; ++i)
         Both("INSERT INTO m VALUES (" + std::to_string(i) + ", 50, NULL, NULL, NULL)");
+    // The least INTEGER, where a walk past the NULL keys starts.
+    Both("INSERT INTO m VALUES (306, 50, -2147483648, -2147483648, 'a')");
     std::string longList;
     for (int i = 0; i < 120; ++i)
         longList += (i == 0 ? "" : ", ") + std::to_string((i * 37) % 160 - 10);

@@ -383,33 +383,38 @@ TEST_F(PlannerTest, LoneMinOrMaxIsReadFromAnIndexEnd) {
         // The key read forward for MIN, backward for MAX.
         {"SELECT MAX(rid) FROM t", "group-single[index-scan(t,primary){prefix 0, desc; low -; high -}]"},
         {"SELECT MIN(rid) FROM t", "group-single[index-scan(t,primary){prefix 0; low -; high -}]"},
-        // A nullable column: the walk starts past its NULL keys, or stops before them.
-        {"SELECT MIN(x) FROM t", "group-single[index-scan(t,t_x){prefix 0, low excl; low NOT t.x IS NULL; high -}]"},
-        {"SELECT MAX(x) FROM t",
-         "group-single[index-scan(t,t_x){prefix 0, high excl, desc; low -; high NOT t.x IS NULL}]"},
+        // A nullable integer column: the walk starts at its type's least value, past its NULL keys, or stops there.
+        {"SELECT MIN(x) FROM t", "group-single[index-scan(t,t_x){prefix 0; low t.x>=-2147483648; high -}]"},
+        {"SELECT MAX(x) FROM t", "group-single[index-scan(t,t_x){prefix 0, desc; low -; high t.x>=-2147483648}]"},
+        // Past the NULL keys of a column of another type: a NULL test bounds the walk.
+        {"SELECT MIN(name) FROM t",
+         "group-single[index-scan(t,t_name){prefix 0, low excl; low NOT t.name IS NULL; high -}]"},
+        {"SELECT MAX(d) FROM t",
+         "group-single[index-scan(t,t_d){prefix 0, high excl, desc; low -; high NOT t.d IS NULL}]"},
+        // A range of the column itself bounds the walk too.
         {"SELECT MIN(x) FROM t WHERE x > 3", "group-single[index-scan(t,t_x){prefix 0, low excl; low t.x>3; high -}]"},
         {"SELECT MAX(x) FROM t WHERE x < 3",
          "group-single[index-scan(t,t_x){prefix 0, low excl, high excl, desc; low t.x<3; high NOT t.x IS NULL}]"},
         // Equalities of the key columns before it bound the walk.
         {"SELECT MIN(b) FROM t WHERE a = 6",
-         "group-single[index-scan(t,t_ab){prefix 1, low excl; low t.a=6 AND NOT t.b IS NULL; high t.a=6}]"},
+         "group-single[index-scan(t,t_ab){prefix 1; low t.a=6 AND t.b>=-2147483648; high t.a=6}]"},
         {"SELECT MAX(b) FROM t WHERE a = 6",
-         "group-single[index-scan(t,t_ab){prefix 1, high excl, desc; low t.a=6; high t.a=6 AND NOT t.b IS NULL}]"},
+         "group-single[index-scan(t,t_ab){prefix 1, desc; low t.a=6; high t.a=6 AND t.b>=-2147483648}]"},
         {"SELECT MAX(b) FROM t WHERE 6 = a AND b < 3",
          "group-single[index-scan(t,t_ab){prefix 1, low excl, high excl, desc; low t.a=6 AND t.b<3; high t.a=6 AND NOT "
          "t.b IS NULL}]"},
         // An enclosing block's column stands still while the sub-query runs: an equality with it bounds the walk.
         {"SELECT rid FROM s WHERE v = (SELECT MAX(b) FROM t WHERE t.a = s.k)",
-         "filter{s.v=(sub-query[group-single[index-scan(t,t_ab){prefix 1, high excl, desc; low t.a=s.k; high t.a=s.k "
-         "AND NOT t.b IS NULL}]])}[scan(s)]"},
+         "filter{s.v=(sub-query[group-single[index-scan(t,t_ab){prefix 1, desc; low t.a=s.k; high t.a=s.k AND "
+         "t.b>=-2147483648}]])}[scan(s)]"},
+        // Only NULLs, or no row, under the equality: NULL.
         {"SELECT MIN(b) FROM t WHERE a = 9",
-         "group-single[index-scan(t,t_ab){prefix 1, low excl; low t.a=9 AND NOT t.b IS NULL; high t.a=9}]"},
+         "group-single[index-scan(t,t_ab){prefix 1; low t.a=9 AND t.b>=-2147483648; high t.a=9}]"},
         {"SELECT MAX(b) FROM t WHERE a = 100",
-         "group-single[index-scan(t,t_ab){prefix 1, high excl, desc; low t.a=100; high t.a=100 AND NOT t.b IS NULL}]"},
+         "group-single[index-scan(t,t_ab){prefix 1, desc; low t.a=100; high t.a=100 AND t.b>=-2147483648}]"},
         // A descending key column is read the other way.
-        {"SELECT MIN(v) FROM s",
-         "group-single[index-scan(s,s_v){prefix 0, low excl, desc; low NOT s.v IS NULL; high -}]"},
-        {"SELECT MAX(v) FROM s", "group-single[index-scan(s,s_v){prefix 0, high excl; low -; high NOT s.v IS NULL}]"},
+        {"SELECT MIN(v) FROM s", "group-single[index-scan(s,s_v){prefix 0, desc; low s.v>=-2147483648; high -}]"},
+        {"SELECT MAX(v) FROM s", "group-single[index-scan(s,s_v){prefix 0; low -; high s.v>=-2147483648}]"},
         {"SELECT MIN(v) FROM s WHERE v > 15",
          "group-single[index-scan(s,s_v){prefix 0, low excl, desc; low s.v>15; high -}]"},
         // No equality before the column, a condition on another column, other aggregates, groups, DISTINCT.
