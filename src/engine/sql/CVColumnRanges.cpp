@@ -507,8 +507,8 @@ void dropSeconds(CVColumnRange* r) {
 }
 
 // The most values, and bytes of them, of an IN list that drives an index scan (each cursor keeps them all).
-constexpr uint16_t kInListMostValues = 1024;
-constexpr size_t kInListMostBytes = size_t{64} << 10;
+constexpr uint16_t kInListMostValues = 32767;
+constexpr size_t kInListMostBytes = size_t{4} << 20;
 
 // Whether an index's order of the type is the order the scan sorts an IN list's values in (and finds
 // their repeats by): the stored values' comparison, as the index keys are compared.
@@ -581,6 +581,7 @@ void inListRange(CVAvailability* a, CVRangeSet* set, CVExprNode* chain) {
     if (approximate)
         r.flags |= kCVRangeApproximate;
     r.inList = values;
+    r.inListChain = chain;
     set->count = 1;
 }
 
@@ -638,10 +639,25 @@ void cvRangesFromCondition(CVAvailability* availability, CVRangeSet* set, CVExpr
                 cvRangesOr(set, availability->compiler, &other);
             break;
         }
-        case 45:  // IN list rewritten into an OR chain of equalities
-            cvRangesFromCondition(availability, set, op->second);
+        case 45: {  // IN list rewritten into an OR chain of equalities, walked link by link
+            CVExprNode* n = op->second;
+            bool first = true;
+            while (n != nullptr) {
+                CVExprNode* equality = n;
+                n = nullptr;
+                if (equality->kind == kCVNodeOperator && equality->op == kCVOpOr) {
+                    n = static_cast<CVOperator*>(equality)->second;
+                    equality = static_cast<CVOperator*>(equality)->first;
+                }
+                CVRangeSet one;
+                cvRangesFromCondition(availability, first ? set : &one, equality);
+                if (!first)
+                    cvRangesOr(set, availability->compiler, &one);
+                first = false;
+            }
             inListRange(availability, set, op->second);
             break;
+        }
         case kCVOpGreater:
         case kCVOpLess:
         case kCVOpGreaterEqual:

@@ -50,6 +50,7 @@ struct CVColumnRange {
     CVExprNode* upper2 = nullptr;
     CVSubqueryPredicate* inSet = nullptr;  // with kCVRangeInSet: the sub-query's values
     CVListItem* inList = nullptr;          // with kCVRangeInSet: the IN list's values, each of the bound's type
+    const CVExprNode* inListChain = nullptr;  // and the OR chain of equalities they come from
     uint16_t column = 0;                   // column number in the target's table
     uint8_t flags = 0;
 

@@ -20,6 +20,7 @@
 // The state lives on the stack in fixed arrays (64 levels, 64 available operators); the new nodes and
 // filters come from the statement's pool.
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <utility>
 #include <vector>
@@ -286,8 +287,17 @@ class BlockPlacement {
             const int a = ConjunctRank(op->first, nesting), b = ConjunctRank(op->second, nesting);
             return a >= 0 && b >= 0 ? std::max({2, a, b}) : -1;
         }
-        if (op->op == 45)  // a rewritten IN list: its OR chain
-            return plain(op->first) && ConjunctRank(op->second, nesting) >= 0 ? 2 : -1;
+        if (op->op == 45) {  // a rewritten IN list: its OR chain, walked link by link
+            if (!plain(op->first))
+                return -1;
+            for (CVExprNode* link = op->second; link != nullptr;) {
+                const bool more = isOperator(link, kCVOpOr);
+                if (ConjunctRank(more ? static_cast<CVOperator*>(link)->first : link, nesting) < 0)
+                    return -1;
+                link = more ? static_cast<CVOperator*>(link)->second : nullptr;
+            }
+            return 2;
+        }
         return -1;
     }
 
@@ -407,6 +417,24 @@ class BlockPlacement {
         return notNull;
     }
 
+    // column >= the least value of its integer type (SMALLINT, INTEGER, BIGINT), or null for another type.
+    CVExprNode* LeastIntegerBound(CVTableSourceBase* table, const CVTableDescriptor* descriptor, uint16_t column) {
+        const CVColumnDescriptor& c = descriptor->columns[column];
+        const auto type = static_cast<uint8_t>(c.DataType());
+        CVConstant* least = nullptr;
+        if (type == kCVSmallint) {
+            const int16_t v = INT16_MIN;
+            least = CVConstant::Create(st_, 0, type, c.size, &v, sizeof v);
+        } else if (type == kCVInteger) {
+            const int32_t v = INT32_MIN;
+            least = CVConstant::Create(st_, 0, type, c.size, &v, sizeof v);
+        } else if (type == kCVBigint) {
+            const int64_t v = INT64_MIN;
+            least = CVConstant::Create(st_, 0, type, c.size, &v, sizeof v);
+        }
+        return least != nullptr ? KeyComparison(table, descriptor, column, least, kCVOpGreaterEqual) : nullptr;
+    }
+
     // cvRangeConditions: the conditions that enforce the ranges the index does not use.
     CVExprNode* RangeConditions(CVTableSourceBase* table, const CVTableDescriptor* descriptor, const CVRangeSet& set,
                                 const bool* used) {
@@ -456,7 +484,18 @@ class BlockPlacement {
             case kCVOpOr:
                 return Implied(a, set, op->first) || Implied(a, set, op->second);
             case 45:
-                return Implied(a, set, op->second);
+                // The list whose values drive the scan seeks exactly its rows (the placement's drivingList_).
+                if (drivingList_ != nullptr && op->second == drivingList_)
+                    return true;
+                // Else one of its equalities, the chain walked link by link.
+                for (CVExprNode* link = op->second; link != nullptr;) {
+                    if (!isOperator(link, kCVOpOr))
+                        return Implied(a, set, link);
+                    if (Implied(a, set, static_cast<CVOperator*>(link)->first))
+                        return true;
+                    link = static_cast<CVOperator*>(link)->second;
+                }
+                return false;
             case kCVOpGreater:
             case kCVOpLess:
             case kCVOpGreaterEqual:
@@ -564,7 +603,11 @@ class BlockPlacement {
             cvRangesFromCondition(&a, &one, level.condition);
             cvRangesAnd(&ranges, compiler_, &one);
         });
-        if (ranges.count == 0)
+        // A lone MIN or MAX read from its index's end is bound to that index, with conditions or without.
+        const bool firstValue = (scan->accessFlags & kCVAccessFirstValue) != 0 &&
+                                (scan->accessFlags & kCVAccessKeepIndexOrder) != 0 &&
+                                scan->indexNumber < table->IndexCount();
+        if (ranges.count == 0 && !firstValue)
             return nullptr;
 
         // Score: the leading key columns with a range, while every counted column has a lower bound or every
@@ -606,6 +649,8 @@ class BlockPlacement {
                 }
             }
         }
+        if (best == kNoIndex && firstValue)
+            best = scan->indexNumber;
         if (best == kNoIndex)
             return nullptr;
         return BuildAccess(scan, table, best, ranges, depth, &a);
@@ -650,8 +695,26 @@ class BlockPlacement {
                 }
                 break;
             }
-            if (!cvRangeFind(&ranges, column, false, &at))
+            if (!cvRangeFind(&ranges, column, false, &at)) {
+                // The argument of a lone MIN or MAX read from this index: its NULL keys, which the aggregate
+                // passes over, are not walked (they sort first in an ascending column, last in a descending one).
+                const bool nullable = column < table->ColumnCount() && table->columns[column].Nullable();
+                if ((scan->accessFlags & kCVAccessFirstValue) && k + 1 == scan->orderedKeyColumns && nullable) {
+                    // An integer column is not NULL where it is at least its type's least value: a bound whose
+                    // seek the entries' key prefixes decide, where a NULL's does not.
+                    CVExprNode* least = LeastIntegerBound(scan, table, column);
+                    CVExprNode* guard = least != nullptr ? least : NotNullGuard(scan, table, column, uint16_t{0});
+                    const bool exclusive = least == nullptr;
+                    if (index.KeyDescending(k)) {
+                        highList = guard;
+                        highExclusive = exclusive;
+                    } else {
+                        lowList = guard;
+                        lowExclusive = exclusive;
+                    }
+                }
                 break;
+            }
             const CVColumnRange& r = ranges.entries[at];
             // A walk that a bound not fitting its column may widen to the whole index is not driven by a value
             // set as well (each value would walk it again).
@@ -747,8 +810,11 @@ class BlockPlacement {
         // With a bound that may not fit, the seek may find more rows than the ranges hold (or the whole
         // index): every condition then stays.
         CVExprNode* rest = RangeConditions(scan, table, ranges, used);
-        if (!approximate)
+        if (!approximate) {
+            drivingList_ = inSet != nullptr && inSet->inList != nullptr ? inSet->inListChain : nullptr;
             ForEachApplicableLevel(depth, [&](Level& level) { DropImplied(a, ranges, &level.condition); });
+            drivingList_ = nullptr;
+        }
         return rest;
     }
 
@@ -918,6 +984,9 @@ class BlockPlacement {
             levels_[depth] = Level{};
     }
 
+    // While the conditions an access path enforces are dropped: the OR chain of the IN list whose values drive
+    // the index scan, without an approximate bound (its rows are exactly those the list holds), else null.
+    const CVExprNode* drivingList_ = nullptr;
     CVStatementCompiler* compiler_;
     CVStatement* st_;
     CVSelectSource* block_;

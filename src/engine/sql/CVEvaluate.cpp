@@ -19,6 +19,7 @@
 #include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueErrors.h"
 #include "engine/core/values/CVValueOptions.h"
+#include "engine/sql/CVCompileError.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVLongBytes.h"
 #include "engine/sql/CVOperatorTyping.h"
@@ -277,6 +278,14 @@ bool integerOrder(uint8_t type, const uint8_t* a, const uint8_t* b, int* order) 
         default:
             return false;
     }
+}
+
+// The order two values of the type have in a comparison (what compare below works out).
+int storedOrder(uint8_t type, const uint8_t* a, const uint8_t* b) {
+    int c = 0;
+    if (!integerOrder(type, a, b, &c))
+        c = cvCompareStoredValues(type, a, b);
+    return c;
 }
 
 bool compare(CVEvalFrame* f) {
@@ -675,6 +684,89 @@ bool computeNode(CVStatement* statement, CVExprNode* node) {
     return computeNode(statement, leaf);
 }
 
+// The types whose stored values compare in one total order, as the index keys do.
+bool inListSetType(unsigned type) {
+    switch (type & kCVTypeMask) {
+        case kCVTinyint:
+        case kCVSmallint:
+        case kCVInteger:
+        case kCVBigint:
+        case kCVNumeric:
+        case kCVVarchar:
+        case kCVDate:
+        case kCVTime:
+        case kCVTimestampType:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Reads the list's values into the set for this opening; false with an error pending, or (none pending) when
+// the values cannot be read now.
+bool readInListSet(CVStatement* statement, const CVOperator* inList, CVInListSet* set) {
+    if (set->parameters && statement->openings == 0)
+        return false;
+    if (set->opening != 0 && (!set->parameters || set->opening == statement->openings))
+        return true;
+    const uint8_t type = inList->first->type;
+    uint32_t n = 0;
+    set->anyNull = false;
+    for (uint32_t i = 0; i < set->count; ++i) {
+        CVExprNode* v = set->values[i];
+        if (!cvExprTreeVisit(statement, v))
+            return false;
+        if (v->flags & kCVNodeNull) {
+            set->anyNull = true;
+            continue;
+        }
+        set->sorted[n++] = v->ValueAddress(statement);
+    }
+    const uint8_t before = cvCurrent().errorCount;
+    std::sort(set->sorted, set->sorted + n,
+              [type](const uint8_t* a, const uint8_t* b) { return storedOrder(type, a, b) < 0; });
+    const uint8_t** end = std::unique(set->sorted, set->sorted + n, [type](const uint8_t* a, const uint8_t* b) {
+        return storedOrder(type, a, b) == 0;
+    });
+    if (cvCurrent().errorCount != before || errorPending())
+        return false;
+    set->distinct = static_cast<uint32_t>(end - set->sorted);
+    set->opening = statement->openings != 0 ? statement->openings : 1;
+    return true;
+}
+
+bool computeTree(CVStatement* statement, CVExprNode* node, uint8_t** address, bool* known, int depth);
+
+// x IN (...) by its set: x computed, then looked up among the values. 1 done, 0 when the OR chain must decide
+// (the values cannot be read now), -1 with an error pending.
+int probeInList(CVStatement* statement, CVOperator* node, int depth) {
+    CVInListSet* set = node->inListSet;
+    if (!readInListSet(statement, node, set))
+        return errorPending() ? -1 : 0;
+    CVExprNode* x = node->first;
+    uint8_t* value = nullptr;
+    bool known = false;
+    if (!computeTree(statement, x, &value, &known, depth + 1))
+        return -1;
+    if (!known)
+        value = x->ValueAddress(statement);
+    int truth = 0;
+    if (x->flags & kCVNodeNull) {
+        truth = set->count == 0 ? -1 : 0;
+    } else {
+        const uint8_t type = x->type;
+        const uint8_t** end = set->sorted + set->distinct;
+        const uint8_t** at = std::lower_bound(set->sorted, end, value, [type](const uint8_t* a, const uint8_t* b) {
+            return storedOrder(type, a, b) < 0;
+        });
+        if (errorPending())
+            return -1;
+        truth = at != end && storedOrder(type, *at, value) == 0 ? 1 : (set->anyNull ? 0 : -1);
+    }
+    setTruth(node, truth);
+    return 1;
+}
+
 // The nodes below this depth are computed by the walk, which needs no stack: the recursion's frames stay
 // small on any thread, and expressions of written SQL are far shallower.
 constexpr int kRecursionDepth = 48;
@@ -724,6 +816,13 @@ bool computeTree(CVStatement* statement, CVExprNode* node, uint8_t** address, bo
         }
         return computeNode(statement, node);
     }
+    if (op->inListSet != nullptr) {
+        if (const int probed = probeInList(statement, op, depth); probed != 0) {
+            *address = op->CVOperator::ValueAddress(statement);
+            *known = true;
+            return probed > 0;
+        }
+    }
     CVEvalFrame frame{statement, op, op->CVOperator::ValueAddress(statement), nullptr, nullptr};
     bool leftKnown = false;
     bool rightKnown = false;
@@ -759,6 +858,54 @@ bool computeTree(CVStatement* statement, CVExprNode* node, uint8_t** address, bo
 }
 
 }  // namespace
+
+CVInListSet* cvMakeInListSet(CVStatement* statement, const CVOperator* inList) {
+    // Shorter lists are decided by their first equalities about as fast.
+    constexpr uint32_t kSmallestSet = 6;
+    const CVExprNode* x = inList->first;
+    if (x == nullptr || inList->second == nullptr || !inListSetType(x->type))
+        return nullptr;
+    uint32_t count = 0;
+    bool parameters = false;
+    for (const CVExprNode* n = inList->second; n != nullptr; ++count) {
+        const CVExprNode* equality = n;
+        n = nullptr;
+        if (equality->kind == kCVNodeOperator && equality->op == kCVOpOr) {
+            n = static_cast<const CVOperator*>(equality)->second;
+            equality = static_cast<const CVOperator*>(equality)->first;
+        }
+        if (equality == nullptr || equality->kind != kCVNodeOperator || equality->op != kCVOpEqual)
+            return nullptr;
+        const auto* cmp = static_cast<const CVOperator*>(equality);
+        const CVExprNode* left = cmp->first;
+        const CVExprNode* v = cmp->second;
+        // x itself on the left (its copy or an alias of it, not a conversion), a value of x's type on the right.
+        if (cmp->runOpcode != kCVRunCompare || left == nullptr || v == nullptr || left->type != x->type ||
+            (left->kind != kCVNodeColumnRef && left->kind != kCVNodeAlias && left->kind != kCVNodeConstant) ||
+            (v->kind != kCVNodeConstant && v->kind != kCVNodeHostVariable) ||
+            (v->type & kCVTypeMask) != (x->type & kCVTypeMask))
+            return nullptr;
+        parameters = parameters || v->kind == kCVNodeHostVariable;
+    }
+    if (count < kSmallestSet)
+        return nullptr;
+    auto* set = cvStatementNew<CVInListSet>(statement);
+    set->values = static_cast<CVExprNode**>(cvStatementAlloc(statement, count * sizeof(CVExprNode*)));
+    set->sorted = static_cast<const uint8_t**>(cvStatementAlloc(statement, count * sizeof(const uint8_t*)));
+    set->count = count;
+    set->parameters = parameters;
+    uint32_t i = 0;
+    for (CVExprNode* n = inList->second; n != nullptr; ++i) {
+        CVExprNode* equality = n;
+        n = nullptr;
+        if (equality->kind == kCVNodeOperator && equality->op == kCVOpOr) {
+            n = static_cast<CVOperator*>(equality)->second;
+            equality = static_cast<CVOperator*>(equality)->first;
+        }
+        set->values[i] = static_cast<CVOperator*>(equality)->second;
+    }
+    return set;
+}
 
 bool cvExprTreeVisit(CVStatement* statement, CVExprNode* tree) {
     if (tree == nullptr)

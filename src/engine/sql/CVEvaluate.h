@@ -24,6 +24,24 @@ struct CVEvalFrame {
     uint8_t* right = nullptr;  // null for unary nodes
 };
 
+// The values of an IN list (x IN (v1, v2, ...), typed into x = v1 OR x = v2 ...) where every equality compares
+// x itself, in its own type, with a constant or a parameter: sorted without repeats and probed by binary search,
+// so that a row costs a logarithm of the list rather than the list. The values are read again in each opening
+// of the statement's cursor (its parameters may be bound anew); a list with parameters in a statement without
+// openings is evaluated as its chain. Lives in the statement's pool; owns nothing.
+struct CVInListSet {
+    CVExprNode** values = nullptr;     // the equalities' values, in the written order
+    const uint8_t** sorted = nullptr;  // the addresses of those not NULL, in order, without repeats
+    uint32_t count = 0;                // values
+    uint32_t distinct = 0;             // entries of sorted
+    uint32_t opening = 0;              // the statement's opening the set was read in; 0 not read
+    bool anyNull = false;              // a value is NULL: a value found in no entry compares as UNKNOWN
+    bool parameters = false;           // a value is a parameter
+};
+// The set for the IN list operator (the typing's kCVOpInList over its OR chain) when its chain has that form
+// and enough values to gain by it; else null.
+CVInListSet* cvMakeInListSet(CVStatement* statement, const CVOperator* inList);
+
 // Evaluates the tree for the current row (children before parents); false when a node failed, with the
 // error pending. The tree's links are restored in every case.
 bool cvExprTreeVisit(CVStatement* statement, CVExprNode* tree);

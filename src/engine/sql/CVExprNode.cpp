@@ -122,6 +122,9 @@ CVExprNode* CVOperator::Clone(CVStatement* statement) const {
     copy->resultOffset = 0;
     copy->first = cloneOrNull(statement, first);
     copy->second = cloneOrNull(statement, second);
+    // The copy's set holds the copy's own values.
+    if (inListSet != nullptr)
+        copy->inListSet = cvMakeInListSet(statement, copy);
     return copy;
 }
 

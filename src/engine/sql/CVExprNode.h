@@ -20,6 +20,7 @@ struct CVTableDescriptor;
 class CVRowSource;
 class CVSelectSource;
 class CVLikeMatcher;
+struct CVInListSet;
 
 enum CVNodeKind : uint8_t {
     kCVNodeName = 0,
@@ -282,6 +283,9 @@ class CVOperator : public CVExprNode {
     // LIKE with a constant pattern: the pattern compiled when the statement is laid out (in its pool). With a
     // parameter: a matcher of the statement's that compiles each value the parameter is bound to when first met.
     CVLikeMatcher* likeMatcher = nullptr;
+    // An IN list of constants and parameters compared in the tested value's own type: the set its values are
+    // probed in, once a row (cvMakeInListSet); null where the list's OR chain is evaluated.
+    CVInListSet* inListSet = nullptr;
     CVOperator(uint8_t opCode, CVExprNode* a, CVExprNode* b, uint16_t pos)
         : CVExprNode(kCVNodeOperator, opCode, pos), first(a), second(b) {}
     CVOperator(const CVOperator&) = default;

@@ -138,6 +138,8 @@ int CVGroupSingleSource::Fetch(CVCursor* cursor, int direction) {
                 g.SetState(kCVFetchError);
                 return r == kCVOnRow ? kCVFetchError : r;
             }
+            if (firstValue != nullptr && !(firstValue->flags & kCVNodeNull))
+                break;
         }
         if (!totalsFit(cvStatementOf(cursor), this)) {
             g.SetState(kCVFetchError);

@@ -10,6 +10,7 @@
 #include "engine/core/values/CVValueErrors.h"
 #include "engine/core/values/CVValueOptions.h"
 #include "engine/sql/CVCompiler.h"
+#include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVFunctionTable.h"
 #include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVRowSource.h"
@@ -499,6 +500,7 @@ void rewriteInList(CVCompiler* compiler, CVOperator* node) {
     node->type = chain->type;
     node->length = chain->length;
     node->runOpcode = kCVRunInList;
+    node->inListSet = cvMakeInListSet(st, node);
 }
 
 // With c on the right: does "F cmp c" ask whether F is true?

@@ -550,8 +550,8 @@ int textColumnInList(CVStatement* statement, CVExprNode* node) {
     if (node->kind != kCVNodeOperator || node->op != kCVOpInList)
         return 0;
     auto* op = static_cast<CVOperator*>(node);
-    if (op->runOpcode != kCVRunInList || op->first == nullptr || op->first->kind != kCVNodeColumnRef ||
-        (op->first->type & kCVTypeMask) != kCVVarchar || op->second == nullptr ||
+    if (op->runOpcode != kCVRunInList || op->inListSet != nullptr || op->first == nullptr ||
+        op->first->kind != kCVNodeColumnRef || (op->first->type & kCVTypeMask) != kCVVarchar || op->second == nullptr ||
         !cvIsRowColumn(statement, op->first))
         return 0;
     // The column's text, read once for every element.

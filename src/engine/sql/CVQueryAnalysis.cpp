@@ -38,6 +38,7 @@
 #include "engine/sql/CVDml.h"
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprLinks.h"
+#include "engine/sql/CVFunctionTable.h"
 #include "engine/sql/CVKeyedJoin.h"
 #include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVParser.h"
@@ -295,8 +296,12 @@ class BlockPlanner {
                 distinct = false;
                 b_->selectFlags &= static_cast<uint16_t>(~kCVSelectDistinct);
             }
-            if (!CountStar() && !PlanGrouping(position))
+            const bool counted = CountStar();
+            CVExprNode* firstValue = counted ? nullptr : MinMaxByIndex();
+            if (!counted && !PlanGrouping(position))
                 return;
+            if (firstValue != nullptr && cvRowSourceKind(b_->input->kind) == kCVRsGroupSingle)
+                static_cast<CVGroupSingleSource*>(b_->input)->firstValue = firstValue;
             // One row of aggregates is in every order.
             if (b_->groupBy == nullptr && groupedBlockRows_ == 1)
                 b_->orderBy = nullptr;
@@ -855,6 +860,107 @@ class BlockPlanner {
         }
         b_->input = group;
         b_->selectFlags &= static_cast<uint16_t>(~kCVSelectDistinct);
+    }
+
+    // SELECT MIN(c) or MAX(c) alone over one table whose conditions are equalities of the key columns of an
+    // index before c (with constants or parameters) and comparisons of c: the table is read in the order of
+    // that index from the end where the answer lies, past c's NULL keys, and the grouping stops at the first
+    // value (kCVAccessFirstValue). Returns the call's argument, which the grouping watches; null when the
+    // query is not of that form.
+    CVExprNode* MinMaxByIndex() {
+        if (b_->groupBy != nullptr || b_->having != nullptr || b_->items == nullptr || b_->items->Next() != nullptr ||
+            (compiler_->planFlags & kCVPlanForUpdate))
+            return nullptr;
+        CVExprNode* e = b_->items->first;
+        if (!isAggregateCall(e) || e->op != kCVOpCall)
+            return nullptr;
+        auto* ref = static_cast<CVAggregateRef*>(static_cast<CVOperator*>(e)->first);
+        auto* args = static_cast<CVOperator*>(e)->second;
+        if (ref->block != b_ || (ref->functionId != kCVFnMin && ref->functionId != kCVFnMax) || args == nullptr ||
+            args->kind != kCVNodeListItem || static_cast<CVListItem*>(args)->Next() != nullptr)
+            return nullptr;
+        CVExprNode* argument = static_cast<CVListItem*>(args)->first;
+        if (argument == nullptr || argument->kind != kCVNodeColumnRef)
+            return nullptr;
+        auto* column = static_cast<CVColumnRef*>(argument);
+        // The block's input: filters over one table scan.
+        std::vector<CVExprNode*> conjuncts;
+        CVRowSource* r = b_->input;
+        while (r != nullptr && cvRowSourceKind(r->kind) == kCVRsFilter) {
+            std::vector<CVExprNode*> pending{static_cast<CVFilterSource*>(r)->condition};
+            while (!pending.empty()) {
+                CVExprNode* n = pending.back();
+                pending.pop_back();
+                if (n != nullptr && n->kind == kCVNodeOperator && n->op == kCVOpAnd) {
+                    pending.push_back(static_cast<CVOperator*>(n)->first);
+                    pending.push_back(static_cast<CVOperator*>(n)->second);
+                } else {
+                    conjuncts.push_back(n);
+                }
+            }
+            r = static_cast<CVFilterSource*>(r)->input;
+        }
+        if (r == nullptr || column->source != r || cvRowSourceKind(r->kind) != kCVRsScan ||
+            !(r->flags & kCVRsRoomForLeaf))
+            return nullptr;
+        auto* scan = static_cast<CVTableScanSource*>(r);
+        CVTableDescriptor* table = tableOf(scan);
+        if (table == nullptr || (scan->accessFlags & kCVAccessKeepIndexOrder))
+            return nullptr;
+        // The table a statement changes moves under it: its sub-queries read it as the plans made for it do.
+        if (st_->targetScan != nullptr && st_->kind != kCVStmtQuery &&
+            (st_->targetScan == scan || tableOf(st_->targetScan) == nullptr || tableOf(st_->targetScan) == table))
+            return nullptr;
+        // The columns the conjuncts set equal to a constant, a parameter or an enclosing block's column (which
+        // stands still while this block runs); any other conjunct must compare the argument's column itself.
+        const auto value = [scan](CVExprNode* n) {
+            n = n != nullptr ? n->Underlying() : nullptr;
+            return n != nullptr && (n->kind == kCVNodeConstant || n->kind == kCVNodeHostVariable ||
+                                    (n->kind == kCVNodeColumnRef && static_cast<CVColumnRef*>(n)->source != scan));
+        };
+        std::vector<uint16_t> equal;
+        for (CVExprNode* n : conjuncts) {
+            if (n == nullptr || n->kind != kCVNodeOperator || n->op < kCVOpGreater || n->op > kCVOpEqual)
+                return nullptr;
+            auto* op = static_cast<CVOperator*>(n);
+            CVExprNode* side = value(op->second) ? op->first : value(op->first) ? op->second : nullptr;
+            CVColumnRef* c =
+                side != nullptr && side->kind == kCVNodeColumnRef ? static_cast<CVColumnRef*>(side) : nullptr;
+            if (c == nullptr || c->source != scan)
+                return nullptr;
+            if (c->column == column->column)
+                continue;
+            if (n->op != kCVOpEqual)
+                return nullptr;
+            equal.push_back(c->column);
+        }
+        for (uint16_t x = 0; x < table->IndexCount(); ++x) {
+            const CVIndexDescriptor& index = table->indexes[x];
+            uint16_t k = 0;
+            while (k < index.KeyCount() && index.KeyColumn(k) != column->column && contains(equal, index.KeyColumn(k)))
+                ++k;
+            if (k == index.KeyCount() || index.KeyColumn(k) != column->column)
+                continue;
+            bool all = true;
+            for (uint16_t c : equal) {
+                bool found = false;
+                for (uint16_t i = 0; i < k && !found; ++i)
+                    found = index.KeyColumn(i) == c;
+                all = all && found;
+            }
+            if (!all)
+                continue;
+            const bool backward = (ref->functionId == kCVFnMax) != index.KeyDescending(k);
+            bindScanToIndex({scan, x, static_cast<uint16_t>(k + 1), backward});
+            if (backward) {
+                CVIndexScanSource* rebuilt = cvRebuildAsIndexScan(scan);
+                rebuilt->descending = 1;
+                rebuilt->matchPrefix = 0;
+            }
+            scan->accessFlags |= kCVAccessFirstValue;
+            return argument;
+        }
+        return nullptr;
     }
 
     // SELECT count(*) over a whole table without conditions: the table's row count, read without a scan.

@@ -220,6 +220,9 @@ constexpr uint8_t kCVAccessDistinctKeys = 0x20;
 // conjuncts in a filter below the one that reads them, so that the join keeps a keyed copy of the rows that
 // pass (CVKeyedJoin.h).
 constexpr uint8_t kCVAccessKeyedInner = 0x40;
+// The scan feeds a lone MIN or MAX of the key column at orderedKeyColumns - 1, every key column before it bound
+// by an equality: the walk starts past that column's NULL keys, and the grouping stops at the first value.
+constexpr uint8_t kCVAccessFirstValue = 0x80;
 
 // kCVNoTable (no table handle) comes with the table descriptors.
 
@@ -796,6 +799,9 @@ class CVGroupSingleSource : public CVSingleInputSource {
     CVListItem* aggregates = nullptr;       // aggregate calls, evaluated for every input row
     CVListItem* groupKeys = nullptr;        // CVValueRef per key: its slot keeps the current group's key
     CVListItem* extraAggregates = nullptr;  // further calls evaluated for every input row
+    // A lone MIN or MAX over an input in the order of its argument (kCVAccessFirstValue): the argument, whose
+    // first value that is not NULL ends the reading.
+    CVExprNode* firstValue = nullptr;
     CVGroupSingleSource(CVRowSource* in, uint8_t k) : CVSingleInputSource(k, in) {}
     int Open(CVCursor* cursor, int direction) override;
     int Fetch(CVCursor* cursor, int direction) override;

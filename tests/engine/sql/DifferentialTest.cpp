@@ -182,6 +182,88 @@ TEST_F(DifferentialTest, GroupingDistinctAndOrderOverIndexesAgreeWithSqlite) {
     }
 }
 
+// The access paths by index beside SQLite: a lone MIN or MAX read from an index's end (empty tables, NULL keys,
+// a descending index, equalities before the column), IN lists sought by index or probed as a set (NULL members,
+// repeats, values of other types, long lists) and ORs of indexed columns (branches that overlap).
+TEST_F(DifferentialTest, MinMaxInListsAndOrsByIndexesAgreeWithSqlite) {
+    for (const char* sql : {"CREATE TABLE m (id INTEGER PRIMARY KEY, k INTEGER, v INTEGER, w INTEGER, s VARCHAR(8))",
+                            "CREATE TABLE e (id INTEGER PRIMARY KEY, v INTEGER)", "CREATE INDEX m_kv ON m (k, v)",
+                            "CREATE INDEX m_w ON m (w DESC)", "CREATE INDEX m_s ON m (s)", "CREATE INDEX e_v ON e (v)"})
+        Both(sql);
+    Lcg g(20270103);
+    for (int i = 1; i <= 300; ++i)
+        Both("INSERT INTO m VALUES (" + std::to_string(i) + ", " + intOrNull(g, 12) + ", " + intOrNull(g, 12) + ", " +
+             intOrNull(g, 12) + ", " + textOrNull(g) + ")");
+    // A key whose values are all NULL.
+    for (int i = 301; i <= 305; ++i)
+        Both("INSERT INTO m VALUES (" + std::to_string(i) + ", 50, NULL, NULL, NULL)");
+    // The least INTEGER, where a walk past the NULL keys starts.
+    Both("INSERT INTO m VALUES (306, 50, -2147483648, -2147483648, 'a')");
+    std::string longList;
+    for (int i = 0; i < 120; ++i)
+        longList += (i == 0 ? "" : ", ") + std::to_string((i * 37) % 160 - 10);
+    const std::string queries[] = {
+        "SELECT MAX(id) FROM m",
+        "SELECT MIN(id) FROM m",
+        "SELECT MAX(id) FROM e",
+        "SELECT MIN(v) FROM e",
+        "SELECT MAX(v) FROM e WHERE v > 3",
+        "SELECT MIN(k) FROM m",
+        "SELECT MAX(k) FROM m",
+        "SELECT MIN(w) FROM m",
+        "SELECT MAX(w) FROM m",
+        "SELECT MIN(w) FROM m WHERE w > 4",
+        "SELECT MAX(w) FROM m WHERE w < 4",
+        "SELECT MIN(s) FROM m",
+        "SELECT MAX(s) FROM m",
+        "SELECT MAX(s) FROM m WHERE s < 'c'",
+        "SELECT MIN(v) FROM m WHERE k = 3",
+        "SELECT MAX(v) FROM m WHERE k = 3",
+        "SELECT MIN(v) FROM m WHERE k = 50",
+        "SELECT MAX(v) FROM m WHERE k = 50",
+        "SELECT MAX(v) FROM m WHERE k = 99",
+        "SELECT MIN(v) FROM m WHERE k = 4 AND v > 5",
+        "SELECT MAX(v) FROM m WHERE 4 = k AND v <= 5",
+        "SELECT MIN(v) FROM m WHERE k IS NULL",
+        "SELECT MAX(k) FROM m WHERE k < 0",
+        "SELECT id FROM m WHERE v = (SELECT MAX(v) FROM m WHERE k = 2)",
+        "SELECT id, k, v FROM m AS o WHERE v = (SELECT MAX(i.v) FROM m AS i WHERE i.k = o.k)",
+        "SELECT id, (SELECT MIN(i.v) FROM m AS i WHERE i.k = o.w AND i.v > o.v) FROM m AS o",
+        "SELECT id FROM m WHERE k IN (1, 3, 3, NULL, 5)",
+        "SELECT id FROM m WHERE v IN (2, NULL, 2, 7)",
+        "SELECT id FROM m WHERE w IN (1.0, 2, 3.5, 4)",
+        "SELECT id FROM m WHERE s IN ('a', 'b', NULL, 'a')",
+        "SELECT id FROM m WHERE k NOT IN (1, 2, NULL)",
+        "SELECT id FROM m WHERE k NOT IN (1, 2)",
+        "SELECT id FROM m WHERE v NOT IN (1, 2, 3, 4, 5, 6, 7, 8, 9)",
+        "SELECT id FROM m WHERE k IN (NULL)",
+        "SELECT id FROM m WHERE id IN (" + longList + ")",
+        "SELECT id FROM m WHERE v IN (" + longList + ")",
+        "SELECT id FROM m WHERE k IN (" + longList + ") AND v IN (3, 4, 5)",
+        "SELECT id FROM m WHERE w IN (" + longList + ", NULL)",
+        "SELECT id FROM m WHERE k IN (1, 2) OR k IN (2, 7)",
+        "SELECT id FROM m WHERE k IN (1, 2) AND k IN (2, 7)",
+        "SELECT id FROM m WHERE k = 3 OR w = 5",
+        "SELECT id FROM m WHERE k = 3 OR k = 3",
+        "SELECT id FROM m WHERE k = 3 OR w = 5 OR s = 'ab'",
+        "SELECT id FROM m WHERE k = 3 OR w > 7",
+        "SELECT id FROM m WHERE k IN (1, 2) OR w = 3",
+        "SELECT id FROM m WHERE (k = 1 AND v > 2) OR w = 4",
+        "SELECT id FROM m WHERE (k = 1 OR w = 4) AND v = 3",
+        "SELECT id FROM m WHERE k = 2 OR w = 2 OR id = 2",
+        "SELECT count(*) FROM m WHERE k = 3 OR w = 5 OR v = 1",
+    };
+    for (const std::string& q : queries)
+        Same(q);
+    // Lists probed as a set in changes and over expressions and texts.
+    Both("UPDATE m SET w = w + 100 WHERE v IN (1, 3, 5, 7, 9, 11, NULL)");
+    Both("DELETE FROM m WHERE s IN ('zz', 'c', 'x', 'y', 'q', 'r')");
+    for (const char* q : {"SELECT id, w FROM m", "SELECT id FROM m WHERE k + 1 IN (1, 2, 3, 4, 5, 6, 7)",
+                          "SELECT id FROM m WHERE s NOT IN ('a', 'b', 'ab', 'abc', 'cd', 'ba')",
+                          "SELECT id FROM m WHERE s IN ('a', 'b', 'ab', 'abc', 'cd', 'ba', NULL)"})
+        Same(q);
+}
+
 }  // namespace
 
 #endif

@@ -56,6 +56,8 @@ CVTableDescriptor* tableOf(const CVRowSource* r) {
     return cvLookupTable(cvCurrentDatabase(), t->tableNumber);
 }
 
+std::string plan(CVStatement* st, CVRowSource* r);
+
 // Conditions in a compact form: columns as table.column, integer and text constants, comparisons, AND, OR,
 // NOT, IS NULL, LIKE; anything else as "?".
 std::string expr(CVStatement* st, CVExprNode* n) {
@@ -110,6 +112,13 @@ std::string expr(CVStatement* st, CVExprNode* n) {
         }
         case kCVNodeAlias:
             return expr(st, static_cast<CVAlias*>(n)->target);
+        case kCVNodeSubqueryColumn: {
+            // A scalar sub-query shows its own plan.
+            auto* c = static_cast<CVSubqueryColumn*>(n);
+            if (c->scalar && c->block != nullptr)
+                return "(" + plan(st, c->block) + ")";
+            return "?";
+        }
         default:
             return "?";
     }
@@ -261,9 +270,12 @@ TEST_F(PlannerTest, SingleTableRangesAndIndexChoice) {
          "filter{t.x>5}[index-scan(t,t_x){prefix 0, low excl; low t.x>3; high -}]"},
         {"SELECT id FROM t WHERE x = 1 OR x = 2",
          "filter{(t.x=1 OR t.x=2)}[index-scan(t,t_x){prefix 0; low t.x>=1; high t.x<=2}]"},
-        // An IN list seeks each of its values (put in turn into the bounds' value node); the list stays tested.
-        {"SELECT id FROM t WHERE x IN (1, 4)",
-         "filter{(t.x=1 OR t.x=4)}[index-scan(t,t_x){prefix 1, in 1|4; low t.x=0; high t.x=0}]"},
+        // An IN list seeks each of its values (put in turn into the bounds' value node), which finds exactly its
+        // rows: the list is not tested again. Beside a range of its column, the range is tested.
+        {"SELECT id FROM t WHERE x IN (1, 4)", "index-scan(t,t_x){prefix 1, in 1|4; low t.x=0; high t.x=0}"},
+        {"SELECT id FROM t WHERE x IN (1, 4, 9) AND x > 2",
+         "filter{t.x>2}[index-scan(t,t_x){prefix 1, in 1|4|9; low t.x=0; high t.x=0}]"},
+        {"SELECT id FROM t WHERE x IN (1, 4) OR y = 2", "filter{((t.x=1 OR t.x=4) OR t.y=2)}[scan(t)]"},
         {"SELECT id FROM t WHERE x = 1 OR y = 2", "filter{(t.x=1 OR t.y=2)}[scan(t)]"},
         // The enforced range implies the OR, which is dropped with the conjunct itself.
         {"SELECT id FROM t WHERE x > 2 AND (x > 2 OR y = 1)",
@@ -360,6 +372,57 @@ TEST_F(PlannerTest, JoinsOuterJoinsAndSubqueries) {
         // A derived table with a row limit: the outer condition stays above it.
         {"SELECT q.i FROM (SELECT TOP 3 START AT 2 id, x FROM t ORDER BY id) AS q(i, v) WHERE q.v = 1",
          "filter{?=1}[sub-query[rowlimit[temp[scan(t)]]]]"},
+    };
+    checkCases(this, cases);
+}
+
+// A lone MIN or MAX of an index's key column, every key column before it bound by an equality, reads the
+// index from the end where the answer lies, past the column's NULL keys; any other shape reads as before.
+TEST_F(PlannerTest, LoneMinOrMaxIsReadFromAnIndexEnd) {
+    const std::vector<PlanCase> cases = {
+        // The key read forward for MIN, backward for MAX.
+        {"SELECT MAX(rid) FROM t", "group-single[index-scan(t,primary){prefix 0, desc; low -; high -}]"},
+        {"SELECT MIN(rid) FROM t", "group-single[index-scan(t,primary){prefix 0; low -; high -}]"},
+        // A nullable integer column: the walk starts at its type's least value, past its NULL keys, or stops there.
+        {"SELECT MIN(x) FROM t", "group-single[index-scan(t,t_x){prefix 0; low t.x>=-2147483648; high -}]"},
+        {"SELECT MAX(x) FROM t", "group-single[index-scan(t,t_x){prefix 0, desc; low -; high t.x>=-2147483648}]"},
+        // Past the NULL keys of a column of another type: a NULL test bounds the walk.
+        {"SELECT MIN(name) FROM t",
+         "group-single[index-scan(t,t_name){prefix 0, low excl; low NOT t.name IS NULL; high -}]"},
+        {"SELECT MAX(d) FROM t",
+         "group-single[index-scan(t,t_d){prefix 0, high excl, desc; low -; high NOT t.d IS NULL}]"},
+        // A range of the column itself bounds the walk too.
+        {"SELECT MIN(x) FROM t WHERE x > 3", "group-single[index-scan(t,t_x){prefix 0, low excl; low t.x>3; high -}]"},
+        {"SELECT MAX(x) FROM t WHERE x < 3",
+         "group-single[index-scan(t,t_x){prefix 0, low excl, high excl, desc; low t.x<3; high NOT t.x IS NULL}]"},
+        // Equalities of the key columns before it bound the walk.
+        {"SELECT MIN(b) FROM t WHERE a = 6",
+         "group-single[index-scan(t,t_ab){prefix 1; low t.a=6 AND t.b>=-2147483648; high t.a=6}]"},
+        {"SELECT MAX(b) FROM t WHERE a = 6",
+         "group-single[index-scan(t,t_ab){prefix 1, desc; low t.a=6; high t.a=6 AND t.b>=-2147483648}]"},
+        {"SELECT MAX(b) FROM t WHERE 6 = a AND b < 3",
+         "group-single[index-scan(t,t_ab){prefix 1, low excl, high excl, desc; low t.a=6 AND t.b<3; high t.a=6 AND NOT "
+         "t.b IS NULL}]"},
+        // An enclosing block's column stands still while the sub-query runs: an equality with it bounds the walk.
+        {"SELECT rid FROM s WHERE v = (SELECT MAX(b) FROM t WHERE t.a = s.k)",
+         "filter{s.v=(sub-query[group-single[index-scan(t,t_ab){prefix 1, desc; low t.a=s.k; high t.a=s.k AND "
+         "t.b>=-2147483648}]])}[scan(s)]"},
+        // Only NULLs, or no row, under the equality: NULL.
+        {"SELECT MIN(b) FROM t WHERE a = 9",
+         "group-single[index-scan(t,t_ab){prefix 1; low t.a=9 AND t.b>=-2147483648; high t.a=9}]"},
+        {"SELECT MAX(b) FROM t WHERE a = 100",
+         "group-single[index-scan(t,t_ab){prefix 1, desc; low t.a=100; high t.a=100 AND t.b>=-2147483648}]"},
+        // A descending key column is read the other way.
+        {"SELECT MIN(v) FROM s", "group-single[index-scan(s,s_v){prefix 0, desc; low s.v>=-2147483648; high -}]"},
+        {"SELECT MAX(v) FROM s", "group-single[index-scan(s,s_v){prefix 0; low -; high s.v>=-2147483648}]"},
+        {"SELECT MIN(v) FROM s WHERE v > 15",
+         "group-single[index-scan(s,s_v){prefix 0, low excl, desc; low s.v>15; high -}]"},
+        // No equality before the column, a condition on another column, other aggregates, groups, DISTINCT.
+        {"SELECT MIN(b) FROM t", "group-single[scan(t)]"},
+        {"SELECT MAX(x) FROM t WHERE y = 50", "group-single[index-scan(t,t_y){prefix 1; low t.y=50; high t.y=50}]"},
+        {"SELECT MAX(x), COUNT(*) FROM t", "group-single[scan(t)]"},
+        {"SELECT MIN(x) FROM t GROUP BY a", "group-by[scan(t)]"},
+        {"SELECT MAX(DISTINCT x) FROM t", "group-single[scan(t)]"},
     };
     checkCases(this, cases);
 }
