@@ -102,6 +102,10 @@ bool runDataChange(CVStatement* st) {
     if (cursor == nullptr)
         return false;
     attachCursor(st, cursor);
+    // The rows changed are counted in the context's row-count word, which a request starts at -1 ("none
+    // counted"); a change that finds no row has changed 0 rows.
+    if (CVContext* ctx = cvCurrent().context; ctx != nullptr && st->kind != kCVStmtLoadTable)
+        ctx->SetErrorPosition(0);
     bool ok;
     if (executor == nullptr) {
         cvSetError(kCVErrNotSupported);
