@@ -15,6 +15,7 @@
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVParser.h"
+#include "engine/sql/CVStackDepth.h"
 #include "engine/sql/CVStatementApi.h"
 #include "engine/sql/CVSubqueryCache.h"
 #include "engine/sql/CVUpdatableQuery.h"
@@ -253,6 +254,7 @@ bool cvStatementCompile(CVStatement* st, CVContext* connection, const char* text
     if (st->database != nullptr)
         parse.defaultHashSize =
             static_cast<uint8_t>(std::min<uint32_t>(st->database->maxHashSize, kCVMaxStoredHashSize));
+    CVCompileDepthScope depthScope(st);
     bool ok = cvParseStatement(&parse, text, std::strlen(text));
     if (ok) {
         CVStatementCompiler compiler;
