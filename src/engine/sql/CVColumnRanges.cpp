@@ -27,6 +27,7 @@
 #include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVPlanInternal.h"
 #include "engine/sql/CVRowSource.h"
+#include "engine/sql/CVStackDepth.h"
 #include "engine/sql/CVStatement.h"
 #include "engine/sql/CVSubqueryCache.h"
 #include "engine/sql/CVTypePromotion.h"
@@ -619,7 +620,61 @@ bool cvBoundStandsFor(CVAvailability* availability, CVExprNode* columnSide, CVEx
     return cvCompareValues(converted, boundValue) == 0;
 }
 
+namespace {
+
+bool sameOperator(const CVExprNode* e, const CVOperator* op) {
+    return e != nullptr && e->kind == op->kind && static_cast<const CVOperator*>(e)->op == op->op;
+}
+
+bool isJunction(const CVExprNode* e) {
+    return e != nullptr && e->kind == kCVNodeOperator &&
+           (static_cast<const CVOperator*>(e)->op == kCVOpAnd || static_cast<const CVOperator*>(e)->op == kCVOpOr);
+}
+
+void combineRanges(CVRangeSet* set, CVCompiler* compiler, const CVRangeSet* other, const CVOperator* junction) {
+    if (junction->op == kCVOpAnd)
+        cvRangesAnd(set, compiler, other);
+    else
+        cvRangesOr(set, compiler, other);
+}
+
+// A chain of AND and OR through `second` (an IN list's equalities, an AND chain): what the recursion
+// R(j) = R(j.first) combined with R(j.second) gives, each link combined from the innermost out, with two
+// sets of room however long the chain.
+void rangesOfRightChain(CVAvailability* availability, CVRangeSet* set, CVOperator* top) {
+    std::vector<CVOperator*> links;
+    for (CVExprNode* e = top; isJunction(e); e = static_cast<CVOperator*>(e)->second)
+        links.push_back(static_cast<CVOperator*>(e));
+    CVRangeSet inner;
+    cvRangesFromCondition(availability, &inner, links.back()->second);
+    for (size_t i = links.size(); i-- > 0;) {
+        CVRangeSet outer;
+        CVRangeSet* into = i == 0 ? set : &outer;
+        cvRangesFromCondition(availability, into, links[i]->first);
+        combineRanges(into, availability->compiler, &inner, links[i]);
+        if (i != 0)
+            inner = outer;
+    }
+}
+
+// A chain through `first` (an OR chain as written, a + b + c): the innermost link's first operand, then
+// each link's second operand combined in, outwards.
+void rangesOfLeftChain(CVAvailability* availability, CVRangeSet* set, CVOperator* top) {
+    std::vector<CVOperator*> links;
+    for (CVExprNode* e = top; isJunction(e); e = static_cast<CVOperator*>(e)->first)
+        links.push_back(static_cast<CVOperator*>(e));
+    cvRangesFromCondition(availability, set, links.back()->first);
+    for (size_t i = links.size(); i-- > 0;) {
+        CVRangeSet other;
+        cvRangesFromCondition(availability, &other, links[i]->second);
+        combineRanges(set, availability->compiler, &other, links[i]);
+    }
+}
+
+}  // namespace
+
 void cvRangesFromCondition(CVAvailability* availability, CVRangeSet* set, CVExprNode* condition) {
+    cvCompileStackCheck(condition);
     if (condition != nullptr && condition->kind == kCVNodeSubqueryPredicate) {
         inSetRange(availability, set, static_cast<CVSubqueryPredicate*>(condition));
         return;
@@ -630,13 +685,12 @@ void cvRangesFromCondition(CVAvailability* availability, CVRangeSet* set, CVExpr
     switch (op->op) {
         case kCVOpAnd:
         case kCVOpOr: {
-            cvRangesFromCondition(availability, set, op->first);
-            CVRangeSet other;
-            cvRangesFromCondition(availability, &other, op->second);
-            if (op->op == kCVOpAnd)
-                cvRangesAnd(set, availability->compiler, &other);
-            else
-                cvRangesOr(set, availability->compiler, &other);
+            if (isJunction(op->second)) {
+                rangesOfRightChain(availability, set, op);
+            } else {
+                // A lone link is the left chain of one.
+                rangesOfLeftChain(availability, set, op);
+            }
             break;
         }
         case 45: {  // IN list rewritten into an OR chain of equalities, walked link by link
@@ -806,70 +860,85 @@ int32_t cvCompareConstantBounds(CVCompiler* compiler, CVExprNode* a, CVExprNode*
     return cvCompareValues(xa, xb);
 }
 
+// The operand that goes on a chain of the node's own operator (an IN list's ORs, an AND chain, a + b + c) is
+// followed in the loop, the other by a call: a chain costs no stack however long it is.
 bool cvExprAvailable(CVAvailability* availability, CVExprNode* e) {
-    if (e == nullptr)
-        return true;
-    switch (e->kind) {
-        case kCVNodeConstant:
-        case kCVNodeFunctionRef:
-        case kCVNodeHostVariable:
+    for (;;) {
+        cvCompileStackCheck(e);
+        if (e == nullptr)
             return true;
-        case kCVNodeColumnRef:
-            return sourceAvailable(availability, static_cast<CVColumnRef*>(e)->source);
-        case kCVNodeValueRef:
-            return cvExprAvailable(availability, static_cast<CVValueRef*>(e)->target);
-        case kCVNodeAlias:
-            return cvExprAvailable(availability, static_cast<CVAlias*>(e)->target);
-        case kCVNodeOperator:
-        case kCVNodeUnary:
-        case kCVNodeListItem: {
-            auto* op = static_cast<CVOperator*>(e);
-            // An aggregate call of the block is computed by its group operator, never where a condition stands;
-            // one of another block (a sub-query's own, or an enclosing block's) is there wherever that block
-            // runs or stands still.
-            if (op->first != nullptr && op->first->kind == kCVNodeAggregateRef) {
-                const CVRowSource* owner = static_cast<CVAggregateRef*>(op->first)->block;
-                if (owner == nullptr || owner == availability->block)
+        switch (e->kind) {
+            case kCVNodeConstant:
+            case kCVNodeFunctionRef:
+            case kCVNodeHostVariable:
+                return true;
+            case kCVNodeColumnRef:
+                return sourceAvailable(availability, static_cast<CVColumnRef*>(e)->source);
+            case kCVNodeValueRef:
+                e = static_cast<CVValueRef*>(e)->target;
+                continue;
+            case kCVNodeAlias:
+                e = static_cast<CVAlias*>(e)->target;
+                continue;
+            case kCVNodeOperator:
+            case kCVNodeUnary:
+            case kCVNodeListItem: {
+                auto* op = static_cast<CVOperator*>(e);
+                // An aggregate call of the block is computed by its group operator, never where a condition stands;
+                // one of another block (a sub-query's own, or an enclosing block's) is there wherever that block
+                // runs or stands still.
+                if (op->first != nullptr && op->first->kind == kCVNodeAggregateRef) {
+                    const CVRowSource* owner = static_cast<CVAggregateRef*>(op->first)->block;
+                    if (owner == nullptr || owner == availability->block)
+                        return false;
+                    e = op->second;  // the arguments
+                    continue;
+                }
+                const bool chainOnFirst = !sameOperator(op->second, op) && sameOperator(op->first, op);
+                if (!cvExprAvailable(availability, chainOnFirst ? op->second : op->first))
                     return false;
-                return cvExprAvailable(availability, op->second);  // the arguments
+                e = chainOnFirst ? op->first : op->second;
+                continue;
             }
-            return cvExprAvailable(availability, op->first) && cvExprAvailable(availability, op->second);
-        }
-        case kCVNodeCase: {
-            auto* c = static_cast<CVCaseExpr*>(e);
-            return cvExprAvailable(availability, c->first) && cvExprAvailable(availability, c->second) &&
-                   cvExprAvailable(availability, c->thenValue) && cvExprAvailable(availability, c->elseValue) &&
-                   cvExprAvailable(availability, c->caseValue);  // caseOperand: a link back up the CASE
-        }
-        case kCVNodeSubqueryColumn: {
-            auto* s = static_cast<CVSubqueryColumn*>(e);
-            // A derived table's column is read from its block's current row; a scalar sub-query runs where
-            // it stands.
-            if (!s->scalar)
-                return sourceAvailable(availability, s->block);
-            return cvSubqueryAvailable(availability, s->block);
-        }
-        case kCVNodeSubqueryPredicate: {
-            auto* p = static_cast<CVSubqueryPredicate*>(e);
-            if (!cvSubqueryAvailable(availability, p->block))
+            case kCVNodeCase: {
+                auto* c = static_cast<CVCaseExpr*>(e);
+                // caseOperand: a link back up the CASE. The later WHENs are a chain through elseValue.
+                if (!cvExprAvailable(availability, c->first) || !cvExprAvailable(availability, c->second) ||
+                    !cvExprAvailable(availability, c->thenValue) || !cvExprAvailable(availability, c->caseValue))
+                    return false;
+                e = c->elseValue;
+                continue;
+            }
+            case kCVNodeSubqueryColumn: {
+                auto* s = static_cast<CVSubqueryColumn*>(e);
+                // A derived table's column is read from its block's current row; a scalar sub-query runs where
+                // it stands.
+                if (!s->scalar)
+                    return sourceAvailable(availability, s->block);
+                return cvSubqueryAvailable(availability, s->block);
+            }
+            case kCVNodeSubqueryPredicate: {
+                auto* p = static_cast<CVSubqueryPredicate*>(e);
+                if (!cvSubqueryAvailable(availability, p->block))
+                    return false;
+                // x IN (SELECT ...): the comparison's second operand stands for the sub-query's value (directly or
+                // under a unary node), which is there wherever the sub-query runs; x decides where it can stand.
+                if (p->first != nullptr && p->first->kind == kCVNodeOperator) {
+                    auto* comparison = static_cast<CVOperator*>(p->first);
+                    CVExprNode* value = comparison->second;
+                    if (value != nullptr && value->kind == kCVNodeUnary)
+                        value = static_cast<CVUnaryOp*>(value)->first;
+                    if (value != nullptr && value->kind == kCVNodeSubqueryColumn &&
+                        static_cast<CVSubqueryColumn*>(value)->block == p->block)
+                        return cvExprAvailable(availability, comparison->first) &&
+                               cvExprAvailable(availability, p->second);
+                }
+                return cvExprAvailable(availability, p->first) && cvExprAvailable(availability, p->second);
+            }
+            default:
+                // Names not resolved, aggregate references, typed slots filled by other operators.
                 return false;
-            // x IN (SELECT ...): the comparison's second operand stands for the sub-query's value (directly or
-            // under a unary node), which is there wherever the sub-query runs; x decides where it can stand.
-            if (p->first != nullptr && p->first->kind == kCVNodeOperator) {
-                auto* comparison = static_cast<CVOperator*>(p->first);
-                CVExprNode* value = comparison->second;
-                if (value != nullptr && value->kind == kCVNodeUnary)
-                    value = static_cast<CVUnaryOp*>(value)->first;
-                if (value != nullptr && value->kind == kCVNodeSubqueryColumn &&
-                    static_cast<CVSubqueryColumn*>(value)->block == p->block)
-                    return cvExprAvailable(availability, comparison->first) &&
-                           cvExprAvailable(availability, p->second);
-            }
-            return cvExprAvailable(availability, p->first) && cvExprAvailable(availability, p->second);
         }
-        default:
-            // Names not resolved, aggregate references, typed slots filled by other operators.
-            return false;
     }
 }
 

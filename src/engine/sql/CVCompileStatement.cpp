@@ -63,13 +63,27 @@ void requireBoolean(CVStatementCompiler* compiler, CVExprNode* condition) {
         failAt(compiler, kCVErrWrongKind, condition);
 }
 
-// The operands of a chain of one logical operator (AND or OR), left to right.
+bool isOperator(const CVExprNode* node, uint8_t op) {
+    return node != nullptr && node->kind == kCVNodeOperator && static_cast<const CVOperator*>(node)->op == op;
+}
+
+bool isJunction(const CVExprNode* node) {
+    return isOperator(node, kCVOpAnd) || isOperator(node, kCVOpOr);
+}
+
+// The operands of a chain of one logical operator (AND or OR), left to right. The chain may be as long as
+// the statement's links: the nodes still to see wait in a list, not in the thread's stack.
 void operandsOf(CVExprNode* node, uint8_t op, std::vector<CVExprNode*>* out) {
-    if (node != nullptr && node->kind == kCVNodeOperator && static_cast<CVOperator*>(node)->op == op) {
-        operandsOf(static_cast<CVOperator*>(node)->first, op, out);
-        operandsOf(static_cast<CVOperator*>(node)->second, op, out);
-    } else if (node != nullptr) {
-        out->push_back(node);
+    std::vector<CVExprNode*> pending{node};
+    while (!pending.empty()) {
+        CVExprNode* n = pending.back();
+        pending.pop_back();
+        if (isOperator(n, op)) {
+            pending.push_back(static_cast<CVOperator*>(n)->second);
+            pending.push_back(static_cast<CVOperator*>(n)->first);
+        } else if (n != nullptr) {
+            out->push_back(n);
+        }
     }
 }
 
@@ -88,6 +102,21 @@ bool isPlainComparison(const CVExprNode* node) {
 // Whether a condition compares columns of one table with constants only (comparisons, LIKE, IN lists as the
 // typing writes them, and their AND and OR), which cannot fail whatever row it meets; *source that table.
 bool comparesOneTable(CVExprNode* node, CVRowSource** source) {
+    if (isJunction(node)) {
+        // Every term of the AND and OR chain, left to right, without a call per link.
+        std::vector<CVExprNode*> pending{node};
+        while (!pending.empty()) {
+            CVExprNode* n = pending.back();
+            pending.pop_back();
+            if (isJunction(n)) {
+                pending.push_back(static_cast<CVOperator*>(n)->second);
+                pending.push_back(static_cast<CVOperator*>(n)->first);
+            } else if (!comparesOneTable(n, source)) {
+                return false;
+            }
+        }
+        return true;
+    }
     if (node == nullptr)
         return false;
     if (node->kind == kCVNodeColumnRef) {
@@ -102,8 +131,6 @@ bool comparesOneTable(CVExprNode* node, CVRowSource** source) {
     if (node->kind != kCVNodeOperator)
         return false;
     auto* op = static_cast<CVOperator*>(node);
-    if (op->op == kCVOpAnd || op->op == kCVOpOr)
-        return comparesOneTable(op->first, source) && comparesOneTable(op->second, source);
     if (op->op < kCVOpGreater || op->op > kCVOpLike)
         return false;
     const auto leaf = [](const CVExprNode* n) {
@@ -321,14 +348,26 @@ CVExprNode* dateUnderTimestamp(CVExprNode* e) {
 // unknown either way); no row then converts its date to be compared, and the comparison is one of a column
 // with a constant of its own type, which the range and condition placement take as it stands.
 CVExprNode* withDateComparisons(CVStatementCompiler* compiler, CVExprNode* condition) {
+    if (isJunction(condition)) {
+        // Each term of the AND and OR chain in its place, left to right, without a call per link.
+        std::vector<CVExprNode**> pending;
+        pending.push_back(&static_cast<CVOperator*>(condition)->second);
+        pending.push_back(&static_cast<CVOperator*>(condition)->first);
+        while (!pending.empty()) {
+            CVExprNode** link = pending.back();
+            pending.pop_back();
+            if (isJunction(*link)) {
+                pending.push_back(&static_cast<CVOperator*>(*link)->second);
+                pending.push_back(&static_cast<CVOperator*>(*link)->first);
+            } else {
+                *link = withDateComparisons(compiler, *link);
+            }
+        }
+        return condition;
+    }
     if (condition == nullptr || condition->kind != kCVNodeOperator)
         return condition;
     auto* op = static_cast<CVOperator*>(condition);
-    if (op->op == kCVOpAnd || op->op == kCVOpOr) {
-        op->first = withDateComparisons(compiler, op->first);
-        op->second = withDateComparisons(compiler, op->second);
-        return condition;
-    }
     if (op->op < kCVOpGreater || op->op > kCVOpNotEqual)
         return condition;
     CVStatement* st = compiler->statement;

@@ -15,6 +15,7 @@
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVParser.h"
+#include "engine/sql/CVStackDepth.h"
 #include "engine/sql/CVStatementApi.h"
 #include "engine/sql/CVSubqueryCache.h"
 #include "engine/sql/CVUpdatableQuery.h"
@@ -102,6 +103,10 @@ bool runDataChange(CVStatement* st) {
     if (cursor == nullptr)
         return false;
     attachCursor(st, cursor);
+    // The rows changed are counted in the context's row-count word, which a request starts at -1 ("none
+    // counted"); a change that finds no row has changed 0 rows.
+    if (CVContext* ctx = cvCurrent().context; ctx != nullptr && st->kind != kCVStmtLoadTable)
+        ctx->SetErrorPosition(0);
     bool ok;
     if (executor == nullptr) {
         cvSetError(kCVErrNotSupported);
@@ -249,6 +254,7 @@ bool cvStatementCompile(CVStatement* st, CVContext* connection, const char* text
     if (st->database != nullptr)
         parse.defaultHashSize =
             static_cast<uint8_t>(std::min<uint32_t>(st->database->maxHashSize, kCVMaxStoredHashSize));
+    CVCompileDepthScope depthScope(st);
     bool ok = cvParseStatement(&parse, text, std::strlen(text));
     if (ok) {
         CVStatementCompiler compiler;

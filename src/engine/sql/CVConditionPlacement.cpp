@@ -31,11 +31,13 @@
 #include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/sql/CVColumnRanges.h"
 #include "engine/sql/CVCompileStatement.h"
+#include "engine/sql/CVExprLinks.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVOperatorTyping.h"
 #include "engine/sql/CVPlanner.h"
 #include "engine/sql/CVRowSource.h"
+#include "engine/sql/CVStackDepth.h"
 #include "engine/sql/CVStatement.h"
 
 namespace {
@@ -49,10 +51,6 @@ struct Level {
     CVExprNode* condition = nullptr;
     uint8_t rowLimit = 0;
 };
-
-bool isOperator(const CVExprNode* n, uint8_t op) {
-    return n != nullptr && n->kind == kCVNodeOperator && n->op == op;
-}
 
 // The candidate indexes of a table: every index, or, for a scan already bound to an index that delivers
 // the block's order, that index and the later ones whose leading key columns are its key columns in the
@@ -208,7 +206,7 @@ class BlockPlacement {
             return true;
         auto* op = static_cast<CVOperator*>(n);
         if (n->kind == kCVNodeOperator && op->op == kCVOpAnd)
-            return BoundsCannotFail(op->first, nesting) && BoundsCannotFail(op->second, nesting);
+            return cvEachChainTerm(n, kCVOpAnd, [nesting](CVExprNode* t) { return BoundsCannotFail(t, nesting); });
         if (n->kind == kCVNodeUnary && op->op == kCVOpNot && op->first != nullptr)
             op = static_cast<CVOperator*>(op->first);
         if ((op->kind == kCVNodeUnary || op->kind == kCVNodeOperator) && op->op == kCVOpIsNull)
@@ -220,10 +218,8 @@ class BlockPlacement {
     static bool ConjunctsCannotFail(CVExprNode* n, int nesting) {
         if (n == nullptr)
             return true;
-        if (n->kind == kCVNodeOperator && static_cast<CVOperator*>(n)->op == kCVOpAnd) {
-            auto* op = static_cast<CVOperator*>(n);
-            return ConjunctsCannotFail(op->first, nesting) && ConjunctsCannotFail(op->second, nesting);
-        }
+        if (n->kind == kCVNodeOperator && static_cast<CVOperator*>(n)->op == kCVOpAnd)
+            return cvEachChainTerm(n, kCVOpAnd, [nesting](CVExprNode* t) { return ConjunctsCannotFail(t, nesting); });
         return ConjunctRank(n, nesting) >= 0;
     }
 
@@ -231,6 +227,7 @@ class BlockPlacement {
     static bool BlockRowsCannotFail(CVSelectSource* block) { return BlockCannotFail(block, 1); }
 
     static int ConjunctRank(CVExprNode* n, int nesting = 0) {
+        cvCompileStackCheck(n);
         if (n != nullptr && n->kind == kCVNodeSubqueryPredicate)
             return ExistsCannotFail(static_cast<CVSubqueryPredicate*>(n), nesting + 1) ? kRankExists : -1;
         if (n != nullptr && n->kind == kCVNodeUnary && static_cast<CVOperator*>(n)->op == kCVOpNot) {
@@ -284,8 +281,14 @@ class BlockPlacement {
                        : -1;
         }
         if (op->op == kCVOpOr) {
-            const int a = ConjunctRank(op->first, nesting), b = ConjunctRank(op->second, nesting);
-            return a >= 0 && b >= 0 ? std::max({2, a, b}) : -1;
+            // The highest rank of the chain's terms, at least 2; -1 when one has none.
+            int rank = 2;
+            const bool ranked = cvEachChainTerm(n, kCVOpOr, [&rank, nesting](CVExprNode* t) {
+                const int r = ConjunctRank(t, nesting);
+                rank = std::max(rank, r);
+                return r >= 0;
+            });
+            return ranked ? rank : -1;
         }
         if (op->op == 45) {  // a rewritten IN list: its OR chain, walked link by link
             if (!plain(op->first))
@@ -367,23 +370,12 @@ class BlockPlacement {
 
     // Moves the conjuncts of *link that are testable at the availability's point into *result.
     void TakeUsable(CVAvailability* a, CVExprNode** link, CVExprNode** result) {
-        CVExprNode* n = *link;
-        if (n == nullptr)
-            return;
-        if (isOperator(n, kCVOpAnd)) {
-            auto* op = static_cast<CVOperator*>(n);
-            TakeUsable(a, &op->first, result);
-            TakeUsable(a, &op->second, result);
-            if (op->first == nullptr)
-                *link = op->second;
-            else if (op->second == nullptr)
-                *link = op->first;
-            return;
-        }
-        if (cvExprAvailable(a, n)) {
-            *link = nullptr;
+        cvCutAndTerms(link, [&](CVExprNode* n) {
+            if (!cvExprAvailable(a, n))
+                return false;
             *result = And(*result, n);
-        }
+            return true;
+        });
     }
 
     // cvPullUsableConditions: every pending conjunct testable at the operator, joined by AND.
@@ -475,14 +467,15 @@ class BlockPlacement {
     // Whether an enforced range guarantees the comparison (a conjunct that is not a comparison of a table
     // column with the very bound of its range is never implied).
     bool Implied(CVAvailability* a, const CVRangeSet& set, CVExprNode* n) {
+        cvCompileStackCheck(n);
         if (n == nullptr || n->kind != kCVNodeOperator)
             return false;
         auto* op = static_cast<CVOperator*>(n);
         switch (op->op) {
             case kCVOpAnd:
-                return Implied(a, set, op->first) && Implied(a, set, op->second);
+                return cvEachChainTerm(n, kCVOpAnd, [&](CVExprNode* t) { return Implied(a, set, t); });
             case kCVOpOr:
-                return Implied(a, set, op->first) || Implied(a, set, op->second);
+                return !cvEachChainTerm(n, kCVOpOr, [&](CVExprNode* t) { return !Implied(a, set, t); });
             case 45:
                 // The list whose values drive the scan seeks exactly its rows (the placement's drivingList_).
                 if (drivingList_ != nullptr && op->second == drivingList_)
@@ -547,21 +540,7 @@ class BlockPlacement {
 
     // cvDropImpliedConditions over one pending condition: removes the conjuncts the ranges guarantee.
     void DropImplied(CVAvailability* a, const CVRangeSet& set, CVExprNode** link) {
-        CVExprNode* n = *link;
-        if (n == nullptr)
-            return;
-        if (isOperator(n, kCVOpAnd)) {
-            auto* op = static_cast<CVOperator*>(n);
-            DropImplied(a, set, &op->first);
-            DropImplied(a, set, &op->second);
-            if (op->first == nullptr)
-                *link = op->second;
-            else if (op->second == nullptr)
-                *link = op->first;
-            return;
-        }
-        if (Implied(a, set, n))
-            *link = nullptr;
+        cvCutAndTerms(link, [&](CVExprNode* n) { return Implied(a, set, n); });
     }
 
     // The tables of an UPDATE, DELETE or INSERT ... SELECT are read by index too, the one written

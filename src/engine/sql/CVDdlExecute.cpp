@@ -14,6 +14,7 @@
 #include "engine/sql/CVCompileError.h"
 #include "engine/sql/CVDdl.h"
 #include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVStackDepth.h"
 #include "engine/sql/CVStatement.h"
 
 namespace {
@@ -258,6 +259,7 @@ bool cvExecuteDdl(CVStatement* st) {
     CVDdlWork work;
     bool checked = true;
     try {
+        CVCompileDepthScope depthScope(st);
         cvDdlCheck(st, &work);
     } catch (const CVCompileAbort&) {
         checked = false;

@@ -25,6 +25,7 @@
 #include "engine/sql/CVOperatorTyping.h"
 #include "engine/sql/CVPlanInternal.h"
 #include "engine/sql/CVRowSource.h"
+#include "engine/sql/CVStackDepth.h"
 #include "engine/sql/CVStatement.h"
 #include "engine/sql/CVSubqueryCache.h"
 #include "engine/sql/CVTreeWalk.h"
@@ -910,6 +911,10 @@ CVInListSet* cvMakeInListSet(CVStatement* statement, const CVOperator* inList) {
 bool cvExprTreeVisit(CVStatement* statement, CVExprNode* tree) {
     if (tree == nullptr)
         return true;
+    // Nested evaluations enter here (a CASE's branch inside a CASE's, a sub-query's expressions): each asks
+    // for room on the thread's stack, which may be smaller than the one the statement was compiled on.
+    if (cvStackNearlyFull())
+        return cvRunFailStackDepth(statement, tree->position);
     uint8_t* address = nullptr;
     bool known = false;
     return computeTree(statement, tree, &address, &known, 0);

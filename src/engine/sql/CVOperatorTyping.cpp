@@ -14,6 +14,7 @@
 #include "engine/sql/CVFunctionTable.h"
 #include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVRowSource.h"
+#include "engine/sql/CVStackDepth.h"
 #include "engine/sql/CVStatement.h"
 #include "engine/sql/CVTreeWalk.h"
 #include "engine/sql/CVTypePromotion.h"
@@ -979,6 +980,8 @@ CVExprNode* CVListItem::Resolve(CVCompiler* compiler) {
 }
 
 CVExprNode* CVCaseExpr::Resolve(CVCompiler* compiler) {
+    // The WHENs after the first are CASE nodes in the else branch, each resolved from here.
+    cvCompileStackCheck(this);
     CVStatement* st = compiler->statement;
     if (first == nullptr && caseOperand != nullptr) {
         // Later WHEN of a simple CASE: the operand of the first WHEN compared with this WHEN's value.

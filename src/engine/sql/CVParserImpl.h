@@ -12,6 +12,7 @@
 #include "engine/sql/CVLexer.h"
 #include "engine/sql/CVParser.h"
 #include "engine/sql/CVRowSource.h"
+#include "engine/sql/CVStackDepth.h"
 #include "engine/sql/CVStatement.h"
 
 struct CVTypeWord {
@@ -157,7 +158,7 @@ class CVParser {
 };
 
 inline CVParser::Depth::Depth(CVParser* p) : parser(p) {
-    if (++parser->depth_ > kCVParseStackLimit) {
+    if (++parser->depth_ > kCVParseStackLimit || cvStackNearlyFull()) {
         static constexpr char kName[] = "parse stack";
         cvCompileFail(parser->st_, kCVErrResourceLimit, parser->tok().offset, kName, sizeof(kName) - 1);
     }

@@ -43,15 +43,21 @@ CVExprNode* andOfTerms(CVStatement* st, CVExprNode* first, CVExprNode* second) {
     return node;
 }
 
-// The links of a conjunction's terms, left to right.
+// The links of a conjunction's terms, left to right (the links still to see wait in a list, so that an
+// AND chain of any length costs no stack).
 void termLinks(CVExprNode** link, std::vector<CVExprNode**>* out) {
-    CVExprNode* n = *link;
-    if (n != nullptr && n->kind == kCVNodeOperator && n->op == kCVOpAnd) {
-        termLinks(&static_cast<CVOperator*>(n)->first, out);
-        termLinks(&static_cast<CVOperator*>(n)->second, out);
-        return;
+    std::vector<CVExprNode**> pending{link};
+    while (!pending.empty()) {
+        CVExprNode** l = pending.back();
+        pending.pop_back();
+        CVExprNode* n = *l;
+        if (n != nullptr && n->kind == kCVNodeOperator && n->op == kCVOpAnd) {
+            pending.push_back(&static_cast<CVOperator*>(n)->second);
+            pending.push_back(&static_cast<CVOperator*>(n)->first);
+        } else {
+            out->push_back(l);
+        }
     }
-    out->push_back(link);
 }
 
 // A value the comparison reads as it stands: a column, a constant or a parameter.

@@ -921,6 +921,26 @@ void cvShareRepeatedArguments(CVStatement* statement, CVListItem* calls) {
         shareEarlier(statement, &static_cast<CVOperator*>(c->first)->second, calls, c);
 }
 
+namespace {
+
+// A running NUMERIC aggregate is kept in its column as the call's slot keeps it while a single group or a
+// grouping over ordered rows steps it: every digit its storage holds, rounded to the result's scale only
+// where the value is shown. Rounded at every row, a sum of quotients would differ with the plan. A value
+// past the column's precision is refused as its store refuses it.
+bool storeRunningValue(CVStatement* st, CVOperator* call, const CVColumnDescriptor& target, CVRowBuffer* row) {
+    if (!cvStoreColumnValue(st, call, target, row))
+        return false;
+    if (call->type != kCVNumeric || (call->flags & kCVNodeNull) != 0 || target.DataType() != kCVNumeric ||
+        target.size != call->length)
+        return true;
+    const uint8_t* slot = call->ValueAddress(st);
+    if (slot != nullptr && (slot[1] & 0x7F) != 0 && size_t{slot[0]} + 2 <= cvNumericStorageSize(target.size))
+        std::memcpy(row->ColumnData(target.number), slot, size_t{slot[0]} + 2);
+    return true;
+}
+
+}  // namespace
+
 bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
     CVTableScan* scan = cvLeafScan(cursor, temp);
     CVStatement* st = cvStatementOf(cursor);
@@ -971,10 +991,10 @@ bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
                         return false;
                     continue;
                 }
-                // Rounded or refused as the store of the call's value would round or refuse it.
+                // Refused as the store of the call's value would refuse it; kept unrounded otherwise.
                 uint8_t* slot = call->ValueAddress(st);
                 std::memcpy(slot, state, cvNumericStorageSize(target.size));
-                if (!cvStoreColumnValue(st, call, target, row))
+                if (!storeRunningValue(st, call, target, row))
                     return false;
                 continue;
             }
@@ -1004,7 +1024,7 @@ bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
             // Read back into the call's type when the groups are given, where a total that does not fit is refused.
             row->SetNull(column, false);
             std::memcpy(row->ColumnData(column), &total, sizeof total);
-        } else if (!cvStoreColumnValue(st, call, columns[column], row)) {
+        } else if (!storeRunningValue(st, call, columns[column], row)) {
             return false;
         }
     }

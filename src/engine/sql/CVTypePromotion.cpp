@@ -171,8 +171,13 @@ unsigned cvCommonTypeAndLength(CVStatement* statement, unsigned a, unsigned b, u
     unsigned type = cvCommonType(a, b);
     switch (type) {
         case kCVNumeric:
-            *outLength = cvNumericUnionPrecision(cvNumericPrecisionOf(statement, a, lengthA, position),
-                                                 cvNumericPrecisionOf(statement, b, lengthB, position));
+            // An untyped NULL (the NULL literal) takes the other side's type, its precision and scale too.
+            if ((a & 0x1F) == 0 || (b & 0x1F) == 0)
+                *outLength = (a & 0x1F) == 0 ? cvNumericPrecisionOf(statement, b, lengthB, position)
+                                             : cvNumericPrecisionOf(statement, a, lengthA, position);
+            else
+                *outLength = cvNumericUnionPrecision(cvNumericPrecisionOf(statement, a, lengthA, position),
+                                                     cvNumericPrecisionOf(statement, b, lengthB, position));
             break;
         case kCVVarchar:
         case kCVBinary: {

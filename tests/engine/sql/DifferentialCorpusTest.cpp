@@ -20,6 +20,7 @@
 
 #ifdef KOLVAET_HAVE_SQLKIT
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -607,6 +608,91 @@ TEST_F(DifferentialCursorTest, LongTextsComeOutOfTheShellAsSqliteHoldsThem) {
     EXPECT_EQ(status, 0) << printed.substr(0, 200);
     EXPECT_EQ(printed.size(), expected.size());
     EXPECT_TRUE(printed == expected) << printed.substr(0, 200);
+}
+
+// NUMERIC values beside SQLite's reals: a CASE or IF with a NULL literal branch takes the other branch's type
+// (in a select list, an aggregate and an UPDATE), and a sum of quotients is the same whatever the plan of its
+// grouping (a temporary table per group, an index's order, no grouping). SQLite divides reals (n / 3.0 there;
+// its text of an IF is the CASE it stands for) and shows them unpadded, so values are compared as numbers:
+// ours, shown at its scale, must be SQLite's rounded to that scale.
+class DifferentialNumericTest : public SqlTwinTest {
+  protected:
+    void SetUp() override {
+        SqlTwinTest::SetUp();
+        Both(
+            "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, g INTEGER NOT NULL, h INTEGER NOT NULL, a INTEGER, "
+            "n NUMERIC(10,3))");
+        Lcg g(11);
+        std::vector<std::string> rows;
+        for (int i = 1; i <= 240; ++i) {
+            const int thousandths = g.Below(20000) - 4000;
+            const std::string n = g.Below(8) == 0 ? "NULL"
+                                                  : std::to_string(thousandths / 1000) + "." +
+                                                        std::to_string(1000 + std::abs(thousandths % 1000)).substr(1);
+            const std::string sign = thousandths < 0 && thousandths > -1000 && n != "NULL" ? "-" : "";
+            const std::string a = g.Below(6) == 0 ? "NULL" : std::to_string(g.Below(9) - 3);
+            rows.push_back("INSERT INTO m VALUES (" + std::to_string(i) + ", " + std::to_string(g.Below(6)) + ", " +
+                           std::to_string(g.Below(5)) + ", " + a + ", " + sign + n + ")");
+        }
+        BothInOneRequest(rows);
+        Both("CREATE INDEX m_h ON m (h)");
+    }
+
+    // Ours and SQLite's rows agree in order, each value the same number (ours shown at its scale) or NULL.
+    void SameNumbers(const std::string& ours, const std::string& theirs) {
+        const SqlKit::Rows a = Query(ours);
+        ASSERT_GE(kit_->lastCode(), 0) << ours << ": " << kit_->errorText();
+        const SqlKit::Rows b = LiteQuery(theirs);
+        ASSERT_EQ(a.size(), b.size()) << ours;
+        for (size_t r = 0; r < a.size(); ++r) {
+            ASSERT_EQ(a[r].size(), b[r].size()) << ours;
+            for (size_t c = 0; c < a[r].size(); ++c) {
+                const std::string& x = a[r][c];
+                const std::string& y = b[r][c];
+                if (x == "NULL" || y == "NULL") {
+                    EXPECT_EQ(x, y) << ours << " row " << r << " column " << c;
+                    continue;
+                }
+                const size_t point = x.find('.');
+                const int scale = point == std::string::npos ? 0 : static_cast<int>(x.size() - point - 1);
+                const double half = 0.5 * std::pow(10.0, -scale);
+                EXPECT_LE(std::fabs(std::strtod(x.c_str(), nullptr) - std::strtod(y.c_str(), nullptr)), half + 1e-9)
+                    << ours << " row " << r << " column " << c << ": ours " << x << ", SQLite " << y;
+            }
+        }
+    }
+};
+
+TEST_F(DifferentialNumericTest, NullBranchesAndSumsOfQuotientsAgreeWithSqlite) {
+    struct Pair {
+        const char* ours;
+        const char* theirs;  // null: the same text
+    };
+    const Pair queries[] = {
+        {"SELECT id, CASE WHEN a > 0 THEN n ELSE NULL END FROM m ORDER BY id", nullptr},
+        {"SELECT id, CASE WHEN a > 0 THEN NULL ELSE n END FROM m ORDER BY id", nullptr},
+        {"SELECT id, CASE a WHEN 1 THEN n WHEN 2 THEN NULL ELSE n END FROM m ORDER BY id", nullptr},
+        {"SELECT id, IF a > 0 THEN n ELSE NULL ENDIF FROM m ORDER BY id",
+         "SELECT id, CASE WHEN a > 0 THEN n ELSE NULL END FROM m ORDER BY id"},
+        {"SELECT g, sum(CASE WHEN a > 0 THEN n ELSE NULL END), min(CASE WHEN a > 1 THEN NULL ELSE n END), "
+         "max(IF a < 2 THEN n ELSE NULL ENDIF), count(CASE WHEN a > 0 THEN NULL ELSE n END) FROM m GROUP BY g ORDER BY "
+         "g",
+         "SELECT g, sum(CASE WHEN a > 0 THEN n ELSE NULL END), min(CASE WHEN a > 1 THEN NULL ELSE n END), "
+         "max(CASE WHEN a < 2 THEN n ELSE NULL END), count(CASE WHEN a > 0 THEN NULL ELSE n END) FROM m GROUP BY g "
+         "ORDER BY g"},
+        // Grouped through a temporary table (g has no index), in the index's order (h), and not grouped.
+        {"SELECT g, sum(n / 3), avg(n / 3) FROM m GROUP BY g ORDER BY g",
+         "SELECT g, sum(n / 3.0), avg(n / 3.0) FROM m GROUP BY g ORDER BY g"},
+        {"SELECT h, sum(n / 3) FROM m GROUP BY h ORDER BY h", "SELECT h, sum(n / 3.0) FROM m GROUP BY h ORDER BY h"},
+        {"SELECT g, h, sum(n / 7) FROM m GROUP BY g, h ORDER BY g, h",
+         "SELECT g, h, sum(n / 7.0) FROM m GROUP BY g, h ORDER BY g, h"},
+        {"SELECT sum(n / 3) FROM m WHERE g = 1", "SELECT sum(n / 3.0) FROM m WHERE g = 1"},
+        {"SELECT sum(n / 3) FROM m", "SELECT sum(n / 3.0) FROM m"},
+    };
+    for (const Pair& q : queries)
+        SameNumbers(q.ours, q.theirs != nullptr ? q.theirs : q.ours);
+    Both("UPDATE m SET n = CASE WHEN a > 2 THEN n ELSE NULL END WHERE g = 2");
+    SameNumbers("SELECT id, n FROM m ORDER BY id", "SELECT id, n FROM m ORDER BY id");
 }
 
 }  // namespace
