@@ -464,7 +464,7 @@ SmallDisk gSmallDisk;
 struct NoRoomCase {
     const char* statement;
     bool smallDisk;
-    double room;  // small disk: the room left, as a share of the bytes in use
+    double room;  // small disk: the room left, as a share of the bytes in use (0.84: an index build fails half way)
     int64_t rowsAfter;  // rows of t once the statement is in
     int64_t sumAfter;   // sum(n) then
 };
@@ -482,11 +482,11 @@ const NoRoomCase kNoRoomCases[] = {
     {"UPDATE t SET n = n + 1 WHERE id < 600", true, 0, kLoadedRows, kLoadedSum + 600},
     {"CREATE INDEX t_n ON t (n)", false, 0, kLoadedRows, kLoadedSum},
     {"CREATE INDEX t_n ON t (n)", true, 0, kLoadedRows, kLoadedSum},
-    {"CREATE INDEX t_n ON t (n)", true, 0.001, kLoadedRows, kLoadedSum},
+    {"CREATE INDEX t_n ON t (n)", true, 0.003, kLoadedRows, kLoadedSum},
     {"CREATE INDEX t_note ON t (note, id)", true, 0, kLoadedRows, kLoadedSum},
     {"CREATE INDEX t_note ON t (note, id)", true, 0.5, kLoadedRows, kLoadedSum},
-    {"CREATE INDEX t_note ON t (note, id)", true, 0.8, kLoadedRows, kLoadedSum},
-    {"CREATE UNIQUE INDEX t_unique ON t (note)", true, 0.8, kLoadedRows, kLoadedSum},
+    {"CREATE INDEX t_note ON t (note, id)", true, 0.84, kLoadedRows, kLoadedSum},
+    {"CREATE UNIQUE INDEX t_unique ON t (note)", true, 0.84, kLoadedRows, kLoadedSum},
 };
 
 // A statement that finds no room (a DELETE, an UPDATE, an index build, each at points where the disk fills)
