@@ -467,6 +467,7 @@ struct NoRoomCase {
     double room;  // small disk: the room left, as a share of the bytes in use (0.84: an index build fails half way)
     int64_t rowsAfter;  // rows of t once the statement is in
     int64_t sumAfter;   // sum(n) then
+    bool smallestCache = false;  // a cache of one chunk: pages the undo puts back are written back and read again
 };
 
 // Table t: 4,000 rows of about 210 bytes (n = id % 97: sum 191,149), loaded in one transaction.
@@ -478,6 +479,8 @@ const NoRoomCase kNoRoomCases[] = {
     {"DELETE FROM t WHERE id < 50", false, 0, kLoadedRows - 50, kLoadedSum - 1225},
     {"DELETE FROM t WHERE id < 400", false, 0, kLoadedRows - 400, kLoadedSum - 18690},
     {"DELETE FROM t WHERE id < 400", true, 0, kLoadedRows - 400, kLoadedSum - 18690},
+    {"DELETE FROM t WHERE id < 400", false, 0, kLoadedRows - 400, kLoadedSum - 18690, true},
+    {"UPDATE t SET n = n + 1 WHERE id < 600", false, 0, kLoadedRows, kLoadedSum + 600, true},
     {"UPDATE t SET n = n + 1 WHERE id < 600", false, 0, kLoadedRows, kLoadedSum + 600},
     {"UPDATE t SET n = n + 1 WHERE id < 600", true, 0, kLoadedRows, kLoadedSum + 600},
     {"CREATE INDEX t_n ON t (n)", false, 0, kLoadedRows, kLoadedSum},
@@ -498,13 +501,16 @@ TEST_F(FullDiskTest, AStatementThatFindsNoRoomLeavesTheConnectionGoingOn) {
     cvInstallDmlExecutors();
     int number = 0;
     for (const NoRoomCase& c : kNoRoomCases) {
-        SCOPED_TRACE(std::string(c.statement) + (c.smallDisk ? " on a small disk, room " + std::to_string(c.room)
-                                                             : " on a disk that refuses every write"));
+        SCOPED_TRACE(std::string(c.statement) +
+                     (c.smallDisk ? " on a small disk, room " + std::to_string(c.room)
+                                  : " on a disk that refuses every write") +
+                     (c.smallestCache ? ", smallest cache" : ""));
         gDiskFull = false;
         gSmallDisk.limit = UINT64_MAX;
         cvDbSetTestFileWrapper(c.smallDisk ? smallDiskWrapper(gSmallDisk) : fillingDiskWrapper(gDiskFull));
         const std::string folder = path("noroom" + std::to_string(number++));
-        std::optional<SqlKit> kit(std::in_place, folder, SqlKitOpen{});
+        const std::string cache = c.smallestCache ? ";cache_size=1;cache_max_size=1" : "";
+        std::optional<SqlKit> kit(std::in_place, folder, SqlKitOpen{cache, "", false});
         ASSERT_TRUE(kit->ok()) << kit->errorText();
         ASSERT_EQ(0, kit->exec("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, note VARCHAR(250))"))
             << kit->errorText();
@@ -556,7 +562,7 @@ TEST_F(FullDiskTest, AStatementThatFindsNoRoomLeavesTheConnectionGoingOn) {
         kit.reset();
         cvDbSetTestFileWrapper(nullptr);
 
-        kit.emplace(folder, SqlKitOpen{"", "", true});
+        kit.emplace(folder, SqlKitOpen{cache, "", true});
         ASSERT_TRUE(kit->ok()) << kit->errorText();
         EXPECT_EQ(kit->query(count), withInsert);
         kit.reset();

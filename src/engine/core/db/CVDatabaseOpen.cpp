@@ -245,15 +245,7 @@ bool cvCheckpoint(CVDatabase* db, bool multiStep, bool compact) {
     if (!cvDbSaveTableState(db)) {
         return false;
     }
-    CVStore* store = db->store.get();
-    const bool changed = compact && cvStoreChangedSinceCheckpoint(store);
-    if (!cvStoreCheckpoint(store, kCVMainFile, true, multiStep, compact)) {
-        return false;
-    }
-    // The pages this checkpoint wrote took places beside those the previous one held, which are free only now
-    // that this one is durable: a compacting checkpoint moves them down once more, so that the file ends where
-    // its pages do (a commit's versions removed after its own checkpoint leave their pages so).
-    return !changed || cvStoreCheckpoint(store, kCVMainFile, true, multiStep, compact);
+    return cvStoreCheckpoint(db->store.get(), kCVMainFile, true, multiStep, compact);
 }
 
 bool cvDbTakeInternalSlot(CVDatabase* db, uint8_t* previous) {

@@ -11,6 +11,7 @@
 #include "engine/core/db/CVDbHooks.h"
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/storage/CVLongValue.h"
+#include "engine/core/storage/CVStore.h"
 #include "engine/core/tables/CVBTree.h"
 #include "engine/core/tables/CVIndexEntryBatch.h"
 #include "engine/core/tables/CVRowCache.h"
@@ -319,25 +320,59 @@ bool flushDue(CVDatabase* db) {
 // What undoes a commit whose checkpoint fails, kept while the checkpoint is written. Only the versions the
 // transaction marked (updated or deleted) are listed, in 8 bytes each, with the flags they had before the
 // commit (their owner was the slot); the versions it inserted are found through the change log. The bytes of a
-// replaced version whose replacement took its place are kept in one buffer. Versions the commit ends become dead
-// rather than go, so that putting the commit back needs no room in the file.
+// version the commit removed, or whose replacement took its place, are kept in one buffer.
 struct MarkedVersion {
     uint32_t rowId;
     uint16_t table;
     uint16_t flags;
 };
 
-struct TakenOverImage {
+struct KeptImage {
+    enum Kind : uint8_t { kTakenOver, kRemoved };
     size_t marked;  // index into CommitUndo::marked
     size_t offset;  // into CommitUndo::bytes
     uint32_t length;
+    Kind kind;
 };
 
 struct CommitUndo {
     std::vector<MarkedVersion> marked;
-    std::vector<TakenOverImage> takenOver;
+    std::vector<KeptImage> images;  // in the order of the versions they belong to
     std::vector<uint8_t> bytes;
+
+    void Mark(const CVChangeEntry& e, uint16_t flags) { marked.push_back({e.rowId, e.table, flags}); }
+    void Keep(KeptImage::Kind kind, const std::vector<uint8_t>& image) {
+        images.push_back({marked.size() - 1, bytes.size(), static_cast<uint32_t>(image.size()), kind});
+        bytes.insert(bytes.end(), image.begin(), image.end());
+    }
 };
+
+// Stores a removed version again, committed as before the commit that removed it, under a new row id with its
+// index entries. Its uncommitted insert, which the rollback removes anyway, is not.
+void restoreRemoved(CVTableDescriptor* t, const MarkedVersion& v, const uint8_t* image, uint32_t length) {
+    const uint16_t flags = static_cast<uint16_t>(v.flags & ~kCVRowDeleteMask);
+    if ((flags & kCVRowTxMask) == kCVRowTxInserted) {
+        return;
+    }
+    CVRecordHandle h;
+    const uint32_t record = cvAllocateRowRecord(t->rows->store, *t, length, &h, 0);
+    if (!record) {
+        return;  // posted
+    }
+    std::memcpy(h.data, image, length);
+    cvPageRelease(t->rows->store, &h);
+    const uint32_t rowId = cvRowDirInsert(t, record, kCVOwnerCommitted, flags);
+    CVRowBuffer row(t);
+    if (!rowId || !row.Block() || !cvRowFetch(&row, rowId, indexDecodeCount(t))) {
+        return;  // posted
+    }
+    for (uint16_t k = 0; k < t->IndexCount(); ++k) {
+        // The entries it had before the commit: its keys are no other version's.
+        if (!cvIndexInsertUnchecked(t, k, rowId, row)) {
+            return;
+        }
+    }
+}
 
 // Puts a replaced version's bytes back in its row's place, which its replacement took over.
 void restoreReplaced(CVTableDescriptor* t, uint32_t rowId, const uint8_t* image, uint32_t length) {
@@ -358,9 +393,9 @@ void restoreReplaced(CVTableDescriptor* t, uint32_t rowId, const uint8_t* image,
 }
 
 // Marks one logged version of the slot committed. With `undo`, the commit can still be undone: the state
-// before of a marked version is kept, with the bytes of a version whose replacement takes over its place, and
-// nothing is removed (a version that goes becomes dead, removed once the checkpoint is written, or by the
-// recovery at open).
+// before of a version it marked is kept, with the bytes of a version it removes or whose replacement takes over
+// its place (a version with long values, whose references the removal drops, becomes dead instead: invisible to
+// all, removed by the purge after the checkpoint or the recovery at open).
 void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot, CommitUndo* undo) {
     CVTableDescriptor* t = cvLookupTable(db, e.table);
     if (!t) {
@@ -377,9 +412,8 @@ void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot, CommitU
         std::vector<uint8_t> image;
         if (takeOverReplaced(db, t, e.rowId, next, slot, flags, undo ? &image : nullptr)) {
             if (undo && !image.empty()) {
-                undo->takenOver.push_back({undo->marked.size(), undo->bytes.size(), static_cast<uint32_t>(image.size())});
-                undo->bytes.insert(undo->bytes.end(), image.begin(), image.end());
-                undo->marked.push_back({e.rowId, e.table, flags});
+                undo->Mark(e, flags);
+                undo->Keep(KeptImage::kTakenOver, image);
             }
             return;
         }
@@ -394,6 +428,15 @@ void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot, CommitU
             cvRowRemove(t, e.rowId);
             return;
         }
+        std::vector<uint8_t> image;
+        if (t->longColumns == 0 && recordImage(t, cvRowDirGet(t, e.rowId, nullptr, nullptr), &image)) {
+            cvRowRemove(t, e.rowId);
+            undo->Mark(e, flags);
+            if (cvRowDirGet(t, e.rowId, nullptr, nullptr) == 0) {
+                undo->Keep(KeptImage::kRemoved, image);
+            }
+            return;
+        }
         nf = kCVRowDeletedNoUpload;
     }
     if ((nf & kCVRowTxMask) == kCVRowTxInserted) {
@@ -401,35 +444,34 @@ void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot, CommitU
     }
     // A live version the transaction inserted needs nothing: the undo removes it by its log entry.
     if (undo && (flags & kCVRowDeleteMask)) {
-        undo->marked.push_back({e.rowId, e.table, flags});
+        undo->Mark(e, flags);
     }
     cvRowDirSet(t, e.rowId, kCVOwnerCommitted, nf);
 }
 
 // Undoes a commit whose checkpoint failed: its versions get their marks of before back, then the transaction
 // is rolled back, so that neither this connection nor another sees its changes, nor does a later checkpoint
-// write them. The error of the checkpoint stays. A failure of the undo itself fails the database, as one of
-// the commit's marking does: the file keeps the last durable checkpoint.
+// write them. The error of the checkpoint stays. What it puts back may need pages the file has no room for:
+// they take places beyond the file's end, which the file reaches when they are written (cvStoreDeferGrowth). A
+// failure of the undo itself fails the database, as one of the commit's marking does: the file keeps the last
+// durable checkpoint.
 void undoFailedCommit(CVDatabase* db, CVTransactionEntry* tx, const CommitUndo& undo, uint8_t slot) {
     if (db->failureRecorded) {
         return;  // a damaged database takes no more writes; its recovery at open undoes the slot's versions
     }
     cvErrorSave();
     cvDbRecoveryEnter();
-    size_t image = undo.takenOver.size();
+    cvStoreDeferGrowth(db->store.get(), true);
+    size_t image = undo.images.size();
     for (size_t i = undo.marked.size(); i-- > 0;) {
         const MarkedVersion& v = undo.marked[i];
+        const KeptImage* kept = image > 0 && undo.images[image - 1].marked == i ? &undo.images[--image] : nullptr;
         CVTableDescriptor* t = cvLookupTable(db, v.table);
-        const bool takenOver = image > 0 && undo.takenOver[image - 1].marked == i;
-        if (takenOver) {
-            --image;
-        }
-        if (!t) {
+        if (!t || (kept && kept->kind == KeptImage::kRemoved)) {
             continue;
         }
-        if (takenOver) {
-            const TakenOverImage& o = undo.takenOver[image];
-            restoreReplaced(t, v.rowId, undo.bytes.data() + o.offset, o.length);
+        if (kept) {
+            restoreReplaced(t, v.rowId, undo.bytes.data() + kept->offset, kept->length);
         }
         cvRowDirSet(t, v.rowId, slot, v.flags);
     }
@@ -447,28 +489,17 @@ void undoFailedCommit(CVDatabase* db, CVTransactionEntry* tx, const CommitUndo& 
     for (size_t i = tx->log.size(); i-- > 0;) {
         undoChange(tx->log[i], slot);
     }
-    cvDbRecoveryLeave();
-    cvErrorRestore();
-}
-
-// After the commit's checkpoint: the versions it ended, dead since its marking, go. One a scan stands on waits
-// for the purge.
-void removeCommittedDead(CVDatabase* db, const std::vector<MarkedVersion>& marked) {
-    for (const MarkedVersion& v : marked) {
+    // Removed versions come back once the rollback took the versions that replaced them, and their keys, away.
+    for (const KeptImage& kept : undo.images) {
+        const MarkedVersion& v = undo.marked[kept.marked];
         CVTableDescriptor* t = cvLookupTable(db, v.table);
-        uint8_t owner = 0;
-        uint16_t flags = 0;
-        if (!t || cvRowDirGet(t, v.rowId, &owner, &flags) == 0 || !isDead(owner, flags)) {
-            continue;
-        }
-        if (cvScanOnRow(t, v.rowId)) {
-            deadRowHook(t, v.rowId);
-            continue;
-        }
-        if (!cvRowRemove(t, v.rowId) && postedErrorSet()) {
-            return;
+        if (t && kept.kind == KeptImage::kRemoved) {
+            restoreRemoved(t, v, undo.bytes.data() + kept.offset, kept.length);
         }
     }
+    cvStoreDeferGrowth(db->store.get(), false);
+    cvDbRecoveryLeave();
+    cvErrorRestore();
 }
 
 }  // namespace
@@ -838,23 +869,14 @@ int32_t cvCommitNoEvent(bool flush) {
     // undoes it, and it removes the versions it ends only after.
     const bool checkpoints = doFlush && db->schemaLoadMode != 1;
     CommitUndo undo;
-    size_t purgeListed = 0;
-    bool purgeOverflowed = false;
     if (checkpoints && logged) {
         cvPurgeCommittedRows();  // the dead versions of earlier commits go with this checkpoint
-        purgeListed = db->purgeList.size();
-        purgeOverflowed = db->purgeOverflow;
     }
     cvDbRecoveryEnter();
     for (size_t i = tx->log.size(); i-- > 0;) {
         commitVisitor(db, tx->log[i], slot, checkpoints && logged ? &undo : nullptr);
     }
     cvDbRecoveryLeave();
-    if (checkpoints && logged) {
-        // The versions the marking made dead are among the marked ones: the purge need not list them.
-        db->purgeList.resize(std::min(db->purgeList.size(), purgeListed));
-        db->purgeOverflow = purgeOverflowed;
-    }
     if (!checkpoints || !logged) {
         tx->log.clear();
         cvPurgeCommittedRows();
@@ -872,9 +894,6 @@ int32_t cvCommitNoEvent(bool flush) {
         if (written) {
             db->lastFlushMillis = cvClockMillis();
             db->commitsSinceFlush = 0;
-            if (logged && !db->failureRecorded) {
-                removeCommittedDead(db, undo.marked);
-            }
             cvPurgeCommittedRows();
         } else if (logged) {
             undoFailedCommit(db, tx, undo, slot);
