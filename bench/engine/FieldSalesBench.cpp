@@ -33,8 +33,10 @@
 // search, the agenda's week, the dashboard's month: the generated finders' texts with their parameters' kinds),
 // without the writes, their ratios' geometric mean and worst without the load:
 //   taskset -c 2 build/release/bench/engine/engine_fieldsales_bench --scale=0.23 --screens
-// --engine-only runs the engine's side alone (its times and rows; nothing compared). Built by the default build,
-// run by hand; never part of a test.
+// --engine-only runs the engine's side alone (its times and rows; nothing compared). --check compares the answers
+// only: each case runs once, untimed, and the writes once, at a small size (--scale=0.05 unless --scale is given);
+// the test command runs it so. Built by the default build, run by hand. Ends 1 when a case's rows differ between
+// the sides or a side fails.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -1053,6 +1055,7 @@ struct Options {
     // Cases timed by the CPU time of the side's process instead of the wall clock: on a machine that other
     // work loads, a side that shares its core is not charged for the other's time (nor for waits on the disk).
     bool cpuTime = false;
+    bool check = false;  // answers only: every case once, untimed
     double timer() const { return sideClock(cpuTime); }
     bool wanted(const std::string& name) const {
         return (cases.empty() || cases.count(name) != 0) && skip.count(name) == 0;
@@ -1108,7 +1111,7 @@ int runSide(const Options& o, const char* file, FILE* out) {
         Outcome r;
         std::vector<double> times;
         // The first execution is not timed: both sides' timings are of warm runs.
-        for (int i = -1; i < o.repeat && r.error.empty(); ++i) {
+        for (int i = -1; i < (o.check ? 0 : o.repeat) && r.error.empty(); ++i) {
             RowChecksum sum;
             int64_t rows = 0;
             const double t0 = o.timer();
@@ -1124,7 +1127,7 @@ int runSide(const Options& o, const char* file, FILE* out) {
                 r.rows = -1;
                 break;
             }
-            if (i < 0) {
+            if (i < 0 && !o.check) {
                 continue;
             }
             times.push_back(o.timer() - t0);
@@ -1230,14 +1233,25 @@ bool parseOptions(int argc, char** argv, Options* o) {
             o->engineOnly = true;
         } else if (a == "--cpu-time") {
             o->cpuTime = true;
+        } else if (a == "--check") {
+            o->check = true;
         } else {
             std::fprintf(stderr,
                          "usage: %s [--scale=F (1)] [--repeat=R (5)] [--runs=N (1)] [--cases=NAME,...] "
                          "[--skip=NAME,...] [--plans] [--screens] [--engine-only] "
-                         "[--cpu-time]\n",
+                         "[--cpu-time] [--check]\n",
                          argv[0]);
             return false;
         }
+    }
+    if (o->check) {
+        bool scaled = false;
+        for (int i = 1; i < argc; ++i) {
+            scaled = scaled || std::string(argv[i]).rfind("--scale=", 0) == 0;
+        }
+        o->scale = scaled ? o->scale : 0.05;
+        o->repeat = 1;
+        o->runs = 1;
     }
     if (!(o->scale > 0) || o->repeat < 1 || o->runs < 1) {
         std::fprintf(stderr, "--scale must be above 0, --repeat and --runs at least 1\n");
@@ -1254,11 +1268,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Scale s = scaleOf(o.scale);
-    std::printf(
-        "%lld points of sale, %lld monthly rows, fastest of %d executions per case in %d run%s of each side, each "
-        "run in its own process%s\n",
-        static_cast<long long>(s.pdvs), static_cast<long long>(s.pdvs * kCategories * kMonths), o.repeat, o.runs,
-        o.runs == 1 ? "" : "s", o.cpuTime ? ", timed by each process's CPU time" : "");
+    if (o.check) {
+        std::printf("%lld points of sale, %lld monthly rows, the answers compared (each case once: no timing)\n",
+                    static_cast<long long>(s.pdvs), static_cast<long long>(s.pdvs * kCategories * kMonths));
+    } else {
+        std::printf(
+            "%lld points of sale, %lld monthly rows, fastest of %d executions per case in %d run%s of each side, "
+            "each run in its own process%s\n",
+            static_cast<long long>(s.pdvs), static_cast<long long>(s.pdvs * kCategories * kMonths), o.repeat, o.runs,
+            o.runs == 1 ? "" : "s", o.cpuTime ? ", timed by each process's CPU time" : "");
+    }
     // The sides take turns, run after run: on a shared machine one process's times can be half as long again as
     // the next process's, while the executions within a process agree with each other.
     SideResults engine, sqlite;

@@ -39,8 +39,9 @@
 // iteration of a case, its query runs once on both sides and the row counts must agree (the writes: the
 // affected rows must be the expected count); otherwise the case stops with an error.
 //
-// Built by the default build, run by hand (a release build for figures that mean anything); never part of a
-// test. A quick run: build/release/bench/engine/engine_sql_bench --benchmark_filter=rows:1000/
+// Built by the default build, run by hand (a release build for figures that mean anything). A quick run:
+// build/release/bench/engine/engine_sql_bench --benchmark_filter=rows:1000/
+// The test command runs it with --check: the cases on 1,000 lines once each, ending 1 when one stops with an error.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -59,6 +60,7 @@
 #include <variant>
 #include <vector>
 
+#include "CheckRun.h"
 #include "SqlSides.h"
 #include "engine/api/CVApi.h"
 #include "engine/core/storage/CVDbFile.h"
@@ -740,8 +742,10 @@ void registerSize(int64_t rows) {
 
 }  // namespace
 
-// --with_1m_rows adds the cases on 1,000,000 lines to those on 1,000 and 100,000.
+// --with_1m_rows adds the cases on 1,000,000 lines to those on 1,000 and 100,000; --check runs those on 1,000
+// once each and ends 1 when one stops with an error (CheckRun.h).
 int main(int argc, char** argv) {
+    const bool check = benchsql::takeCheckFlag(&argc, argv);
     bool large = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
@@ -756,20 +760,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the engine could not be initialised\n");
         return 1;
     }
-    for (int64_t rows : {int64_t{1000}, int64_t{100000}}) {
-        registerSize(rows);
+    registerSize(1000);
+    if (!check) {
+        registerSize(100000);
     }
-    if (large) {
+    if (large && !check) {
         registerSize(1000000);
     }
     namePeerInContext();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = benchsql::runRegistered(argc, argv, check);
     currentDataset().reset();
     CVDatabaseManager::Fini();
-    return 0;
+    return status;
 }

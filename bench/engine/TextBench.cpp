@@ -18,7 +18,8 @@
 // Before the first timed iteration of a query case both sides run it once and the row counts must agree; an
 // index built must give the rows in its order on both sides (counted).
 //
-// Built by the default build, run by hand in the release build, one core a side:
+// The test command runs it with --check: every case once, ending 1 when one stops with an error. Built by the
+// default build, run by hand in the release build, one core a side:
 //   taskset -c 3 build/release/bench/engine/engine_text_bench
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "CheckRun.h"
 #include "SqlSides.h"
 #include "engine/api/CVApi.h"
 
@@ -293,19 +295,17 @@ void registerCases() {
 
 }  // namespace
 
+// --check runs every case once and ends 1 when one stops with an error (CheckRun.h).
 int main(int argc, char** argv) {
+    const bool check = benchsql::takeCheckFlag(&argc, argv);
     if (CVDatabaseManager::Init() != 1) {
         std::fprintf(stderr, "the engine could not be initialised\n");
         return 1;
     }
     registerCases();
     namePeerInContext();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = benchsql::runRegistered(argc, argv, check);
     currentDataset().reset();
     CVDatabaseManager::Fini();
-    return 0;
+    return status;
 }

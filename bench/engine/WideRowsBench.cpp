@@ -15,7 +15,8 @@
 // iteration, each query runs once on both sides and the rows must agree (their counts and checksums of the
 // selected columns: a page's rows depend on the order); otherwise the case stops with an error.
 //
-// Built by the default build, run by hand in the release build; never part of a test.
+// Built by the default build, run by hand in the release build; the test command runs it with --check (the cases
+// on 20,000 notes once each, ending 1 when one stops with an error).
 //   build/release/bench/engine/engine_widerows_bench
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "CheckRun.h"
 #include "SqlSides.h"
 #include "engine/api/CVApi.h"
 
@@ -221,8 +223,10 @@ void registerSize(int64_t rows) {
 
 }  // namespace
 
-// --with_100k_rows adds the cases on 100,000 notes to those on 20,000.
+// --with_100k_rows adds the cases on 100,000 notes to those on 20,000; --check runs those on 20,000 once each and
+// ends 1 when one stops with an error (CheckRun.h).
 int main(int argc, char** argv) {
+    const bool check = benchsql::takeCheckFlag(&argc, argv);
     bool large = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
@@ -237,15 +241,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     registerSize(20000);
-    if (large)
+    if (large && !check)
         registerSize(100000);
     namePeerInContext();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = benchsql::runRegistered(argc, argv, check);
     current().reset();
     CVDatabaseManager::Fini();
-    return 0;
+    return status;
 }

@@ -454,3 +454,120 @@ TEST_F(FullDiskTest, ACommitWhoseMarkingMeetsNoRoomAnswersItAndCommitsOnceThereI
 }
 
 }  // namespace
+
+namespace {
+
+// The disks of the table below: one that refuses every write from a moment on, and a small file system that the
+// database's files fill (they cannot grow, the bytes they hold take their writes).
+SmallDisk gSmallDisk;
+
+struct NoRoomCase {
+    const char* statement;
+    bool smallDisk;
+    double room;  // small disk: the room left, as a share of the bytes in use (0.84: an index build fails half way)
+    int64_t rowsAfter;  // rows of t once the statement is in
+    int64_t sumAfter;   // sum(n) then
+    bool smallestCache = false;  // a cache of one chunk: pages the undo puts back are written back and read again
+};
+
+// Table t: 4,000 rows of about 210 bytes (n = id % 97: sum 191,149), loaded in one transaction.
+constexpr int64_t kLoadedRows = 4000;
+constexpr int64_t kLoadedSum = 191149;
+
+const NoRoomCase kNoRoomCases[] = {
+    {"DELETE FROM t WHERE id < 1", false, 0, kLoadedRows - 1, kLoadedSum},
+    {"DELETE FROM t WHERE id < 50", false, 0, kLoadedRows - 50, kLoadedSum - 1225},
+    {"DELETE FROM t WHERE id < 400", false, 0, kLoadedRows - 400, kLoadedSum - 18690},
+    {"DELETE FROM t WHERE id < 400", true, 0, kLoadedRows - 400, kLoadedSum - 18690},
+    {"DELETE FROM t WHERE id < 400", false, 0, kLoadedRows - 400, kLoadedSum - 18690, true},
+    {"UPDATE t SET n = n + 1 WHERE id < 600", false, 0, kLoadedRows, kLoadedSum + 600, true},
+    {"UPDATE t SET n = n + 1 WHERE id < 600", false, 0, kLoadedRows, kLoadedSum + 600},
+    {"UPDATE t SET n = n + 1 WHERE id < 600", true, 0, kLoadedRows, kLoadedSum + 600},
+    {"CREATE INDEX t_n ON t (n)", false, 0, kLoadedRows, kLoadedSum},
+    {"CREATE INDEX t_n ON t (n)", true, 0, kLoadedRows, kLoadedSum},
+    {"CREATE INDEX t_n ON t (n)", true, 0.003, kLoadedRows, kLoadedSum},
+    {"CREATE INDEX t_note ON t (note, id)", true, 0, kLoadedRows, kLoadedSum},
+    {"CREATE INDEX t_note ON t (note, id)", true, 0.5, kLoadedRows, kLoadedSum},
+    {"CREATE INDEX t_note ON t (note, id)", true, 0.84, kLoadedRows, kLoadedSum},
+    {"CREATE UNIQUE INDEX t_unique ON t (note)", true, 0.84, kLoadedRows, kLoadedSum},
+};
+
+// A statement that finds no room (a DELETE, an UPDATE, an index build, each at points where the disk fills)
+// answers -604, and the database is neither failed nor damaged: ROLLBACK and a SELECT answer (a SELECT's rows as
+// committed before; while the disk stays full a request's own end may still find no room for its checkpoint),
+// and once there is room an INSERT commits; the file reopens with every row and passes its check. A statement
+// that found room after all is in, as it would be on any disk.
+TEST_F(FullDiskTest, AStatementThatFindsNoRoomLeavesTheConnectionGoingOn) {
+    cvInstallDmlExecutors();
+    int number = 0;
+    for (const NoRoomCase& c : kNoRoomCases) {
+        SCOPED_TRACE(std::string(c.statement) +
+                     (c.smallDisk ? " on a small disk, room " + std::to_string(c.room)
+                                  : " on a disk that refuses every write") +
+                     (c.smallestCache ? ", smallest cache" : ""));
+        gDiskFull = false;
+        gSmallDisk.limit = UINT64_MAX;
+        cvDbSetTestFileWrapper(c.smallDisk ? smallDiskWrapper(gSmallDisk) : fillingDiskWrapper(gDiskFull));
+        const std::string folder = path("noroom" + std::to_string(number++));
+        const std::string cache = c.smallestCache ? ";cache_size=1;cache_max_size=1" : "";
+        std::optional<SqlKit> kit(std::in_place, folder, SqlKitOpen{cache, "", false});
+        ASSERT_TRUE(kit->ok()) << kit->errorText();
+        ASSERT_EQ(0, kit->exec("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, note VARCHAR(250))"))
+            << kit->errorText();
+        ASSERT_EQ(0, kit->run([] {
+            for (int64_t id = 0; id < kLoadedRows; ++id) {
+                ASSERT_TRUE(kitInsert("t", {id, id % 97, std::string(200, 'a' + id % 26) + std::to_string(id)}));
+            }
+        })) << kit->errorText();
+        const auto rowsAndSum = [&](int64_t rows, int64_t sum) {
+            return SqlKit::Rows{{std::to_string(rows), std::to_string(sum)}};
+        };
+        const char* const count = "SELECT count(*), sum(n) FROM t";
+        const auto healthy = [&] {
+            bool failed = true;
+            bool damaged = true;
+            (void)kit->run([&] {
+                failed = cvCurrentDatabase()->failureRecorded != 0;
+                damaged = cvCurrentDatabase()->damaged != 0;
+            });
+            EXPECT_FALSE(failed);
+            EXPECT_FALSE(damaged);
+        };
+
+        gDiskFull = true;
+        gSmallDisk.limit = gSmallDisk.used() + static_cast<uint64_t>(c.room * static_cast<double>(gSmallDisk.used()));
+        const int32_t code = kit->exec(c.statement);
+        ASSERT_TRUE(code == 0 || code == kCVErrDatabaseFull) << kit->errorText();
+        if (code != 0) {
+            EXPECT_NE(std::string::npos, kit->errorText().find("No space left on device")) << kit->errorText();
+        }
+        const SqlKit::Rows expected = code == 0 ? rowsAndSum(c.rowsAfter, c.sumAfter) : rowsAndSum(kLoadedRows, kLoadedSum);
+        healthy();
+        const int32_t rollback = kit->exec("ROLLBACK");
+        EXPECT_TRUE(rollback == 0 || rollback == kCVErrDatabaseFull) << kit->errorText();
+        EXPECT_EQ(kit->query(count), expected);
+        EXPECT_TRUE(kit->lastCode() == 0 || kit->lastCode() == kCVErrDatabaseFull) << kit->errorText();
+        healthy();
+
+        gDiskFull = false;
+        gSmallDisk.limit = UINT64_MAX;
+        EXPECT_EQ(0, kit->exec("INSERT INTO t VALUES (100000, 3, 'otra')")) << kit->errorText();
+        const SqlKit::Rows withInsert = rowsAndSum(std::stoll(expected[0][0]) + 1, std::stoll(expected[0][1]) + 3);
+        EXPECT_EQ(kit->query(count), withInsert);
+        EXPECT_EQ(0, kit->lastCode()) << kit->errorText();
+        // The index the failed statement would have made is not there: it can be made now.
+        if (code != 0 && std::string(c.statement).rfind("CREATE", 0) == 0) {
+            EXPECT_EQ(0, kit->exec(c.statement)) << kit->errorText();
+        }
+        kit.reset();
+        cvDbSetTestFileWrapper(nullptr);
+
+        kit.emplace(folder, SqlKitOpen{cache, "", true});
+        ASSERT_TRUE(kit->ok()) << kit->errorText();
+        EXPECT_EQ(kit->query(count), withInsert);
+        kit.reset();
+        EXPECT_EQ(0, cvCheckDatabase(ctx_, ("DBF=" + folder + "/kit.db").c_str())) << errorText(ctx_);
+    }
+}
+
+}  // namespace

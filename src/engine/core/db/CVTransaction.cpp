@@ -11,6 +11,7 @@
 #include "engine/core/db/CVDbHooks.h"
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/storage/CVLongValue.h"
+#include "engine/core/storage/CVStore.h"
 #include "engine/core/tables/CVBTree.h"
 #include "engine/core/tables/CVIndexEntryBatch.h"
 #include "engine/core/tables/CVRowCache.h"
@@ -316,31 +317,49 @@ bool flushDue(CVDatabase* db) {
     return static_cast<uint32_t>(db->commitsSinceFlush) + 1 >= c || (t != 0 && elapsed >= t);
 }
 
-// A version's directory state before a commit marked it, to be put back when the commit's checkpoint fails;
-// with its bytes when the commit removed it, or gave its place to its replacement.
+// What undoes a commit whose checkpoint fails, kept while the checkpoint is written. Only the versions the
+// transaction marked (updated or deleted) are listed, in 8 bytes each, with the flags they had before the
+// commit (their owner was the slot); the versions it inserted are found through the change log. The bytes of a
+// version the commit removed, or whose replacement took its place, are kept in one buffer.
 struct MarkedVersion {
-    enum Kind : uint8_t { kMarked, kTakenOver, kRemoved };
-    uint16_t table;
     uint32_t rowId;
-    uint8_t owner;
+    uint16_t table;
     uint16_t flags;
+};
+
+struct KeptImage {
+    enum Kind : uint8_t { kTakenOver, kRemoved };
+    size_t marked;  // index into CommitUndo::marked
+    size_t offset;  // into CommitUndo::bytes
+    uint32_t length;
     Kind kind;
-    std::vector<uint8_t> image;
+};
+
+struct CommitUndo {
+    std::vector<MarkedVersion> marked;
+    std::vector<KeptImage> images;  // in the order of the versions they belong to
+    std::vector<uint8_t> bytes;
+
+    void Mark(const CVChangeEntry& e, uint16_t flags) { marked.push_back({e.rowId, e.table, flags}); }
+    void Keep(KeptImage::Kind kind, const std::vector<uint8_t>& image) {
+        images.push_back({marked.size() - 1, bytes.size(), static_cast<uint32_t>(image.size()), kind});
+        bytes.insert(bytes.end(), image.begin(), image.end());
+    }
 };
 
 // Stores a removed version again, committed as before the commit that removed it, under a new row id with its
 // index entries. Its uncommitted insert, which the rollback removes anyway, is not.
-void restoreRemoved(CVTableDescriptor* t, const MarkedVersion& v) {
+void restoreRemoved(CVTableDescriptor* t, const MarkedVersion& v, const uint8_t* image, uint32_t length) {
     const uint16_t flags = static_cast<uint16_t>(v.flags & ~kCVRowDeleteMask);
     if ((flags & kCVRowTxMask) == kCVRowTxInserted) {
         return;
     }
     CVRecordHandle h;
-    const uint32_t record = cvAllocateRowRecord(t->rows->store, *t, static_cast<uint32_t>(v.image.size()), &h, 0);
+    const uint32_t record = cvAllocateRowRecord(t->rows->store, *t, length, &h, 0);
     if (!record) {
         return;  // posted
     }
-    std::memcpy(h.data, v.image.data(), v.image.size());
+    std::memcpy(h.data, image, length);
     cvPageRelease(t->rows->store, &h);
     const uint32_t rowId = cvRowDirInsert(t, record, kCVOwnerCommitted, flags);
     CVRowBuffer row(t);
@@ -356,28 +375,28 @@ void restoreRemoved(CVTableDescriptor* t, const MarkedVersion& v) {
 }
 
 // Puts a replaced version's bytes back in its row's place, which its replacement took over.
-void restoreReplaced(CVTableDescriptor* t, const MarkedVersion& v) {
-    const uint32_t current = cvRowDirGet(t, v.rowId, nullptr, nullptr);
+void restoreReplaced(CVTableDescriptor* t, uint32_t rowId, const uint8_t* image, uint32_t length) {
+    const uint32_t current = cvRowDirGet(t, rowId, nullptr, nullptr);
     CVRecordHandle h;
-    const uint32_t record =
-        current ? cvAllocateRowRecord(t->rows->store, *t, static_cast<uint32_t>(v.image.size()), &h, current) : 0;
+    const uint32_t record = current ? cvAllocateRowRecord(t->rows->store, *t, length, &h, current) : 0;
     if (!record) {
         return;  // posted
     }
-    std::memcpy(h.data, v.image.data(), v.image.size());
+    std::memcpy(h.data, image, length);
     cvPageRelease(t->rows->store, &h);
-    if (cvRowDirSetAddress(t, v.rowId, record)) {
+    if (cvRowDirSetAddress(t, rowId, record)) {
         cvPageFree(t->rows->store, current);
     }
     if (t->rows->rowCache) {
-        t->rows->rowCache->Remove(t->handle, v.rowId);
+        t->rows->rowCache->Remove(t->handle, rowId);
     }
 }
 
-// Marks one logged version of the slot committed. With `marked`, the commit can still be undone: the state
-// before is kept, with the bytes of a version whose replacement takes over its place, and nothing is removed
-// (a version that goes becomes dead, for the purge after the checkpoint or the recovery at open).
-void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot, std::vector<MarkedVersion>* marked) {
+// Marks one logged version of the slot committed. With `undo`, the commit can still be undone: the state
+// before of a version it marked is kept, with the bytes of a version it removes or whose replacement takes over
+// its place (a version with long values, whose references the removal drops, becomes dead instead: invisible to
+// all, removed by the purge after the checkpoint or the recovery at open).
+void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot, CommitUndo* undo) {
     CVTableDescriptor* t = cvLookupTable(db, e.table);
     if (!t) {
         return;
@@ -391,9 +410,10 @@ void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot, std::ve
     // row's place, or gets its entries when the replaced version stays.
     if (const uint32_t next = cvUnindexedReplacement(t, e.rowId)) {
         std::vector<uint8_t> image;
-        if (takeOverReplaced(db, t, e.rowId, next, slot, flags, marked ? &image : nullptr)) {
-            if (marked && !image.empty()) {
-                marked->push_back({e.table, e.rowId, owner, flags, MarkedVersion::kTakenOver, std::move(image)});
+        if (takeOverReplaced(db, t, e.rowId, next, slot, flags, undo ? &image : nullptr)) {
+            if (undo && !image.empty()) {
+                undo->Mark(e, flags);
+                undo->Keep(KeptImage::kTakenOver, image);
             }
             return;
         }
@@ -404,19 +424,17 @@ void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot, std::ve
     }
     uint16_t nf = committedFlags(db, t, flags);
     if ((nf & kCVRowDeleteMask) && !cvRowStatusPending(nf)) {
-        if (!marked) {
+        if (!undo) {
             cvRowRemove(t, e.rowId);
             return;
         }
-        // A version without long values goes now, its bytes kept; one with long values, whose references
-        // the removal drops, becomes dead: invisible to all, removed by the purge or the recovery at open.
         std::vector<uint8_t> image;
         if (t->longColumns == 0 && recordImage(t, cvRowDirGet(t, e.rowId, nullptr, nullptr), &image)) {
             cvRowRemove(t, e.rowId);
-            marked->push_back({e.table, e.rowId, owner, flags,
-                               cvRowDirGet(t, e.rowId, nullptr, nullptr) == 0 ? MarkedVersion::kRemoved
-                                                                              : MarkedVersion::kMarked,
-                               std::move(image)});
+            undo->Mark(e, flags);
+            if (cvRowDirGet(t, e.rowId, nullptr, nullptr) == 0) {
+                undo->Keep(KeptImage::kRemoved, image);
+            }
             return;
         }
         nf = kCVRowDeletedNoUpload;
@@ -424,43 +442,62 @@ void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot, std::ve
     if ((nf & kCVRowTxMask) == kCVRowTxInserted) {
         nf = static_cast<uint16_t>(nf & ~kCVRowTxMask);
     }
-    if (marked) {
-        marked->push_back({e.table, e.rowId, owner, flags, MarkedVersion::kMarked, {}});
+    // A live version the transaction inserted needs nothing: the undo removes it by its log entry.
+    if (undo && (flags & kCVRowDeleteMask)) {
+        undo->Mark(e, flags);
     }
     cvRowDirSet(t, e.rowId, kCVOwnerCommitted, nf);
 }
 
 // Undoes a commit whose checkpoint failed: its versions get their marks of before back, then the transaction
 // is rolled back, so that neither this connection nor another sees its changes, nor does a later checkpoint
-// write them. The error of the checkpoint stays. A failure of the undo itself (a version put back finds no
-// room) fails the database, as one of the commit's marking does: the file keeps the last durable checkpoint.
-void undoFailedCommit(CVDatabase* db, CVTransactionEntry* tx, const std::vector<MarkedVersion>& marked,
-                      uint8_t slot) {
+// write them. The error of the checkpoint stays. What it puts back may need pages the file has no room for:
+// they take places beyond the file's end, which the file reaches when they are written (cvStoreDeferGrowth). A
+// failure of the undo itself fails the database, as one of the commit's marking does: the file keeps the last
+// durable checkpoint.
+void undoFailedCommit(CVDatabase* db, CVTransactionEntry* tx, const CommitUndo& undo, uint8_t slot) {
     if (db->failureRecorded) {
         return;  // a damaged database takes no more writes; its recovery at open undoes the slot's versions
     }
     cvErrorSave();
     cvDbRecoveryEnter();
-    for (size_t i = marked.size(); i-- > 0;) {
-        CVTableDescriptor* t = cvLookupTable(db, marked[i].table);
-        if (!t || marked[i].kind == MarkedVersion::kRemoved) {
+    cvStoreDeferGrowth(db->store.get(), true);
+    size_t image = undo.images.size();
+    for (size_t i = undo.marked.size(); i-- > 0;) {
+        const MarkedVersion& v = undo.marked[i];
+        const KeptImage* kept = image > 0 && undo.images[image - 1].marked == i ? &undo.images[--image] : nullptr;
+        CVTableDescriptor* t = cvLookupTable(db, v.table);
+        if (!t || (kept && kept->kind == KeptImage::kRemoved)) {
             continue;
         }
-        if (marked[i].kind == MarkedVersion::kTakenOver) {
-            restoreReplaced(t, marked[i]);
+        if (kept) {
+            restoreReplaced(t, v.rowId, undo.bytes.data() + kept->offset, kept->length);
         }
-        cvRowDirSet(t, marked[i].rowId, marked[i].owner, marked[i].flags);
+        cvRowDirSet(t, v.rowId, slot, v.flags);
+    }
+    // The versions the commit inserted and left live are committed now: the slot's again, so that the
+    // rollback removes them.
+    for (const CVChangeEntry& e : tx->log) {
+        CVTableDescriptor* t = e.kind == kCVChangeInsert ? cvLookupTable(db, e.table) : nullptr;
+        uint8_t owner = 0;
+        uint16_t flags = 0;
+        if (t && cvRowDirGet(t, e.rowId, &owner, &flags) != 0 && owner == kCVOwnerCommitted &&
+            (flags & kCVRowDeleteMask) == 0) {
+            cvRowDirSet(t, e.rowId, slot, static_cast<uint16_t>(flags | kCVRowTxInserted));
+        }
     }
     for (size_t i = tx->log.size(); i-- > 0;) {
         undoChange(tx->log[i], slot);
     }
     // Removed versions come back once the rollback took the versions that replaced them, and their keys, away.
-    for (const MarkedVersion& v : marked) {
+    for (const KeptImage& kept : undo.images) {
+        const MarkedVersion& v = undo.marked[kept.marked];
         CVTableDescriptor* t = cvLookupTable(db, v.table);
-        if (t && v.kind == MarkedVersion::kRemoved) {
-            restoreRemoved(t, v);
+        if (t && kept.kind == KeptImage::kRemoved) {
+            restoreRemoved(t, v, undo.bytes.data() + kept.offset, kept.length);
         }
     }
+    cvStoreDeferGrowth(db->store.get(), false);
     cvDbRecoveryLeave();
     cvErrorRestore();
 }
@@ -831,14 +868,13 @@ int32_t cvCommitNoEvent(bool flush) {
     // A commit that checkpoints can fail for the file (no room): until its checkpoint is written it keeps what
     // undoes it, and it removes the versions it ends only after.
     const bool checkpoints = doFlush && db->schemaLoadMode != 1;
-    std::vector<MarkedVersion> marked;
+    CommitUndo undo;
     if (checkpoints && logged) {
         cvPurgeCommittedRows();  // the dead versions of earlier commits go with this checkpoint
-        marked.reserve(tx->log.size());
     }
     cvDbRecoveryEnter();
     for (size_t i = tx->log.size(); i-- > 0;) {
-        commitVisitor(db, tx->log[i], slot, checkpoints && logged ? &marked : nullptr);
+        commitVisitor(db, tx->log[i], slot, checkpoints && logged ? &undo : nullptr);
     }
     cvDbRecoveryLeave();
     if (!checkpoints || !logged) {
@@ -860,7 +896,7 @@ int32_t cvCommitNoEvent(bool flush) {
             db->commitsSinceFlush = 0;
             cvPurgeCommittedRows();
         } else if (logged) {
-            undoFailedCommit(db, tx, marked, slot);
+            undoFailedCommit(db, tx, undo, slot);
         }
         tx->log.clear();
     } else {

@@ -132,17 +132,23 @@ bool changeDefinition(CVDatabase* db, uint16_t handle, const std::function<bool(
         return false;
     }
     CVTableDescriptor* t = userTable(db, handle);
+    bool rebuilt = false;
     if (t && (!precheck || precheck())) {
         auto fresh = std::make_unique<CVTableDescriptor>(*t);
         fresh->openScans = nullptr;
         if (edit(fresh.get()) && !errorSet()) {
             numberColumns(fresh.get());
             if (cvTableFinishDescriptor(fresh.get()) && cvDbStoreTable(db, fresh.get())) {
-                (void)cvDbRebuildTable(db, handle, checkForeignKeys);  // a failure is posted: errorSet() below
+                rebuilt = cvDbRebuildTable(db, handle, checkForeignKeys);  // a failure is posted: errorSet() below
             }
         }
     }
+    const bool committed = rebuilt && !errorSet() && db->schemaLoadMode == 0;
     cvDbEndDdl(db);
+    if (committed && cvCurrentSqlCode() == kCVErrDatabaseFull) {
+        // The rebuild committed; only the old storage it gave back waits for a checkpoint that finds room.
+        cvErrorFlushPending();
+    }
     return !errorSet();
 }
 
@@ -324,6 +330,12 @@ bool cvDbRebuildTable(CVDatabase* db, uint16_t handle, bool checkForeignKeys) {
     }
     // The record names the index storage the table now holds; only then do the old records go.
     ok = ok && cvDbStoreTable(db, raw);
+    // A change of its own (not one of a schema script's load) commits before they go: a commit that finds no
+    // room is undone with the rebuild below, and the table is as it was.
+    if (ok && !errorSet() && db->schemaLoadMode == 0) {
+        cvEndStatement();
+        ok = !errorSet() && cvCommitNoEvent(true) == 0;
+    }
     if (ok && !errorSet()) {
         rebuild.Finish();
     }

@@ -430,7 +430,10 @@ bool cvPageMapReserve(CVPageMap* map, uint32_t pages) {
 
 bool cvPageMapWrite(CVPageMap* map, uint32_t logical, const uint8_t* buffer, uint32_t tag) {
     const uint32_t physical = cvPageMapPlace(map, logical, tag);
-    return physical != kCVNoPage && map->file->WritePage(physical, buffer);
+    // A place given while the disk had no room to extend the file to it: the file reaches it first, so that the page
+    // is never written, nor read back, beyond the file's end.
+    return physical != kCVNoPage && (!map->placesBeyondEnd || map->file->Extend(physical + 2)) &&
+           map->file->WritePage(physical, buffer);
 }
 
 bool cvPageMapWriteInPlace(CVPageMap* map, uint32_t logical, const uint8_t* buffer) {

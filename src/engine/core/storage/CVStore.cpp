@@ -543,6 +543,14 @@ bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep, boo
     }
     CVPageMap* map = store->maps[file].get();
     // Pages move down only once every changed page is written: the cache then holds no bytes the file lacks.
+    // Places given beyond the file's end while it could not grow: the file reaches them before the checkpoint
+    // writes there (or answers the want of room, and the checkpoint fails).
+    if (file == kCVMainFile && map->placesBeyondEnd) {
+        if (!store->files[file]->Extend(map->physicalPages + 1)) {
+            return false;
+        }
+        map->placesBeyondEnd = false;
+    }
     if (!cvCacheFlushFile(store, file) || (compact && !cvPageMapMoveDown(map, store->scratch.data())) ||
         !cvPageMapCheckpoint(map, header, compact, file == kCVMainFile ? &store->checkpointPages : nullptr) ||
         !writeHeader(store, file)) {
@@ -555,6 +563,12 @@ bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep, boo
         (void)store->files[file]->Truncate(static_cast<uint32_t>(neededBytes(store, file) / store->pageSize));
     }
     return true;
+}
+
+void cvStoreDeferGrowth(CVStore* store, bool defer) {
+    if (CVPageMap* map = store->maps[kCVMainFile].get()) {
+        map->deferExtension = defer;
+    }
 }
 
 bool cvStoreChangedSinceCheckpoint(CVStore* store) {

@@ -266,6 +266,10 @@ void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain);
 // numbers (cvPageMapPack), and the file ends after them.
 [[nodiscard]] bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep = false,
                                      bool compact = false);
+// While set, a page of the main file allocated when the disk has no room to extend the file to its place takes that
+// place all the same: the file reaches it when the page is written (a checkpoint or a write-back, which then answers
+// the want of room). For the undo of a failed commit, which puts back what the commit took and must not need room.
+void cvStoreDeferGrowth(CVStore* store, bool defer);
 // Whether a checkpoint of the main file would write anything new: a page changed in the cache or written
 // since the last checkpoint, a changed map, a header that differs from the one last made durable, or an
 // unfinished multi-step checkpoint. A store that has not written its header yet counts as changed.
