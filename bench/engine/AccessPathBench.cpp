@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "CheckRun.h"
 #include "SqlSides.h"
 #include "engine/api/CVApi.h"
 
@@ -246,9 +247,13 @@ void registerSize(int64_t rows) {
 
 }  // namespace
 
-// --rows=N runs one size only (the answer check of the test command uses the smallest).
+// --rows=N runs one size only; --check (the test command's answer check) runs each case once at 2,000 rows unless
+// --rows says otherwise, and ends 1 when a case's rows differ between the sides.
 int main(int argc, char** argv) {
+    const bool check = benchsql::takeCheckFlag(&argc, argv);
     std::vector<int64_t> sizes{20000, 100000};
+    if (check)
+        sizes = {2000};
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rows=", 7) == 0)
@@ -264,12 +269,8 @@ int main(int argc, char** argv) {
     for (int64_t rows : sizes)
         registerSize(rows);
     namePeerInContext();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = benchsql::runRegistered(argc, argv, check);
     current().reset();
     CVDatabaseManager::Fini();
-    return 0;
+    return status;
 }

@@ -293,13 +293,9 @@ class BlockPlacement {
         if (op->op == 45) {  // a rewritten IN list: its OR chain, walked link by link
             if (!plain(op->first))
                 return -1;
-            for (CVExprNode* link = op->second; link != nullptr;) {
-                const bool more = isOperator(link, kCVOpOr);
-                if (ConjunctRank(more ? static_cast<CVOperator*>(link)->first : link, nesting) < 0)
-                    return -1;
-                link = more ? static_cast<CVOperator*>(link)->second : nullptr;
-            }
-            return 2;
+            const bool ranked = cvEachChainTerm(
+                op->second, kCVOpOr, [nesting](CVExprNode* t) { return ConjunctRank(t, nesting) >= 0; });
+            return ranked ? 2 : -1;
         }
         return -1;
     }
@@ -480,15 +476,8 @@ class BlockPlacement {
                 // The list whose values drive the scan seeks exactly its rows (the placement's drivingList_).
                 if (drivingList_ != nullptr && op->second == drivingList_)
                     return true;
-                // Else one of its equalities, the chain walked link by link.
-                for (CVExprNode* link = op->second; link != nullptr;) {
-                    if (!isOperator(link, kCVOpOr))
-                        return Implied(a, set, link);
-                    if (Implied(a, set, static_cast<CVOperator*>(link)->first))
-                        return true;
-                    link = static_cast<CVOperator*>(link)->second;
-                }
-                return false;
+                // Else one of its equalities.
+                return !cvEachChainTerm(op->second, kCVOpOr, [&](CVExprNode* t) { return !Implied(a, set, t); });
             case kCVOpGreater:
             case kCVOpLess:
             case kCVOpGreaterEqual:
