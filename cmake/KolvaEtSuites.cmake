@@ -36,7 +36,6 @@ else()
   endforeach()
   list(REMOVE_DUPLICATES _kolvaet_suites)
   string(REPLACE ";" "\\;" _kolvaet_env_escaped "${_kolvaet_env}")
-  string(REPLACE ";" "\\;" _kolvaet_spanish_env_escaped "${_kolvaet_spanish_env}")
   foreach(_kolvaet_suite IN LISTS _kolvaet_suites)
     set(_kolvaet_test "${_kolvaet_name}.${_kolvaet_suite}")
     string(APPEND _kolvaet_script
@@ -53,7 +52,7 @@ else()
       set(_kolvaet_spanish "es_ES.${_kolvaet_test}")
       string(APPEND _kolvaet_script
              "add_test([==[${_kolvaet_spanish}]==] ${_kolvaet_run} [==[--gtest_filter=${_kolvaet_suite}.*]==])\n"
-             "set_tests_properties([==[${_kolvaet_spanish}]==] PROPERTIES WORKING_DIRECTORY [==[${_kolvaet_dir}]==] ENVIRONMENT [==[${_kolvaet_spanish_env_escaped}]==] LABELS es_ES FIXTURES_REQUIRED es_ES_locale)\n")
+             "set_tests_properties([==[${_kolvaet_spanish}]==] PROPERTIES WORKING_DIRECTORY [==[${_kolvaet_dir}]==] ENVIRONMENT [==[${_kolvaet_spanish_env}]==] LABELS es_ES FIXTURES_REQUIRED es_ES_locale)\n")
       if(_kolvaet_resources)
         string(APPEND _kolvaet_script
                "set_tests_properties([==[${_kolvaet_spanish}]==] PROPERTIES RESOURCE_GROUPS [==[${_kolvaet_resources}]==])\n")
