@@ -301,17 +301,26 @@ function(kolvaet_memory_heavy_tests)
   endif()
 endfunction()
 
+# The reps' desktops run es_ES.UTF-8, and the application's toolkit sets the C library's locale from the
+# environment at start: the suites that read and write numbers and failures run a second time under it, as
+# es_ES.<test> (SPANISH_SUITES below, and the process tests' list). Each needs the fixture es_ES_locale, the test
+# es_ES.locale (tests/CMakeLists.txt), which fails where the locale is missing and KOLVAET_REQUIRE_ES_LOCALE is
+# set (the test command sets it: scripts/setup.sh makes the locale), and is skipped elsewhere.
+set(KOLVAET_SPANISH_ENVIRONMENT "LANG=es_ES.UTF-8;LC_ALL=es_ES.UTF-8")
+
 # kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...] [WHOLE_PER_SUITE] [OPTIMIZED]
-#              [MEMORY_HEAVY] [LONG_SUITES <regex>])
+#              [MEMORY_HEAVY] [LONG_SUITES <regex>] [SPANISH_SUITES <regex>])
 # One GoogleTest program built from every .cpp of the folder it is called in. WHOLE_PER_SUITE: the program's
 # tests cannot share a process (the application object and its package databases are process-wide), so its
 # whole runs go one per test suite. OPTIMIZED: the program's own files compile at the configuration's level, not
 # at KOLVAET_TEST_CODE_OPTIMIZE (see there). MEMORY_HEAVY: its tests start the application, each taking a memory
 # slot (above). LONG_SUITES: the suites (a regular expression of their names) whose runs take minutes; CTest
 # starts them before the others (their COST), so that a run without the cost data of an earlier one (a fresh
-# clone's) does not end with them running alone on a few cores.
+# clone's) does not end with them running alone on a few cores. SPANISH_SUITES: the suites (a regular expression)
+# that also run under the locale of the reps' desktops, as es_ES.<program>.<suite> (KOLVAET_SPANISH_ENVIRONMENT);
+# only where each suite runs in a process of its own (KOLVAET_TESTS_PER_SUITE).
 function(kolvaet_test name)
-  cmake_parse_arguments(ARG "WHOLE_PER_SUITE;OPTIMIZED;MEMORY_HEAVY" "LONG_SUITES" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_PER_SUITE;OPTIMIZED;MEMORY_HEAVY" "LONG_SUITES;SPANISH_SUITES" "LIBS;SOURCES" ${ARGN})
   set(resources "")
   if(ARG_MEMORY_HEAVY)
     set(resources "${KOLVAET_MEMORY_HEAVY_RESOURCES}")
@@ -354,6 +363,8 @@ set(_kolvaet_dir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(_kolvaet_env [==[KOLVAET_TEST_TMP=${tmp}]==])
 set(_kolvaet_resources [==[${resources}]==])
 set(_kolvaet_long_suites [==[${ARG_LONG_SUITES}]==])
+set(_kolvaet_spanish_suites [==[${ARG_SPANISH_SUITES}]==])
+set(_kolvaet_spanish_env [==[${KOLVAET_SPANISH_ENVIRONMENT};KOLVAET_TEST_TMP=${tmp}-es_ES]==])
 set(_kolvaet_out [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
 if(EXISTS \"\${_kolvaet_exe}\")
   if(NOT EXISTS \"\${_kolvaet_out}\" OR \"\${_kolvaet_exe}\" IS_NEWER_THAN \"\${_kolvaet_out}\" OR

@@ -19,10 +19,11 @@ function(kolvaet_qt_library name)
   _kolvaet_qt_common(${name})
 endfunction()
 
-# kolvaet_qt_test(<name> LIBS ... [WHOLE_PER_SUITE] [OPTIMIZED] [MEMORY_HEAVY] [LONG_SUITES <regex>]): a widget
+# kolvaet_qt_test(<name> LIBS ... [WHOLE_PER_SUITE] [OPTIMIZED] [MEMORY_HEAVY] [LONG_SUITES <regex>]
+#                 [SPANISH_SUITES <regex>]): a widget
 # test program on the offscreen platform.
 function(kolvaet_qt_test name)
-  cmake_parse_arguments(ARG "WHOLE_PER_SUITE;OPTIMIZED;MEMORY_HEAVY" "LONG_SUITES" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_PER_SUITE;OPTIMIZED;MEMORY_HEAVY" "LONG_SUITES;SPANISH_SUITES" "LIBS" ${ARGN})
   # The offscreen platform, and the leak suppressions for what fontconfig and Qt's plugin loading keep until
   # exit, for the test runs and for the listing of the tests: the program runs through this "emulator", which
   # gtest_discover_tests takes from the target when the target is made.
@@ -36,6 +37,9 @@ function(kolvaet_qt_test name)
   endforeach()
   if(ARG_LONG_SUITES)
     list(APPEND flags LONG_SUITES "${ARG_LONG_SUITES}")
+  endif()
+  if(ARG_SPANISH_SUITES)
+    list(APPEND flags SPANISH_SUITES "${ARG_SPANISH_SUITES}")
   endif()
   kolvaet_test(${name} LIBS ${ARG_LIBS} Qt6::Test ${flags})
   if(NOT TARGET ${name})

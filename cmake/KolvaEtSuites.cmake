@@ -5,7 +5,9 @@
 # Expects: _kolvaet_name (the program's target name), _kolvaet_exe, _kolvaet_emulator (a list, may be empty),
 # _kolvaet_dir (the working folder), _kolvaet_env (the tests' ENVIRONMENT), _kolvaet_resources (their
 # RESOURCE_GROUPS, may be empty), _kolvaet_long_suites (a regular expression of the suites that CTest starts
-# first, may be empty), _kolvaet_out (the file to write).
+# first, may be empty), _kolvaet_spanish_suites (a regular expression of the suites that run again under the reps'
+# locale, as es_ES.<program>.<suite>, may be empty) with _kolvaet_spanish_env (their ENVIRONMENT), _kolvaet_out
+# (the file to write).
 execute_process(COMMAND ${_kolvaet_emulator} "${_kolvaet_exe}" --gtest_list_tests
                 WORKING_DIRECTORY "${_kolvaet_dir}"
                 OUTPUT_VARIABLE _kolvaet_listing ERROR_VARIABLE _kolvaet_listing_errors
@@ -45,6 +47,16 @@ else()
     endif()
     if(_kolvaet_long_suites AND _kolvaet_suite MATCHES "${_kolvaet_long_suites}")
       string(APPEND _kolvaet_script "set_tests_properties([==[${_kolvaet_test}]==] PROPERTIES COST 10000)\n")
+    endif()
+    if(_kolvaet_spanish_suites AND _kolvaet_suite MATCHES "${_kolvaet_spanish_suites}")
+      set(_kolvaet_spanish "es_ES.${_kolvaet_test}")
+      string(APPEND _kolvaet_script
+             "add_test([==[${_kolvaet_spanish}]==] ${_kolvaet_run} [==[--gtest_filter=${_kolvaet_suite}.*]==])\n"
+             "set_tests_properties([==[${_kolvaet_spanish}]==] PROPERTIES WORKING_DIRECTORY [==[${_kolvaet_dir}]==] ENVIRONMENT [==[${_kolvaet_spanish_env}]==] LABELS es_ES FIXTURES_REQUIRED es_ES_locale)\n")
+      if(_kolvaet_resources)
+        string(APPEND _kolvaet_script
+               "set_tests_properties([==[${_kolvaet_spanish}]==] PROPERTIES RESOURCE_GROUPS [==[${_kolvaet_resources}]==])\n")
+      endif()
     endif()
   endforeach()
   if(NOT _kolvaet_suites)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the tests and the benchmarks need.
+# Installs every Debian package that the build, the tests and the benchmarks need, and makes the locale of the
+# reps' desktops (es_ES.UTF-8), under which the test command runs the application's suites a second time.
 # Idempotent: when everything is present it returns at once without touching apt.
 set -euo pipefail
 
@@ -8,10 +9,13 @@ packages=(
   libicu-dev libssl-dev libsqlcipher-dev libsqlite3-dev zlib1g-dev libcurl4-openssl-dev libedit-dev
   nlohmann-json3-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nginx sqlite3
+  nginx sqlite3 locales
   clang libclang-rt-14-dev lld
   qt6-base-dev qt6-svg-dev qt6-webengine-dev fonts-dejavu-core fonts-noto-color-emoji
 )
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,13 +24,16 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "setup: installing ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The locale goes into the system's locale archive, where every program finds it (a fresh Debian has only C and
+# C.UTF-8); `locale -a` names it es_ES.utf8.
+if ! locale -a 2>/dev/null | grep -qix 'es_ES\.utf-\?8'; then
+  echo "setup: making the locale es_ES.UTF-8"
+  $SUDO localedef -i es_ES -f UTF-8 es_ES.UTF-8
+fi

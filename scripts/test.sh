@@ -39,6 +39,8 @@ trap print_stages EXIT
 SECONDS=0
 stage "setup"
 bash scripts/setup.sh
+# The set-up made the locale of the reps' desktops: the tests that run under it fail, rather than skip, without it.
+export KOLVAET_REQUIRE_ES_LOCALE=1
 
 jobs=$(nproc)
 # The timed fuzzing runs one target a core, 20 seconds each on a machine of 8 cores or more; with fewer cores each

@@ -86,6 +86,7 @@
 #include "app/shell/qt/web/WebViews.h"
 #endif
 #include "objectlayer/util/MBOLogger.h"
+#include "platform/decimal/DoubleText.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/files/ApplicationHome.h"
@@ -214,17 +215,15 @@ AppOptions parseArguments(int argc, char** argv, const AppPlays* plays) {
                 o.error = "--quit-after needs a number of seconds";
                 return o;
             }
-            try {
-                std::size_t used = 0;
-                const std::string value = argv[++i];
-                o.quitAfter = std::stod(value, &used);
-                if (used != value.size() || *o.quitAfter < 0) {
-                    throw std::invalid_argument(value);
-                }
-            } catch (const std::exception&) {
+            // Read as the C locale does: the process may run under a rep's Spanish one.
+            const std::string value = argv[++i];
+            const platform::DoubleRead seconds = platform::readDoubleC(value);
+            if (seconds.consumed == 0 || seconds.consumed != value.size() || seconds.rangeError ||
+                !(seconds.value >= 0)) {
                 o.error = "--quit-after needs a number of seconds";
                 return o;
             }
+            o.quitAfter = seconds.value;
         } else if (arg == "--variant") {
             o.variant = BuildVariant::parseChoice(i + 1 < argc ? argv[++i] : "", o.error);
             if (!o.variant)

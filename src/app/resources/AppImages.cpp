@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/decimal/DoubleText.h"
 #include "platform/ui/ImageTable.h"
 
 namespace app {
@@ -29,10 +30,9 @@ ImageRecipe svg(std::string text, ui::Size size) {
     return r;
 }
 
+// An SVG number: '.' whatever the process's locale (a ',' there splits the number in two).
 std::string num(double v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", v);
-    return buffer;
+    return platform::formatDoubleC(v, 'g');
 }
 
 // The start screen's background: the corporate green with the application's name.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/NumberConvert.h"
+#include "platform/decimal/DoubleText.h"
 #include "platform/text/Utf.h"
 
 namespace platform {
@@ -48,8 +49,9 @@ class Formatter {
 
     // Appends text padded to the spec's width (left-justified with '-').
     void pad(const Spec& spec, std::u16string_view text);
-    // Runs snprintf with the C directive built from the spec and appends the result.
-    void printC(const Spec& spec, const char* lengthAndConv, bool localize, auto value);
+    // Runs snprintf with the C integer directive built from the spec and appends the result.
+    void printC(const Spec& spec, const char* lengthAndConv, auto value);
+    // The text of a floating-point value with '.', or with the locale's separator in formatLocalized().
     std::u16string localized(std::string text) const;
 
     std::u16string_view fmt_;
@@ -340,7 +342,7 @@ void Formatter::signedConv(const Spec& spec, const FormatArg& a) {
             pad(spec, u"(invalid)");
             return;
     }
-    printC(spec, "lld", false, static_cast<long long>(cutSigned(v, spec.length)));
+    printC(spec, "lld", static_cast<long long>(cutSigned(v, spec.length)));
 }
 
 void Formatter::unsignedConv(char conv, const Spec& spec, const FormatArg& a) {
@@ -366,7 +368,7 @@ void Formatter::unsignedConv(char conv, const Spec& spec, const FormatArg& a) {
             return;
     }
     const char* lc = conv == 'u' ? "llu" : conv == 'o' ? "llo" : conv == 'x' ? "llx" : "llX";
-    printC(spec, lc, false, static_cast<unsigned long long>(cutUnsigned(v, spec.length)));
+    printC(spec, lc, static_cast<unsigned long long>(cutUnsigned(v, spec.length)));
 }
 
 void Formatter::floatConv(char conv, const Spec& spec, const FormatArg& a) {
@@ -388,8 +390,17 @@ void Formatter::floatConv(char conv, const Spec& spec, const FormatArg& a) {
     }
     if (std::isnan(v))
         v = std::fabs(v);  // the sign of a NaN means nothing: never print "-nan"
-    const char lc[2] = {conv, '\0'};
-    printC(spec, lc, true, v);
+    // Never snprintf: it writes the process locale's decimal point.
+    FloatDirective directive;
+    directive.conversion = conv;
+    directive.precision = spec.precision;
+    directive.width = spec.width;
+    directive.minus = spec.minus;
+    directive.zero = spec.zero;
+    directive.plus = spec.plus;
+    directive.space = spec.space;
+    directive.hash = spec.hash;
+    out_.append(localized(formatDoubleC(v, directive)));
 }
 
 void appendCodePoint(std::u16string& s, uint64_t cp) {
@@ -452,9 +463,7 @@ void Formatter::textConv(const Spec& spec, const FormatArg& a) {
             if (std::isnan(d)) {
                 owned = u"nan";
             } else {
-                char buf[64];
-                std::snprintf(buf, sizeof buf, "%.16g", d);
-                owned = localized(buf);
+                owned = localized(formatDoubleC(d, 'g', 16));
             }
             break;
         }
@@ -531,7 +540,7 @@ void Formatter::pad(const Spec& spec, std::u16string_view text) {
         out_.append(fill, u' ');
 }
 
-void Formatter::printC(const Spec& spec, const char* lengthAndConv, bool localize, auto value) {
+void Formatter::printC(const Spec& spec, const char* lengthAndConv, auto value) {
     std::string directive = cFlags(spec) + lengthAndConv;
     char small[128];
     int n = std::snprintf(small, sizeof small, directive.c_str(), value);
@@ -547,11 +556,7 @@ void Formatter::printC(const Spec& spec, const char* lengthAndConv, bool localiz
         std::snprintf(text.data(), text.size(), directive.c_str(), value);
         text.resize(static_cast<std::size_t>(n));
     }
-    if (localize) {
-        out_.append(localized(std::move(text)));
-    } else {
-        out_.append(text.begin(), text.end());  // snprintf's output here is ASCII
-    }
+    out_.append(text.begin(), text.end());  // an integer's digits: ASCII in every locale
 }
 
 std::u16string Formatter::localized(std::string text) const {

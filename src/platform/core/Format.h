@@ -14,7 +14,7 @@
 //   5000000000).
 //   %d %i       signed decimal                 %u %x %X %o  unsigned, at the argument's own width (int32 -1 with
 //                                                          "%x" prints ffffffff, int64 -1 prints 16 f's)
-//   %f %F %e %E %g %G %a %A  floating point, exactly as C's snprintf on the binary value
+//   %f %F %e %E %g %G %a %A  floating point, exactly as C's snprintf on the binary value in the C locale
 //                                             ("%20.10f" of 123456789.123 gives "123456789.1229999959");
 //                                             a NaN prints as "nan", never "-nan"
 //   %@          an object's description(); "(null)" for a null pointer; a u16string prints as itself; plain

@@ -6,6 +6,7 @@
 
 #include "platform/core/NumberConvert.h"
 #include "platform/core/Object.h"
+#include "platform/decimal/DoubleText.h"
 #include "platform/text/Utf.h"
 
 namespace platform {
@@ -124,8 +125,7 @@ std::u16string NumberBox::description() const {
         case Kind::Double:
             if (std::isnan(d_))
                 return u"nan";
-            std::snprintf(buf, sizeof buf, kind_ == Kind::Float ? "%.7g" : "%.16g", d_);
-            break;
+            return u16(formatDoubleC(d_, 'g', kind_ == Kind::Float ? 7 : 16));
     }
     return u16(buf);
 }

@@ -13,6 +13,7 @@
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatementApi.h"
 #include "engine/sqlkit/SqlKit.h"
+#include "platform/decimal/DoubleText.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ TEST_F(OrderingTest, SortedRowsKeepEveryColumnOfEveryFixedWidthType) {
                         v.key = -v.key;
                         break;
                     case 6:
-                        v.literal = std::to_string(static_cast<double>(r) * 0.25 - 1.0);
+                        v.literal = platform::formatDoubleC(static_cast<double>(r) * 0.25 - 1.0, 'f');
                         break;
                     case 7:
                         v.literal = "'2024-03-0" + std::to_string(1 + r / 3) + " 1" + std::to_string(r % 3) + ":20:30'";

@@ -17,6 +17,7 @@
 #include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueInternal.h"
 #include "engine/values/ValueTestSupport.h"
+#include "support/SpanishLocale.h"
 
 namespace {
 
@@ -235,6 +236,54 @@ TEST_F(ValuesConvertTest, ConversionMatrix) {
         if (c.result != nullptr && c.code != 0) {
             EXPECT_EQ(Render(target), c.result) << c.label;
         }
+    }
+}
+
+// Under the C library's locale of a rep's desktop (the application's toolkit sets it at start) a text reads as
+// everywhere else, '.' being its point, and a double written as text reads back as the same double.
+TEST_F(ValuesConvertTest, TextsAndDoublesReadAndWrittenAlikeUnderTheSpanishLocale) {
+    testsupport::SpanishLocale spanish;
+    KOLVAET_REQUIRE_SPANISH_LOCALE(spanish);
+    const struct {
+        const char* text;
+        double asDouble;
+        const char* asNumeric;  // numeric(12,3)
+    } reads[] = {
+        {"12.5", 12.5, "12.500"},
+        {"-0.001", -0.001, "-.001"},
+        {"1e3", 1000.0, "1000.000"},
+        {" 12.5", 12.5, "12.500"},
+        {"+2.25E-1", 0.225, ".225"},
+    };
+    for (const auto& c : reads) {
+        Clear();
+        CVValue source(kCVVarchar, 200);
+        Text(c.text).fill(source);
+        CVValue asDouble(kCVDouble, 0);
+        CVValue::ConvertTo(&asDouble, source);
+        double got = 0;
+        std::memcpy(&got, asDouble.data, sizeof got);
+        EXPECT_EQ(got, c.asDouble) << c.text;
+        CVValue asNumeric(kCVNumeric, cvNumericSize(12, 3));
+        CVValue::ConvertTo(&asNumeric, source);
+        EXPECT_EQ(Code(), 0) << c.text;
+        EXPECT_EQ(Render(asNumeric), c.asNumeric) << c.text;
+    }
+    const double doubles[] = {12.5, -0.001, 1e3, 0.1, 5.5, 1234.5, 2147483647.9, -2.5e-7, 1e20};
+    for (const double value : doubles) {
+        Clear();
+        CVValue source(kCVDouble, 0);
+        std::memcpy(source.data, &value, sizeof value);
+        CVValue text(kCVVarchar, 64);
+        CVValue::ConvertTo(&text, source);
+        ASSERT_EQ(Code(), 0) << value;
+        const std::string written = Render(text);
+        EXPECT_EQ(written.find(','), std::string::npos) << written;
+        CVValue back(kCVDouble, 0);
+        CVValue::ConvertTo(&back, text);
+        double got = 0;
+        std::memcpy(&got, back.data, sizeof got);
+        EXPECT_EQ(got, value) << written;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/core/Format.h"
 #include "platform/text/Utf.h"
+#include "support/SpanishLocale.h"
 
 namespace platform {
 namespace {
@@ -91,6 +92,20 @@ TEST(Format, LocalizedDecimalSeparator) {
     EXPECT_EQ(formatLocalized("en_US", u"%.2f", 1.5), u"1.50");
     EXPECT_EQ(formatLocalized("", u"%.2f", 1.5), u"1.50");
     EXPECT_EQ(formatLocalized("de_DE", u"%@", u"1.5"), u"1.5");  // texts are left alone
+}
+
+// The process's own locale is a rep's desktop's (the toolkit sets it at start): format() and a number's
+// description still write '.', the texts a machine reads; formatLocalized() writes the separator it is given.
+TEST(Format, FloatingPointUnderTheSpanishLocaleOfTheProcess) {
+    testsupport::SpanishLocale spanish;
+    KOLVAET_REQUIRE_SPANISH_LOCALE(spanish);
+    EXPECT_EQ(format(u"%g %.1f %@ %e", 5.5, 1234.5, 0.25, 1.5), u"5.5 1234.5 0.25 1.500000e+00");
+    EXPECT_EQ(format(u"%+09.3f|%-6g|%#.0f", -3.14159, 2.5, 3.0), u"-0003.142|2.5   |3.");
+    EXPECT_EQ(NumberBox::fromDouble(1234.5)->description(), u"1234.5");
+    EXPECT_EQ(NumberBox::fromFloat(5.5f)->description(), u"5.5");
+    EXPECT_EQ(format(u"%@", NumberBox::fromDouble(-0.001)), u"-0.001");
+    EXPECT_EQ(formatLocalized("es_ES", u"%.2f", 1.5), u"1,50");
+    EXPECT_EQ(formatLocalized("en_US", u"%.2f", 1.5), u"1.50");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <clocale>
 #include <stdexcept>
 
 namespace demobackend {
@@ -149,7 +150,12 @@ class DecimalKeepingSax {
     bool number_integer(json::number_integer_t v) { return dom_.number_integer(v); }
     bool number_unsigned(json::number_unsigned_t v) { return dom_.number_unsigned(v); }
     bool number_float(json::number_float_t, const json::string_t& literal) {
+        // The library hands over its token with the C library locale's decimal point put where it read '.' (so
+        // that strtod reads it): under es_ES "5.5" arrives here as "5,5". A JSON number has no other point.
         json::string_t text = literal;
+        const char point = *std::localeconv()->decimal_point;
+        if (point != '.')
+            std::replace(text.begin(), text.end(), point, '.');
         return dom_.string(text);
     }
     bool string(json::string_t& v) { return dom_.string(v); }

@@ -36,6 +36,7 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/OnlineRequests.h"
 #include "packages/kolva/PdvLoadControl.h"
+#include "platform/decimal/DoubleText.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/qt/AppWindow.h"
@@ -74,9 +75,7 @@ bool loadControlKept(const char16_t* key) {
 }
 
 std::string pinDegrees(double degrees) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6f", degrees);
-    return text;
+    return platform::formatDoubleC(degrees, 'f', 6);
 }
 
 void watchDeduplication(const std::shared_ptr<PvolPlayState>& state) {

@@ -18,6 +18,7 @@
 #include "engine/core/values/CVValueErrors.h"
 #include "engine/core/values/CVValueInternal.h"
 #include "engine/core/values/CVValueOptions.h"
+#include "platform/decimal/DoubleText.h"
 
 namespace {
 
@@ -489,8 +490,8 @@ double ReadDecimalDouble(const char* text, size_t length) {
             n = m;
         }
     }
-    buf[n] = '\0';
-    return std::strtod(buf, nullptr);
+    // Never strtod: it reads the process locale's decimal point ("12.5" is 12 under es_ES).
+    return platform::readDoubleValueC(std::string_view(buf, n));
 }
 
 bool ToDouble(const CVValue& s, double* out) {

@@ -29,14 +29,79 @@ std::string defaultPath(const std::string& requestPath) {
     return last == 0 ? "/" : path.substr(0, last);
 }
 
+// The index of an English day or month name, whole or in its first three letters, in any case; -1 if none.
+int nameIndex(std::string_view word, const char* const* names, int count) {
+    const auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return (x >= 'A' && x <= 'Z' ? x + ('a' - 'A') : x) == (y >= 'A' && y <= 'Z' ? y + ('a' - 'A') : y);
+               });
+    };
+    for (int i = 0; i < count; ++i) {
+        const std::string_view name(names[i]);
+        if (same(word, name) || same(word, name.substr(0, 3)))
+            return i;
+    }
+    return -1;
+}
+
+// "Sun, 06 Nov 1994 08:49:37 GMT" or "Sunday, 06-Nov-1994 08:49:37 GMT" (names whole or in three letters). The
+// names are English whatever the process's locale: strptime's %a and %b read the locale's own ("dom", "nov").
 std::optional<std::chrono::system_clock::time_point> parseHttpDate(std::string_view text) {
-    std::tm tm{};
-    const std::string s(text);
-    const char* end = strptime(s.c_str(), "%a, %d %b %Y %H:%M:%S", &tm);
-    if (end == nullptr)
-        end = strptime(s.c_str(), "%a, %d-%b-%Y %H:%M:%S", &tm);
-    if (end == nullptr)
+    static const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                          "July",    "August",   "September", "October", "November", "December"};
+    size_t i = 0;
+    const auto spaces = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+    };
+    const auto word = [&] {
+        const size_t from = i;
+        while (i < text.size() && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z')))
+            ++i;
+        return text.substr(from, i - from);
+    };
+    const auto number = [&](size_t maxDigits, int& out) {
+        spaces();
+        size_t digits = 0;
+        out = 0;
+        while (i < text.size() && digits < maxDigits && text[i] >= '0' && text[i] <= '9') {
+            out = out * 10 + (text[i++] - '0');
+            ++digits;
+        }
+        return digits > 0;
+    };
+    const auto expect = [&](char c) {
+        spaces();
+        if (i >= text.size() || text[i] != c)
+            return false;
+        ++i;
+        return true;
+    };
+    spaces();
+    if (nameIndex(word(), kDays, 7) < 0 || !expect(','))
         return std::nullopt;
+    std::tm tm{};
+    int day = 0, year = 0, hour = 0, minute = 0, second = 0;
+    if (!number(2, day))
+        return std::nullopt;
+    spaces();
+    const bool dashes = i < text.size() && text[i] == '-';
+    if (dashes)
+        ++i;
+    spaces();
+    const int month = nameIndex(word(), kMonths, 12);
+    if (month < 0 || (dashes && !expect('-')) || !number(4, year) || !number(2, hour) || !expect(':') ||
+        !number(2, minute) || !expect(':') || !number(2, second))
+        return std::nullopt;
+    if (day < 1 || day > 31 || hour > 23 || minute > 59 || second > 61)
+        return std::nullopt;
+    tm.tm_mday = day;
+    tm.tm_mon = month;
+    tm.tm_year = year - 1900;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
     const time_t t = timegm(&tm);
     if (t == static_cast<time_t>(-1))
         return std::nullopt;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "messaging/common/Assert.h"
+#include "platform/decimal/DoubleText.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ ETINT32 EXMLRecord::valueText(const EDSField& field, ECString& out) const {
     const ECField& data = field.data;
     switch (FieldTypeOfId(field.id)) {
     case eFTINT32: (void)out.Format("%ld", static_cast<long>(static_cast<int>(data))); break;
-    case eFTDOUBLE: (void)out.Format("%f", static_cast<double>(data)); break;
+    case eFTDOUBLE: out = platform::formatDoubleC(static_cast<double>(data), 'f').c_str(); break;
     case eFTEBOOLEAN: out = static_cast<bool>(data) ? "1" : "0"; break;
     case eFTECString:
         // A value of another type under a string id (reported when it was stored) has no text: empty.
@@ -238,7 +239,7 @@ ETINT32 EXMLRecord::SetFieldData(ECString& text) {
     ECField& data = m_pCurrentField->data;
     switch (FieldTypeOfId(m_pCurrentField->id)) {
     case eFTINT32: data = decimal32(text.GetString()); break;
-    case eFTDOUBLE: data = std::strtod(text.GetString(), nullptr); break;
+    case eFTDOUBLE: data = platform::readDoubleValueC(text.GetString()); break;
     case eFTEBOOLEAN: data = !(text == "0"); break;
     case eFTECString:
         // The value is copied: the field never refers to the parser's or a field list's text.

@@ -80,6 +80,7 @@
 #include "packages/kolva/Segmentation.h"
 #include "packages/kolva/Tasks.h"
 #include "packages/kolva/Volumes.h"
+#include "platform/decimal/DoubleText.h"
 #include "platform/text/Utf.h"
 #include "platform/time/DateFormatter.h"
 #include "platform/ui/AppLifecycle.h"
@@ -137,9 +138,7 @@ int visitsOfSolOn(demobackend::DemoBackend& backend, const std::string& day) {
 
 // A volume as the line's sheet shows it: a decimal comma, no trailing zeros.
 std::string volumeText(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    std::string text(buffer);
+    std::string text = platform::formatDoubleC(value, 'f', 2);
     while (text.back() == '0')
         text.pop_back();
     if (text.back() == '.')
@@ -696,7 +695,7 @@ TEST_F(TypedTextsEndToEnd, EveryTypedFieldReachesTheBackEndWholeAndIsKeptAfterAR
                       backend, "PDV_VOL_POT_COMP",
                       {{"PDV_KEY", "0000100001"}, {"CAT_COMP_FORMAT", "CMP-F-A-BA30"}, {"CAT_COMP_MAT", "CMP-M-LA-A"}},
                       "VOL"))
-                 out.push_back(volumeText(std::stod(v)));
+                 out.push_back(volumeText(platform::readDoubleValueC(v)));
              return out;
          },
          [] {

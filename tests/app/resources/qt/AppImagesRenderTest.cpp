@@ -5,12 +5,17 @@
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
 
+#include <clocale>
+#include <string>
+#include <vector>
+
 #include "app/resources/AppImages.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/ImageTable.h"
 #include "platform/ui/qt/ImageCatalogue.h"
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "support/SpanishLocale.h"
 
 namespace app::testing {
 namespace {
@@ -60,6 +65,45 @@ TEST(AppImagesRenderTest, EveryListedImageIsADrawingOfOursAndPressedStatesAreTin
     }
     p.end();
     sheet.save(QStringLiteral("app-images.png"));
+}
+
+// The application registers its pictograms at start, under the C library's locale that the toolkit took from a
+// rep's desktop (es_ES.UTF-8): their SVG numbers are written with '.' all the same ("translate(12,5 8)" would
+// be three numbers, a shape drawn awry), so every image is the drawing it is under the C locale.
+TEST(AppImagesRenderTest, EveryImageIsTheSameDrawingUnderTheSpanishLocale) {
+    ui::qt::testing::ensureTestApplication();
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    registerAppImages();
+    struct Drawn {
+        std::u16string name;
+        std::string svg;
+        QImage image;
+    };
+    std::vector<Drawn> reference;
+    for (const auto& name : ui::ImageTable::names()) {
+        const auto recipe = ui::ImageTable::find(name);
+        if (!recipe || recipe->kind != ui::ImageRecipe::Kind::svg)
+            continue;
+        const QSize size(static_cast<int>(recipe->size.width), static_cast<int>(recipe->size.height));
+        reference.push_back({name, recipe->svg, ui::qt::ImageCatalogue::image({name}, size)});
+    }
+    std::setlocale(LC_ALL, previous.c_str());
+    ASSERT_GE(reference.size(), 25u);
+    {
+        testsupport::SpanishLocale spanish;
+        KOLVAET_REQUIRE_SPANISH_LOCALE(spanish);
+        registerAppImages();
+        for (const auto& drawn : reference) {
+            SCOPED_TRACE(platform::u8(drawn.name));
+            const auto recipe = ui::ImageTable::find(drawn.name);
+            ASSERT_TRUE(recipe);
+            EXPECT_EQ(recipe->svg, drawn.svg);
+            EXPECT_TRUE(ui::qt::ImageCatalogue::image({drawn.name}, drawn.image.size()) == drawn.image)
+                << "drawn otherwise than under the C locale";
+        }
+    }
+    registerAppImages();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "support/httpserver/HttpTestServer.h"
 #include "support/httpserver/TempDir.h"
 #include "support/httpserver/TestPki.h"
+#include "support/SpanishLocale.h"
 
 namespace {
 
@@ -283,6 +284,36 @@ TEST(HttpCookieStoreRules, DomainsMatchAtADotBoundary) {
     EXPECT_EQ(store.CookieHeader("www.example.com", "/", true), "d=1; s=3");
     EXPECT_FALSE(store.SetFromHeader("novalue", "www.example.com", "/"));
     EXPECT_FALSE(store.SetFromHeader("x=1\r\nInjected: y", "www.example.com", "/"));
+}
+
+// An Expires date is English whatever the C library's locale (a rep's desktop runs es_ES.UTF-8): a date in the past
+// removes the cookie, one in the future keeps it until then, in both of the forms servers send.
+TEST(HttpCookieStoreRules, ExpiresDatesReadTheSameUnderTheSpanishLocale) {
+    testsupport::SpanishLocale spanish;
+    KOLVAET_REQUIRE_SPANISH_LOCALE(spanish);
+    struct Case {
+        const char* expires;
+        bool kept;
+        int64_t at;  // seconds since 1970, when kept
+    };
+    const Case cases[] = {
+        {"Thu, 01 Jan 1970 00:00:00 GMT", false, 0},
+        {"Sun, 06 Nov 1994 08:49:37 GMT", false, 0},
+        {"Fri, 31 Dec 2100 23:59:59 GMT", true, 4133980799},
+        {"Friday, 31-Dec-2100 23:59:59 GMT", true, 4133980799},
+        {"fri, 31 dec 2100 23:59:59 GMT", true, 4133980799},
+    };
+    for (const auto& c : cases) {
+        HttpCookieStore store;
+        ASSERT_TRUE(store.SetFromHeader("sid=old", "www.example.com", "/"));
+        store.SetFromHeader(std::string("sid=new; Expires=") + c.expires, "www.example.com", "/");
+        const auto cookies = store.Cookies();
+        ASSERT_EQ(cookies.size(), c.kept ? 1u : 0u) << c.expires;
+        if (c.kept) {
+            ASSERT_TRUE(cookies[0].expires) << c.expires;
+            EXPECT_EQ(std::chrono::system_clock::to_time_t(*cookies[0].expires), c.at) << c.expires;
+        }
+    }
 }
 
 TEST_F(HttpCarrierTest, BasicAndDigestChallengesAbandonTheExchangeAndArmTheNext) {

@@ -10,6 +10,8 @@
 
 #include "RecordsTestSupport.h"
 #include "messaging/common/TestHome.h"
+#include "platform/decimal/DoubleText.h"
+#include "support/SpanishLocale.h"
 
 namespace {
 
@@ -63,7 +65,7 @@ std::string dump(EXMLRecord& record) {
         out += head;
         switch (field->data.GetType()) {
         case eFTINT32: out += std::to_string(static_cast<int>(field->data)); break;
-        case eFTDOUBLE: out += std::to_string(static_cast<double>(field->data)); break;
+        case eFTDOUBLE: out += platform::formatDoubleC(static_cast<double>(field->data), 'f'); break;
         case eFTEBOOLEAN: out += static_cast<bool>(field->data) ? "true" : "false"; break;
         case eFTECString: out += static_cast<const char*>(field->data); break;
         case eFTECDateTime: {
@@ -158,6 +160,30 @@ TEST_F(XMLRecordTest, CompactFieldListReadsAndWritesBack) {
     ECString text(xml);
     ASSERT_EQ(0, back.FromXML(text));
     EXPECT_EQ(dump(units), dump(back));
+}
+
+// Under the C library's locale of a rep's desktop a double's text is still "12.5", written and read.
+TEST_F(XMLRecordTest, DoublesReadAndWrittenWithAPointUnderTheSpanishLocale) {
+    testsupport::SpanishLocale spanish;
+    KOLVAET_REQUIRE_SPANISH_LOCALE(spanish);
+    const struct {
+        std::string text;
+        double value;
+    } reads[] = {{"12.5", 12.5}, {"-0.001", -0.001}, {"1e3", 1000.0}};
+    for (const auto& c : reads) {
+        EXMLRecord record;
+        ASSERT_EQ(0, parseText(record, wrapXml("<XMLRec Version=\"2\"><Fields>23000001" + std::to_string(c.text.size()) +
+                                               "~" + c.text + "</Fields></XMLRec>")));
+        EDSField* field = nullptr;
+        ASSERT_EQ(0, record.GetFirstField(&field));
+        EXPECT_EQ(static_cast<double>(field->data), c.value) << c.text;
+    }
+    EXMLRecord record;
+    EDSField number;
+    number.data = 2.5;
+    ASSERT_EQ(0, record.SetField(0x23000001, number));
+    const std::string xml = toXml(record);
+    EXPECT_NE(std::string::npos, xml.find("<Fields>230000018~2.500000</Fields>")) << xml;
 }
 
 TEST_F(XMLRecordTest, BrokenFieldListsAndDocuments) {

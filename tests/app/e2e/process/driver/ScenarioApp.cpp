@@ -65,6 +65,7 @@
 #include "packages/cmkt/ZYR_CMKTCMKTDB.h"
 #include "packages/kolva/PdvChildrenB.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADB.h"
+#include "platform/decimal/DoubleText.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Navigator.h"
@@ -449,7 +450,7 @@ void newContact(app::KolvaetApp& app, HeldWallClock& wallClock) {
     HeldWallClock* clock = nullptr;
     std::optional<double> at;
     if (const std::string text = envText("KOLVAET_E2E_CONTACT_AT"); !text.empty()) {
-        at = std::stod(text);
+        at = platform::readDoubleValueC(text);
         clock = &wallClock;
         app::AppContext::current().clock = clock;
     }
