@@ -35,6 +35,7 @@
 #include "platform/text/Utf.h"
 #include "platform/ui/qt/QtAlertPresenter.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 
 namespace app {
 // A namespace of its own: the screens' end-to-end tests share one program.
@@ -126,13 +127,22 @@ TEST_F(FullDiskEndToEnd, TheSynchronisationSaysTheDeviceHasNoRoom) {
     fillTheDisk();
     std::vector<QString> statuses;
     std::shared_ptr<XoSincronizacion> sync;
+    bool noRoomShown = false;
+    std::vector<std::string> cutNoRoom;  // the fit check's faults of the sentence, as the sheet showed it
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         for (const auto& modal : app.window().navigator().modals())
             if (auto* sheet = dynamic_cast<shellqt::ManualSyncWidget*>(app.window().navigator().viewFor(modal))) {
                 sync = std::dynamic_pointer_cast<XoSincronizacion>(modal);
-                if (statuses.empty() || statuses.back() != sheet->statusLabel()->text())
-                    statuses.push_back(sheet->statusLabel()->text());
+                if (!statuses.empty() && statuses.back() == sheet->statusLabel()->text())
+                    continue;
+                statuses.push_back(sheet->statusLabel()->text());
+                if (statuses.back() != QString::fromStdU16String(kNoRoomToSync) || noRoomShown)
+                    continue;
+                noRoomShown = true;
+                for (const auto& misfit : testsupport::textfit::misfits(sheet, QStringLiteral("XoSincronizacion")))
+                    if (misfit.contains(QStringLiteral("No queda espacio")))
+                        cutNoRoom.push_back(misfit.toStdString());
             }
     });
     watch.start(10);
@@ -152,6 +162,9 @@ TEST_F(FullDiskEndToEnd, TheSynchronisationSaysTheDeviceHasNoRoom) {
     EXPECT_EQ(std::find(statuses.begin(), statuses.end(),
                         QString::fromStdU16String(manual_sync::kErrorSincronizar)),
               statuses.end());
+    // The sentence read whole on the sheet: neither end cut by its status line.
+    EXPECT_TRUE(noRoomShown) << "the sheet's status line never showed the sentence";
+    EXPECT_EQ(cutNoRoom, std::vector<std::string>{});
 }
 
 // The application object and its package databases are process-wide: each case is a suite of its own, which CTest
