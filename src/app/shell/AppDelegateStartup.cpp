@@ -31,6 +31,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/files/ApplicationHome.h"
+#include "platform/files/FreeSpace.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Alert.h"
@@ -720,16 +721,19 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
     progress(0.2);
     if (stopping_.load())
         return;
-    // The first download needs room: without it the registration's wait below would never end, unsaid.
+    // The registration needs the room the messaging client asks for: without it the registration's wait below would
+    // never end, unsaid. Only that room is asked for here, not a guess of the download's size.
     bool roomSaid = false;
     const auto sayIfNoRoom = [this, &roomSaid] {
         if (roomSaid)
             return;
+        uint64_t free = 0;
         std::error_code ec;
-        const uint64_t free = hooks_.freeRoom
-                                  ? hooks_.freeRoom()
-                                  : std::filesystem::space(platform::ApplicationHome::documents(), ec).available;
-        if (ec || free >= kFirstDownloadRoom)
+        if (hooks_.freeRoom)
+            free = hooks_.freeRoom();
+        else
+            ec = platform::FreeSpaceSource::current().freeBytes(platform::ApplicationHome::documents(), free);
+        if (ec || free >= kRegistrationRoom)
             return;
         roomSaid = true;
         MBO_LOG(2, u"No queda espacio para la descarga: %@ bytes libres", platform::u16(std::to_string(free)));

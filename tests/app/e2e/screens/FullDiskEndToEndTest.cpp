@@ -32,6 +32,7 @@
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/storage/CVDbFile.h"
 #include "engine/core/storage/CVDbFormat.h"
+#include "platform/files/FreeSpace.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/qt/QtAlertPresenter.h"
 #include "platform/ui/qt/QtTestApp.h"
@@ -165,6 +166,44 @@ TEST_F(FullDiskEndToEnd, TheSynchronisationSaysTheDeviceHasNoRoom) {
     // The sentence read whole on the sheet: neither end cut by its status line.
     EXPECT_TRUE(noRoomShown) << "the sheet's status line never showed the sentence";
     EXPECT_EQ(cutNoRoom, std::vector<std::string>{});
+}
+
+// A device with a few tens of MiB free: the first start registers and downloads (a few MiB) without being told that
+// there is no room, and shows the download's rows.
+class LowRoomFirstStartEndToEnd : public FullDiskEndToEnd {
+  protected:
+    // The free room the device reports, whatever the disk holds.
+    class FixedRoom final : public platform::FreeSpaceSource {
+      public:
+        explicit FixedRoom(uint64_t bytes) : bytes_(bytes) {}
+        std::error_code freeBytes(const std::filesystem::path&, std::uint64_t& out) override {
+            out = bytes_;
+            return {};
+        }
+
+      private:
+        uint64_t bytes_;
+    };
+};
+
+TEST_F(LowRoomFirstStartEndToEnd, AFirstStartWithTensOfMiBFreeDownloadsWithoutSayingThereIsNoRoom) {
+    FixedRoom room(uint64_t{48} << 20);
+    platform::ScopedFreeSpaceSource scoped(room);
+    std::unique_ptr<demobackend::DemoBackend> backend;
+    std::optional<KolvaetApp> app;
+    std::vector<std::u16string> said;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (const auto alert = app ? app->window().alerts().visibleAlert() : std::nullopt;
+            alert && (said.empty() || said.back() != alert->message))
+            said.push_back(alert->message);
+    });
+    watch.start(10);
+    startApp(backend, app);
+    watch.stop();
+    for (const auto& message : said)
+        ADD_FAILURE() << "the first start said: " << platform::u8(message);
+    EXPECT_TRUE(openGeneralInformationOfSol(*app)) << "the downloaded point of sale does not open";
 }
 
 // The application object and its package databases are process-wide: each case is a suite of its own, which CTest
