@@ -35,6 +35,9 @@ inline constexpr char16_t kNoRoomToSync[] =
 // A save's alert.
 inline constexpr char16_t kNoRoomToSave[] =
     u"No queda espacio en el dispositivo para guardar: libere espacio y vuelva a guardar; lo escrito se conserva.";
+// A choice's alert (a sheet's "Confirmar", a form's choice): what was chosen is chosen again.
+inline constexpr char16_t kNoRoomForChoice[] =
+    u"No queda espacio en el dispositivo para guardar lo elegido: libere espacio y vuelva a elegirlo.";
 // The alert of a screen that could not read what it shows: for want of room, and for any other reason.
 inline constexpr char16_t kNoRoomToRead[] =
     u"No queda espacio en el dispositivo para leer los datos: libere espacio y vuelva a abrir la pantalla.";

@@ -24,6 +24,8 @@
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVGeneralInformation.h"
+#include "app/pdv/PVHeaderController.h"
+#include "app/pdv/XoCambioFrente.h"
 #include "app/pdv/PdvSectionScreens.h"
 #include "app/main/AppMain.h"
 #include "app/shell/NoRoom.h"
@@ -32,6 +34,7 @@
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/storage/CVDbFile.h"
 #include "engine/core/storage/CVDbFormat.h"
+#include "packages/kolva/PdvHead.h"
 #include "platform/files/FreeSpace.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/qt/QtAlertPresenter.h"
@@ -204,6 +207,58 @@ TEST_F(LowRoomFirstStartEndToEnd, AFirstStartWithTensOfMiBFreeDownloadsWithoutSa
     for (const auto& message : said)
         ADD_FAILURE() << "the first start said: " << platform::u8(message);
     EXPECT_TRUE(openGeneralInformationOfSol(*app)) << "the downloaded point of sale does not open";
+}
+
+// With the disk full, "Cafetería Central"'s front changed from its header ("Cambio de Frente", a front, "Confirmar"):
+// the change cannot be stored, and the rep is told that the device has no room, not that the connection failed; the
+// front stays. With room back, the same taps change it.
+class FullDiskFrontEndToEnd : public FullDiskEndToEnd {
+  protected:
+    static constexpr char16_t kCentral[] = u"0000100011";  // "Cafetería Central", front "RC"
+    // The header's "Cambio de Frente", the front `code` and "Confirmar"; false when a step found nothing to tap.
+    static bool changeFront(KolvaetApp& app, const std::shared_ptr<PVController>& detail, std::u16string_view code) {
+        if (!detail->headerController() || !viewShowing(app, detail->headerController()) ||
+            !tapNamed(app, viewShowing(app, detail->headerController()), QStringLiteral("cambioFrente")))
+            return false;
+        std::shared_ptr<XoCambioFrente> sheet;
+        if (!processUntil(
+                [&] {
+                    const auto modals = app.window().navigator().modals();
+                    sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoCambioFrente>(modals.back());
+                    return sheet && !sheet->frentesPosibles().empty() && viewShowing(app, sheet);
+                },
+                10))
+            return false;
+        testing::settle();
+        const auto& fronts = sheet->frentesPosibles();
+        const auto at = std::find_if(fronts.begin(), fronts.end(), [&](const PdvFront& f) { return f.code == code; });
+        return at != fronts.end() && tapRow(app, sheet, {1, static_cast<int>(at - fronts.begin())}) &&
+               tapNamed(app, viewShowing(app, sheet), QStringLiteral("confirmar"));
+    }
+    static std::optional<std::u16string> storedFront() {
+        const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(kCentral);
+        return head ? head->FRENTE_COD() : std::nullopt;
+    }
+};
+
+TEST_F(FullDiskFrontEndToEnd, AFrontChangedWithTheDiskFullSaysTheDeviceHasNoRoom) {
+    std::unique_ptr<demobackend::DemoBackend> backend;
+    std::optional<KolvaetApp> app;
+    startApp(backend, app);
+    const auto detail = openPointOfSale(*app, kCentral);
+    ASSERT_TRUE(detail);
+    testing::settle();
+    ASSERT_EQ(storedFront(), std::optional<std::u16string>(u"RC"));
+
+    fillTheDisk();
+    ASSERT_TRUE(changeFront(*app, detail, u"RP"));
+    EXPECT_EQ(platform::u8(acceptAlert(*app)), platform::u8(kNoRoomForChoice)) << "the front change's save";
+    EXPECT_EQ(storedFront(), std::optional<std::u16string>(u"RC"));
+
+    freeTheDisk();
+    ASSERT_TRUE(changeFront(*app, detail, u"RP"));
+    EXPECT_TRUE(processUntil([&] { return storedFront() == std::optional<std::u16string>(u"RP"); }, 10));
+    EXPECT_FALSE(app->window().alerts().visibleAlert());
 }
 
 // The application object and its package databases are process-wide: each case is a suite of its own, which CTest
