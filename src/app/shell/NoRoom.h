@@ -38,6 +38,9 @@ inline constexpr char16_t kNoRoomToSave[] =
 // A choice's alert (a sheet's "Confirmar", a form's choice): what was chosen is chosen again.
 inline constexpr char16_t kNoRoomForChoice[] =
     u"No queda espacio en el dispositivo para guardar lo elegido: libere espacio y vuelva a elegirlo.";
+// A deletion's alert: what was to be deleted is still shown, to be deleted again.
+inline constexpr char16_t kNoRoomToDelete[] =
+    u"No queda espacio en el dispositivo para eliminar: libere espacio y vuelva a eliminar.";
 // The alert of a screen that could not read what it shows: for want of room, and for any other reason.
 inline constexpr char16_t kNoRoomToRead[] =
     u"No queda espacio en el dispositivo para leer los datos: libere espacio y vuelva a abrir la pantalla.";

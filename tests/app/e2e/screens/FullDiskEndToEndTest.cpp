@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
 
 #include <algorithm>
 #include <atomic>
@@ -382,6 +384,61 @@ TEST_F(FullDiskContactEndToEnd, ANewContactTypedWithTheDiskFullIsKeptAndSavedOnc
     EXPECT_EQ(servedContactNames(*backend, "PDV_CONTACT_PERSON", sol), expected);
     EXPECT_EQ(servedTexts(*backend, "PDV_CONTACT_PERSON", {{"BP_NUMBER", sol}, {"NAME_FIRST", "Begoña"}}, "EMAIL"),
               std::vector<std::string>{"begona@barsol.es"});
+}
+
+// With the disk full, a contact of "Bar Sol" deleted by "Eliminar" and its row's own "Eliminar": the deletion cannot
+// be stored, and the rep is told so; the row stays. With room back, its "Eliminar" deletes it, and the
+// synchronisation takes it off the back end.
+class FullDiskContactDeletionEndToEnd : public FullDiskEndToEnd {
+  protected:
+    // The visible "Eliminar" buttons of the contact rows, in row order.
+    static std::vector<QPushButton*> rowDeleteButtons(KolvaetApp& app, const std::shared_ptr<PVContact>& contacts) {
+        std::vector<QPushButton*> buttons;
+        if (auto* view = viewShowing(app, contacts))
+            for (auto* b : view->findChildren<QPushButton*>(QStringLiteral("deleteContact")))
+                if (b->isVisible())
+                    buttons.push_back(b);
+        return buttons;
+    }
+};
+
+TEST_F(FullDiskContactDeletionEndToEnd, AContactDeletedWithTheDiskFullIsToldAndStays) {
+    std::unique_ptr<demobackend::DemoBackend> backend;
+    std::optional<KolvaetApp> app;
+    startApp(backend, app);
+    ASSERT_TRUE(openGeneralInformationOfSol(*app));
+    const auto contacts = openSection<PVContact>(*app, detail_texts::kPersonasContacto);
+    ASSERT_TRUE(contacts);
+    const int before = contacts->numberOfRows(PVContact::kContactSection);
+    ASSERT_GT(before, 0);
+    const std::string sol = platform::u8(kSol);
+    const auto served = servedContactNames(*backend, "PDV_CONTACT_PERSON", sol);
+    const auto first = contacts->contactos().front().values;
+    const std::string firstName =
+        platform::u8(first.nombre.value_or(u"")) + " " + platform::u8(first.apellido.value_or(u""));
+
+    ASSERT_TRUE(tapNamed(*app, viewShowing(*app, contacts), QStringLiteral("deleteMode")));
+    ASSERT_TRUE(processUntil(
+        [&] { return rowDeleteButtons(*app, contacts).size() == static_cast<std::size_t>(before); }, 10));
+    fillTheDisk();
+    QTest::mouseClick(rowDeleteButtons(*app, contacts).front(), Qt::LeftButton);
+    EXPECT_EQ(platform::u8(acceptAlert(*app)), platform::u8(kNoRoomToDelete)) << "the deletion's save";
+    EXPECT_EQ(contacts->numberOfRows(PVContact::kContactSection), before);
+
+    freeTheDisk();
+    ASSERT_TRUE(processUntil(
+        [&] { return rowDeleteButtons(*app, contacts).size() == static_cast<std::size_t>(before); }, 10));
+    QTest::mouseClick(rowDeleteButtons(*app, contacts).front(), Qt::LeftButton);
+    testing::settle();
+    EXPECT_FALSE(app->window().alerts().visibleAlert());
+    EXPECT_EQ(contacts->numberOfRows(PVContact::kContactSection), before - 1);
+
+    backToMenu(*app);
+    synchronize(*app);
+    auto expected = served;
+    expected.erase(std::remove(expected.begin(), expected.end(), firstName), expected.end());
+    EXPECT_EQ(expected.size() + 1, served.size()) << firstName << " was not on the back end";
+    EXPECT_EQ(servedContactNames(*backend, "PDV_CONTACT_PERSON", sol), expected);
 }
 
 // With the disk full and a synchronisation failed for want of room, visits open from the agenda and show all their
