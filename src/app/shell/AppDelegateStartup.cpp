@@ -2,7 +2,6 @@
 // or ends the start (having said why itself); a step may run only when what came before allows it. A step that
 // fails with an exception is reported in one place, by what its row says (the log line, the start screen's error,
 // the alert and whether its "Aceptar" ends the application), and the start ends there or goes on as the row says.
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,8 +11,8 @@
 
 #include "app/shell/AppContext.h"
 #include "app/shell/AppDelegate.h"
-#include "app/shell/NoRoom.h"
 #include "app/shell/InitializingView.h"
+#include "app/shell/NoRoom.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/PackageLink.h"
 #include "app/shell/RegistrationFailure.h"

@@ -4,7 +4,6 @@
 #include "engine/core/CVError.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "objectlayer/util/ZYRExceptions.h"
-#include "platform/core/Exception.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/Alert.h"
@@ -21,11 +20,6 @@ bool saysNoRoom(const std::exception_ptr& e) {
 
 KeptFailure KeptFailure::of(const std::exception& e) {
     return KeptFailure{objectlayer::engineCodeOf(e), e.what()};
-}
-
-KeptFailure KeptFailure::current() {
-    const auto [name, reason] = platform::describeCurrentException();
-    return KeptFailure{objectlayer::engineCodeOf(std::current_exception()), platform::u8(name + u": " + reason)};
 }
 
 bool KeptFailure::noRoom() const {

@@ -24,8 +24,6 @@ struct KeptFailure {
     std::string text;
 
     static KeptFailure of(const std::exception& e);
-    // The failure being handled (in a catch block).
-    static KeptFailure current();
     bool noRoom() const;
 };
 

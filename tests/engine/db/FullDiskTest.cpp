@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <clocale>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>

@@ -22,14 +22,14 @@
 #include "app/activity/XoActivityRoot.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/e2e/screens/ActivityTouchSteps.h"
+#include "app/main/AppMain.h"
 #include "app/pdv/DetailTexts.h"
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVGeneralInformation.h"
 #include "app/pdv/PVHeaderController.h"
-#include "app/pdv/XoCambioFrente.h"
 #include "app/pdv/PdvSectionScreens.h"
-#include "app/main/AppMain.h"
+#include "app/pdv/XoCambioFrente.h"
 #include "app/shell/NoRoom.h"
 #include "app/shell/XoSincronizacion.h"
 #include "app/shell/qt/SupportViews.h"
@@ -418,16 +418,16 @@ TEST_F(FullDiskContactDeletionEndToEnd, AContactDeletedWithTheDiskFullIsToldAndS
         platform::u8(first.nombre.value_or(u"")) + " " + platform::u8(first.apellido.value_or(u""));
 
     ASSERT_TRUE(tapNamed(*app, viewShowing(*app, contacts), QStringLiteral("deleteMode")));
-    ASSERT_TRUE(processUntil(
-        [&] { return rowDeleteButtons(*app, contacts).size() == static_cast<std::size_t>(before); }, 10));
+    ASSERT_TRUE(
+        processUntil([&] { return rowDeleteButtons(*app, contacts).size() == static_cast<std::size_t>(before); }, 10));
     fillTheDisk();
     QTest::mouseClick(rowDeleteButtons(*app, contacts).front(), Qt::LeftButton);
     EXPECT_EQ(platform::u8(acceptAlert(*app)), platform::u8(kNoRoomToDelete)) << "the deletion's save";
     EXPECT_EQ(contacts->numberOfRows(PVContact::kContactSection), before);
 
     freeTheDisk();
-    ASSERT_TRUE(processUntil(
-        [&] { return rowDeleteButtons(*app, contacts).size() == static_cast<std::size_t>(before); }, 10));
+    ASSERT_TRUE(
+        processUntil([&] { return rowDeleteButtons(*app, contacts).size() == static_cast<std::size_t>(before); }, 10));
     QTest::mouseClick(rowDeleteButtons(*app, contacts).front(), Qt::LeftButton);
     testing::settle();
     EXPECT_FALSE(app->window().alerts().visibleAlert());

@@ -15,8 +15,8 @@
 //   section-show  once the split view shows: "Bar Sol"'s e-mail as its other-data screen's field shows it
 //                 ("e2e: email TEXT") and whether the row waits to be sent ("e2e: pending 0|1"), then closes
 //   full-disk     every write of the KOLVA database's files fails as on a full file system (ENOSPC), its
-//                 temporary file's creation at the open too; the first alert the start shows is said ("e2e: alert TITLE: MESSAGE", then
-//                 "e2e: buttons A|B") and the window closed
+//                 temporary file's creation at the open too; the first alert the start shows is said ("e2e: alert
+//                 TITLE: MESSAGE", then "e2e: buttons A|B") and the window closed
 //   full-disk-accept  the same, but the alert's button is tapped ("e2e: accepting") and the program left to end
 //   refused-writes  as full-disk, but the system refuses the writes (EACCES), as for a file whose permissions
 //                 were taken away
@@ -670,9 +670,10 @@ void fullDisk(app::KolvaetApp& app, bool accept) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: app_e2e_scenario_app manual-sync|web-view|rows|section-edit|section-show|full-disk[-accept]|"
-                     "refused-writes|new-contact|delete-contact|sync|contacts "
-                     "[kolvaet-app options]\n";
+        std::cerr
+            << "usage: app_e2e_scenario_app manual-sync|web-view|rows|section-edit|section-show|full-disk[-accept]|"
+               "refused-writes|new-contact|delete-contact|sync|contacts "
+               "[kolvaet-app options]\n";
         return 2;
     }
     const std::string scenario = argv[1];
