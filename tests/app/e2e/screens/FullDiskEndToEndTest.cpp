@@ -153,7 +153,6 @@ TEST_F(FullDiskEndToEnd, TheSynchronisationSaysTheDeviceHasNoRoom) {
     });
     watch.start(10);
     synchronize(app);
-    watch.stop();
     ASSERT_TRUE(sync) << "no synchronisation sheet";
     // What the sheet said last (its last change may come after the run's end).
     const auto last = [&] { return sync->statusText(); };
@@ -168,8 +167,10 @@ TEST_F(FullDiskEndToEnd, TheSynchronisationSaysTheDeviceHasNoRoom) {
     EXPECT_EQ(std::find(statuses.begin(), statuses.end(),
                         QString::fromStdU16String(manual_sync::kErrorSincronizar)),
               statuses.end());
-    // The sentence read whole on the sheet: neither end cut by its status line.
-    EXPECT_TRUE(noRoomShown) << "the sheet's status line never showed the sentence";
+    // The sentence read whole on the sheet, neither end cut by its status line (the sheet stays after a failed run:
+    // its line shows the last status once drawn).
+    EXPECT_TRUE(processUntil([&] { return noRoomShown; }, 10)) << "the sheet's status line never showed the sentence";
+    watch.stop();
     EXPECT_EQ(cutNoRoom, std::vector<std::string>{});
 }
 
@@ -205,10 +206,10 @@ TEST_F(LowRoomFirstStartEndToEnd, AFirstStartWithTensOfMiBFreeDownloadsWithoutSa
     });
     watch.start(10);
     startApp(backend, app);
+    EXPECT_TRUE(openGeneralInformationOfSol(*app)) << "the downloaded point of sale does not open";
     watch.stop();
     for (const auto& message : said)
         ADD_FAILURE() << "the first start said: " << platform::u8(message);
-    EXPECT_TRUE(openGeneralInformationOfSol(*app)) << "the downloaded point of sale does not open";
 }
 
 // With the disk full, "Cafetería Central"'s front changed from its header ("Cambio de Frente", a front, "Confirmar"):
