@@ -283,7 +283,7 @@ void XoAlertDetail::insertResult(const AlertResultChoice& choice) {
     try {
         data_->addResult(aid_, choice);
     } catch (const AlertOperationError& e) {
-        showAlert(t::kError, saysNoRoom(e.what()) ? std::u16string(kNoRoomToSave) : platform::u16(e.what()));
+        showAlert(t::kError, saysNoRoom(e) ? std::u16string(kNoRoomToSave) : platform::u16(e.what()));
     }
     reloadResults();
     closePicker();

@@ -12,6 +12,7 @@
 
 #include "app/activity/ActivityComments.h"
 #include "app/activity/CreationRules.h"
+#include "app/shell/NoRoom.h"
 #include "platform/core/Date.h"
 
 namespace app {
@@ -101,8 +102,8 @@ class ActivityDetailStore {
     virtual std::vector<StoredChild> resultRows(const std::u16string& activityId) = 0;
     virtual void cancelPendingObjective(int64_t key) = 0;
     // Records ACTVT_ADD_OBJECTIVE, ACTVT_DEL_OBJECTIVE and ACTVT_ADD_RESULT for the rows; each failure is logged
-    // and the next row written. The reason of the first row that could not be written, or nullopt.
-    virtual std::optional<std::string> writeForm(const std::u16string& activityId,
+    // and the next row written. The failure of the first row that could not be written, or nullopt.
+    virtual std::optional<KeptFailure> writeForm(const std::u16string& activityId,
                                                  const std::vector<NewChild>& addObjectives,
                                                  const std::vector<int64_t>& deleteObjectives,
                                                  const std::vector<NewChild>& addResults) = 0;

@@ -124,16 +124,16 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
         if (const auto o = kolva::ZYR_KOLVAA_ACTVT_OBJECTIVES::find(key))
             o->cancelPending();
     }
-    std::optional<std::string> writeForm(const std::u16string& id, const std::vector<NewChild>& addObjectives,
+    std::optional<KeptFailure> writeForm(const std::u16string& id, const std::vector<NewChild>& addObjectives,
                                          const std::vector<int64_t>& deleteObjectives,
                                          const std::vector<NewChild>& addResults) override {
         const auto activity = kolva::ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(id);
         if (!activity)
             return std::nullopt;
-        std::optional<std::string> failure;
+        std::optional<KeptFailure> failure;
         const auto failed = [&failure](const std::exception& e) {
             if (!failure)
-                failure = e.what();
+                failure = KeptFailure::of(e);
         };
         for (const auto& n : addObjectives) {
             try {
@@ -322,7 +322,7 @@ class KolvaActivityDetailStore final : public ActivityDetailStore {
                 MBO_LOG(4, u"Error al guardar el comentario %@ de la actividad %@: %@: %@", type, activityId, name,
                         reason);
                 if (written != CommentStore::noRoom)
-                    written = saysNoRoom(platform::u8(reason)) ? CommentStore::noRoom : CommentStore::refused;
+                    written = saysNoRoom(std::current_exception()) ? CommentStore::noRoom : CommentStore::refused;
             }
         }
         return written;

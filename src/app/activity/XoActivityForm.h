@@ -24,6 +24,7 @@
 
 #include "app/activity/ActivityDetailStore.h"
 #include "app/shell/BuildVariant.h"
+#include "app/shell/NoRoom.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Table.h"
@@ -44,9 +45,8 @@ inline constexpr char16_t kDeleteMarked[] = u"Borrar Selección";
 inline constexpr char16_t kCancel[] = u"Cancelar";
 inline constexpr char16_t kMessage[] = u"Mensaje";
 inline constexpr char16_t kNothingToDelete[] = u"No hay resultados para eliminar";
-// What was chosen could not be stored: for want of room, and for any other reason.
-inline constexpr char16_t kNoRoomForChoice[] =
-    u"No queda espacio en el dispositivo para guardar lo elegido: libere espacio y vuelva a elegirlo.";
+// What was chosen could not be stored: for want of room (the shell's sentence), and for any other reason.
+inline constexpr const char16_t* kNoRoomForChoice = app::kNoRoomForChoice;
 inline constexpr char16_t kChoiceNotSaved[] = u"No se ha podido guardar lo elegido: vuelva a elegirlo.";
 inline constexpr char16_t kWillDelete[] = u"Se eliminarán %lu resultados";
 inline constexpr char16_t kPendingOnServer[] =

@@ -1,16 +1,17 @@
 #include "app/pdv/PVContact.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "app/pdv/SectionTexts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/EmailAddress.h"
+#include "app/shell/NoRoom.h"
 #include "app/shell/TextLimits.h"
 #include "app/shell/TextRefusal.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Format.h"
+#include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Navigator.h"
 
@@ -116,6 +117,12 @@ void PVContact::present(std::optional<PdvContactRow> contact) {
         n->present(editor, ui::Presentation::formSheet(PVContactDetail::kSheetSize));
 }
 
+void PVContact::deletionFailed(const std::exception& e) {
+    MBO_LOG(4, u"Error al tratar de eliminar el contacto %@", platform::u16(e.what()));
+    // Told as a failed save is: the row stays in the list, to be deleted again.
+    sayFailure(KeptFailure::of(e), kNoRoomToDelete, sect::kContactoNoEliminado);
+}
+
 void PVContact::commitDelete(int row) {
     if (row < 0 || row >= static_cast<int>(contactos_.size()))
         return;
@@ -140,8 +147,7 @@ void PVContact::commitDelete(int row) {
             return;  // the list shows it until the next reload
         }
     } catch (const std::exception& e) {
-        MBO_LOG(4, u"Error al tratar de eliminar el contacto %@",
-                std::u16string(e.what(), e.what() + std::strlen(e.what())));
+        deletionFailed(e);
         return;
     }
     try {
@@ -149,8 +155,8 @@ void PVContact::commitDelete(int row) {
             store().deleteContact(isPdv_, stored->id);
         if (row < static_cast<int>(contactos_.size()))
             contactos_.erase(contactos_.begin() + row);
-    } catch (const std::exception&) {
-        MBO_LOG(4, u"Error al tratar de eliminar el contacto");
+    } catch (const std::exception& e) {
+        deletionFailed(e);
     }
     notifyChanged();
 }

@@ -5,6 +5,7 @@
 // Threads: main thread only.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,8 @@ class PVContact : public PdvSectionScreen, public PVContactDetailProtocol {
 
   private:
     void present(std::optional<PdvContactRow> contact);
+    // A deletion the store refused: logged, and the rep told in its sentence (the row stays).
+    static void deletionFailed(const std::exception& e);
     bool isPdv_ = false;
     bool enableEdit_ = false;
     std::vector<PdvContactRow> contactos_;

@@ -3,6 +3,7 @@
 #include "app/pdv/DetailTexts.h"
 #include "app/pdv/PdvDetailServices.h"
 #include "app/shell/AppContext.h"
+#include "app/shell/NoRoom.h"
 #include "app/shell/XoColorSelector.h"
 #include "app/shell/XoSettingController.h"
 #include "objectlayer/util/MBOLogger.h"
@@ -283,7 +284,11 @@ void PVHeaderController::cambiarFrente(const std::optional<std::u16string>& codi
         refresh();
     } catch (const std::exception& e) {
         MBO_LOG(4, u"Exception %@", platform::u16(e.what()));
-        alert(header_t::kErrorConexion, header_t::kNoConectaExcepcion);
+        // The change is stored on the device before it is sent: a full device is no failed connection.
+        if (saysNoRoom(e))
+            alert(header_t::kError, kNoRoomForChoice);
+        else
+            alert(header_t::kErrorConexion, header_t::kNoConectaExcepcion);
     }
 }
 

@@ -298,7 +298,7 @@ void PVOther::tratarOtrosDatos() {
     } catch (const std::exception& e) {
         if (!showTextRefusal(e))
             throw;
-        if (saysNoRoom(e.what()))
+        if (saysNoRoom(e))
             UnsavedOtherData::keep(pdvKey(), edited_);
         return;  // nothing was written, and the rep was told
     }
@@ -412,7 +412,7 @@ void PVComment::pruebaCrearComentarioMain() {
     } catch (const std::exception& e) {
         if (!showTextRefusal(e))
             throw;
-        if (saysNoRoom(e.what()))
+        if (saysNoRoom(e))
             UnsavedComment::keep(pdvKey(), text);
         return;
     }

@@ -53,6 +53,8 @@ inline constexpr char16_t kMovil[] = u"Móvil";
 inline constexpr char16_t kHecho[] = u"Hecho";
 inline constexpr char16_t kCancelar[] = u"Cancelar";
 inline constexpr char16_t kFaltaNombre[] = u"Debe indicar el nombre del contacto";
+// A deletion the device could not store, for a reason other than want of room: the row stays in the list.
+inline constexpr char16_t kContactoNoEliminado[] = u"No se ha podido eliminar el contacto: vuelva a eliminarlo.";
 inline constexpr char16_t kEmailIncorrecto[] = u"El email no es correcto";
 inline constexpr char16_t kNewContactImage[] = u"new_contact.png";
 inline constexpr char16_t kDeleteContactImage[] = u"delete_contact.png";

@@ -146,13 +146,14 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     // The longest waits of the sending before a change of user, in seconds.
     static constexpr int kUserChangeConnectSeconds = 60;
     static constexpr int kUserChangeFlushSeconds = 60;
-    // A first start whose device has too little room left for the first download (it would wait at the
-    // registration for ever): said once, the wait goes on (room may be freed meanwhile).
+    // A first start whose device has too little room left for the registration and the first download (it would
+    // wait at the registration for ever): said once, the wait goes on (room may be freed meanwhile).
     static constexpr char16_t kNoRoomForDownload[] =
         u"No queda espacio suficiente en el dispositivo para descargar los datos de KolvaEt. Libere espacio; la "
         u"descarga continuará cuando lo haya.";
-    // The room the first start's download needs at least, in bytes.
-    static constexpr uint64_t kFirstDownloadRoom = uint64_t{64} << 20;
+    // The room below which the messaging client does not connect (its low-storage rule), in bytes: with less the
+    // registration waits for ever. A download that needs more than there is fails on its write, which says so.
+    static constexpr uint64_t kRegistrationRoom = uint64_t{4} << 20;
     static constexpr char16_t kVaultError[] =
         u"No se ha podido abrir el almacén seguro de la aplicación, por favor reinicie KolvaEt y vuelva a intentarlo";
 
@@ -173,7 +174,8 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
         std::function<void()> startDownloads;
         // The support screen's restart with data reset (empty: XoSoporte's, on a thread of its own).
         std::function<void()> restartWithReset;
-        // The bytes free for the application's files (empty: what the file system of the home's Documents says).
+        // The bytes free for the application's files (empty: what the free-space source says of the home's
+        // Documents).
         std::function<uint64_t()> freeRoom;
         // Ends the application in order after an alert that ends it, as closing the window does (main thread;
         // empty: ui::AppLifecycle::terminate).

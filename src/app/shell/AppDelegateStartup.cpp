@@ -2,7 +2,6 @@
 // or ends the start (having said why itself); a step may run only when what came before allows it. A step that
 // fails with an exception is reported in one place, by what its row says (the log line, the start screen's error,
 // the alert and whether its "Aceptar" ends the application), and the start ends there or goes on as the row says.
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,8 +11,8 @@
 
 #include "app/shell/AppContext.h"
 #include "app/shell/AppDelegate.h"
-#include "app/shell/NoRoom.h"
 #include "app/shell/InitializingView.h"
+#include "app/shell/NoRoom.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/PackageLink.h"
 #include "app/shell/RegistrationFailure.h"
@@ -31,6 +30,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/files/ApplicationHome.h"
+#include "platform/files/FreeSpace.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Alert.h"
@@ -41,34 +41,19 @@ namespace {
 
 namespace c = constants;
 
-// What keeps a stored package database from opening, by the engine's code (the first negative number of its error
-// text) and, for a failed read or write of the file, the system's reason. Only damage leads to the offer to
+// What keeps a stored package database from opening, by the engine's code. Only damage leads to the offer to
 // restore it from the server (which deletes what was not sent); a full disk, a file held by another program,
 // refused permissions and any other failure leave the file as it is.
 enum class OpenProblem { damaged, inUse, noSpace, noAccess, other };
 
-std::optional<long> engineCodeOf(const std::string& text) {
-    for (size_t i = text.find('-'); i != std::string::npos; i = text.find('-', i + 1)) {
-        const bool start = i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1]));
-        if (start && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))
-            return std::strtol(text.c_str() + i, nullptr, 10);
-    }
-    return std::nullopt;
-}
-
-OpenProblem openProblemOf(const std::string& text) {
-    const auto has = [&text](const char* piece) { return text.find(piece) != std::string::npos; };
-    // The system's texts of EACCES, EPERM and EROFS, as the engine passes them on.
-    const bool noSpace = saysNoRoom(text);
-    const bool noAccess = has("Permission denied") || has("Operation not permitted") || has("Read-only file system");
-    const auto code = engineCodeOf(text);
-    if (code == kCVErrFileLocked)
-        return OpenProblem::inUse;
-    if (noSpace)
-        return OpenProblem::noSpace;
-    if (noAccess)
-        return OpenProblem::noAccess;
-    switch (code.value_or(0)) {
+OpenProblem openProblemOf(const KeptFailure& failure) {
+    switch (failure.engineCode) {
+        case kCVErrFileLocked:
+            return OpenProblem::inUse;
+        case kCVErrDatabaseFull:
+            return OpenProblem::noSpace;
+        case kCVErrAccessRefused:
+            return OpenProblem::noAccess;
         case kCVErrStorage:
         case kCVErrNotDatabaseFile:
         case kCVErrFormatVersion:
@@ -79,9 +64,6 @@ OpenProblem openProblemOf(const std::string& text) {
         case kCVErrCheckTable:
         case kCVErrCheckIndex:
             return OpenProblem::damaged;
-        case kCVErrDatabaseFull:
-        case kCVErrCannotCreate:
-            return noSpace ? OpenProblem::noSpace : OpenProblem::other;
         default:
             return OpenProblem::other;
     }
@@ -398,7 +380,7 @@ StartupRun::Next StartupRun::readableDatabases() {
         if (!problem)
             continue;
         const std::u16string name = link->id() == PackageId::kolva ? u"KOLVA1_0.cvl" : u"CMKT1_0.cvl";
-        MBO_LOG(2, u"No se puede leer la base de datos %@: %@", name, platform::u16(*problem));
+        MBO_LOG(2, u"No se puede leer la base de datos %@: %@", name, platform::u16(problem->text));
         d_.screen([](InitializingView& v) { v.setSyncError(); }, false);
         d_.errorSincronizacion_ = true;
         switch (openProblemOf(*problem)) {
@@ -416,7 +398,7 @@ StartupRun::Next StartupRun::readableDatabases() {
                 return Next::end;
             case OpenProblem::other:
                 d_.showAlert(u"Error",
-                             platform::format(D::kPackageDatabaseNotOpened, name, platform::u16(*problem)), true);
+                             platform::format(D::kPackageDatabaseNotOpened, name, platform::u16(problem->text)), true);
                 return Next::end;
         }
         const std::u16string message = platform::format(D::kPackageDatabaseDamaged, name);
@@ -738,16 +720,19 @@ void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
     progress(0.2);
     if (stopping_.load())
         return;
-    // The first download needs room: without it the registration's wait below would never end, unsaid.
+    // The registration needs the room the messaging client asks for: without it the registration's wait below would
+    // never end, unsaid. Only that room is asked for here, not a guess of the download's size.
     bool roomSaid = false;
     const auto sayIfNoRoom = [this, &roomSaid] {
         if (roomSaid)
             return;
+        uint64_t free = 0;
         std::error_code ec;
-        const uint64_t free = hooks_.freeRoom
-                                  ? hooks_.freeRoom()
-                                  : std::filesystem::space(platform::ApplicationHome::documents(), ec).available;
-        if (ec || free >= kFirstDownloadRoom)
+        if (hooks_.freeRoom)
+            free = hooks_.freeRoom();
+        else
+            ec = platform::FreeSpaceSource::current().freeBytes(platform::ApplicationHome::documents(), free);
+        if (ec || free >= kRegistrationRoom)
             return;
         roomSaid = true;
         MBO_LOG(2, u"No queda espacio para la descarga: %@ bytes libres", platform::u16(std::to_string(free)));

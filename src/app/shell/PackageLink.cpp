@@ -147,7 +147,7 @@ class RealLink final : public PackageLink {
             db()->disableSync();
     }
     void closeConnections() override { db()->closeConnection(); }
-    std::optional<std::string> readProblem() override {
+    std::optional<KeptFailure> readProblem() override {
         // The pending-operation check reads the package's tables, as the subscription would; the package's classes
         // are bound to the database first, as the screens' reads need them from here on.
         try {
@@ -155,7 +155,7 @@ class RealLink final : public PackageLink {
             (void)db()->hasPendingOperations();
             return std::nullopt;
         } catch (const std::exception& e) {
-            return std::string(e.what());
+            return KeptFailure::of(e);
         }
     }
     void subscribe() override { db()->subscribe(); }

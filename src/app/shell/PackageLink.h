@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/NoRoom.h"
+
 namespace objectlayer {
 class ZYRCallbackHandler;
 }
@@ -77,7 +79,7 @@ class PackageLink {
     virtual void closeConnections() {}
     // Whether the stored database can be read (a file cut short or replaced cannot): nullopt when it was read,
     // otherwise the engine's error.
-    virtual std::optional<std::string> readProblem() { return std::nullopt; }
+    virtual std::optional<KeptFailure> readProblem() { return std::nullopt; }
 };
 
 struct PackageLinks {

@@ -100,7 +100,7 @@ void sayEscapedFailure(std::exception_ptr error) {
     } catch (const objectlayer::ZYRBaseException& e) {
         logEscaped(2, platform::u16(e.what()));
         if (alerts)
-            showOnce(*alerts, saysNoRoom(e.what()) ? kNoRoomToRead : kCannotRead, false, nullptr);
+            showOnce(*alerts, saysNoRoom(e) ? kNoRoomToRead : kCannotRead, false, nullptr);
         return;
     } catch (const std::exception& e) {
         logEscaped(1, platform::u16(e.what()));

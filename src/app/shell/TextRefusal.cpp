@@ -10,7 +10,7 @@ namespace app {
 std::optional<std::u16string> textRefusalSentence(const std::exception& e) {
     if (const auto* refusal = dynamic_cast<const objectlayer::ZYRTextTooLongException*>(&e))
         return refusal->sentence();
-    if (saysNoRoom(e.what()))
+    if (saysNoRoom(e))
         return std::u16string(kNoRoomToSave);
     return std::nullopt;
 }

@@ -328,7 +328,7 @@ void XoSincronizacion::procesoSincronizacion() {
                 s.notifyChanged();
             },
             true);
-        setStatus(saysNoRoom(e.what()) ? kNoRoomToSync : manualsync_texts::kNoEnviadas, false);
+        setStatus(saysNoRoom(e) ? kNoRoomToSync : manualsync_texts::kNoEnviadas, false);
         manualSyncPause(pauses_.afterSendFailure);
         onMain(
             [](XoSincronizacion& s) {
@@ -425,7 +425,7 @@ bool XoSincronizacion::packageStep(PackageId id, bool daily) {
         // run records the day's resets again.
         MBO_LOG(4, u"Error en la sincronización");
         MBO_LOG(4, u"Descripción %@", platform::u16(e.what()));
-        noRoom_ = saysNoRoom(e.what());
+        noRoom_ = saysNoRoom(e);
         return true;
     }
 }

@@ -167,6 +167,7 @@ enum CVSqlCode : int32_t {
     kCVErrInternal = -301,              // an internal error (the parameter names it)
     kCVErrStorage = -305,               // the file is damaged or failed (the parameter names the storage reason)
     kCVErrFileRead = -602,              // the file cannot be read
+    kCVErrAccessRefused = -603,         // the system refused a file access (permissions, a read-only file system)
     kCVErrDatabaseFull = -604,          // the file or a row directory has no room left (a commit: rolled back)
     kCVErrUnsupportedType = -624,       // a host variable of a type the call does not take
     kCVErrDivisionByZero = -628,        // division by zero

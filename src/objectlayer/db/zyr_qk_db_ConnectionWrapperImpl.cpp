@@ -198,10 +198,21 @@ std::u16string zyr_qk_db_ConnectionWrapperImpl::lastErrorText() const {
     return platform::u16(buffer.data());
 }
 
+int32_t zyr_qk_db_ConnectionWrapperImpl::lastEngineCode() const {
+    const CVError* error = connection_ != nullptr ? connection_->GetLastError() : nullptr;
+    return error != nullptr ? error->sqlcode : 0;
+}
+
+ZYRPersistenceException zyr_qk_db_ConnectionWrapperImpl::lastEngineFailure(int32_t code) const {
+    ZYRPersistenceException failure(code, lastErrorText());
+    failure.setEngineCode(lastEngineCode());
+    return failure;
+}
+
 void zyr_qk_db_ConnectionWrapperImpl::throwPersistenceException(int32_t code) {
-    const std::u16string text = lastErrorText();
-    traceError(text);
-    throw ZYRPersistenceException(code, text);
+    const ZYRPersistenceException failure = lastEngineFailure(code);
+    traceError(failure.message().value_or(u""));
+    throw failure;
 }
 
 void zyr_qk_db_ConnectionWrapperImpl::traceError(const std::u16string& message) const {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "objectlayer/db/ZYRConnectionWrapper.h"
+#include "objectlayer/util/ZYRExceptions.h"
 #include "platform/core/Object.h"
 
 namespace objectlayer {
@@ -89,6 +90,10 @@ class zyr_qk_db_ConnectionWrapperImpl final : public platform::Object, public ZY
     [[noreturn]] void throwPersistenceException(int32_t code);
     // The connection's last error as text ("" without a connection).
     std::u16string lastErrorText() const;
+    // The engine's code of the connection's last outcome (0 without a connection).
+    int32_t lastEngineCode() const;
+    // The exception of code with the connection's last error: its text and its engine code.
+    ZYRPersistenceException lastEngineFailure(int32_t code) const;
 
     // The manager stores the engine connection; the wrapper owns it from then on.
     void setConnection(CVConnection* connection);

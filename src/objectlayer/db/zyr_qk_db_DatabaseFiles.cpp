@@ -191,9 +191,10 @@ void zyr_qk_db_DatabaseManagerImpl::changeEncryptionKey(const std::optional<std:
             wrapper->getConnection() != nullptr && wrapper->getConnection()->ChangeEncryptionKey(newKey.c_str());
         std::fill(newKey.begin(), newKey.end(), '\0');
         if (!changed) {
-            const std::u16string message = wrapper->lastErrorText();
-            ZYRSqlTrace::throwableError(profile, u"fail to change encryption key. Error:%@", message);
-            throw ZYRPersistenceException(kErrChangeKey, message);
+            const ZYRPersistenceException failure = wrapper->lastEngineFailure(kErrChangeKey);
+            ZYRSqlTrace::throwableError(profile, u"fail to change encryption key. Error:%@",
+                                        failure.message().value_or(u""));
+            throw failure;
         }
     }
     if (key)

@@ -65,6 +65,14 @@ std::u16string errorText(const CVError& error) {
     return platform::u16(buffer.data());
 }
 
+// The exception of code for the engine's error: its text and its engine code.
+ZYRPersistenceException engineFailure(int32_t code, const std::u16string& message, const CVError& error,
+                                      std::optional<ZYRBaseException::Arguments> arguments = std::nullopt) {
+    ZYRPersistenceException failure(code, message, std::move(arguments));
+    failure.setEngineCode(error.sqlcode);
+    return failure;
+}
+
 struct TraceSwitches {
     bool trace = false;
     bool detail = false;
@@ -271,13 +279,13 @@ std::shared_ptr<ZYRConnectionWrapper> zyr_qk_db_DatabaseManagerImpl::getConnecti
             const std::u16string message = errorText(error);
             ZYRSqlTrace::throwableError(profile, u"{thread:%p}: fail to create database: %ld, %@",
                                         db_thread::currentThreadObject(), error.sqlcode, message);
-            throw ZYRPersistenceException(kErrOpen, message);
+            throw engineFailure(kErrOpen, message, error);
         }
     } else if (connection == nullptr) {
         const std::u16string message = errorText(error);
         ZYRSqlTrace::throwableError(profile, u"{thread:%p}: fail to get connection: %ld, %@",
                                     db_thread::currentThreadObject(), error.sqlcode, message);
-        throw ZYRPersistenceException(kErrOpen, message);
+        throw engineFailure(kErrOpen, message, error);
     }
     wrapper->setConnection(connection);
     preallocConnections(text.text, profile);
@@ -409,9 +417,9 @@ std::shared_ptr<ZYRConnectionWrapper> zyr_qk_db_DatabaseManagerImpl::getKeyGener
             const std::u16string message = errorText(error);
             ZYRSqlTrace::throwableError(profile, u"fail to get KeyGenerator connection: %ld, %@", error.sqlcode,
                                         message);
-            throw ZYRPersistenceException(kErrKeyGenOpen, message,
-                                          ZYRBaseException::Arguments{platform::NumberBox::fromInt32(error.sqlcode),
-                                                                      std::make_shared<platform::StringBox>(message)});
+            throw engineFailure(kErrKeyGenOpen, message, error,
+                                ZYRBaseException::Arguments{platform::NumberBox::fromInt32(error.sqlcode),
+                                                            std::make_shared<platform::StringBox>(message)});
         }
         wrapper->setConnection(connection);
         keyGenConnection_ = wrapper;

@@ -75,7 +75,7 @@ void zyr_qk_db_LocalTransactionImpl::end(bool commit) {
                 cw_->throwPersistenceException(commit ? kErrCommit : kErrRollback);
             // A commit that failed (a full device) leaves nothing half done on the connection, and the caller is
             // told, with the engine's reason, that its change was not stored.
-            ZYRPersistenceException failure(kErrCommit, cw_->lastErrorText());
+            const ZYRPersistenceException failure = cw_->lastEngineFailure(kErrCommit);
             (void)connection->Rollback();
             throw failure;
         }

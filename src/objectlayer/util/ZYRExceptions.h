@@ -37,7 +37,21 @@ class ZYRPersistenceException : public ZYRBaseException {
     static ZYRPersistenceException withCauseAndMessage(std::exception_ptr cause, std::optional<std::u16string> message);
     // Code 0; message "unexpected null value for '<name>'".
     static ZYRPersistenceException forUnexpectedNull(std::u16string_view name);
+
+    // The engine's SQL code of the failure this reports (-604 no room ...); 0 when it is no failure of the engine.
+    // What a caller decides on a failure it decides by this code: the message is for people, and its words may be
+    // in any language.
+    int32_t engineCode() const { return engineCode_; }
+    void setEngineCode(int32_t code) { engineCode_ = code; }
+
+  private:
+    int32_t engineCode_ = 0;
 };
+
+// The engine's SQL code that `e` carries: its own (ZYRPersistenceException::engineCode) or else its causes', the
+// nearest first; 0 when none carries one.
+int32_t engineCodeOf(const std::exception& e);
+int32_t engineCodeOf(const std::exception_ptr& e);
 
 class ZYRObjectNotFoundException : public ZYRPersistenceException {
     ZYR_EXCEPTION_CLASS_MEMBERS(ZYRObjectNotFoundException, ZYRPersistenceException, objectNotFoundException,

@@ -81,7 +81,7 @@ class RowsDetailStore : public ActivityDetailStore {
     std::vector<StoredChild> objectiveRows(const std::u16string&) override { return objectiveChildren; }
     std::vector<StoredChild> resultRows(const std::u16string&) override { return resultChildren; }
     void cancelPendingObjective(int64_t key) override { cancelled.push_back(key); }
-    std::optional<std::string> writeForm(const std::u16string&, const std::vector<NewChild>& o,
+    std::optional<KeptFailure> writeForm(const std::u16string&, const std::vector<NewChild>& o,
                                          const std::vector<int64_t>& d, const std::vector<NewChild>& r) override {
         std::lock_guard<std::mutex> held(writeGate);  // a test that holds the gate holds the write
         std::lock_guard<std::mutex> lock(mutex);

@@ -40,7 +40,7 @@ class ForwardingLink : public PackageLink {
     bool hasPendingOperations() override { return real_.hasPendingOperations(); }
     void allowSynchronizations(bool on) override { real_.allowSynchronizations(on); }
     void closeConnections() override { real_.closeConnections(); }
-    std::optional<std::string> readProblem() override { return real_.readProblem(); }
+    std::optional<KeptFailure> readProblem() override { return real_.readProblem(); }
 
   private:
     PackageLink& real_;

@@ -140,13 +140,13 @@ class RecordingLink final : public PackageLink {
     }
     bool hasPendingOperations() override { return pending; }
     void closeConnections() override { call("closeConnections"); }
-    std::optional<std::string> readProblem() override { return problem; }
+    std::optional<KeptFailure> readProblem() override { return problem; }
 
     std::atomic<bool> exists{false};
     std::atomic<bool> pending{false};
     std::atomic<bool> sendsPending{true};  // a full synchronisation clears `pending`
     std::atomic<bool> holdSynchronize{false};
-    std::optional<std::string> problem;     // what readProblem() answers; set before the start-up runs
+    std::optional<KeptFailure> problem;     // what readProblem() answers; set before the start-up runs
     std::function<void()> duringSubscribe;  // runs inside subscribe(); set before the start-up runs
     std::function<void()> duringCreate;     // runs inside createDatabase(), before a scripted failure
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
+#include <string>
+
 #include "objectlayer/util/ZYRExceptions.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/fake/FakeAlertPresenter.h"
@@ -22,9 +26,15 @@ struct ReadFailure {
 };
 inline constexpr ReadFailure kReadFailures[] = {{kNoRoomReason, kNoRoomToReadText}, {kFailedReason, kCannotReadText}};
 
-// What the package raises when a read fails for the reason.
+// What the package raises when a read fails for the reason: the text, and the engine's code it starts with, which
+// the object layer carries beside it.
 inline objectlayer::ZYRPersistenceException readFailure(const char16_t* reason) {
-    return objectlayer::ZYRPersistenceException(3203, reason);
+    objectlayer::ZYRPersistenceException failure(3203, reason);
+    const std::string text = platform::u8(reason);
+    int32_t code = 0;
+    (void)std::from_chars(text.data(), text.data() + text.size(), code);
+    failure.setEngineCode(code);
+    return failure;
 }
 
 // The reads of a test's store that raise as the package does: the one named `failing`, with `reason`.

@@ -813,26 +813,33 @@ TEST_F(StartupTest, AnUnreadablePackageDatabaseIsToldAndTheRestartOfferedOnlyFor
     struct Case {
         PackageId unreadable;
         const char16_t* file;
+        int32_t engineCode;
         const char* problem;
         const char16_t* says;
         bool restartOffered;
     };
+    // The engine's texts carry the system's words in the process's language: the code decides, in any of them.
     const Case cases[] = {
-        {PackageId::kolva, u"KOLVA1_0.cvl", "-1006", u"dañada", true},
-        {PackageId::cmkt, u"CMKT1_0.cvl", "-1006", u"dañada", true},
-        {PackageId::kolva, u"KOLVA1_0.cvl", "ZYRPersistenceException: -305 (ERROR) %1:200019 [Input/output error,4096,4096]",
-         u"dañada", true},
-        {PackageId::kolva, u"KOLVA1_0.cvl", "ZYRPersistenceException: -816 (ERROR)", u"abierta en otro programa", false},
+        {PackageId::kolva, u"KOLVA1_0.cvl", -1006, "-1006", u"dañada", true},
+        {PackageId::cmkt, u"CMKT1_0.cvl", -1006, "-1006", u"dañada", true},
+        {PackageId::kolva, u"KOLVA1_0.cvl", -305,
+         "ZYRPersistenceException: -305 (ERROR) %1:200019 [Input/output error,4096,4096]", u"dañada", true},
+        {PackageId::kolva, u"KOLVA1_0.cvl", -305,
+         "ZYRPersistenceException: -305 (ERROR) %1:200019 [Error de entrada/salida,4096,4096]", u"dañada", true},
+        {PackageId::kolva, u"KOLVA1_0.cvl", -816, "ZYRPersistenceException: -816 (ERROR)", u"abierta en otro programa",
+         false},
         // A full disk: the temporary file's creation, or a write of the file itself.
-        {PackageId::kolva, u"KOLVA1_0.cvl", "ZYRPersistenceException: -645 (ERROR) %1:No space left on device",
+        {PackageId::kolva, u"KOLVA1_0.cvl", -604, "ZYRPersistenceException: -604 (ERROR) %1:No space left on device",
          u"No queda espacio en el dispositivo", false},
-        {PackageId::cmkt, u"CMKT1_0.cvl",
-         "ZYRPersistenceException: -305 (ERROR) %1:200020 [No space left on device,0,4096]",
+        {PackageId::cmkt, u"CMKT1_0.cvl", -604,
+         "ZYRPersistenceException: -604 (ERROR) %1:200020 [No queda espacio en el dispositivo,0,4096]",
          u"No queda espacio en el dispositivo", false},
-        {PackageId::kolva, u"KOLVA1_0.cvl", "ZYRPersistenceException: -82 (ERROR) %1:Permission denied",
+        {PackageId::kolva, u"KOLVA1_0.cvl", -603, "ZYRPersistenceException: -603 (ERROR) %1:Permission denied",
          u"No hay permiso", false},
-        {PackageId::kolva, u"KOLVA1_0.cvl", "ZYRPersistenceException: -934 (ERROR)", u"-934", false},
-        {PackageId::kolva, u"KOLVA1_0.cvl", "ZYRPersistenceException: -840 (ERROR)", u"No se puede abrir", false},
+        {PackageId::kolva, u"KOLVA1_0.cvl", -603,
+         "ZYRPersistenceException: -603 (ERROR) %1:200020 [Permiso denegado,0,4096]", u"No hay permiso", false},
+        {PackageId::kolva, u"KOLVA1_0.cvl", -934, "ZYRPersistenceException: -934 (ERROR)", u"-934", false},
+        {PackageId::kolva, u"KOLVA1_0.cvl", -840, "ZYRPersistenceException: -840 (ERROR)", u"No se puede abrir", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(platform::u8(c.file) + " " + c.problem);
@@ -842,7 +849,7 @@ TEST_F(StartupTest, AnUnreadablePackageDatabaseIsToldAndTheRestartOfferedOnlyFor
         completedEarlierStart();
         kolva_.problem = std::nullopt;
         cmkt_.problem = std::nullopt;
-        (c.unreadable == PackageId::kolva ? kolva_ : cmkt_).problem = c.problem;
+        (c.unreadable == PackageId::kolva ? kolva_ : cmkt_).problem = KeptFailure{c.engineCode, c.problem};
         int restarts = 0;
         BALMORID_NONAMEAppDelegate::Hooks hooks;
         hooks.sleep = [](double) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };

@@ -5,9 +5,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <clocale>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -262,6 +263,41 @@ TEST_F(FullDiskTest, ACommitOnADiskThatStaysFullLeavesTheRowsCommittedBefore) {
             EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf("full.db").c_str())) << errorText(ctx_);
         }
     }
+}
+
+// A commit whose writes fail from its first step on, with the process in the Spanish locale where the system has
+// it: a full disk answers -604 and writes the system's words in English, as does a write that the system refuses
+// (its permissions, a read-only file system), which answers -603, never the damage code; the rows committed before
+// reopen whole.
+TEST_F(FullDiskTest, AFailedWriteAnswersItsOwnCodeWithTheSameWordsInAnyLocale) {
+    struct Case {
+        FaultKind kind;
+        int32_t code;
+        const char* words;
+    };
+    const Case cases[] = {{FaultKind::FailEnospc, kCVErrDatabaseFull, "No space left on device"},
+                          {FaultKind::FailEacces, kCVErrAccessRefused, "Permission denied"}};
+    const std::string before = setlocale(LC_ALL, nullptr);
+    (void)setlocale(LC_ALL, "es_ES.UTF-8");  // where the machine has it: the words must not change either way
+    for (const Case& c : cases) {
+        SCOPED_TRACE(faultKindName(c.kind));
+        uint64_t from = 0;
+        {
+            const uint8_t slot = makeDatabase(FaultPlan{});
+            from = counters_->steps;
+            cvDisconnect(ctx_, slot);
+        }
+        const uint8_t slot = makeDatabase(FaultPlan{c.kind, from + 1, true});
+        EXPECT_EQ(c.code, changeAndCommit(100));
+        EXPECT_NE(std::string::npos, errorText(ctx_).find(c.words)) << errorText(ctx_);
+        cvDisconnect(ctx_, slot);
+        cvDbSetTestFileWrapper(nullptr);
+        ASSERT_LT(connect(ctx_, "full.db"), 16) << errorText(ctx_);
+        EXPECT_EQ(storedRows(false, false), rowsSeenBy(ctx_));
+        cvDisconnect(ctx_, ctx_->ConnectionSlot());
+        EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf("full.db").c_str())) << errorText(ctx_);
+    }
+    (void)setlocale(LC_ALL, before.c_str());
 }
 
 // A disk that is full from a moment on: every page write and growth fails with ENOSPC, reads go on.

@@ -10,6 +10,21 @@
 
 #include "engine/core/storage/CVDbFormat.h"
 
+namespace {
+
+int failureErrno(FaultKind kind) {
+    switch (kind) {
+        case FaultKind::FailEnospc:
+            return ENOSPC;
+        case FaultKind::FailEacces:
+            return EACCES;
+        default:
+            return EIO;
+    }
+}
+
+}  // namespace
+
 FaultDbFile::FaultDbFile(std::unique_ptr<CVDbFile> inner, FaultPlan plan, std::shared_ptr<FaultCounters> counters)
     : CVForwardingDbFile(std::move(inner)), plan_(plan), counters_(std::move(counters)) {
     flushedSize_ = Size();
@@ -31,6 +46,7 @@ FaultDbFile::Gate FaultDbFile::Step() {
     switch (plan_.kind) {
         case FaultKind::FailEio:
         case FaultKind::FailEnospc:
+        case FaultKind::FailEacces:
             return Gate::Fail;
         case FaultKind::Tear:
             return Gate::Tear;
@@ -52,7 +68,7 @@ FaultDbFile::Gate FaultDbFile::Step() {
 }
 
 bool FaultDbFile::Failed(uint64_t offset, uint64_t length) {
-    cvReportFileError(20, plan_.kind == FaultKind::FailEnospc ? ENOSPC : EIO, offset, length);
+    cvReportFileError(20, failureErrno(plan_.kind), offset, length);
     return false;
 }
 
@@ -157,7 +173,7 @@ bool FaultDbFile::Extend(uint32_t pages) {
     ++counters_->extends;
     switch (Step()) {
         case Gate::Fail:
-            cvReportFileError(22, plan_.kind == FaultKind::FailEnospc ? ENOSPC : EIO, Size(), 1);
+            cvReportFileError(22, failureErrno(plan_.kind), Size(), 1);
             return false;
         case Gate::Tear:  // a one-byte write cannot tear: it is lost instead
             _exit(plan_.exitCode);
@@ -172,7 +188,7 @@ bool FaultDbFile::Flush() {
     counters_->flushSteps.push_back(counters_->steps + 1);
     switch (Step()) {
         case Gate::Fail:
-            cvReportFileError(21, plan_.kind == FaultKind::FailEnospc ? ENOSPC : EIO, 0, 0);
+            cvReportFileError(21, failureErrno(plan_.kind), 0, 0);
             return false;
         case Gate::Tear:
             DropUnflushed();
@@ -302,6 +318,8 @@ std::string faultKindName(FaultKind kind) {
             return "eio";
         case FaultKind::FailEnospc:
             return "enospc";
+        case FaultKind::FailEacces:
+            return "eacces";
         case FaultKind::Tear:
             return "torn_write";
         case FaultKind::Crash:

@@ -22,7 +22,18 @@
 #include "engine/core/storage/CVDbFile.h"
 #include "support/faultfile/ForkedChild.h"
 
-enum class FaultKind { None, FailEio, FailEnospc, Tear, Crash, PowerLoss, PowerLossGarbled, PowerLossMixed };
+// The failures fail with EIO, ENOSPC (no room) and EACCES (the system refuses the write).
+enum class FaultKind {
+    None,
+    FailEio,
+    FailEnospc,
+    FailEacces,
+    Tear,
+    Crash,
+    PowerLoss,
+    PowerLossGarbled,
+    PowerLossMixed
+};
 
 // The kind's name in a test name: "crash", "power_loss", "torn_write" and so on.
 std::string faultKindName(FaultKind kind);

@@ -253,6 +253,7 @@ ManualSyncWidget::ManualSyncWidget(ui::ScreenPtr screen, QWidget* parent) : Scre
     status_->setObjectName(QStringLiteral("texto"));
     status_->setGeometry(toQRect(XoSincronizacion::kStatusLine).toRect());
     status_->setAlignment(Qt::AlignCenter);
+    status_->setWordWrap(true);  // a long sentence (the device's want of room) reads whole on two lines
     status_->setStyleSheet(QStringLiteral("color: white; background: black;"));
     refresh();
 }

@@ -1,6 +1,7 @@
 #include "engine/core/storage/CVDbFile.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -240,12 +241,6 @@ CVProofPageReader proofReader(int fd) {
     };
 }
 
-void postSystemText(int32_t code, int errnum) {
-    char text[128];
-    const char* message = strerror_r(errnum, text, sizeof text);
-    cvSetErrorText(code, message);
-}
-
 CVDbFileCreateFault& createFault() {
     static CVDbFileCreateFault fault;
     return fault;
@@ -270,19 +265,50 @@ void cvDbFileSetTestCreateFault(CVDbFileCreateFault fault) {
     createFault() = std::move(fault);
 }
 
+int32_t cvFileErrorCode(int errnum, int32_t code) {
+    switch (errnum) {
+        case ENOSPC:
+        case EDQUOT:
+            return kCVErrDatabaseFull;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return kCVErrAccessRefused;
+        default:
+            return code;
+    }
+}
+
+const char* cvSystemErrorText(int errnum, char* buffer, size_t size) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    if (cLocale != locale_t{}) {
+        return strerror_l(errnum, cLocale);
+    }
+    snprintf(buffer, size, "system error %d", errnum);
+    return buffer;
+}
+
+void cvPostSystemError(int32_t code, int errnum) {
+    char text[128];
+    cvSetErrorText(cvFileErrorCode(errnum, code), cvSystemErrorText(errnum, text, sizeof text));
+}
+
 void cvReportFileError(int reason, int errnum, uint64_t offset, uint64_t length) {
     char message[96];
     char text[200];
-    const char* system = strerror_r(errnum, message, sizeof message);
+    const char* system = cvSystemErrorText(errnum, message, sizeof message);
     snprintf(text, sizeof text, "%d [%s,%u,%u]", reason + kCVStorageReasonBase, system, static_cast<unsigned>(offset),
              static_cast<unsigned>(length));
-    if (errnum == ENOSPC || errnum == EDQUOT) {
+    const int32_t code = cvFileErrorCode(errnum, kCVErrStorage);
+    if (code == kCVErrDatabaseFull) {
         // No room is no damage: what the file holds stays good, and the write can be made again once there is room.
         cvSetErrorText(kCVErrDatabaseFull, text);
         return;
     }
+    // A refused access leaves the file as the system kept it, yet what this request wrote is not known: the
+    // database stops as for damage until it is opened again, under the refusal's own code.
     cvDbMarkDamaged();
-    cvSetErrorText(kCVErrStorage, text);
+    cvSetErrorText(code, text);
 }
 
 int32_t cvHeaderAreaSelect(const uint8_t* area, size_t available, uint64_t fileSize,
@@ -553,7 +579,7 @@ bool cvDbFileOpen(const CVDbFileDescription& description, uint8_t* header, std::
         if (errno == ENOENT) {
             cvSetErrorText(kCVErrDatabaseNotFound, path);
         } else {
-            postSystemText(kCVErrCannotOpen, errno);
+            cvPostSystemError(kCVErrCannotOpen, errno);
         }
         return false;
     }
@@ -628,7 +654,7 @@ bool cvDbFileCreate(const CVDbFileDescription& description, uint8_t* header, boo
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
     int fd = ::open(path, flags, 0600);
     if (fd < 0) {
-        postSystemText(kCVErrCannotCreate, errno);
+        cvPostSystemError(kCVErrCannotCreate, errno);
         return false;
     }
     auto file = std::make_unique<CVPosixDbFile>();
@@ -642,7 +668,7 @@ bool cvDbFileCreate(const CVDbFileDescription& description, uint8_t* header, boo
         return false;
     }
     if (overwrite && ftruncate(fd, 0) != 0) {
-        postSystemText(kCVErrCannotCreate, errno);
+        cvPostSystemError(kCVErrCannotCreate, errno);
         file->Close(true);
         return false;
     }
@@ -652,7 +678,7 @@ bool cvDbFileCreate(const CVDbFileDescription& description, uint8_t* header, boo
     fillSlot(area.data(), header);
     fillSlot(area.data() + kCVHeaderCopyOffset, header);
     if (faultedCreation(description.path) || !writeFully(fd, area.data(), area.size(), 0) || !syncFd(fd)) {
-        postSystemText(kCVErrCannotCreate, errno);
+        cvPostSystemError(kCVErrCannotCreate, errno);
         file->Close(true);
         return false;
     }
@@ -705,7 +731,7 @@ bool cvDbFileAttachMirror(CVPosixDbFile* file, const CVDbFileDescription& descri
     }
     fd = ::open(mirror, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        postSystemText(kCVErrCannotCreate, errno);
+        cvPostSystemError(kCVErrCannotCreate, errno);
         return false;
     }
     std::vector<uint8_t> block(file->pageSize_);

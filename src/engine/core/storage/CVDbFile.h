@@ -213,5 +213,15 @@ std::string cvTempFileName(const std::string& mainPath, const std::string& tempD
 uint64_t cvDbFileFlushCount();
 
 // Posts -305 with reason and the system error text of errnum, offset and length; marks damaged (for ENOSPC and
-// EDQUOT: -604, nothing marked).
+// EDQUOT: -604, nothing marked; for EACCES, EPERM and EROFS: -603, the database stopped as for damage until it is
+// opened again, since what was written is not known, but its file not called damaged).
 void cvReportFileError(int reason, int errnum, uint64_t offset, uint64_t length);
+
+// The engine's code for a file operation that the system refused with errnum: -604 for want of room (ENOSPC,
+// EDQUOT), -603 for refused access (EACCES, EPERM, EROFS), otherwise `code`. Callers decide by it, never by the text.
+int32_t cvFileErrorCode(int errnum, int32_t code);
+// The system's text of errnum in the C locale's words, whatever the process's locale: error texts are read by
+// programs and stored in logs. The text is static or in buffer.
+const char* cvSystemErrorText(int errnum, char* buffer, size_t size);
+// Posts cvFileErrorCode(errnum, code) with cvSystemErrorText(errnum) as its parameter.
+void cvPostSystemError(int32_t code, int errnum);

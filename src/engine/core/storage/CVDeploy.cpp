@@ -32,7 +32,8 @@ std::string& defaultPassword() {
 
 void postFileError(const std::string& path, int errnum) {
     char buffer[128];
-    cvSetErrorText2(kCVErrFileRead, path.c_str(), strerror_r(errnum, buffer, sizeof buffer));
+    cvSetErrorText2(cvFileErrorCode(errnum, kCVErrFileRead), path.c_str(),
+                    cvSystemErrorText(errnum, buffer, sizeof buffer));
 }
 
 // Source file: reads from the deploy file.

@@ -343,7 +343,7 @@ bool openTempFile(CVStore* store, const CVStoreParams& params) {
             std::string unique;
             const int fd = cvCreateUniqueBeside(description.path, &unique);
             if (fd < 0) {
-                cvSetErrorText(kCVErrCannotCreate, strerror(errno));
+                cvPostSystemError(kCVErrCannotCreate, errno);
                 return false;
             }
             ::close(fd);
@@ -396,7 +396,7 @@ std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* state
         }
         struct stat st;
         if (lstat(params.path.c_str(), &st) == 0) {
-            cvSetErrorText(kCVErrCannotCreate, strerror(EEXIST));
+            cvPostSystemError(kCVErrCannotCreate, EEXIST);
             return nullptr;
         }
         CVHeaderParams hp;
@@ -417,7 +417,7 @@ std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* state
         std::string temporary;
         const int fd = cvCreateUniqueBeside(params.path, &temporary);
         if (fd < 0) {
-            cvSetErrorText(kCVErrCannotCreate, strerror(errno));
+            cvPostSystemError(kCVErrCannotCreate, errno);
             return nullptr;
         }
         ::close(fd);
@@ -503,13 +503,13 @@ bool cvStoreFinishCreation(CVStore* store) {
         return false;
     }
     if (!cvRenameNoReplace(store->paths[kCVMainFile], store->finalPath)) {
-        cvSetErrorText(kCVErrCannotCreate, strerror(errno));
+        cvPostSystemError(kCVErrCannotCreate, errno);
         return false;
     }
     if (!cvSyncDirectoryOf(store->finalPath)) {
         // The new name may not survive a power loss, so the creation fails as a whole rather than leave a file
         // that may vanish after it was reported created.
-        cvSetErrorText(kCVErrCannotCreate, strerror(errno));
+        cvPostSystemError(kCVErrCannotCreate, errno);
         unlink(store->finalPath.c_str());
         return false;
     }

@@ -277,8 +277,9 @@ void zyr_qk_db_DatabaseManagerImpl::synchronize(const std::shared_ptr<ZYRConnect
     } else if (partialKept) {
         exceptionCode = kErrSyncPartialDownloadKept;
     }
-    const ZYRSynchronizeException exception(exceptionCode, exceptionMessage,
-                                            ZYRBaseException::Arguments{platform::box(errorString)});
+    ZYRSynchronizeException exception(exceptionCode, exceptionMessage,
+                                      ZYRBaseException::Arguments{platform::box(errorString)});
+    exception.setEngineCode(code);
     ZYRAuthExceptionUtil::checkAuthValueAfterSync(outcome.authValue, &exception);
 
     // 12.

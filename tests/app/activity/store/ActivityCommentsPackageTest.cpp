@@ -151,8 +151,10 @@ TEST_F(ActivityCommentsPackageTest, ACommentRefusedForWantOfRoomIsToldAsSuch) {
     activity(u"A6");
     db_->delegate()->setKeySources([] { return int64_t{800000}; },
                                    []() -> int64_t {
-                                       throw objectlayer::ZYRPersistenceException(
-                                           -604, u"%1:No space left on device");
+                                       objectlayer::ZYRPersistenceException full(
+                                           3206, u"-604 (ERROR) %1:No queda espacio en el dispositivo");
+                                       full.setEngineCode(-604);
+                                       throw full;
                                    });
     EXPECT_EQ(store_.storeComment(u"A6", u"ZP01", u"Revisar la terraza"), Stored::noRoom);
     installKeySources();

@@ -797,6 +797,32 @@ TEST_F(ProcessLife, AStartOnAFullDiskSaysSoAndKeepsEveryRow) {
     stopBackend(backend);
 }
 
+// A start whose writes of the KOLVA database the system refuses (its permissions taken away): the rep is told that
+// there is no permission, never that the database is damaged (the offer that would restore it from the server and
+// delete what was not sent), in the language of the rep's desktop too; every row stays.
+TEST_F(ProcessLife, AStartWhoseWritesAreRefusedSaysSoAndOffersNoRestore) {
+    const fs::path home = root_ / "home";
+    auto backend = startBackend(home);
+    importSettings(home);
+    const auto before = rowsOfAStartToTheEnd(home);
+    ASSERT_EQ(before.size(), 6u);
+    {
+        auto app = startScenario(home, "refused-writes");
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: buttons"); }, kStartLimit)) << tail(app->err());
+        expectQuitsCleanly(*app, "the window closed on the alert");
+        EXPECT_TRUE(app->outHas("No hay permiso para abrir la base de datos KOLVA1_0.cvl"))
+            << app->out() << tail(app->err());
+        EXPECT_FALSE(app->outHas("dañada")) << app->out();
+        EXPECT_TRUE(app->outHas("e2e: buttons Aceptar\n")) << app->out();
+    }
+    auto again = startScenario(home, "rows");
+    ASSERT_TRUE(again->waitFor([&] { return again->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
+        << tail(again->err());
+    expectQuitsCleanly(*again, "the window closed after the rows were read");
+    EXPECT_EQ(rowsOf(*again), before);
+    stopBackend(backend);
+}
+
 // The same start on a full file system, its alert answered: the sentence asks the rep to open KolvaEt again, so
 // its "Aceptar" ends the program, in order (status 0), instead of leaving it on a front page that never loads.
 TEST_F(ProcessLife, TheFullDiskAlertsAceptarEndsTheProgram) {

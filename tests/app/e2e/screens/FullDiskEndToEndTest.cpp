@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
 
 #include <algorithm>
 #include <atomic>
@@ -20,21 +22,26 @@
 #include "app/activity/XoActivityRoot.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/e2e/screens/ActivityTouchSteps.h"
+#include "app/main/AppMain.h"
 #include "app/pdv/DetailTexts.h"
 #include "app/pdv/PVContact.h"
 #include "app/pdv/PVController.h"
 #include "app/pdv/PVGeneralInformation.h"
+#include "app/pdv/PVHeaderController.h"
 #include "app/pdv/PdvSectionScreens.h"
-#include "app/main/AppMain.h"
+#include "app/pdv/XoCambioFrente.h"
 #include "app/shell/NoRoom.h"
 #include "app/shell/XoSincronizacion.h"
 #include "app/shell/qt/SupportViews.h"
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/storage/CVDbFile.h"
 #include "engine/core/storage/CVDbFormat.h"
+#include "packages/kolva/PdvHead.h"
+#include "platform/files/FreeSpace.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/qt/QtAlertPresenter.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 
 namespace app {
 // A namespace of its own: the screens' end-to-end tests share one program.
@@ -126,18 +133,26 @@ TEST_F(FullDiskEndToEnd, TheSynchronisationSaysTheDeviceHasNoRoom) {
     fillTheDisk();
     std::vector<QString> statuses;
     std::shared_ptr<XoSincronizacion> sync;
+    bool noRoomShown = false;
+    std::vector<std::string> cutNoRoom;  // the fit check's faults of the sentence, as the sheet showed it
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         for (const auto& modal : app.window().navigator().modals())
             if (auto* sheet = dynamic_cast<shellqt::ManualSyncWidget*>(app.window().navigator().viewFor(modal))) {
                 sync = std::dynamic_pointer_cast<XoSincronizacion>(modal);
-                if (statuses.empty() || statuses.back() != sheet->statusLabel()->text())
-                    statuses.push_back(sheet->statusLabel()->text());
+                if (!statuses.empty() && statuses.back() == sheet->statusLabel()->text())
+                    continue;
+                statuses.push_back(sheet->statusLabel()->text());
+                if (statuses.back() != QString::fromStdU16String(kNoRoomToSync) || noRoomShown)
+                    continue;
+                noRoomShown = true;
+                for (const auto& misfit : testsupport::textfit::misfits(sheet, QStringLiteral("XoSincronizacion")))
+                    if (misfit.contains(QStringLiteral("No queda espacio")))
+                        cutNoRoom.push_back(misfit.toStdString());
             }
     });
     watch.start(10);
     synchronize(app);
-    watch.stop();
     ASSERT_TRUE(sync) << "no synchronisation sheet";
     // What the sheet said last (its last change may come after the run's end).
     const auto last = [&] { return sync->statusText(); };
@@ -152,6 +167,101 @@ TEST_F(FullDiskEndToEnd, TheSynchronisationSaysTheDeviceHasNoRoom) {
     EXPECT_EQ(std::find(statuses.begin(), statuses.end(),
                         QString::fromStdU16String(manual_sync::kErrorSincronizar)),
               statuses.end());
+    // The sentence read whole on the sheet, neither end cut by its status line (the sheet stays after a failed run:
+    // its line shows the last status once drawn).
+    EXPECT_TRUE(processUntil([&] { return noRoomShown; }, 10)) << "the sheet's status line never showed the sentence";
+    watch.stop();
+    EXPECT_EQ(cutNoRoom, std::vector<std::string>{});
+}
+
+// A device with a few tens of MiB free: the first start registers and downloads (a few MiB) without being told that
+// there is no room, and shows the download's rows.
+class LowRoomFirstStartEndToEnd : public FullDiskEndToEnd {
+  protected:
+    // The free room the device reports, whatever the disk holds.
+    class FixedRoom final : public platform::FreeSpaceSource {
+      public:
+        explicit FixedRoom(uint64_t bytes) : bytes_(bytes) {}
+        std::error_code freeBytes(const std::filesystem::path&, std::uint64_t& out) override {
+            out = bytes_;
+            return {};
+        }
+
+      private:
+        uint64_t bytes_;
+    };
+};
+
+TEST_F(LowRoomFirstStartEndToEnd, AFirstStartWithTensOfMiBFreeDownloadsWithoutSayingThereIsNoRoom) {
+    FixedRoom room(uint64_t{48} << 20);
+    platform::ScopedFreeSpaceSource scoped(room);
+    std::unique_ptr<demobackend::DemoBackend> backend;
+    std::optional<KolvaetApp> app;
+    std::vector<std::u16string> said;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (const auto alert = app ? app->window().alerts().visibleAlert() : std::nullopt;
+            alert && (said.empty() || said.back() != alert->message))
+            said.push_back(alert->message);
+    });
+    watch.start(10);
+    startApp(backend, app);
+    EXPECT_TRUE(openGeneralInformationOfSol(*app)) << "the downloaded point of sale does not open";
+    watch.stop();
+    for (const auto& message : said)
+        ADD_FAILURE() << "the first start said: " << platform::u8(message);
+}
+
+// With the disk full, "Cafetería Central"'s front changed from its header ("Cambio de Frente", a front, "Confirmar"):
+// the change cannot be stored, and the rep is told that the device has no room, not that the connection failed; the
+// front stays. With room back, the same taps change it.
+class FullDiskFrontEndToEnd : public FullDiskEndToEnd {
+  protected:
+    static constexpr char16_t kCentral[] = u"0000100011";  // "Cafetería Central", front "RC"
+    // The header's "Cambio de Frente", the front `code` and "Confirmar"; false when a step found nothing to tap.
+    static bool changeFront(KolvaetApp& app, const std::shared_ptr<PVController>& detail, std::u16string_view code) {
+        if (!detail->headerController() || !viewShowing(app, detail->headerController()) ||
+            !tapNamed(app, viewShowing(app, detail->headerController()), QStringLiteral("cambioFrente")))
+            return false;
+        std::shared_ptr<XoCambioFrente> sheet;
+        if (!processUntil(
+                [&] {
+                    const auto modals = app.window().navigator().modals();
+                    sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoCambioFrente>(modals.back());
+                    return sheet && !sheet->frentesPosibles().empty() && viewShowing(app, sheet);
+                },
+                10))
+            return false;
+        testing::settle();
+        const auto& fronts = sheet->frentesPosibles();
+        const auto at = std::find_if(fronts.begin(), fronts.end(), [&](const PdvFront& f) { return f.code == code; });
+        return at != fronts.end() && tapRow(app, sheet, {1, static_cast<int>(at - fronts.begin())}) &&
+               tapNamed(app, viewShowing(app, sheet), QStringLiteral("confirmar"));
+    }
+    static std::optional<std::u16string> storedFront() {
+        const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(kCentral);
+        return head ? head->FRENTE_COD() : std::nullopt;
+    }
+};
+
+TEST_F(FullDiskFrontEndToEnd, AFrontChangedWithTheDiskFullSaysTheDeviceHasNoRoom) {
+    std::unique_ptr<demobackend::DemoBackend> backend;
+    std::optional<KolvaetApp> app;
+    startApp(backend, app);
+    const auto detail = openPointOfSale(*app, kCentral);
+    ASSERT_TRUE(detail);
+    testing::settle();
+    ASSERT_EQ(storedFront(), std::optional<std::u16string>(u"RC"));
+
+    fillTheDisk();
+    ASSERT_TRUE(changeFront(*app, detail, u"RP"));
+    EXPECT_EQ(platform::u8(acceptAlert(*app)), platform::u8(kNoRoomForChoice)) << "the front change's save";
+    EXPECT_EQ(storedFront(), std::optional<std::u16string>(u"RC"));
+
+    freeTheDisk();
+    ASSERT_TRUE(changeFront(*app, detail, u"RP"));
+    EXPECT_TRUE(processUntil([&] { return storedFront() == std::optional<std::u16string>(u"RP"); }, 10));
+    EXPECT_FALSE(app->window().alerts().visibleAlert());
 }
 
 // The application object and its package databases are process-wide: each case is a suite of its own, which CTest
@@ -275,6 +385,61 @@ TEST_F(FullDiskContactEndToEnd, ANewContactTypedWithTheDiskFullIsKeptAndSavedOnc
     EXPECT_EQ(servedContactNames(*backend, "PDV_CONTACT_PERSON", sol), expected);
     EXPECT_EQ(servedTexts(*backend, "PDV_CONTACT_PERSON", {{"BP_NUMBER", sol}, {"NAME_FIRST", "Begoña"}}, "EMAIL"),
               std::vector<std::string>{"begona@barsol.es"});
+}
+
+// With the disk full, a contact of "Bar Sol" deleted by "Eliminar" and its row's own "Eliminar": the deletion cannot
+// be stored, and the rep is told so; the row stays. With room back, its "Eliminar" deletes it, and the
+// synchronisation takes it off the back end.
+class FullDiskContactDeletionEndToEnd : public FullDiskEndToEnd {
+  protected:
+    // The visible "Eliminar" buttons of the contact rows, in row order.
+    static std::vector<QPushButton*> rowDeleteButtons(KolvaetApp& app, const std::shared_ptr<PVContact>& contacts) {
+        std::vector<QPushButton*> buttons;
+        if (auto* view = viewShowing(app, contacts))
+            for (auto* b : view->findChildren<QPushButton*>(QStringLiteral("deleteContact")))
+                if (b->isVisible())
+                    buttons.push_back(b);
+        return buttons;
+    }
+};
+
+TEST_F(FullDiskContactDeletionEndToEnd, AContactDeletedWithTheDiskFullIsToldAndStays) {
+    std::unique_ptr<demobackend::DemoBackend> backend;
+    std::optional<KolvaetApp> app;
+    startApp(backend, app);
+    ASSERT_TRUE(openGeneralInformationOfSol(*app));
+    const auto contacts = openSection<PVContact>(*app, detail_texts::kPersonasContacto);
+    ASSERT_TRUE(contacts);
+    const int before = contacts->numberOfRows(PVContact::kContactSection);
+    ASSERT_GT(before, 0);
+    const std::string sol = platform::u8(kSol);
+    const auto served = servedContactNames(*backend, "PDV_CONTACT_PERSON", sol);
+    const auto first = contacts->contactos().front().values;
+    const std::string firstName =
+        platform::u8(first.nombre.value_or(u"")) + " " + platform::u8(first.apellido.value_or(u""));
+
+    ASSERT_TRUE(tapNamed(*app, viewShowing(*app, contacts), QStringLiteral("deleteMode")));
+    ASSERT_TRUE(
+        processUntil([&] { return rowDeleteButtons(*app, contacts).size() == static_cast<std::size_t>(before); }, 10));
+    fillTheDisk();
+    QTest::mouseClick(rowDeleteButtons(*app, contacts).front(), Qt::LeftButton);
+    EXPECT_EQ(platform::u8(acceptAlert(*app)), platform::u8(kNoRoomToDelete)) << "the deletion's save";
+    EXPECT_EQ(contacts->numberOfRows(PVContact::kContactSection), before);
+
+    freeTheDisk();
+    ASSERT_TRUE(
+        processUntil([&] { return rowDeleteButtons(*app, contacts).size() == static_cast<std::size_t>(before); }, 10));
+    QTest::mouseClick(rowDeleteButtons(*app, contacts).front(), Qt::LeftButton);
+    testing::settle();
+    EXPECT_FALSE(app->window().alerts().visibleAlert());
+    EXPECT_EQ(contacts->numberOfRows(PVContact::kContactSection), before - 1);
+
+    backToMenu(*app);
+    synchronize(*app);
+    auto expected = served;
+    expected.erase(std::remove(expected.begin(), expected.end(), firstName), expected.end());
+    EXPECT_EQ(expected.size() + 1, served.size()) << firstName << " was not on the back end";
+    EXPECT_EQ(servedContactNames(*backend, "PDV_CONTACT_PERSON", sol), expected);
 }
 
 // With the disk full and a synchronisation failed for want of room, visits open from the agenda and show all their

@@ -15,9 +15,11 @@
 //   section-show  once the split view shows: "Bar Sol"'s e-mail as its other-data screen's field shows it
 //                 ("e2e: email TEXT") and whether the row waits to be sent ("e2e: pending 0|1"), then closes
 //   full-disk     every write of the KOLVA database's files fails as on a full file system (ENOSPC), its
-//                 temporary file's creation at the open too; the first alert the start shows is said ("e2e: alert TITLE: MESSAGE", then
-//                 "e2e: buttons A|B") and the window closed
+//                 temporary file's creation at the open too; the first alert the start shows is said ("e2e: alert
+//                 TITLE: MESSAGE", then "e2e: buttons A|B") and the window closed
 //   full-disk-accept  the same, but the alert's button is tapped ("e2e: accepting") and the program left to end
+//   refused-writes  as full-disk, but the system refuses the writes (EACCES), as for a file whose permissions
+//                 were taken away
 //   new-contact   once connected: "Bar Sol"'s "Personas de Contacto", "Añadir", $KOLVAET_E2E_CONTACT typed as the
 //                 first name and "Nuevo" as the last, "Hecho", then the user's synchronisation from the front page
 //                 and the window closed ("synchronisation completed" first); an alert ends it as a failed step
@@ -625,14 +627,17 @@ void rows(app::KolvaetApp& app) {
                   }}});
 }
 
-// The KOLVA database's files as on a full file system: a new one (its temporary file, which each open makes) cannot
-// be written (ENOSPC), nor can any write of the open database; the other databases as they are.
-void fillTheDisk() {
+// The KOLVA database's files as on a full file system (ENOSPC) or one that refuses their writes (EACCES): a new one
+// (its temporary file, which each open makes) cannot be written, nor can any write of the open database; the other
+// databases as they are.
+void failTheWrites(bool refused) {
     const auto kolva = [](const std::string& path) { return path.find("KOLVA1_0") != std::string::npos; };
-    cvDbFileSetTestCreateFault([kolva](const std::string& path) { return kolva(path) ? ENOSPC : 0; });
-    const auto enospc = faultWrapper(FaultPlan{FaultKind::FailEnospc, 1, true}, std::make_shared<FaultCounters>());
-    cvDbSetTestFileWrapper([kolva, enospc](std::unique_ptr<CVDbFile> file) {
-        return kolva(file->Path()) ? enospc(std::move(file)) : std::move(file);
+    const int errnum = refused ? EACCES : ENOSPC;
+    cvDbFileSetTestCreateFault([kolva, errnum](const std::string& path) { return kolva(path) ? errnum : 0; });
+    const auto failing = faultWrapper(FaultPlan{refused ? FaultKind::FailEacces : FaultKind::FailEnospc, 1, true},
+                                      std::make_shared<FaultCounters>());
+    cvDbSetTestFileWrapper([kolva, failing](std::unique_ptr<CVDbFile> file) {
+        return kolva(file->Path()) ? failing(std::move(file)) : std::move(file);
     });
 }
 
@@ -666,9 +671,10 @@ void fullDisk(app::KolvaetApp& app, bool accept) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: app_e2e_scenario_app manual-sync|web-view|rows|section-edit|section-show|full-disk[-accept]|"
-                     "new-contact|delete-contact|sync|contacts "
-                     "[kolvaet-app options]\n";
+        std::cerr
+            << "usage: app_e2e_scenario_app manual-sync|web-view|rows|section-edit|section-show|full-disk[-accept]|"
+               "refused-writes|new-contact|delete-contact|sync|contacts "
+               "[kolvaet-app options]\n";
         return 2;
     }
     const std::string scenario = argv[1];
@@ -677,8 +683,8 @@ int main(int argc, char** argv) {
         args.push_back(argv[i]);
     args.push_back(nullptr);
     int count = static_cast<int>(args.size()) - 1;
-    if (scenario == "full-disk" || scenario == "full-disk-accept")
-        fillTheDisk();
+    if (scenario == "full-disk" || scenario == "full-disk-accept" || scenario == "refused-writes")
+        failTheWrites(scenario == "refused-writes");
     // The scenarios run without --today: the application's clock is the system's.
     HeldWallClock wallClock(platform::Clock::system());
     return app::runKolvaetApp(count, args.data(), [&scenario, &wallClock](app::KolvaetApp& app) {
@@ -692,7 +698,7 @@ int main(int argc, char** argv) {
             sectionEdit(app);
         else if (scenario == "section-show")
             sectionShow(app);
-        else if (scenario == "full-disk" || scenario == "full-disk-accept")
+        else if (scenario == "full-disk" || scenario == "full-disk-accept" || scenario == "refused-writes")
             fullDisk(app, scenario == "full-disk-accept");
         else if (scenario == "new-contact")
             newContact(app, wallClock);
