@@ -575,12 +575,24 @@ class BlockPlacement {
         const bool firstValue = (scan->accessFlags & kCVAccessFirstValue) != 0 &&
                                 (scan->accessFlags & kCVAccessKeepIndexOrder) != 0 &&
                                 scan->indexNumber < table->IndexCount();
-        if (ranges.count == 0 && !firstValue)
+        if (ranges.count == 0 && !firstValue) {
+            OrBranches(scan, table, depth, &a);
             return nullptr;
+        }
+        uint16_t best = BestIndex(scan, table, ranges);
+        if (best == kNoIndex && firstValue)
+            best = scan->indexNumber;
+        if (best == kNoIndex) {
+            OrBranches(scan, table, depth, &a);
+            return nullptr;
+        }
+        return BuildAccess(scan, table, best, ranges, depth, &a);
+    }
 
-        // Score: the leading key columns with a range, while every counted column has a lower bound or every
-        // counted column has an upper bound. Of indexes with the same score, the one whose statistics tell
-        // it reads clearly fewer rows wins; otherwise the earlier index.
+    // Score: the leading key columns with a range, while every counted column has a lower bound or every
+    // counted column has an upper bound. Of indexes with the same score, the one whose statistics tell
+    // it reads clearly fewer rows wins; otherwise the earlier index. kNoIndex when no index scores.
+    uint16_t BestIndex(CVTableScanSource* scan, CVTableDescriptor* table, const CVRangeSet& ranges) {
         uint16_t best = kNoIndex;
         uint16_t bestScore = 0;
         double bestRows = 0.0;
@@ -617,11 +629,99 @@ class BlockPlacement {
                 }
             }
         }
-        if (best == kNoIndex && firstValue)
-            best = scan->indexNumber;
-        if (best == kNoIndex)
+        return best;
+    }
+
+    // The most branches an OR read by its indexes may have.
+    static constexpr uint16_t kMostOrBranches = 8;
+
+    // Appends the branches of an OR (its operands, through nested ORs) to out; false past kMostOrBranches.
+    static bool OrOperands(CVExprNode* n, CVExprNode** out, uint16_t* count) {
+        if (isOperator(n, kCVOpOr)) {
+            auto* op = static_cast<CVOperator*>(n);
+            return OrOperands(op->first, out, count) && OrOperands(op->second, out, count);
+        }
+        if (*count >= kMostOrBranches)
+            return false;
+        out[(*count)++] = n;
+        return true;
+    }
+
+    // A plain scan that no index bounds, under a conjunct that is an OR every branch of which bounds an index
+    // (a range of its leading key column, after equalities of the key columns before it): the scan reads the
+    // rows those ranges find, each once (CVTableSourceBase::orBranches). Every condition stays to be tested
+    // above it, the OR included. Not for a scan whose order or ends the operators above rely on.
+    void OrBranches(CVTableScanSource* scan, CVTableDescriptor* table, int depth, CVAvailability* a) {
+        // A query opened for update re-reads its rows through their scans' indexes (a keyset): only a read-only
+        // statement, an UPDATE or a DELETE.
+        const bool readsOnly = (st_->flags & kCVStmtFlagReadOnly) != 0;
+        if ((!readsOnly && st_->kind != kCVStmtUpdate && st_->kind != kCVStmtDelete) ||
+            cvRowSourceKind(scan->kind) != kCVRsScan || !(scan->flags & kCVRsRoomForLeaf) ||
+            scan->orBranches != nullptr ||
+            (scan->accessFlags & (kCVAccessKeepIndexOrder | kCVAccessKeyedInner | kCVAccessFirstValue |
+                                  kCVAccessDistinctKeys)) != 0)
+            return;
+        CVExprNode* found = nullptr;
+        ForEachApplicableLevel(depth, [&](Level& level) {
+            if (found == nullptr)
+                found = FirstIndexedOr(level.condition, a, table, scan);
+        });
+        if (found == nullptr)
+            return;
+        CVExprNode* operands[kMostOrBranches] = {};
+        uint16_t count = 0;
+        (void)OrOperands(found, operands, &count);
+        auto** branches = static_cast<CVIndexScanSource**>(
+            cvStatementAlloc(st_, sizeof(CVIndexScanSource*) * count, alignof(CVIndexScanSource*)));
+        for (uint16_t i = 0; i < count; ++i) {
+            CVRangeSet ranges;
+            cvRangesFromCondition(a, &ranges, operands[i]);
+            const uint16_t best = BestIndex(scan, table, ranges);
+            void* storage = cvStatementAlloc(st_, kCVTableLeafRoom, std::max(alignof(CVLikeScanSource), size_t{8}));
+            auto* copy = ::new (storage) CVTableScanSource(*scan);
+            copy->flags |= kCVRsRoomForLeaf;
+            copy->accessFlags = 0;
+            copy->nextInScope = nullptr;
+            (void)BuildAccess(copy, table, best, ranges, depth, a, false);
+            // The ids are all a branch gives: a read-only statement reads them from the index's entries.
+            CVIndexScanSource* branch = std::launder(static_cast<CVIndexScanSource*>(static_cast<CVTableScanSource*>(storage)));
+            uint64_t keys = 0;
+            const CVIndexDescriptor& index = table->indexes[branch->indexNumber];
+            for (uint16_t k = 0; k < index.KeyCount(); ++k)
+                keys |= cvColumnUsedBit(index.KeyColumn(k));
+            branch->columnsUsed = keys;
+            branches[i] = branch;
+        }
+        scan->orBranches = branches;
+        scan->orBranchCount = count;
+    }
+
+    // The first AND-conjunct of the condition that is an OR whose every branch bounds an index of the table
+    // by ranges of the target's own columns (not driven by a sub-query's values), or null.
+    CVExprNode* FirstIndexedOr(CVExprNode* n, CVAvailability* a, CVTableDescriptor* table, CVTableScanSource* scan) {
+        if (n == nullptr)
             return nullptr;
-        return BuildAccess(scan, table, best, ranges, depth, &a);
+        if (isOperator(n, kCVOpAnd)) {
+            auto* op = static_cast<CVOperator*>(n);
+            CVExprNode* first = FirstIndexedOr(op->first, a, table, scan);
+            return first != nullptr ? first : FirstIndexedOr(op->second, a, table, scan);
+        }
+        if (!isOperator(n, kCVOpOr))
+            return nullptr;
+        CVExprNode* operands[kMostOrBranches] = {};
+        uint16_t count = 0;
+        if (!OrOperands(n, operands, &count) || count < 2)
+            return nullptr;
+        for (uint16_t i = 0; i < count; ++i) {
+            CVRangeSet ranges;
+            cvRangesFromCondition(a, &ranges, operands[i]);
+            for (uint16_t r = 0; r < ranges.count; ++r)
+                if (ranges.entries[r].inSet != nullptr)
+                    return nullptr;
+            if (ranges.count == 0 || BestIndex(scan, table, ranges) == kNoIndex)
+                return nullptr;
+        }
+        return n;
     }
 
     // About how many rows the index gives per value of its first keyColumns key columns when each of them is
@@ -640,8 +740,9 @@ class BlockPlacement {
         return cvIndexRowsPerKey(table, x, keyColumns);
     }
 
+    // dropImplied: the pending conjuncts the index's bounds guarantee are dropped (never for an OR's branch).
     CVExprNode* BuildAccess(CVTableScanSource* scan, const CVTableDescriptor* table, uint16_t indexNumber,
-                            const CVRangeSet& ranges, int depth, CVAvailability* a) {
+                            const CVRangeSet& ranges, int depth, CVAvailability* a, bool dropImplied = true) {
         const CVIndexDescriptor& index = table->indexes[indexNumber];
         bool used[kCVMaxRanges] = {};
         CVExprNode* equalities[2] = {};  // the equality prefix, once for each bound list
@@ -777,6 +878,8 @@ class BlockPlacement {
         // enforced range guarantees is dropped.
         // With a bound that may not fit, the seek may find more rows than the ranges hold (or the whole
         // index): every condition then stays.
+        if (!dropImplied)
+            return nullptr;
         CVExprNode* rest = RangeConditions(scan, table, ranges, used);
         if (!approximate) {
             drivingList_ = inSet != nullptr && inSet->inList != nullptr ? inSet->inListChain : nullptr;

@@ -136,6 +136,16 @@ void writeOperator(Out* out, CVRowSource* source) {
             case 'l':
                 if (k == kCVRsScan || k == kCVRsIndexScan || k == kCVRsLikeScan)
                     writeTable(out, static_cast<CVTableSourceBase*>(source));
+                if (k == kCVRsScan && static_cast<CVTableSourceBase*>(source)->orBranches != nullptr) {
+                    // The rows of an OR's branches, each an index range: "scan(t by a | b)".
+                    auto* leaf = static_cast<CVTableSourceBase*>(source);
+                    out->Put(" by ");
+                    for (uint16_t i = 0; i < leaf->orBranchCount; ++i) {
+                        if (i > 0)
+                            out->Put(" | ");
+                        writeOperator(out, leaf->orBranches[i]);
+                    }
+                }
                 break;
             case 'f':
                 if (source->rowsReturned != 0) {

@@ -266,6 +266,14 @@ class CVTableSourceBase : public CVRowSource {
     // The columns the statement's column references read (bit c for column c; bit 63 for any column from
     // 63 on): a read-only scan in the order of an index whose key holds all of them reads the index alone.
     uint64_t columnsUsed = 0;
+    // A plain scan of the rows an OR's branches find, each branch a range of an index of the table (operators
+    // of their own, outside the plan tree): at each opening the row ids of every branch are gathered, sorted
+    // and rid of repeats, and each row is then read once by its id, in row-id order. The OR itself is still
+    // tested above. orIdsOffset: the cursor's storage of the ids (a vector, made while the leaf is live) and
+    // the position in them.
+    class CVIndexScanSource** orBranches = nullptr;
+    uint16_t orBranchCount = 0;
+    uint32_t orIdsOffset = 0;
 
     // The descriptor of the table read: the one found at compile time, else the current database's.
     CVTableDescriptor* ResolvedTable() const;
@@ -326,6 +334,8 @@ class CVTableSourceBase : public CVRowSource {
                      void* context);
     // The row id the open scan stands on (0: none).
     uint32_t CurrentRowId(CVCursor* cursor) const;
+    // The branches' outer references, for a scan of an OR's rows (orBranches); 0 for any other.
+    uint16_t CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) override;
     // Loads row rowId, which the scan met in this fetch, into the row buffer with every position a fetch reads
     // (the scan's position stays); false with the error posted.
     bool ReadRow(CVCursor* cursor, uint32_t rowId);
@@ -334,6 +344,7 @@ class CVTableSourceBase : public CVRowSource {
     bool ReadsRestOnward(CVCursor* cursor) const;
 
   private:
+    int FetchOrRows(CVCursor* cursor, int direction, const CVLeafReadSet* reading, const CVRowTest* test);
     uint16_t UsedReadCount(CVCursor* cursor, const CVTableDescriptor* table, uint64_t* skip) const;
     // Whether each fetch reads the keys of indexNumber from the row (an index walk's tests of its entries).
     bool ReadsIndexKeysFromRow(const CVTableDescriptor* table) const;

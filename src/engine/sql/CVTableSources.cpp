@@ -136,6 +136,44 @@ bool rowGone(const Leaf& leaf) {
     return !table->rows->Visible(rowFlags, owner);
 }
 
+// The row ids an OR's branches found (CVTableSourceBase::orBranches) and the one the leaf stands on.
+struct OrRowIds {
+    std::vector<uint32_t> ids;
+    size_t at = 0;
+};
+
+OrRowIds* orIdsAt(uint8_t* area, uint32_t offset) {
+    return std::launder(reinterpret_cast<OrRowIds*>(area + offset));
+}
+
+// Every branch's row ids, gathered afresh (its bounds may read parameters or an outer row that changed), sorted
+// and without repeats. False with the error posted; every branch is closed again either way.
+bool gatherOrIds(CVTableSourceBase* self, CVCursor* cursor, OrRowIds* out) {
+    out->ids.clear();
+    out->at = 0;
+    bool ok = true;
+    try {
+        for (uint16_t i = 0; i < self->orBranchCount && ok; ++i) {
+            CVIndexScanSource* branch = self->orBranches[i];
+            int r = branch->Open(cursor, 1);
+            while (r != kCVFetchError && (r = branch->Fetch(cursor, 1)) == kCVOnRow)
+                out->ids.push_back(branch->CurrentRowId(cursor));
+            ok = r != kCVFetchError && !cvErrorPending();
+            branch->Close(cursor);
+        }
+        std::sort(out->ids.begin(), out->ids.end());
+        out->ids.erase(std::unique(out->ids.begin(), out->ids.end()), out->ids.end());
+    } catch (const std::bad_alloc&) {
+        for (uint16_t i = 0; i < self->orBranchCount; ++i)
+            self->orBranches[i]->Close(cursor);
+        cvSetError(kCVErrOutOfMemory);
+        return false;
+    }
+    if (!ok && !cvErrorPending())
+        cvSetError(kCVErrInternal);
+    return ok;
+}
+
 // Whether the node is column `column` of `source` as a key (see keyValueIn).
 bool isKeyColumn(CVExprNode* n, const CVRowSource* source, uint16_t column);
 
@@ -313,9 +351,17 @@ int CVTableSourceBase::Open(CVCursor* cursor, int direction) {
     } else if (kind == kCVRsTemp) {
         scanKind = kCVScanIndex;
     }
+    // An OR's rows are read by their ids, from the row directory.
+    if (orBranches != nullptr) {
+        scanDirection = 1;
+        scanKind = kCVScanDirectory;
+    }
     Leaf leaf{cvStateOf(cursor, this)};
+    const bool wasLive = leaf.Live();
     const int state =
         openLeaf(leaf, cursor->state.data(), rowBufferOffset, t, indexNumber, scanDirection, scanKind, direction);
+    if (orBranches != nullptr && !wasLive && leaf.Live())
+        ::new (cursor->state.data() + orIdsOffset) OrRowIds();
     if (state != kCVFetchError && scanKind == kCVScanIndex && kind != kCVRsTemp && ReadsIndexKeysOnly(cursor, t) &&
         leaf.Scan()->ReadKeysFromIndex(true))
         leaf.Scan()->SkipEqualKeys((accessFlags & kCVAccessDistinctKeys) != 0);
@@ -481,6 +527,8 @@ int CVTableSourceBase::FetchReading(CVCursor* cursor, int direction, const CVLea
                                     const CVRowTest* test) {
     if (kind == kCVRsLikeScan)
         return static_cast<CVIndexScanSource*>(this)->FetchRange(cursor, direction, reading, test);
+    if (orBranches != nullptr)
+        return FetchOrRows(cursor, direction, reading, test);
     Leaf leaf{cvStateOf(cursor, this)};
     const int state = leaf.State();
     if (!leaf.Live() || state == kCVClosed)
@@ -638,6 +686,8 @@ int CVTableSourceBase::Reset(CVCursor* cursor, int direction) {
 
 int CVTableSourceBase::Close(CVCursor* cursor) {
     Leaf leaf{cvStateOf(cursor, this)};
+    if (orBranches != nullptr && leaf.Live())
+        orIdsAt(cursor->state.data(), orIdsOffset)->~OrRowIds();
     destroyLive(leaf, cursor->state.data(), rowBufferOffset);
     leaf.SetState(kCVClosed);
     return kCVClosed;
@@ -665,6 +715,87 @@ void CVTableSourceBase::Layout(CVStatement* statement) {
     CVTableDescriptor* t = table != nullptr ? table : lookupTable(tableNumber);
     if (kind == kCVRsScan && scanOrder == 0 && t != nullptr && t->IndexCount() == 0)
         scanOrder = 1;
+    if (orBranches != nullptr) {
+        scanOrder = 1;
+        orIdsOffset = cvAllocResultBytes(statement, sizeof(OrRowIds), alignof(OrRowIds));
+        for (uint16_t i = 0; i < orBranchCount; ++i) {
+            CVIndexScanSource* branch = orBranches[i];
+            const uint32_t size = cvRowSourceStateSize(cvRowSourceKind(branch->kind));
+            branch->stateOffset = size != 0 ? cvAllocResultBytes(statement, size, 8) : 0;
+            branch->Layout(statement);
+        }
+    }
+}
+
+uint16_t CVTableSourceBase::CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) {
+    uint16_t n = 0;
+    for (uint16_t i = 0; i < orBranchCount; ++i)
+        n = static_cast<uint16_t>(n + orBranches[i]->CollectOuterReferences(source, list));
+    return n;
+}
+
+// The rows of the ids the branches found, in row-id order (backward: the other way), each read whole by its
+// id; a row changed away meanwhile is passed over. With test (the leaf walks the row directory), only a row the
+// test ends on is the fetch's.
+int CVTableSourceBase::FetchOrRows(CVCursor* cursor, int direction, const CVLeafReadSet* reading,
+                                   const CVRowTest* test) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    const int state = leaf.State();
+    if (!leaf.Live() || state == kCVClosed)
+        return notOpen(state);
+    if (cvAtFarEnd(state, direction))
+        return state;
+    OrRowIds* ids = orIdsAt(cursor->state.data(), orIdsOffset);
+    if (leaf.Byte(kCVLeafRewindPending)) {
+        leaf.Byte(kCVLeafRewindPending) = 0;
+        if (!gatherOrIds(this, cursor, ids)) {
+            leaf.SetState(kCVFetchError);
+            return kCVFetchError;
+        }
+    }
+    CVTableScan* scan = leaf.Scan();
+    CVTableDescriptor* t = scan->Table();
+    const size_t n = ids->ids.size();
+    // The next index in the direction: from before the first or after the last, or from the current row.
+    size_t i = 0;
+    if (leaf.State() == kCVOnRow)
+        i = direction > 0 ? ids->at + 1 : ids->at - 1;  // wraps past 0 to a value above n: the end
+    else
+        i = direction > 0 ? 0 : n - 1;
+    uint16_t columns = 0;
+    uint64_t skip = 0;
+    if (reading != nullptr && reading->table == t)
+        columns = reading->count;
+    else
+        columns = StorageReadCount(cursor, t, &skip);
+    for (; i < n; i = direction > 0 ? i + 1 : i - 1) {
+        const uint32_t rowId = ids->ids[i];
+        uint8_t owner = 0;
+        uint16_t rowFlags = 0;
+        if (t == nullptr || cvRowDirGet(t, rowId, &owner, &rowFlags) == 0 || !t->rows->Visible(rowFlags, owner))
+            continue;
+        scan->StandOn(rowId);
+        if (!scan->ReloadCurrent(columns, skip)) {
+            if (!cvErrorPending())
+                cvSetError(kCVErrInternal);
+            leaf.SetState(kCVFetchError);
+            return kCVFetchError;
+        }
+        ids->at = i;
+        leaf.SetState(kCVOnRow);
+        if (test != nullptr && test->test != nullptr && !test->test(test->context)) {
+            if (cvErrorPending()) {
+                leaf.SetState(kCVFetchError);
+                return kCVFetchError;
+            }
+            if (test->passedOver != nullptr)
+                ++*test->passedOver;
+            continue;
+        }
+        return CountRow(kCVOnRow);
+    }
+    leaf.SetState(cvEndState(direction));
+    return cvEndState(direction);
 }
 
 int CVTableSourceBase::GetColumnFlags(CVStatement* statement, uint16_t column, CVExprNode* node) {

@@ -20,6 +20,7 @@
 
 #ifdef KOLVAET_HAVE_SQLKIT
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -545,6 +546,73 @@ TEST_F(DifferentialCursorTest, AWalkThatChangesItsRowLandsOnTheNextRowByKey) {
 
 // Long values through the shell's output: texts around and past the interface's one-read limit, ASCII and
 // multibyte, written in parts through the interface, printed by the shell program as SQLite holds them.
+// An OR of two indexed columns with its values bound anew at each execution (overlapping, NULL, none found): every
+// execution finds its own rows, each once, read forward and then backward; an UPDATE by such an OR, run again with
+// other values, changes each of its rows once.
+TEST_F(DifferentialCursorTest, AnOrOfIndexedColumnsFindsTheRowsOfEachBinding) {
+    FillBoth(80, 29);
+    Both("CREATE INDEX tx ON t (x)");
+    Both("CREATE INDEX ty ON t (y)");
+    ASSERT_TRUE(c_->Commit());
+    const struct {
+        const char* x;  // nullptr: NULL
+        const char* y;
+    } bindings[] = {{"3", "4"}, {"3", "3"}, {nullptr, "7"}, {"99", "99"}, {"2", nullptr}, {"3", "4"}};
+    const auto bind = [&](CVPreparedStatement* p, const char* x, const char* y) {
+        for (uint16_t n = 1; n <= 2; ++n) {
+            const char* v = n == 1 ? x : y;
+            ASSERT_TRUE(v == nullptr ? p->SetParameterNull(n) : p->SetParameterInt(n, std::atoi(v))) << code();
+        }
+    };
+    const auto where = [](const char* x, const char* y) {
+        return std::string(" WHERE x = ") + (x != nullptr ? x : "NULL") + " OR y = " + (y != nullptr ? y : "NULL");
+    };
+    CVPreparedStatement* q = c_->PrepareStatement("SELECT id FROM t WHERE x = ? OR y = ?");
+    ASSERT_NE(q, nullptr) << code();
+    for (const auto& b : bindings) {
+        bind(q, b.x, b.y);
+        const std::vector<int64_t> expected = LiteInts("SELECT id FROM t" + where(b.x, b.y) + " ORDER BY id");
+        CVResultSet* r = q->ExecuteQuery();
+        ASSERT_NE(r, nullptr) << code();
+        std::vector<int64_t> forward, backward;
+        while (r->Next())
+            forward.push_back(r->GetIntegerOfType(1, kCVValueInt64));
+        while (r->Previous())
+            backward.push_back(r->GetIntegerOfType(1, kCVValueInt64));
+        r->Close();
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(backward, forward) << where(b.x, b.y);
+        std::sort(forward.begin(), forward.end());
+        EXPECT_EQ(forward, expected) << where(b.x, b.y);
+    }
+    q->Close();
+    CVPreparedStatement* u = c_->PrepareStatement("UPDATE t SET x = x + 1, y = y + 100 WHERE x = ? OR y = ?");
+    ASSERT_NE(u, nullptr) << code();
+    for (const auto& b : {bindings[0], bindings[2], bindings[3]}) {
+        bind(u, b.x, b.y);
+        (void)u->ExecuteStatement();
+        char* message = nullptr;
+        const std::string change = "UPDATE t SET x = x + 1, y = y + 100" + where(b.x, b.y);
+        EXPECT_EQ(sqlite3_exec(lite_, change.c_str(), nullptr, nullptr, &message), SQLITE_OK) << message;
+        sqlite3_free(message);
+    }
+    u->Close();
+    for (const char* column : {"x", "y"}) {
+        CVPreparedStatement* all = c_->PrepareStatement(
+            (std::string("SELECT id * 1000 + COALESCE(") + column + ", -1) FROM t ORDER BY id").c_str());
+        ASSERT_NE(all, nullptr) << code();
+        CVResultSet* r = all->ExecuteQuery();
+        ASSERT_NE(r, nullptr) << code();
+        std::vector<int64_t> ours;
+        while (r->Next())
+            ours.push_back(r->GetIntegerOfType(1, kCVValueInt64));
+        r->Close();
+        all->Close();
+        EXPECT_EQ(ours, LiteInts(std::string("SELECT id * 1000 + COALESCE(") + column + ", -1) FROM t ORDER BY id"))
+            << column;
+    }
+}
+
 TEST_F(DifferentialCursorTest, LongTextsComeOutOfTheShellAsSqliteHoldsThem) {
     Both("CREATE TABLE big (id INTEGER NOT NULL PRIMARY KEY, body LONG VARCHAR NULL)");
     sqlite3_exec(lite_, "DELETE FROM big", nullptr, nullptr, nullptr);

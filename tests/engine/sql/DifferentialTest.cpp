@@ -252,9 +252,30 @@ TEST_F(DifferentialTest, MinMaxInListsAndOrsByIndexesAgreeWithSqlite) {
         "SELECT id FROM m WHERE (k = 1 OR w = 4) AND v = 3",
         "SELECT id FROM m WHERE k = 2 OR w = 2 OR id = 2",
         "SELECT count(*) FROM m WHERE k = 3 OR w = 5 OR v = 1",
+        // ORs of indexed columns: a NULL or empty branch, IS NULL, a range and a list mixed, under a join, with
+        // an order and a limit above, and correlated with an outer row.
+        "SELECT id FROM m WHERE k = NULL OR w = 3",
+        "SELECT id FROM m WHERE k IS NULL OR w = 3",
+        "SELECT id FROM m WHERE k = 99 OR w = 99",
+        "SELECT id FROM m WHERE k = 50 OR w IS NULL OR s = 'a'",
+        "SELECT id FROM m WHERE (k = 2 OR w = 2) AND (s = 'ab' OR s IS NULL)",
+        "SELECT id FROM m WHERE NOT (k = 2 OR w = 2)",
+        "SELECT id FROM m WHERE s > 'c' OR k IN (1, NULL, 4) OR w <= -2",
+        "SELECT m.id, e.id FROM m, e WHERE e.v = m.k AND (m.w = 3 OR m.s = 'b')",
+        "SELECT id, k, w FROM m WHERE k = 3 OR w = 5 ORDER BY w, id",
+        "SELECT DISTINCT k FROM m WHERE k = 3 OR w = 5",
+        "SELECT id, (SELECT count(*) FROM m AS i WHERE i.k = o.v OR i.w = o.k) FROM m AS o",
+        "SELECT id FROM m AS o WHERE EXISTS (SELECT 1 FROM m AS i WHERE (i.k = o.w OR i.s = o.s) AND i.id <> o.id)",
     };
     for (const std::string& q : queries)
-        Same(q);
+        Same(q, q.find(" ORDER BY ") != std::string::npos);
+    // TOP above such an OR (SQLite writes it LIMIT).
+    EXPECT_EQ(Query("SELECT TOP 4 id FROM m WHERE k = 3 OR w = 5 ORDER BY id DESC"),
+              LiteQuery("SELECT id FROM m WHERE k = 3 OR w = 5 ORDER BY id DESC LIMIT 4"));
+    // Changes by an OR of indexed columns whose branches overlap, one of them the column changed.
+    Both("UPDATE m SET k = k + 20 WHERE k = 4 OR w = 4 OR s = 'cd'");
+    Both("DELETE FROM m WHERE k = 24 OR w IN (5, 6) OR v = NULL");
+    Same("SELECT id, k, w FROM m");
     // Lists probed as a set in changes and over expressions and texts.
     Both("UPDATE m SET w = w + 100 WHERE v IN (1, 3, 5, 7, 9, 11, NULL)");
     Both("DELETE FROM m WHERE s IN ('zz', 'c', 'x', 'y', 'q', 'r')");

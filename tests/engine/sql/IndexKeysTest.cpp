@@ -125,7 +125,7 @@ TEST_F(IndexKeysTest, AnInListOfConstantsSeeksEachValueAsSqliteFindsThem) {
         {"SELECT id FROM k WHERE s IN (1, 2, 3) AND s > 1", false, "filter[index-scan(k,ks)]"},
         {"SELECT id FROM k WHERE s NOT IN (1, 2, 3)", false, "filter[scan(k)]"},
         {"SELECT COUNT(*), MIN(id) FROM k WHERE i IN (-5000, 5000) OR t IN ('a', 'b')", false,
-         "group-single[filter[scan(k)]]"},
+         "group-single[filter[scan(k by index-scan(k,ki) | index-scan(k,kt))]]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);

@@ -511,7 +511,8 @@ TEST_F(JoinOrderTest, EqualitiesThatFollowFromTheWhereJoinTablesThroughTheirKeys
     // a.x = b.y AND b.y = q.id give a.x = q.id: after a (its index on s), q is read by its key before b,
     // which no index serves (its keyed copy comes last); written in the FROM order, q could only follow b.
     // Only a.s = 'c' (a2, x 2) stays: b2 and b6 (y 2) and q2. Without a's filter a.x = 0 (a4) meets b4 but
-    // no q, and a3, a6 (x NULL) join nothing. An equality inside an OR implies nothing: the written order.
+    // no q, and a3, a6 (x NULL) join nothing. An equality inside an OR implies nothing: the written order, q read
+    // by its key once for each branch of the OR at each row of b.
     const struct {
         const char* where;
         const char* plan;  // "" where only the rows are checked
@@ -524,7 +525,8 @@ TEST_F(JoinOrderTest, EqualitiesThatFollowFromTheWhereJoinTablesThroughTheirKeys
         {"a.x = b.y AND b.y = q.id", "",
          {{"1", "1", "1"}, {"1", "5", "1"}, {"2", "2", "2"}, {"2", "6", "2"}, {"5", "1", "1"}, {"5", "5", "1"}}},
         {"a.s = 'c' AND a.x = b.y AND (b.y = q.id OR q.id = 0)",
-         "join[join[index-scan(a,as),keyed[filter[scan(b)]]],filter[scan(q)]]", {{"2", "2", "2"}, {"2", "6", "2"}}},
+         "join[join[index-scan(a,as),keyed[filter[scan(b)]]],filter[scan(q by index-scan(q,pk) | index-scan(q,pk))]]",
+         {{"2", "2", "2"}, {"2", "6", "2"}}},
     };
     for (const auto& c : cases) {
         const std::string sql = std::string("SELECT a.id, b.id, q.id FROM a, b, q WHERE ") + c.where;

@@ -157,8 +157,14 @@ std::string plan(CVStatement* st, CVRowSource* r) {
             return std::string(k == kCVRsJoin ? "join" : "lojoin") + on + "[" + plan(st, j->left) + "," +
                    plan(st, j->right) + "]";
         }
-        case kCVRsScan:
-            return "scan(" + tableOf(r)->name + ")";
+        case kCVRsScan: {
+            // The rows an OR's branches find, each by its index.
+            auto* leaf = static_cast<CVTableSourceBase*>(r);
+            std::string by;
+            for (uint16_t i = 0; i < leaf->orBranchCount; ++i)
+                by += (i == 0 ? " by " : " | ") + plan(st, leaf->orBranches[i]);
+            return "scan(" + tableOf(r)->name + by + ")";
+        }
         case kCVRsIndexScan:
         case kCVRsLikeScan: {
             auto* s = static_cast<CVIndexScanSource*>(r);
@@ -275,8 +281,31 @@ TEST_F(PlannerTest, SingleTableRangesAndIndexChoice) {
         {"SELECT id FROM t WHERE x IN (1, 4)", "index-scan(t,t_x){prefix 1, in 1|4; low t.x=0; high t.x=0}"},
         {"SELECT id FROM t WHERE x IN (1, 4, 9) AND x > 2",
          "filter{t.x>2}[index-scan(t,t_x){prefix 1, in 1|4|9; low t.x=0; high t.x=0}]"},
-        {"SELECT id FROM t WHERE x IN (1, 4) OR y = 2", "filter{((t.x=1 OR t.x=4) OR t.y=2)}[scan(t)]"},
-        {"SELECT id FROM t WHERE x = 1 OR y = 2", "filter{(t.x=1 OR t.y=2)}[scan(t)]"},
+        // An OR whose every branch bounds an index reads the rows those ranges find, each once; the OR is tested
+        // on them. A branch no index bounds leaves the table read whole.
+        {"SELECT id FROM t WHERE x IN (1, 4) OR y = 2",
+         "filter{((t.x=1 OR t.x=4) OR t.y=2)}[scan(t by index-scan(t,t_x){prefix 1, in 1|4; low t.x=0; high t.x=0} | "
+         "index-scan(t,t_y){prefix 1; low t.y=2; high t.y=2})]"},
+        {"SELECT id FROM t WHERE x = 1 OR y = 2",
+         "filter{(t.x=1 OR t.y=2)}[scan(t by index-scan(t,t_x){prefix 1; low t.x=1; high t.x=1} | "
+         "index-scan(t,t_y){prefix 1; low t.y=2; high t.y=2})]"},
+        {"SELECT id FROM t WHERE x = 1 OR y = 2 OR u = 30 OR (a = 2 AND b > 3)",
+         "filter{(((t.x=1 OR t.y=2) OR t.u=30) OR t.a=2 AND t.b>3)}[scan(t by index-scan(t,t_x){prefix 1; low "
+         "t.x=1; high t.x=1} | index-scan(t,t_y){prefix 1; low t.y=2; high t.y=2} | lookup(t,t_u){t.u=30} | "
+         "index-scan(t,t_ab){prefix 1, low excl; low t.a=2 AND t.b>3; high t.a=2})]"},
+        {"SELECT id FROM t WHERE (x = 1 OR y > 50) AND id > 1",
+         "filter{t.id>1 AND (t.x=1 OR t.y>50)}[scan(t by index-scan(t,t_x){prefix 1; low t.x=1; high t.x=1} | "
+         "index-scan(t,t_y){prefix 0, low excl; low t.y>50; high -})]"},
+        // An index that bounds the whole condition is read as before.
+        {"SELECT id FROM t WHERE (x = 1 OR y > 50) AND name = 'abc'",
+         "filter{(t.x=1 OR t.y>50)}[index-scan(t,t_name){prefix 1; low t.name='abc'; high t.name='abc'}]"},
+        {"SELECT id FROM t WHERE x = 1 OR id = 2", "filter{(t.x=1 OR t.id=2)}[scan(t)]"},
+        // The rows come in no order of their own: a sort above gives one; where the walk of an index gives the
+        // order asked for, that walk is kept.
+        {"SELECT id FROM t WHERE x = 1 OR y = 2 ORDER BY id",
+         "temp[filter{(t.x=1 OR t.y=2)}[scan(t by index-scan(t,t_x){prefix 1; low t.x=1; high t.x=1} | "
+         "index-scan(t,t_y){prefix 1; low t.y=2; high t.y=2})]]"},
+        {"SELECT id FROM t WHERE x = 1 OR y = 2 ORDER BY x", "filter{(t.x=1 OR t.y=2)}[scan(t)]"},
         // The enforced range implies the OR, which is dropped with the conjunct itself.
         {"SELECT id FROM t WHERE x > 2 AND (x > 2 OR y = 1)",
          "index-scan(t,t_x){prefix 0, low excl; low t.x>2; high -}"},
@@ -438,7 +467,8 @@ TEST_F(PlannerTest, ChangedTableIsReadByIndexAndEachRowChangedOnce) {
         {"UPDATE t SET u = u + 15 WHERE u >= 20", "index-scan(t,t_u)"},
         {"UPDATE t SET u = u - 15 WHERE u < 60", "index-scan(t,t_u)"},
         {"UPDATE t SET x = 3 WHERE u = 40", "lookup(t,t_u)"},
-        {"DELETE FROM t WHERE u = 30 OR x < 2", nullptr},
+        {"DELETE FROM t WHERE u = 30 OR x < 2", "scan(t by lookup(t,t_u)"},
+        {"UPDATE t SET x = x + 1, y = y + 100 WHERE x = 2 OR y = 20 OR x = 3", "scan(t by index-scan(t,t_x)"},
         {"DELETE FROM t WHERE x BETWEEN 3 AND 8", "index-scan(t,t_x)"},
         {"UPDATE t SET y = (SELECT v FROM s WHERE s.k = t.a) WHERE a = 2", "index-scan(t,t_ab)"},
         {"INSERT INTO t SELECT rid + 100, id, a, b, x + 1, y, u + 1000, name, price, d FROM t WHERE x >= 9",
