@@ -635,16 +635,15 @@ class BlockPlacement {
     // The most branches an OR read by its indexes may have.
     static constexpr uint16_t kMostOrBranches = 8;
 
-    // Appends the branches of an OR (its operands, through nested ORs) to out; false past kMostOrBranches.
+    // Appends the branches of an OR (its operands, through nested ORs) to out; false past kMostOrBranches. A
+    // long chain costs no stack: it is walked by cvEachChainTerm and given up at its ninth branch.
     static bool OrOperands(CVExprNode* n, CVExprNode** out, uint16_t* count) {
-        if (isOperator(n, kCVOpOr)) {
-            auto* op = static_cast<CVOperator*>(n);
-            return OrOperands(op->first, out, count) && OrOperands(op->second, out, count);
-        }
-        if (*count >= kMostOrBranches)
-            return false;
-        out[(*count)++] = n;
-        return true;
+        return cvEachChainTerm(n, kCVOpOr, [out, count](CVExprNode* t) {
+            if (*count >= kMostOrBranches)
+                return false;
+            out[(*count)++] = t;
+            return true;
+        });
     }
 
     // A plain scan that no index bounds, under a conjunct that is an OR every branch of which bounds an index
@@ -701,12 +700,17 @@ class BlockPlacement {
     CVExprNode* FirstIndexedOr(CVExprNode* n, CVAvailability* a, CVTableDescriptor* table, CVTableScanSource* scan) {
         if (n == nullptr)
             return nullptr;
-        if (isOperator(n, kCVOpAnd)) {
-            auto* op = static_cast<CVOperator*>(n);
-            CVExprNode* first = FirstIndexedOr(op->first, a, table, scan);
-            return first != nullptr ? first : FirstIndexedOr(op->second, a, table, scan);
-        }
-        if (!isOperator(n, kCVOpOr))
+        CVExprNode* found = nullptr;
+        cvEachChainTerm(n, kCVOpAnd, [&](CVExprNode* term) {
+            found = IndexedOr(term, a, table, scan);
+            return found == nullptr;
+        });
+        return found;
+    }
+
+    // The conjunct itself when it is an OR every branch of which bounds an index as FirstIndexedOr says, or null.
+    CVExprNode* IndexedOr(CVExprNode* n, CVAvailability* a, CVTableDescriptor* table, CVTableScanSource* scan) {
+        if (n == nullptr || n->kind != kCVNodeOperator || static_cast<CVOperator*>(n)->op != kCVOpOr)
             return nullptr;
         CVExprNode* operands[kMostOrBranches] = {};
         uint16_t count = 0;
