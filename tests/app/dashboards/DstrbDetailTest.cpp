@@ -296,6 +296,11 @@ DstrbCommentRow dstrbComment(std::int64_t id, std::u16string ind, DstrbText text
     return r;
 }
 
+DstrbCommentRow dstrbDeleted(DstrbCommentRow r) {
+    r.deleted = true;
+    return r;
+}
+
 TEST_F(DstrbDetailTest, SavingACommentUpsertsOneRowOrUpdatesTheFirstAndDeletesTheOthers) {
     struct Case {
         std::vector<DstrbCommentRow> rows;
@@ -306,6 +311,10 @@ TEST_F(DstrbDetailTest, SavingACommentUpsertsOneRowOrUpdatesTheFirstAndDeletesTh
         {{dstrbComment(12, u"02", u"c"), dstrbComment(10, u"00", u"a"), dstrbComment(11, u"01", u"b")},
          {u"DELETE_RESELLER_COMMENT_FROM_CDB 11", u"DELETE_RESELLER_COMMENT_FROM_CDB 12",
           u"UPDATE_RESELLER_COMMENT 10 0000200002 00 Nuevo", u"UPDATE_RESELLER 0000200002",
+          u"submitPending 0000200002"}},
+        // A row an earlier save deleted, still waiting for the back end, is not deleted again.
+        {{dstrbComment(10, u"00", u"a"), dstrbDeleted(dstrbComment(11, u"01", u"b"))},
+         {u"UPDATE_RESELLER_COMMENT 10 0000200002 00 Nuevo", u"UPDATE_RESELLER 0000200002",
           u"submitPending 0000200002"}},
     };
     for (const auto& c : cases) {

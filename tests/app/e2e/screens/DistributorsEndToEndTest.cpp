@@ -448,6 +448,76 @@ TEST_F(DistributorBreadcrumbEndToEnd, EachRowOfASectionsBreadcrumbLeadsToTheScre
     }
 }
 
+// A comment kept in three rows ("Bebidas del Sur S.A."), edited twice before a synchronisation: the box shows
+// what the first save left (its deleted rows gone), and the back end receives the text typed last, whole.
+class DistributorCommentRowsEndToEnd : public DistributorsEndToEnd {
+  protected:
+    void SetUp() override { useDemoHome("distributor-comment-rows"); }
+};
+
+TEST_F(DistributorCommentRowsEndToEnd, ACommentOfSeveralRowsEditedTwiceIsShownAndSentAsTypedLast) {
+    constexpr char16_t kBebidas[] = u"0000200002";
+    auto backend = startBackend(testsupport::SyncDate{2015, 3, 10});
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    KolvaetApp app(AppOptions{});
+    platform::ManualClock clock(platform::Calendar::gmt().date(2015, 3, 10, 11, 0).value());
+    AppContext::current().clock = &clock;
+    app.start();
+    auto& navigator = app.window().navigator();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+
+    const auto openComment = [&]() -> std::shared_ptr<DSTRBComment> {
+        if (!pressMenuEntry(app, u"Mis Distribuidores"))
+            return nullptr;
+        std::shared_ptr<DSTBRootView> list;
+        if (!ui::qt::testing::processUntil(
+                [&] { return (list = top<DSTBRootView>(navigator, ui::Pane::master)) != nullptr; }, 10) ||
+            !settled(list))
+            return nullptr;
+        const auto row = rowOf(*list, kBebidas);
+        if (!row || !tapRow(app, list, *row))
+            return nullptr;
+        auto chosen = top<DSTRBDetail>(navigator, ui::Pane::detail);
+        if (!chosen || chosen->key() != kBebidas)
+            return nullptr;
+        return openSection<DSTRBComment>(app, chosen, {DSTRBDAgrup::kComentario, 0});
+    };
+    // Typed, then left for the logistics and the menu, which stores it.
+    const auto typeAndLeave = [&](const std::shared_ptr<DSTRBComment>& comment, const std::u16string& text) {
+        ASSERT_TRUE(typeInto(viewShowing(app, comment), DSTRBComment::kTextField, text));
+        ASSERT_TRUE(openSection<DSTRBLogic>(app, menuCopy(navigator), {DSTRBDAgrup::kLogistica, 0}));
+        backToMenu(app);
+        ASSERT_TRUE(ui::qt::testing::processUntil(
+            [&] { return top<DetailViewController>(navigator, ui::Pane::detail) != nullptr; }, 10));
+    };
+    const auto shownInBox = [&](const std::shared_ptr<DSTRBComment>& comment) {
+        EXPECT_TRUE(typeInto(viewShowing(app, comment), DSTRBComment::kTextField, readBack()));
+        return lastTyped().text;
+    };
+
+    auto comment = openComment();
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(shownInBox(comment), u"Reparto martes y jueves; pedido mínimo 20 cajas."
+                                   u"Cierra por vacaciones la segunda quincena de agosto."
+                                   u"Prefiere los pedidos por correo antes de las 12:00.");
+    typeAndLeave(comment, u"Prueba X. Dos.");
+    comment = openComment();
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(shownInBox(comment), u"Prueba X. Dos.") << "the rows the save deleted show again";
+    typeAndLeave(comment, shownInBox(comment) + u" Prueba X. Tres.");
+
+    synchronize(app);
+    const auto served =
+        servedTexts(*backend, "RESELLER_COMMENTS", {{"BP_NUMBER", platform::u8(kBebidas)}}, "TEXT");
+    std::string joined;
+    for (const auto& text : served)
+        joined += text;
+    EXPECT_EQ(joined, "Prueba X. Dos. Prueba X. Tres.");
+    comment = openComment();
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(shownInBox(comment), u"Prueba X. Dos. Prueba X. Tres.");
+}
+
 }  // namespace
 }  // namespace distributors_end_to_end
 }  // namespace app
