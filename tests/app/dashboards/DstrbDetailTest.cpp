@@ -273,9 +273,10 @@ TEST_F(DstrbDetailTest, AnInvalidEmailAlertsAndIsStillStoredWhileAnUneditedOneSt
     EXPECT_EQ(alerts_.shown()[0].spec.buttons, std::vector<std::u16string>{u"Aceptar"});
     h.actualizarEmail();
     h.actualizarEmail();
-    EXPECT_EQ(store_->ops, (std::vector<std::u16string>{u"RESELLER_UPDATE_EMAIL 0000200001 pedidos@levante",
-                                                        u"RESELLER_UPDATE_EMAIL 0000200001 pedidos@levante"}))
-        << "every later store writes the field again";
+    untouched.actualizarEmail();
+    EXPECT_EQ(store_->ops, std::vector<std::u16string>{u"RESELLER_UPDATE_EMAIL 0000200001 pedidos@levante"})
+        << "stored once: a later store, of this header or another of the distributor, writes nothing older over it";
+    EXPECT_EQ(untouched.emailText(), u"pedidos@levante") << "the headers of one distributor show one e-mail";
 
     // The detail stores the shown header's edit before it loads another distributor.
     store_->ops.clear();
