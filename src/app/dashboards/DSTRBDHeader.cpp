@@ -116,10 +116,11 @@ std::optional<ui::HeaderModel> DSTRBDHeader::header(int section) const {
 }
 
 ui::Rect DSTRBDHeader::emailFrame() const {
-    // In a narrower table (the menu pane's copy) the field starts after the "Email" label and ends inside the row
-    // (the grouped rows are inset 10 points on each side).
+    // In a narrower table (the menu pane's copy) the field starts right after the "Email" label (which ends near
+    // x 70) and ends inside the row (the grouped rows are inset 10 points on each side): an address of the demo's
+    // length reads whole there in the field's least font.
     const double row = width_ - 2 * 10;
-    const double x = std::min(kEmailFrame.x(), row - 10 - 200);
+    const double x = std::min(kEmailFrame.x(), std::max(75.0, row - 10 - 215));
     return {x, kEmailFrame.y(), std::min(kEmailFrame.width(), row - 10 - x), kEmailFrame.height()};
 }
 

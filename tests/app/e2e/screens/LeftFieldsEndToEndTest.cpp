@@ -29,6 +29,7 @@
 #include "platform/time/Clock.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TextFieldWidget.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 #include "support/demobackend/DemoBackend.h"
 
 namespace app {
@@ -313,6 +314,15 @@ TEST_F(DistributorEmailBothPanesEndToEnd, TheLastEmailTypedInEitherPaneIsShownIn
     testing::settle();
     EXPECT_EQ(shownEmail(copy), first);
     typeAndTapElsewhere(copy, second);
+    // The copy's narrow field shows the whole address.
+    bool shownWhole = false;
+    for (const auto& t : testsupport::textfit::shownTexts(viewShowing(app, copy)))
+        if (t.text == QString::fromStdU16String(second)) {
+            shownWhole = t.need.width() <= t.box.width() + 1;
+            EXPECT_TRUE(shownWhole) << "the copy's field is " << t.box.width() << " wide, the address needs "
+                                    << t.need.width();
+        }
+    EXPECT_TRUE(shownWhole);
 
     // The first "Atrás" takes the copy away and shows the detail again, with the address typed last.
     ASSERT_TRUE(tapBack(app, ui::Pane::master));
