@@ -214,10 +214,16 @@ class ResultsFormRows : public testing::ActivityTouchTest {
     }
 };
 
-TEST_F(ResultsFormRows, ZoltGc) { everyRowIsInReach(u"ZOLT", u"GC"); }
-TEST_F(ResultsFormRows, ZoltGa) { everyRowIsInReach(u"ZOLT", u"GA"); }
-TEST_F(ResultsFormRows, VoqGc) { everyRowIsInReach(u"VOQ", u"GC"); }
-TEST_F(ResultsFormRows, VoqGa) { everyRowIsInReach(u"VOQ", u"GA"); }
+// One suite an edition: each start of the application needs a process of its own.
+class ResultsFormRowsZoltGc : public ResultsFormRows {};
+class ResultsFormRowsZoltGa : public ResultsFormRows {};
+class ResultsFormRowsVoqGc : public ResultsFormRows {};
+class ResultsFormRowsVoqGa : public ResultsFormRows {};
+
+TEST_F(ResultsFormRowsZoltGc, EveryRowIsInReachWithoutADrag) { everyRowIsInReach(u"ZOLT", u"GC"); }
+TEST_F(ResultsFormRowsZoltGa, EveryRowIsInReachWithoutADrag) { everyRowIsInReach(u"ZOLT", u"GA"); }
+TEST_F(ResultsFormRowsVoqGc, EveryRowIsInReachWithoutADrag) { everyRowIsInReach(u"VOQ", u"GC"); }
+TEST_F(ResultsFormRowsVoqGa, EveryRowIsInReachWithoutADrag) { everyRowIsInReach(u"VOQ", u"GA"); }
 
 }  // namespace
 }  // namespace closing_end_to_end
