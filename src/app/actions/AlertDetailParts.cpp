@@ -40,7 +40,7 @@ ui::CellModel valueCell(std::u16string title, std::u16string detail, double heig
     c.style = kCellValue1;
     c.texts = {std::move(title), std::move(detail)};
     c.height = height;
-    c.textColor = XoColorSelector::colorForTitles();
+    c.textColor = XoColorSelector::colorForTitleInk();
     c.font = XoColorSelector::fontForTextWithSize(18);
     c.detailColor = ui::Color::black();
     c.selectable = false;

@@ -45,12 +45,12 @@ ui::CellModel listCell(const AlertListRow& r, ui::Rect markFrame) {
     c.selectable = false;
     ui::DisplayList d;
     d.text({15, 6, 420, 26}, r.text, XoColorSelector::fontForTextWithSize(18), XoColorSelector::colorForText());
-    d.text({15, 32, 420, 22}, r.detail, ui::FontSpec::system(14), ui::Color::grey(0.5));
+    d.text({15, 32, 420, 22}, r.detail, ui::FontSpec::system(14), ui::Color::grey(0.4));
     if (!r.priorityLabel.empty())
         d.text(priorityLabelFrame(kListWidth), r.priorityLabel, ui::FontSpec::system(17), ui::Color::black(),
                ui::TextAlignment::right);
     if (r.tienePlan) {
-        d.text(AlertListBase::kPlanFrame, t::kTienePlan, ui::FontSpec::system(18), ui::Color::grey(0.5),
+        d.text(AlertListBase::kPlanFrame, t::kTienePlan, ui::FontSpec::system(18), ui::Color::grey(0.4),
                ui::TextAlignment::right);
     } else if (r.mark) {
         d.fill(createRoundedRectPath(markFrame, 5), *r.mark);

@@ -23,7 +23,7 @@ ui::CellModel TaskNoticeHeader::cell(ui::IndexPath path) const {
     c.selectable = false;
     if (path.row >= 0 && path.row < numberOfRows(path.section))
         c.texts = {label(path.row), value(path.row)};
-    c.textColor = XoColorSelector::colorForTitles();
+    c.textColor = XoColorSelector::colorForTitleInk();
     c.font = XoColorSelector::fontForTextWithSize(18);
     c.detailColor = ui::Color::rgb(0, 0, 0);
     return c;

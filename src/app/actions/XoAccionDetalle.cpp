@@ -62,7 +62,7 @@ ui::CellModel XoAgrupAccion::cell(ui::IndexPath path) const {
     const bool open = seleccionado_ && seleccionado_->section == path.section;
     c.accessory = open ? ui::Accessory::none : ui::Accessory::disclosure;
     if (seleccionado_ && *seleccionado_ == path)
-        c.background = ui::Color::rgb(170, 170, 170);
+        c.background = ui::Color::rgb(205, 205, 205);  // the title colours still read on it
     return c;
 }
 

@@ -190,7 +190,7 @@ ui::CellModel XoAccionPrincipal::cell(ui::IndexPath path) const {
             --size;
         return XoColorSelector::fontForTextWithSize(size);
     };
-    const ui::Color lightGray = ui::Color::grey(2.0 / 3.0);
+    const ui::Color lightGray = ui::Color::grey(0.4);  // a grey that reads (4.5:1) on the light rows
     c.font = fitted(c.texts[0], kNameFrame, kNameFontStart, true);
     // A name on two lines fills its label's height: the label rises to the row's top, so that its second line
     // ends above the type's line.

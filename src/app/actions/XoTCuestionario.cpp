@@ -157,7 +157,7 @@ ui::CellModel XoTCuestionario::cell(ui::IndexPath path) const {
     c.accessory = ui::Accessory::disclosure;
     c.selectable = false;
     c.lines = 3;
-    c.textColor = XoColorSelector::colorForTitles();
+    c.textColor = XoColorSelector::colorForTitleInk();
     c.font = XoColorSelector::fontForTextWithSize(18);
     const auto* q = questionAt(path);
     if (!q)
@@ -324,7 +324,7 @@ ui::CellModel XoTPreguntas::cell(ui::IndexPath path) const {
         f.placeholder = ttx::kIntroduceRespuesta;
         f.multiline = true;
         f.font = XoColorSelector::fontForTextWithSize(18);
-        f.textColor = XoColorSelector::colorForTitles();
+        f.textColor = XoColorSelector::colorForTitleInk();
         f.frame = {5, 5, 710, 90};
         text_limits::limitTo(f, text_limits::kAnswer);
         c.field = f;

@@ -1,5 +1,6 @@
 #include "app/activity/FormCategoryLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace app {
@@ -12,6 +13,12 @@ constexpr double kBottom = 720;
 
 double whole(double v) {
     return std::trunc(v);
+}
+
+// A table's height less `by` points, yet never below its header and three rows (nor above what it had).
+double shortened(double height, double by) {
+    constexpr double kLeast = 31 + 3 * 40;
+    return std::max(height - by, std::min(height, kLeast));
 }
 
 }  // namespace
@@ -37,8 +44,12 @@ std::vector<ui::Rect> formCategoryFrames(const std::vector<int>& rowCounts, cons
                 else
                     t2 = ui::Rect(t2.x(), t0.y() + t0.height() + 20, t2.width(), t2.height());
             } else {
-                t0 = ui::Rect(t0.x(), t0.y(), t0.width(), t0.height() - 50);
-                t2 = ui::Rect(t2.x(), t2.y() - 50, t2.width(), t2.height() - 30);
+                // Each gives its points only while it still shows three rows under its header: cut lower, its
+                // rows would hide behind a drag inside a strip of a row or less.
+                const double t0Height = shortened(t0.height(), 50);
+                const double up = t0.height() - t0Height;
+                t0 = ui::Rect(t0.x(), t0.y(), t0.width(), t0Height);
+                t2 = ui::Rect(t2.x(), t2.y() - up, t2.width(), shortened(t2.height(), 30));
             }
             p = whole(t0.height() + t2.height());
             y = whole(t0.height() + t2.height() + (zolt ? 110 : 100));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
+#include <map>
 
 #include "app/dashboards/DstrbLooks.h"
 #include "app/dashboards/DstrbTexts.h"
@@ -31,10 +33,28 @@ std::u16string dstrbOr(const DstrbText& v) {
 
 }  // namespace
 
+std::shared_ptr<DSTRBDHeader::SharedEmail> DSTRBDHeader::sharedEmail(const std::u16string& key) {
+    // Main thread only, as the headers are; an entry lives as long as a header of the distributor does.
+    static std::map<std::u16string, std::weak_ptr<SharedEmail>> shared;
+    for (auto it = shared.begin(); it != shared.end();)
+        it = it->second.expired() ? shared.erase(it) : std::next(it);
+    auto& slot = shared[key];
+    auto email = slot.lock();
+    if (!email)
+        slot = email = std::make_shared<SharedEmail>();
+    return email;
+}
+
 DSTRBDHeader::DSTRBDHeader(std::u16string distKey, std::optional<DstrbInfo> dist, std::shared_ptr<DstrbStore> store)
-    : distKey_(std::move(distKey)), dist_(std::move(dist)), store_(std::move(store)) {
-    if (dist_)
-        email_ = dstrbOr(dist_->email);
+    : distKey_(std::move(distKey)), dist_(std::move(dist)), store_(std::move(store)), email_(sharedEmail(distKey_)) {
+    if (email_->headers.empty() && dist_)
+        email_->text = dstrbOr(dist_->email);
+    email_->headers.push_back(this);
+}
+
+DSTRBDHeader::~DSTRBDHeader() {
+    auto& headers = email_->headers;
+    headers.erase(std::remove(headers.begin(), headers.end(), this), headers.end());
 }
 
 void DSTRBDHeader::viewDidLoad() {
@@ -42,9 +62,15 @@ void DSTRBDHeader::viewDidLoad() {
     if (!distKey_.empty())
         if (auto fresh = store_->info(distKey_)) {
             dist_ = std::move(fresh);
-            if (!isModify_)
-                email_ = dstrbOr(dist_->email);
+            if (!email_->modified)
+                email_->text = dstrbOr(dist_->email);
         }
+}
+
+void DSTRBDHeader::showEmailElsewhere() {
+    for (auto* other : std::vector<DSTRBDHeader*>(email_->headers))
+        if (other != this)
+            other->notifyChanged();
 }
 
 std::vector<DstrbInfoSection> DSTRBDHeader::sections() const {
@@ -90,10 +116,11 @@ std::optional<ui::HeaderModel> DSTRBDHeader::header(int section) const {
 }
 
 ui::Rect DSTRBDHeader::emailFrame() const {
-    // In a narrower table (the menu pane's copy) the field starts after the "Email" label and ends inside the row
-    // (the grouped rows are inset 10 points on each side).
+    // In a narrower table (the menu pane's copy) the field starts right after the "Email" label (which ends near
+    // x 70) and ends inside the row (the grouped rows are inset 10 points on each side): an address of the demo's
+    // length reads whole there in the field's least font.
     const double row = width_ - 2 * 10;
-    const double x = std::min(kEmailFrame.x(), row - 10 - 200);
+    const double x = std::min(kEmailFrame.x(), std::max(75.0, row - 10 - 215));
     return {x, kEmailFrame.y(), std::min(kEmailFrame.width(), row - 10 - x), kEmailFrame.height()};
 }
 
@@ -114,7 +141,7 @@ ui::CellModel DSTRBDHeader::cell(ui::IndexPath p) const {
                 c.texts.resize(1);
                 ui::TextFieldModel f;
                 f.id = kEmailField;
-                f.text = email_;
+                f.text = email_->text;
                 f.alignment = ui::TextAlignment::right;
                 f.font = XoColorSelector::fontForTextWithSize(18);
                 // A long address in the menu pane's narrow copy reads whole in a smaller font.
@@ -145,9 +172,12 @@ ui::CellModel DSTRBDHeader::cell(ui::IndexPath p) const {
 void DSTRBDHeader::textChanged(std::u16string_view field, std::u16string_view text) {
     if (field != kEmailField)
         return;
-    isModify_ = true;
     unchecked_ = true;
-    email_ = std::u16string(text);
+    if (email_->modified && email_->text == text)
+        return;
+    email_->modified = true;
+    email_->text = std::u16string(text);
+    showEmailElsewhere();
 }
 
 void DSTRBDHeader::textEditingEnded(std::u16string_view field) {
@@ -155,19 +185,18 @@ void DSTRBDHeader::textEditingEnded(std::u16string_view field) {
         return;
     unchecked_ = false;
     // Only a warning: the flag set when the edit began stays, so the typed text is stored either way.
-    if (validEmail(email_)) {
-        isModify_ = true;
+    if (validEmail(email_->text))
         return;
-    }
     if (auto* a = AppContext::current().alerts)
         a->show(ui::AlertSpec{t::kError, t::kEmailNoValido, {t::kAceptar}, 0}, nullptr);
 }
 
 void DSTRBDHeader::actualizarEmail() {
-    if (!isModify_ || !dist_)
+    if (!email_->modified || !dist_)
         return;
     try {
-        store_->storeEmail(distKey_, email_);
+        store_->storeEmail(distKey_, email_->text);
+        email_->modified = false;
     } catch (const std::exception& e) {  // logged, never shown: the edit stays in the field for the next store
         showTextRefusal(e);              // but a text its column would cut is said
         MBO_LOG(2, u"%@", platform::u16(e.what()));

@@ -448,7 +448,10 @@ void DSTRBDetail::navigateToIndex(int index) {
                 XoSettingController::removeLastController();
             MenuNavigation::setStatus(MenuNavStatus::noMando);
             n->popTo(ui::Pane::detail, 1, true);
-            n->pop(ui::Pane::master, true);
+            // The distributor's detail, shown again, takes this copy off the menu pane itself; a second pop would
+            // take the list too, and the menu the front page.
+            if (const auto master = n->stack(ui::Pane::master); !master.empty() && master.back() == keep)
+                n->pop(ui::Pane::master, true);
             break;
         }
         case NavPosition::listOrActivity:

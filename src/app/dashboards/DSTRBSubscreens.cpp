@@ -38,7 +38,7 @@ std::u16string DSTRBComment::title() const {
 
 void DSTRBComment::viewDidLoad() {
     XoPDVGeneric::viewDidLoad();
-    shown_ = dstrbCommentText(store().comments(pdvKey()));
+    shown_ = dstrbCommentText(store().commentsByIndex(pdvKey()));
     notifyChanged();
 }
 
@@ -85,7 +85,11 @@ void DSTRBComment::guardar() {
 }
 
 void DSTRBComment::storeComment(const std::u16string& key) {
-    const auto rows = store().commentsByIndex(key);
+    // The rows the box showed: an earlier save's deleted ones are left out, not deleted again.
+    std::vector<DstrbCommentRow> rows;
+    for (auto& r : store().commentsByIndex(key))
+        if (!r.deleted)
+            rows.push_back(std::move(r));
     if (rows.empty()) {
         store().upsertComment(key, comentario_);
         store().submitPending(key);

@@ -1,7 +1,7 @@
 // The two subscreens the distributor detail opens in the detail pane:
-//   DSTRBComment "Comentario": one free-text comment about the distributor, shown from its comment rows (a row's
-//     pending text before its stored one) and saved, after the screen has gone and only when it was edited, as the
-//     main comment row "00": with rows, the first (lowest index) is updated and every other one deleted, then the
+//   DSTRBComment "Comentario": one free-text comment about the distributor, shown from the comment rows the save
+//     works on (a row's pending text before its stored one, deleted rows left out) and saved, after the screen has
+//     gone and only when it was edited, as the main comment row "00": with rows, the first (lowest index) is updated and every other one deleted, then the
 //     reseller's default update; without rows a new one is created by the upsert. Either way the reseller's
 //     pending changes are then marked for submission; they travel with the next synchronisation.
 //   DSTRBLogic "Datos Logísticos": read only, the sub-dealers ("ZDISSC") and sub-distributors ("ZDISSD").

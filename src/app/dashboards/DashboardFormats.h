@@ -34,7 +34,7 @@ std::u16string formatFigurePercent(const std::optional<std::u16string>& text, in
 // The colour of a percentage-change cell on a data row: red for a negative number; `otherwise` (black) for zero,
 // positive and absent.
 ui::Color variationColor(const std::optional<platform::Decimal>& value, ui::Color otherwise);
-inline constexpr ui::Color kNegativeRed = ui::Color::rgb(255, 0, 0);
+inline constexpr ui::Color kNegativeRed = ui::Color::rgb(200, 0, 0);  // pure red does not read on white (4.0:1)
 // The same cell on a total row's dark grey, where neither that red nor black reads: a light red for a negative
 // number, the row's white otherwise.
 ui::Color totalVariationColor(const std::optional<platform::Decimal>& value);

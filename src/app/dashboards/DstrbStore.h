@@ -29,7 +29,7 @@ class DstrbStore {
 
     // The comment rows through the reseller's relationship (its order), deleted ones included.
     virtual std::vector<DstrbCommentRow> comments(const std::u16string& key) = 0;
-    // The comment rows of the key ordered by IND.
+    // The comment rows of the key ordered by IND, deleted ones (an earlier save's, not yet confirmed) marked.
     virtual std::vector<DstrbCommentRow> commentsByIndex(const std::u16string& key) = 0;
     // "DELETE_RESELLER_COMMENT_FROM_CDB" on the row.
     virtual void deleteComment(std::int64_t id) = 0;

@@ -25,7 +25,8 @@ DstrbCommentRow dstrbCommentOf(kolva::ZYR_KOLVARESELLER_COMMENTS& c) {
     r.id = c.surrogateKey();
     r.ind = c.IND();
     r.text = c.TEXT();
-    r.deleted = c.isDeleted();
+    // A row an earlier save deleted stays in the finders' answers until the back end confirms it.
+    r.deleted = c.isDeletedOrPendingDelete();
     if (c.isPending()) {
         r.updateText = c.UPDATE_RESELLER_COMMENTIM_TEXT();
         r.upsertText = c.UPSERT_RESELLER_COMMENTIM_TEXT();

@@ -15,7 +15,8 @@ namespace texts = dashboard_texts;
 namespace {
 
 constexpr double kProfitLinksY = 670;
-constexpr double kProfitLinksWidth = 835;
+// Five buttons 10 points apart: "Datos Logísticos" is 202 wide.
+constexpr double kProfitLinksWidth = 902;
 
 }  // namespace
 
@@ -122,12 +123,12 @@ std::vector<LinkButton> ProfitLossDashboard::links() const {
         return {};
     return layoutLinksBar(kViewWidth, kProfitLinksWidth, kProfitLinksY,
                           {{0, {202, 50}, kDatosLogis, u"B_Datos_Logisticos.png", u"B_Datos_Logisticos_Upon.png"},
-                           {190, {160, 51}, kActivities, u"B_Actividades.png", u"B_Actividades_Upon.png"},
-                           {360, {160, 51}, kCuentaResultado, u"B_Cuenta_de_Resultado.png",
+                           {212, {160, 51}, kActivities, u"B_Actividades.png", u"B_Actividades_Upon.png"},
+                           {382, {160, 51}, kCuentaResultado, u"B_Cuenta_de_Resultado.png",
                             u"B_Cuenta_de_Resultado_Upon.png"},
-                           {530, {180, 51}, kInformeVenta, u"B_Informe_Venta_Dist.png",
+                           {552, {180, 51}, kInformeVenta, u"B_Informe_Venta_Dist.png",
                             u"B_Informe_Venta_Dist_Upon.png"},
-                           {720, {160, 51}, kComment, u"B_Comentario.png", u"B_Comentario_Upon.png"}});
+                           {742, {160, 51}, kComment, u"B_Comentario.png", u"B_Comentario_Upon.png"}});
 }
 
 std::vector<std::u16string> ProfitLossDashboard::segmentTitles() const {

@@ -14,7 +14,8 @@ namespace texts = dashboard_texts;
 namespace {
 
 constexpr double kPurchaseLinksY = 670;
-constexpr double kPurchaseLinksWidth = 835;
+// Five buttons 10 points apart: "Datos Logísticos" is 202 wide.
+constexpr double kPurchaseLinksWidth = 902;
 
 }  // namespace
 
@@ -73,10 +74,10 @@ ui::DisplayList DISTAgrupacionMarcaViewController::rowDrawing(int row) const {
 std::vector<LinkButton> DISTAgrupacionMarcaViewController::links() const {
     return layoutLinksBar(kViewWidth, kPurchaseLinksWidth, kPurchaseLinksY,
                           {{0, {202, 50}, 0, u"B_Datos_Logisticos.png", u"B_Datos_Logisticos_Upon.png"},
-                           {190, {160, 51}, 2, u"B_Actividades.png", u"B_Actividades_Upon.png"},
-                           {360, {160, 51}, 3, u"B_Cuenta_de_Resultado.png", u"B_Cuenta_de_Resultado_Upon.png"},
-                           {530, {180, 51}, 5, u"B_Informe_Venta_Dist.png", u"B_Informe_Venta_Dist_Upon.png"},
-                           {720, {160, 51}, 6, u"B_Comentario.png", u"B_Comentario_Upon.png"}});
+                           {212, {160, 51}, 2, u"B_Actividades.png", u"B_Actividades_Upon.png"},
+                           {382, {160, 51}, 3, u"B_Cuenta_de_Resultado.png", u"B_Cuenta_de_Resultado_Upon.png"},
+                           {552, {180, 51}, 5, u"B_Informe_Venta_Dist.png", u"B_Informe_Venta_Dist_Upon.png"},
+                           {742, {160, 51}, 6, u"B_Comentario.png", u"B_Comentario_Upon.png"}});
 }
 
 void DISTAgrupacionMarcaViewController::tapLink(int tag) {

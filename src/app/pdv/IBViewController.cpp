@@ -183,7 +183,7 @@ ui::CellModel XoIBLinks::cell(ui::IndexPath path) const {
     c.height = kRowHeight;
     if (links_.empty()) {
         c.texts = {kNoMotivos};
-        c.textColor = XoColorSelector::colorForTitles();
+        c.textColor = XoColorSelector::colorForTitleInk();
         c.font = XoColorSelector::fontForTextWithSize(15);
         c.selectable = false;
         c.background = kLightGrey;
@@ -191,7 +191,7 @@ ui::CellModel XoIBLinks::cell(ui::IndexPath path) const {
     }
     c.texts = {links_[static_cast<std::size_t>(path.row)].description};
     c.font = XoColorSelector::fontForTextWithSize(25);
-    c.textColor = ui::Color{255, 255, 255};
+    c.textColor = XoColorSelector::colorForTextOnTitles();
     c.background = XoColorSelector::colorForTitles();
     return c;
 }

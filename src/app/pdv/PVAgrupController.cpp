@@ -18,7 +18,7 @@ constexpr int kAgrupZoltGeneralRows = 8;
 constexpr int kAgrupVoqGeneralRows = 9;
 constexpr int kAgrupActivityRows = 2;
 constexpr double kAgrupFontSize = 18;
-constexpr ui::Color kAgrupLightGrey = ui::Color::grey(2.0 / 3.0);
+constexpr ui::Color kAgrupLightGrey = ui::Color::grey(0.8);  // the chosen entry: its title colour still reads on it
 
 bool agrupZolt() {
     return AppContext::current().variant.isZolt();

@@ -63,7 +63,7 @@ ui::CellModel PVHorecaFilter::cell(ui::IndexPath path) const {
     const auto& channel = container_[static_cast<std::size_t>(path.row)];
     c.texts = {channel.description};
     c.style = kStyleValue;
-    c.textColor = XoColorSelector::colorForTitles();
+    c.textColor = XoColorSelector::colorForTitleInk();
     c.font = XoColorSelector::fontForTextWithSize(15);
     c.selected = isSelected(channel);
     return c;

@@ -21,7 +21,7 @@ namespace {
 constexpr char16_t kHeaderWorkflowFlag[] = u"X";
 constexpr int kHeaderFontSize = 18;
 constexpr int kHeaderStateFontSize = 16;
-constexpr ui::Color kHeaderLightGrey = ui::Color::grey(2.0 / 3.0);
+constexpr ui::Color kHeaderLightGrey = ui::Color::grey(0.4);  // a grey that reads (4.5:1) on the light ground
 
 bool headerZoltGA() {
     const auto& v = AppContext::current().variant;

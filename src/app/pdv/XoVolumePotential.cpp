@@ -337,7 +337,7 @@ ui::CellModel XoVPItem::cell(ui::IndexPath path) const {
     ui::CellModel c;
     c.height = kRowHeight;
     c.selectable = false;
-    c.textColor = XoColorSelector::colorForTitles();
+    c.textColor = XoColorSelector::colorForTitleInk();
     c.font = XoColorSelector::fontForTextWithSize(20);
     c.detailColor = kBlack;
     ui::TextFieldModel field;
@@ -504,7 +504,7 @@ ui::CellModel XoVPTotals::cell(ui::IndexPath path) const {
         return c;
     const auto& r = all[static_cast<std::size_t>(path.row)];
     c.texts = {r.title, r.value};
-    c.textColor = r.blue ? kBlue : XoColorSelector::colorForTitles();
+    c.textColor = r.blue ? kBlue : XoColorSelector::colorForTitleInk();
     c.detailColor = r.blue ? kBlue : XoColorSelector::colorForText();
     return c;
 }

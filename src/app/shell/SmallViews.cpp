@@ -10,8 +10,9 @@
 namespace app {
 
 LabelStyle TableUtils::tituloTab(std::u16string_view appType) {
+    // On the title colour: white reads on the first edition's dark green only.
     LabelStyle s{XoColorSelector::fontForTextWithSize(18),
-                 ui::Color::white(),
+                 appType == u"ZOLT" ? ui::Color::white() : ui::Color::black(),
                  ui::Color::clear(),
                  ui::TextAlignment::center,
                  std::nullopt,

@@ -34,6 +34,10 @@ ui::Color XoUIButton::titleColor() const {
     return XoColorSelector::colorForTextOnTitles();
 }
 
+ui::Color XoUIButton::defaultHighlightedColor() {
+    return AppContext::current().variant.isZolt() ? ui::Color::rgb(70, 110, 76) : ui::Color::rgb(121, 153, 125);
+}
+
 ui::Color XoUIButton::defaultNormalColor() {
     return XoColorSelector::colorForTitles().withAlpha(1.0);
 }

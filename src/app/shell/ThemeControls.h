@@ -76,7 +76,9 @@ class XoUIButton {
 
     // The edition's title colour, opaque (the first edition's dark green).
     static ui::Color defaultNormalColor();
-    static ui::Color defaultHighlightedColor() { return ui::Color::rgb(121, 153, 125); }
+    // A pressed or chosen button: a darker green under the first edition's white, a lighter one under the second's
+    // black, each at 4.5:1 or more.
+    static ui::Color defaultHighlightedColor();
 
   private:
     ui::Rect frame_;

@@ -26,6 +26,10 @@ ui::Color XoColorSelector::colorForTextOnTitles() {
     return zolt() ? ui::Color::white() : ui::Color::black();
 }
 
+ui::Color XoColorSelector::colorForTitleInk() {
+    return zolt() ? colorForTitles() : ui::Color::rgb(56, 92, 0, 1.0);
+}
+
 PatternColor XoColorSelector::backgroundColorImage() {
     return {{zolt() ? u"newFondoZolt.png" : u"Fondo_land_VOQ.png"}};
 }

@@ -22,6 +22,9 @@ class XoColorSelector {
     // The text drawn on colorForTitles() (bars, section headers, tiles, toolbars): white on the first edition's dark
     // green, black on the second's light green, where white would not read.
     static ui::Color colorForTextOnTitles();
+    // The title colour as the ink of a text on a light ground (captions, names in lists): the first edition's dark
+    // green itself; a dark green in the second, whose light green does not read on white.
+    static ui::Color colorForTitleInk();
     static PatternColor backgroundColorImage();
     static PatternColor backgroundDetailColorImage();
     static ui::FontSpec fontForTextWithSize(int size);

@@ -19,7 +19,7 @@ int32_t XoStatusContainer::numberOfRowsInSection(int32_t) const {
 }
 
 XoStatusContainer::Cell XoStatusContainer::cellForRow(int32_t row) const {
-    Cell cell{{}, std::nullopt, XoColorSelector::colorForTitles(), XoColorSelector::fontForTextWithSize(20)};
+    Cell cell{{}, std::nullopt, XoColorSelector::colorForTitleInk(), XoColorSelector::fontForTextWithSize(20)};
     if (atitles_.empty()) {
         cell.title = kNoPending;
         return cell;

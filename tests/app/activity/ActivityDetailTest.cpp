@@ -772,12 +772,16 @@ TEST(FormCategoryLayoutTest, Frames) {
     const auto three = formCategoryFrames({10, 1, 2}, voq);
     EXPECT_EQ(three[2], ui::Rect(20, 521, 300, 305));
 
-    // Five and six: the first and third are shortened for the fifth; the sixth sits under the fourth alone.
+    // Five and six: the first and third are shortened for the fifth, each only while it keeps three rows in view
+    // (tables of two rows keep both); the sixth sits under the fourth alone.
     const auto six = formCategoryFrames({2, 2, 2, 2, 2, 2}, voq);
-    EXPECT_EQ(six[0], ui::Rect(20, 70, 300, 61));
-    EXPECT_EQ(six[2], ui::Rect(20, 151, 300, 81));
-    EXPECT_EQ(six[4], ui::Rect(20, 242, 300, 111));
+    EXPECT_EQ(six[0], ui::Rect(20, 70, 300, 111));
+    EXPECT_EQ(six[2], ui::Rect(20, 201, 300, 111));
+    EXPECT_EQ(six[4], ui::Rect(20, 322, 300, 111));
     EXPECT_EQ(six[5], ui::Rect(340, 201, 300, 111));
+    const auto tall = formCategoryFrames({6, 2, 4, 2, 2}, voq);
+    EXPECT_EQ(tall[0], ui::Rect(20, 70, 300, 221)) << "six rows: 50 points off, five rows still in view";
+    EXPECT_EQ(tall[2], ui::Rect(20, 311, 300, 161)) << "four rows: cut to three";
     const auto zoltSix = formCategoryFrames({7, 2, 7, 2, 2, 2}, zoltGc);
     EXPECT_EQ(zoltSix[0], ui::Rect(20, 70, 300, 240));
     EXPECT_EQ(zoltSix[2], ui::Rect(20, 330, 300, 240));

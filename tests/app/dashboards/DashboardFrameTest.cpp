@@ -52,7 +52,7 @@ TEST_F(DashboardFrameThemeTest, ZoltTitlesCastAShadowAndVoqTitlesDoNot) {
     const auto texts = voq.all<ui::DrawText>();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].alignment, ui::TextAlignment::center);
-    EXPECT_EQ(texts[0].color, ui::Color::white());
+    EXPECT_EQ(texts[0].color, ui::Color::black()) << "white does not read on the second edition's light green";
 }
 
 TEST_F(DashboardFrameThemeTest, TheLongestTitlesAndHeadersFitTheirBoxes) {

@@ -273,9 +273,10 @@ TEST_F(DstrbDetailTest, AnInvalidEmailAlertsAndIsStillStoredWhileAnUneditedOneSt
     EXPECT_EQ(alerts_.shown()[0].spec.buttons, std::vector<std::u16string>{u"Aceptar"});
     h.actualizarEmail();
     h.actualizarEmail();
-    EXPECT_EQ(store_->ops, (std::vector<std::u16string>{u"RESELLER_UPDATE_EMAIL 0000200001 pedidos@levante",
-                                                        u"RESELLER_UPDATE_EMAIL 0000200001 pedidos@levante"}))
-        << "every later store writes the field again";
+    untouched.actualizarEmail();
+    EXPECT_EQ(store_->ops, std::vector<std::u16string>{u"RESELLER_UPDATE_EMAIL 0000200001 pedidos@levante"})
+        << "stored once: a later store, of this header or another of the distributor, writes nothing older over it";
+    EXPECT_EQ(untouched.emailText(), u"pedidos@levante") << "the headers of one distributor show one e-mail";
 
     // The detail stores the shown header's edit before it loads another distributor.
     store_->ops.clear();
@@ -296,6 +297,11 @@ DstrbCommentRow dstrbComment(std::int64_t id, std::u16string ind, DstrbText text
     return r;
 }
 
+DstrbCommentRow dstrbDeleted(DstrbCommentRow r) {
+    r.deleted = true;
+    return r;
+}
+
 TEST_F(DstrbDetailTest, SavingACommentUpsertsOneRowOrUpdatesTheFirstAndDeletesTheOthers) {
     struct Case {
         std::vector<DstrbCommentRow> rows;
@@ -306,6 +312,10 @@ TEST_F(DstrbDetailTest, SavingACommentUpsertsOneRowOrUpdatesTheFirstAndDeletesTh
         {{dstrbComment(12, u"02", u"c"), dstrbComment(10, u"00", u"a"), dstrbComment(11, u"01", u"b")},
          {u"DELETE_RESELLER_COMMENT_FROM_CDB 11", u"DELETE_RESELLER_COMMENT_FROM_CDB 12",
           u"UPDATE_RESELLER_COMMENT 10 0000200002 00 Nuevo", u"UPDATE_RESELLER 0000200002",
+          u"submitPending 0000200002"}},
+        // A row an earlier save deleted, still waiting for the back end, is not deleted again.
+        {{dstrbComment(10, u"00", u"a"), dstrbDeleted(dstrbComment(11, u"01", u"b"))},
+         {u"UPDATE_RESELLER_COMMENT 10 0000200002 00 Nuevo", u"UPDATE_RESELLER 0000200002",
           u"submitPending 0000200002"}},
     };
     for (const auto& c : cases) {

@@ -228,7 +228,9 @@ TEST_F(ProfitLossDashboardTest, LinksThatLeaveForAnotherDashboardCloseWithoutCan
     }
     const auto links = std::make_shared<ProfitLossDashboard>(true, u"D1")->links();
     ASSERT_EQ(links.size(), 5u);
-    EXPECT_EQ(links[0].frame, ui::Rect(94, 670, 202, 50));
+    EXPECT_EQ(links[0].frame, ui::Rect(61, 670, 202, 50));
+    for (std::size_t i = 1; i < links.size(); ++i)
+        EXPECT_LE(links[i - 1].frame.x() + links[i - 1].frame.width(), links[i].frame.x()) << "buttons overlap";
     EXPECT_EQ(links[2].image.name, u"B_Cuenta_de_Resultado.png");
 }
 

@@ -141,7 +141,7 @@ TEST_F(PurchaseDashboardTest, OpensOnTheLatestMonthWithTheTotalLastWhateverMonth
     EXPECT_EQ(brands(screen_->report()->month()), (std::vector<std::u16string>{u"A", u"B", u"-"}));
     EXPECT_TRUE(screen_->report()->isEmphasised(2));
     EXPECT_EQ(screen_->report()->tituloActual(), u"Real mayo 2014");
-    EXPECT_EQ(screen_->links()[0].frame, ui::Rect(94, 670, 202, 50));
+    EXPECT_EQ(screen_->links()[0].frame, ui::Rect(61, 670, 202, 50));
 }
 
 TEST_F(PurchaseDashboardTest, AnUnknownDistributorOpensOnTheCurrentMonthWithAnEmptyTable) {

@@ -137,7 +137,8 @@ class TableUtilsTest : public ShellTest {};
 TEST_F(TableUtilsTest, DashboardLabelStyles) {
     EXPECT_EQ(TableUtils::tituloTab(u"ZOLT").shadowColor, Color::black());
     EXPECT_EQ(TableUtils::tituloTab(u"VOQ").shadowColor, std::nullopt);
-    EXPECT_EQ(TableUtils::tituloTab(u"VOQ").textColor, Color::white());
+    EXPECT_EQ(TableUtils::tituloTab(u"ZOLT").textColor, Color::white());
+    EXPECT_EQ(TableUtils::tituloTab(u"VOQ").textColor, Color::black()) << "white does not read on light green";
     EXPECT_EQ(TableUtils::subtituloTab().textColor, Color::rgb(60, 60, 60));
     EXPECT_EQ(TableUtils::labelsTabForData().alignment, ui::TextAlignment::right);
     EXPECT_EQ(TableUtils::recuadro({0, 0, 10, 10}).borderWidth, 0.8);

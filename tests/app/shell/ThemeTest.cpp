@@ -59,7 +59,7 @@ TEST_F(ThemeTest, FlatButtonAndItsStateColours) {
     EXPECT_EQ(button.titleFont(), XoColorSelector::fontForTextWithSize(18));
     EXPECT_EQ(button.cornerRadius(), 4.0);
     button.setHighlighted(true);
-    EXPECT_EQ(button.backgroundColor(), Color::rgb(121, 153, 125));
+    EXPECT_EQ(button.backgroundColor(), Color::rgb(70, 110, 76)) << "dark enough for its white title";
 
     XoUIButton red;
     red.setNormalColor(Color::rgb(255, 0, 0));

@@ -25,6 +25,7 @@
 #include "app/activity/qt/ActivityTableParts.h"
 #include "app/shell/AppContext.h"
 #include "app/shell/Selectors.h"
+#include "app/shell/XoColorSelector.h"
 #include "platform/time/Calendar.h"
 #include "platform/ui/qt/DateTimePicker.h"
 #include "platform/ui/qt/ImageCatalogue.h"
@@ -81,7 +82,7 @@ class PictureTitledButton final : public QPushButton {
             p.fillRect(rect(), QColor(0, 0, 0, 60));
         p.setPen(Qt::black);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
-        p.setPen(Qt::white);
+        p.setPen(ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()));  // on the edition's green
         p.setFont(font());
         p.drawText(rect(), Qt::AlignCenter, text());
     }

@@ -87,13 +87,16 @@ TitleBar::TitleBar(const QString& title, const QString& button, QWidget* parent)
     setStyleSheet(QStringLiteral("QFrame#titleBar { background: %1; border: 1px solid black; }").arg(green.name()));
     title_ = new QLabel(title, this);
     title_->setAlignment(Qt::AlignCenter);
-    title_->setStyleSheet(QStringLiteral("color: white; font-weight: bold; background: transparent;"));
+    // On the edition's title colour, the ink that reads there (white on the first edition's dark green only).
+    const QString ink = ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name();
+    title_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; background: transparent;").arg(ink));
     QFont font = ui::qt::toQFont(XoColorSelector::fontForTextWithSize(18));
     title_->setFont(font);
     button_ = new QPushButton(button, this);
     button_->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid white; "
-                       "border-radius: 4px; padding: 2px 8px; }"));
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1; "
+                       "border-radius: 4px; padding: 2px 8px; }")
+            .arg(ink));
 }
 
 void TitleBar::resizeEvent(QResizeEvent* event) {
@@ -106,16 +109,21 @@ void TitleBar::resizeEvent(QResizeEvent* event) {
 
 QString activityFlatButtonStyle() {
     const ui::Color c = XoColorSelector::colorForTitles();
+    const ui::Color ink = XoColorSelector::colorForTextOnTitles();  // white on the first edition's green only
     return QStringLiteral(
-               "QPushButton { background: rgb(%1, %2, %3); color: white; border: 1px solid black; border-radius: 4px; }"
+               "QPushButton { background: rgb(%1, %2, %3); color: rgb(%7, %8, %9); border: 1px solid black; "
+               "border-radius: 4px; }"
                "QPushButton:pressed { background: rgb(%4, %5, %6); }"
-               "QPushButton:disabled { color: rgba(255, 255, 255, 0.5); }")
+               "QPushButton:disabled { color: rgba(%7, %8, %9, 0.5); }")
         .arg(static_cast<int>(c.red))
         .arg(static_cast<int>(c.green))
         .arg(static_cast<int>(c.blue))
         .arg(static_cast<int>(c.red * 0.7))
         .arg(static_cast<int>(c.green * 0.7))
-        .arg(static_cast<int>(c.blue * 0.7));
+        .arg(static_cast<int>(c.blue * 0.7))
+        .arg(static_cast<int>(ink.red))
+        .arg(static_cast<int>(ink.green))
+        .arg(static_cast<int>(ink.blue));
 }
 
 }  // namespace app::activityqt

@@ -187,13 +187,24 @@ void paintBlockFrame(QPainter& p, const QRectF& r, const ui::Color& colour) {
         p.fillRect(inside, ui::qt::toQColor(colour));
 }
 
-void paintCaption(QPainter& p, const QRectF& room, const std::u16string& caption, double size) {
+// The caption's ink on the block's colour (laid over the grid's white): white or black, whichever reads better.
+ui::Color captionInk(const ui::Color& colour) {
+    const auto channel = [&](double v) {
+        const double x = (v * colour.alpha + 255 * (1 - colour.alpha)) / 255;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    const double l = 0.2126 * channel(colour.red) + 0.7152 * channel(colour.green) + 0.0722 * channel(colour.blue);
+    return (1.05 / (l + 0.05) >= (l + 0.05) / 0.05) ? ui::Color::white() : ui::Color::black();
+}
+
+void paintCaption(QPainter& p, const QRectF& room, const std::u16string& caption, double size,
+                  const ui::Color& ground) {
     const ui::FontSpec font = ui::FontSpec::system(size);
     std::u16string shown;
     for (const auto& line : captionLines(caption, room, font).lines)
         shown += (shown.empty() ? u"" : u"\n") + line;
     ui::DisplayList text;
-    text.wrappedText(ui::Rect(room.x(), room.y(), room.width(), room.height()), shown, font, ui::Color::white(),
+    text.wrappedText(ui::Rect(room.x(), room.y(), room.width(), room.height()), shown, font, captionInk(ground),
                      ui::TextAlignment::left, ui::kUnlimitedLines);
     ui::qt::paintDisplayList(p, text);
 }
@@ -203,7 +214,7 @@ void paintBlock(QPainter& p, const QRectF& r, const ui::Color& colour, const std
     paintBlockFrame(p, r, colour);
     const QRectF room = captionRoom(r, false);
     if (CaptionMinimum::measured().heldBy(room))
-        paintCaption(p, room, caption, fittedCaptionSize(caption, room, QFontInfo(p.font()).pixelSize()));
+        paintCaption(p, room, caption, fittedCaptionSize(caption, room, QFontInfo(p.font()).pixelSize()), colour);
 }
 
 // Fades a widget in from transparent over the time; the effect goes when the fade ends, so that the widget is
@@ -392,10 +403,10 @@ void DayGridWidget::paintEvent(QPaintEvent* event) {
         paintBlockFrame(p, r, b.colour);
         if (!b.foldedIds.empty()) {
             if (const QRectF room = countRoom(r); least.heldBy(room)) {
-                paintCaption(p, room, b.caption, fittedCountSize(b.caption, room, start));
+                paintCaption(p, room, b.caption, fittedCountSize(b.caption, room, start), b.colour);
             }
         } else if (const QRectF room = captionRoom(r, b.locked); least.heldBy(room)) {
-            paintCaption(p, room, b.caption, captionSize(b, room, start));
+            paintCaption(p, room, b.caption, captionSize(b, room, start), b.colour);
         }
         if (b.locked)
             paintLock(p, r);

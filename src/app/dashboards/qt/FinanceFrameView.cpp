@@ -80,7 +80,8 @@ FinanceFrameView::FinanceFrameView(ui::ScreenPtr screen, QWidget* parent) : Scre
     empty_->setObjectName(QStringLiteral("financeEmpty"));
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setWordWrap(true);
-    empty_->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 20px; }").arg(titles));
+    empty_->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 20px; }")
+                              .arg(financeColour(XoColorSelector::colorForTitleInk())));
     overlay_ = new QLabel(toQString(kFinanceLoading), this);
     overlay_->setObjectName(QStringLiteral("financeOverlay"));
     overlay_->setAlignment(Qt::AlignCenter);

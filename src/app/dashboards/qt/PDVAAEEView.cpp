@@ -230,8 +230,9 @@ PDVAAEEDetailsView::PDVAAEEDetailsView(ui::ScreenPtr screen, QWidget* parent) : 
     close_->setObjectName(QStringLiteral("cerrar"));
     close_->setAccessibleName(close_->text());
     close_->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid white; "
-                       "border-radius: 4px; padding: 0 8px; } QPushButton:pressed { background: rgba(0, 0, 0, 60); }"));
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1; "
+                       "border-radius: 4px; padding: 0 8px; } QPushButton:pressed { background: rgba(0, 0, 0, 60); }")
+            .arg(toQColor(XoColorSelector::colorForTextOnTitles()).name()));
     connect(close_, &QPushButton::clicked, this, [this] {
         const auto hold = this->screen();
         if (auto* d = dynamic_cast<PDVAAEEDetails*>(this->screen().get()))
@@ -340,7 +341,7 @@ void PDVAAEEDetailsView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     p.fillRect(QRect(0, 0, width(), kBarHeight), aaeeGreen());
-    p.setPen(Qt::white);
+    p.setPen(toQColor(XoColorSelector::colorForTextOnTitles()));
     QFont f = toQFont(XoColorSelector::fontForTextWithSize(16));
     f.setBold(true);
     p.setFont(f);
@@ -498,7 +499,7 @@ void PDVAAEEView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(235, 235, 228));
     p.fillRect(QRect(0, 0, width(), kAaeeBarHeight), aaeeGreen());
-    p.setPen(Qt::white);
+    p.setPen(toQColor(XoColorSelector::colorForTextOnTitles()));
     QFont f = p.font();
     f.setBold(true);
     f.setPointSize(16);

@@ -27,12 +27,14 @@ void registerDeduplicationViews() {
 
 PVControllerMultiSelectWidget::PVControllerMultiSelectWidget(ui::ScreenPtr screen, QWidget* parent)
     : ScreenView(std::move(screen), parent) {
-    const QString style = QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid white; }")
-                              .arg(ui::qt::toQColor(XoColorSelector::colorForTitles()).name());
+    // On the edition's title colour, the ink that reads there (white on the first edition's dark green only).
+    const QString ink = ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name();
+    const QString style = QStringLiteral("QPushButton { color: %2; background: %1; border: 1px solid white; }")
+                              .arg(ui::qt::toQColor(XoColorSelector::colorForTitles()).name(), ink);
     title_ = new QLabel(this);
     title_->setAlignment(Qt::AlignCenter);
-    title_->setStyleSheet(QStringLiteral("color: white; background: %1; font-weight: bold;")
-                              .arg(ui::qt::toQColor(XoColorSelector::colorForTitles()).name()));
+    title_->setStyleSheet(QStringLiteral("color: %2; background: %1; font-weight: bold;")
+                              .arg(ui::qt::toQColor(XoColorSelector::colorForTitles()).name(), ink));
     back_ = new QPushButton(QStringLiteral("Volver"), this);
     dedup_ = new QPushButton(QStringLiteral("Deduplicar"), this);
     for (auto* b : {back_, dedup_})
@@ -44,8 +46,8 @@ PVControllerMultiSelectWidget::PVControllerMultiSelectWidget(ui::ScreenPtr scree
     waiting_ = new QLabel(this);
     waiting_->setAlignment(Qt::AlignCenter);
     waiting_->setWordWrap(true);
-    waiting_->setStyleSheet(QStringLiteral("color: white; font-size: 30px; background: %1; border: 1px solid black;")
-                                .arg(ui::qt::toQColor(XoColorSelector::colorForTitles()).name()));
+    waiting_->setStyleSheet(QStringLiteral("color: %2; font-size: 30px; background: %1; border: 1px solid black;")
+                                .arg(ui::qt::toQColor(XoColorSelector::colorForTitles()).name(), ink));
     const auto intent = [this](void (PVControllerMultiSelect::*action)()) {
         return [this, action] {
             const auto keep = this->screen();  // "Volver" pops the screen

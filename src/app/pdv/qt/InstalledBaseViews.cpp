@@ -23,8 +23,9 @@ constexpr int kIBHeaderBar = 30;
 constexpr int kIBContentY = 44;
 
 QString ibButtonStyle() {
-    return QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid white; }")
-        .arg(ui::qt::toQColor(XoColorSelector::colorForTitles()).name());
+    return QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid white; }")
+        .arg(ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name(),
+             ui::qt::toQColor(XoColorSelector::colorForTitles()).name());
 }
 
 struct IBLink {
@@ -55,7 +56,8 @@ void registerInstalledBaseViews() {
 IBViewWidget::IBViewWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
     title_ = new QLabel(this);
     title_->setAlignment(Qt::AlignCenter);
-    title_->setStyleSheet(QStringLiteral("color: white; background: transparent; font-weight: bold; font-size: 20px;"));
+    title_->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-weight: bold; font-size: 20px;")
+                              .arg(ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name()));
     back_ = new QPushButton(QStringLiteral("Atrás"), this);
     back_->setObjectName(QStringLiteral("back"));
     order_ = new QPushButton(QStringLiteral("Crear Orden IB"), this);
@@ -129,7 +131,7 @@ void IBViewWidget::paintEvent(QPaintEvent*) {
         p.setBrush(green);
         p.setPen(Qt::NoPen);
         p.drawRoundedRect(titleBar, 5, 5);
-        p.setPen(Qt::white);
+        p.setPen(ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()));
         QFont f = p.font();
         f.setPixelSize(18);
         f.setBold(true);

@@ -59,12 +59,14 @@ PdvNavigationBar::PdvNavigationBar(const std::u16string& title, const std::u16st
     title_ = new QLabel(ui::qt::toQString(title), this);
     title_->setAlignment(Qt::AlignCenter);
     title_->setAccessibleName(title_->text());
-    title_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    // The ink that reads on the edition's colour (white on the first's dark green only).
+    const QString ink = ui::qt::toQColor(XoColorSelector::colorForTextOnTitles()).name();
+    title_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(ink));
     title_->setFont(ui::qt::toQFont(XoColorSelector::fontForTextWithSize(kBarTitleFontSize)));
     right_ = new QPushButton(this);
     right_->setObjectName(QStringLiteral("rightBarButton"));
     right_->setFlat(true);
-    right_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none; }"));
+    right_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }").arg(ink));
     setButtonTitle(right_, ui::qt::toQString(rightTitle));
 }
 

@@ -20,12 +20,17 @@ PVRootView* listOf(const ui::ScreenPtr& s) {
 
 QString buttonStyle() {
     const ui::Color c = XoColorSelector::colorForTitles();
+    // The caption in the ink that reads on the edition's colour (white on the first's dark green only).
+    const ui::Color ink = XoColorSelector::colorForTextOnTitles();
     return QStringLiteral(
-               "QPushButton { background: rgb(%1, %2, %3); color: white; border-radius: 4px; }"
-               "QPushButton:disabled { color: rgba(255, 255, 255, 0.4); }")
+               "QPushButton { background: rgb(%1, %2, %3); color: rgb(%4, %5, %6); border-radius: 4px; }"
+               "QPushButton:disabled { color: rgba(%4, %5, %6, 0.4); }")
         .arg(static_cast<int>(c.red))
         .arg(static_cast<int>(c.green))
-        .arg(static_cast<int>(c.blue));
+        .arg(static_cast<int>(c.blue))
+        .arg(static_cast<int>(ink.red))
+        .arg(static_cast<int>(ink.green))
+        .arg(static_cast<int>(ink.blue));
 }
 
 }  // namespace

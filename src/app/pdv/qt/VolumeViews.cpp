@@ -322,7 +322,8 @@ void VolumeTotalsPanel::paintEvent(QPaintEvent*) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const QRectF line(20, kVolTotalsBar + kVolTotalsRow * static_cast<double>(i), width() - 40, kVolTotalsRow);
         p.fillRect(line.adjusted(-20, 0, 20, 0), QColor(255, 255, 255, 200));
-        const QColor title = rows[i].blue ? QColor(Qt::blue) : ui::qt::toQColor(XoColorSelector::colorForTitles());
+        const QColor title =
+            rows[i].blue ? QColor(Qt::blue) : ui::qt::toQColor(XoColorSelector::colorForTitleInk());
         p.setPen(title);
         p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, ui::qt::toQString(rows[i].title));
         p.setPen(rows[i].blue ? QColor(Qt::blue) : ui::qt::toQColor(XoColorSelector::colorForText()));

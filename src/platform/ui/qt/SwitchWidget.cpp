@@ -59,7 +59,7 @@ void SwitchWidget::paintEvent(QPaintEvent*) {
         f.setPixelSize(static_cast<int>(h * 0.45));
         f.setBold(true);
         p.setFont(f);
-        p.setPen(isChecked() ? QColor(Qt::white) : QColor(110, 110, 115));
+        p.setPen(isChecked() ? QColor(Qt::white) : QColor(80, 80, 85));
         drawRecordedText(p, room, Qt::AlignCenter, text);
     }
 }

@@ -337,7 +337,7 @@ void TableCanvas::paintRow(QPainter& p, const Item& item, const TableSource& src
             ImageCatalogue::draw(p, cell.image, toQRect(layout.image), ImageFill::stretch);
         }
         const QColor mainColor = cell.textColor ? toQColor(*cell.textColor) : QColor(Qt::black);
-        const QColor detailColor = cell.detailColor ? toQColor(*cell.detailColor) : QColor(120, 120, 120);
+        const QColor detailColor = cell.detailColor ? toQColor(*cell.detailColor) : QColor(100, 100, 100);
         // Each text with the row's shadow under it, as the display lists draw theirs; a blurred shadow goes
         // through the platform's drop shadow.
         const auto drawLines = [this, &p, &cell, &local](const std::vector<PlacedLine>& lines, const FontSpec& font,

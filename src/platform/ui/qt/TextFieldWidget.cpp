@@ -205,7 +205,7 @@ void TextFieldWidget::paintEvent(QPaintEvent* event) {
         font.setPixelSize(kRemainingPixelSize);
         p.setFont(font);
         const bool full = static_cast<int>(text().size()) >= model_.maxLength;
-        p.setPen(full ? QColor(192, 40, 40) : QColor(128, 128, 133));
+        p.setPen(full ? QColor(192, 40, 40) : QColor(100, 100, 105));  // both read on white and light grey
         drawRecordedText(p, QRectF(remainingBox()).adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, left);
     }
     const QRect box = searchBox();
@@ -247,7 +247,8 @@ void TextFieldWidget::apply() {
         palette.setColor(QPalette::Text, toQColor(*model_.textColor));
     }
     palette.setColor(QPalette::Base, model_.background ? toQColor(*model_.background) : QColor(Qt::transparent));
-    palette.setColor(QPalette::PlaceholderText, QColor(142, 142, 147));
+    // A grey that still reads (4.5:1) on white and on the light greys the fields lie on.
+    palette.setColor(QPalette::PlaceholderText, QColor(100, 100, 105));
     editor()->setPalette(palette);
     editor()->setAutoFillBackground(model_.background.has_value());
     // The field's own style sheet: it wins over one that a container sets for all its widgets (a modal's white

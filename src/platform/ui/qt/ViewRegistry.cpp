@@ -26,7 +26,7 @@ class PlainView final : public ScreenView {
         QPainter p(this);
         p.fillRect(rect(), QColor(245, 245, 245));
         if (screen()) {
-            p.setPen(QColor(120, 120, 120));
+            p.setPen(QColor(100, 100, 100));
             p.drawText(rect(), Qt::AlignCenter, toQString(screen()->title()));
         }
     }

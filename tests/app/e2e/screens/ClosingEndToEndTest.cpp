@@ -8,7 +8,9 @@
 
 #include <QtCore/QDate>
 #include <QtCore/QTime>
+#include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 
 #include <algorithm>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "app/activity/XoActivityDetail.h"
 #include "app/activity/XoActivityForm.h"
 #include "app/activity/XoActivityRoot.h"
+#include "app/activity/qt/ActivityFormViews.h"
 #include "app/e2e/DemoAppFixture.h"
 #include "app/e2e/screens/ActivityTouchSteps.h"
 #include "app/main/AppMain.h"
@@ -147,6 +150,80 @@ TEST_F(ClosingEndToEnd, AVisitClosesWithItsSurveyAndItsNextVisit) {
                 nextVisit = true;
     EXPECT_TRUE(nextVisit);
 }
+
+// The results form of Bar Sol's visit in each edition: every row of every category table lies whole inside its
+// table as the form opens, with nothing over it, so that a finger reaches it without a drag; "Cierre del punto de
+// venta", tapped where it shows, joins the chosen results.
+class ResultsFormRows : public testing::ActivityTouchTest {
+  protected:
+    void SetUp() override { useDemoHome("results-form-rows"); }
+    void everyRowIsInReach(const char16_t* mode, const char16_t* role) {
+        auto backend = startBackend(kClosingDay);
+        ASSERT_EQ(importBackendSettings(*backend), "");
+        AppOptions options;
+        options.today = AppOptions::Day{kClosingDay.year, kClosingDay.month, kClosingDay.day};
+        options.variant = BuildVariant::Choice{mode, role};
+        KolvaetApp app(options);
+        app.start();
+        auto& navigator = app.window().navigator();
+        ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+        const auto detail = openFromAgenda(app, kSolVisit).first;
+        ASSERT_TRUE(detail);
+        ASSERT_TRUE(tapNamed(app, viewShowing(app, detail), QStringLiteral("selectResults")));
+        std::shared_ptr<XoActivityForm> form;
+        activityqt::ActivityFormWidget* view = nullptr;
+        ASSERT_TRUE(ui::qt::testing::processUntil(
+            [&] {
+                const auto modals = navigator.modals();
+                form = modals.empty() ? nullptr : std::dynamic_pointer_cast<XoActivityForm>(modals.back());
+                return form && (view = viewShowing<activityqt::ActivityFormWidget>(app, form)) != nullptr;
+            },
+            10));
+        testing::settle();
+        picture(app, ("results-form-" + platform::u8(mode) + "-" + platform::u8(role) + ".png").c_str());
+        ASSERT_EQ(view->tables().size(), form->categs().size());
+        std::vector<std::u16string> reached;
+        std::optional<std::pair<ui::qt::TableWidget*, QPoint>> cierre;
+        for (std::size_t c = 0; c < form->categs().size(); ++c) {
+            auto* table = view->tables()[c];
+            QWidget* viewport = table->scrollArea()->viewport();
+            const QRect shown(table->canvas()->mapFrom(viewport, QPoint()), viewport->size());
+            for (std::size_t r = 0; r < form->categs()[c].elements.size(); ++r) {
+                const auto& name = form->categs()[c].elements[r].description;
+                SCOPED_TRACE(platform::u8(name));
+                const auto rect = table->rectFor({0, static_cast<int>(r)});
+                ASSERT_TRUE(rect);
+                const QRect row = rect->toRect();
+                EXPECT_TRUE(shown.contains(row)) << "the row lies outside its table's " << shown.height()
+                                                 << " points: only a drag shows it";
+                if (!shown.contains(row) || !onTop(app, table->canvas(), row.center()))
+                    continue;
+                reached.push_back(name);
+                if (name == u"Cierre del punto de venta")
+                    cierre = std::make_pair(table, row.center());
+            }
+        }
+        for (const char16_t* wanted : {u"Asignar acción comercial", u"Cierre del punto de venta"})
+            EXPECT_NE(std::find(reached.begin(), reached.end(), wanted), reached.end()) << platform::u8(wanted);
+        ASSERT_TRUE(cierre);
+        QTest::mouseClick(cierre->first->canvas(), Qt::LeftButton, {}, cierre->second);
+        testing::settle();
+        EXPECT_TRUE(std::any_of(form->created().begin(), form->created().end(), [](const XoActivityForm::Added& a) {
+            return !a.deleted && a.row.code == u"0120";
+        })) << "the tap on \"Cierre del punto de venta\" chose nothing";
+    }
+};
+
+// One suite an edition: each start of the application needs a process of its own.
+class ResultsFormRowsZoltGc : public ResultsFormRows {};
+class ResultsFormRowsZoltGa : public ResultsFormRows {};
+class ResultsFormRowsVoqGc : public ResultsFormRows {};
+class ResultsFormRowsVoqGa : public ResultsFormRows {};
+
+TEST_F(ResultsFormRowsZoltGc, EveryRowIsInReachWithoutADrag) { everyRowIsInReach(u"ZOLT", u"GC"); }
+TEST_F(ResultsFormRowsZoltGa, EveryRowIsInReachWithoutADrag) { everyRowIsInReach(u"ZOLT", u"GA"); }
+TEST_F(ResultsFormRowsVoqGc, EveryRowIsInReachWithoutADrag) { everyRowIsInReach(u"VOQ", u"GC"); }
+TEST_F(ResultsFormRowsVoqGa, EveryRowIsInReachWithoutADrag) { everyRowIsInReach(u"VOQ", u"GA"); }
 
 }  // namespace
 }  // namespace closing_end_to_end

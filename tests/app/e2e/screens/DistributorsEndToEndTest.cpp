@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,7 @@
 #include "app/pdv/PVActivities.h"
 #include "app/pdv/PVContact.h"
 #include "app/shell/BackendSession.h"
+#include "app/shell/Breadcrumb.h"
 #include "app/shell/DetailViewController.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/qt/ShellViews.h"
@@ -362,6 +364,158 @@ TEST_F(DistributorPurchases, EveryDemoDistributorsReportEndsWithItsTotalOfTheMon
         ASSERT_TRUE(closeSheet(app, purchases)) << "the report's \"Atrás\" left it open";
         ASSERT_TRUE(ui::qt::testing::processUntil([&] { return navigator.modals().empty(); }, 10));
     }
+}
+
+
+// The breadcrumb of a distributor's section, from the detail pane's bar: each row tapped in turn, each from the
+// same place (the distributor's logistics opened from its detail), leads to the screen it names.
+class DistributorBreadcrumbEndToEnd : public DistributorsEndToEnd {
+  protected:
+    void SetUp() override { useDemoHome("distributor-breadcrumb"); }
+};
+
+TEST_F(DistributorBreadcrumbEndToEnd, EachRowOfASectionsBreadcrumbLeadsToTheScreenItNames) {
+    auto backend = startBackend(testsupport::SyncDate{2015, 3, 10});
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    KolvaetApp app(AppOptions{});
+    platform::ManualClock clock(platform::Calendar::gmt().date(2015, 3, 10, 11, 0).value());
+    AppContext::current().clock = &clock;
+    app.start();
+    auto& navigator = app.window().navigator();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+
+    // What each row shows, the rows in the breadcrumb's order.
+    const struct {
+        const char16_t* row;
+        const char16_t* master;  // the class on top of the menu pane
+        const char16_t* detail;  // and of the detail pane
+    } rows[] = {
+        {u"Pantalla de inicio", u"RootViewController", u"DetailViewController"},
+        {u"Información Distribuidor", u"DSTBRootView", u"DSTRBDetail"},
+        {u"Datos Logísticos", u"DSTRBDetail", u"DSTRBLogic"},
+    };
+    for (int row = 0; row < static_cast<int>(std::size(rows)); ++row) {
+        SCOPED_TRACE(platform::u8(rows[row].row));
+        ASSERT_TRUE(pressMenuEntry(app, u"Mis Distribuidores"));
+        std::shared_ptr<DSTBRootView> list;
+        ASSERT_TRUE(ui::qt::testing::processUntil(
+            [&] { return (list = top<DSTBRootView>(navigator, ui::Pane::master)) != nullptr; }, 10));
+        ASSERT_TRUE(settled(list));
+        const auto levante = rowOf(*list, kLevante);
+        ASSERT_TRUE(levante);
+        ASSERT_TRUE(tapRow(app, list, *levante));
+        auto detail = top<DSTRBDetail>(navigator, ui::Pane::detail);
+        ASSERT_TRUE(detail);
+        ASSERT_TRUE(openSection<DSTRBLogic>(app, detail, {DSTRBDAgrup::kLogistica, 0}));
+
+        QPushButton* crumbButton = nullptr;
+        QWidget* bar = navigator.navigationBar(ui::Pane::detail);
+        for (auto* b : bar ? bar->findChildren<QPushButton*>() : QList<QPushButton*>())
+            if (b->accessibleName() == QStringLiteral("Navegación") && b->isVisibleTo(bar))
+                crumbButton = b;
+        ASSERT_TRUE(crumbButton) << "no breadcrumb on the detail pane's bar";
+        ASSERT_TRUE(click(app, crumbButton));
+        std::shared_ptr<XoNavViewController> crumbs;
+        ASSERT_TRUE(ui::qt::testing::processUntil(
+            [&] { return (crumbs = std::dynamic_pointer_cast<XoNavViewController>(navigator.popover())) != nullptr; },
+            10));
+        testing::settle();
+        ASSERT_EQ(crumbs->numberOfSections(), static_cast<int>(std::size(rows)));
+        for (int s = 0; s < crumbs->numberOfSections(); ++s)
+            EXPECT_EQ(crumbs->cell({s, 0}).texts.at(0), rows[s].row);
+        ASSERT_TRUE(tapRow(app, crumbs, {row, 0}));
+        EXPECT_TRUE(ui::qt::testing::processUntil([&] { return !navigator.popover(); }, 10)) << "the popover stays";
+        const auto topOfPane = [&](ui::Pane pane) -> ui::ScreenPtr {
+            const auto stack = navigator.stack(pane);
+            return stack.empty() ? nullptr : stack.back();
+        };
+        ASSERT_TRUE(ui::qt::testing::processUntil(
+            [&] {
+                const auto m = topOfPane(ui::Pane::master), d = topOfPane(ui::Pane::detail);
+                return m && d && viewShowing(app, m) && viewShowing(app, d) && m->className() == rows[row].master &&
+                       d->className() == rows[row].detail;
+            },
+            10))
+            << "the panes show " << platform::u8(topOfPane(ui::Pane::master)->className()) << " and "
+            << platform::u8(topOfPane(ui::Pane::detail)->className());
+        testing::settle();
+        if (const auto shown = top<DSTRBDetail>(navigator, ui::Pane::detail)) {
+            EXPECT_EQ(shown->key(), kLevante);
+            EXPECT_FALSE(shown->isRoot());
+        }
+        EXPECT_EQ(topOfPane(ui::Pane::master)->className(), rows[row].master) << "it did not stay";
+        EXPECT_EQ(topOfPane(ui::Pane::detail)->className(), rows[row].detail) << "it did not stay";
+    }
+}
+
+// A comment kept in three rows ("Bebidas del Sur S.A."), edited twice before a synchronisation: the box shows
+// what the first save left (its deleted rows gone), and the back end receives the text typed last, whole.
+class DistributorCommentRowsEndToEnd : public DistributorsEndToEnd {
+  protected:
+    void SetUp() override { useDemoHome("distributor-comment-rows"); }
+};
+
+TEST_F(DistributorCommentRowsEndToEnd, ACommentOfSeveralRowsEditedTwiceIsShownAndSentAsTypedLast) {
+    constexpr char16_t kBebidas[] = u"0000200002";
+    auto backend = startBackend(testsupport::SyncDate{2015, 3, 10});
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    KolvaetApp app(AppOptions{});
+    platform::ManualClock clock(platform::Calendar::gmt().date(2015, 3, 10, 11, 0).value());
+    AppContext::current().clock = &clock;
+    app.start();
+    auto& navigator = app.window().navigator();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+
+    const auto openComment = [&]() -> std::shared_ptr<DSTRBComment> {
+        if (!pressMenuEntry(app, u"Mis Distribuidores"))
+            return nullptr;
+        std::shared_ptr<DSTBRootView> list;
+        if (!ui::qt::testing::processUntil(
+                [&] { return (list = top<DSTBRootView>(navigator, ui::Pane::master)) != nullptr; }, 10) ||
+            !settled(list))
+            return nullptr;
+        const auto row = rowOf(*list, kBebidas);
+        if (!row || !tapRow(app, list, *row))
+            return nullptr;
+        auto chosen = top<DSTRBDetail>(navigator, ui::Pane::detail);
+        if (!chosen || chosen->key() != kBebidas)
+            return nullptr;
+        return openSection<DSTRBComment>(app, chosen, {DSTRBDAgrup::kComentario, 0});
+    };
+    // Typed, then left for the logistics and the menu, which stores it.
+    const auto typeAndLeave = [&](const std::shared_ptr<DSTRBComment>& comment, const std::u16string& text) {
+        ASSERT_TRUE(typeInto(viewShowing(app, comment), DSTRBComment::kTextField, text));
+        ASSERT_TRUE(openSection<DSTRBLogic>(app, menuCopy(navigator), {DSTRBDAgrup::kLogistica, 0}));
+        backToMenu(app);
+        ASSERT_TRUE(ui::qt::testing::processUntil(
+            [&] { return top<DetailViewController>(navigator, ui::Pane::detail) != nullptr; }, 10));
+    };
+    const auto shownInBox = [&](const std::shared_ptr<DSTRBComment>& comment) {
+        EXPECT_TRUE(typeInto(viewShowing(app, comment), DSTRBComment::kTextField, readBack()));
+        return lastTyped().text;
+    };
+
+    auto comment = openComment();
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(shownInBox(comment), u"Reparto martes y jueves; pedido mínimo 20 cajas."
+                                   u"Cierra por vacaciones la segunda quincena de agosto."
+                                   u"Prefiere los pedidos por correo antes de las 12:00.");
+    typeAndLeave(comment, u"Prueba X. Dos.");
+    comment = openComment();
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(shownInBox(comment), u"Prueba X. Dos.") << "the rows the save deleted show again";
+    typeAndLeave(comment, shownInBox(comment) + u" Prueba X. Tres.");
+
+    synchronize(app);
+    const auto served =
+        servedTexts(*backend, "RESELLER_COMMENTS", {{"BP_NUMBER", platform::u8(kBebidas)}}, "TEXT");
+    std::string joined;
+    for (const auto& text : served)
+        joined += text;
+    EXPECT_EQ(joined, "Prueba X. Dos. Prueba X. Tres.");
+    comment = openComment();
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(shownInBox(comment), u"Prueba X. Dos. Prueba X. Tres.");
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "platform/ui/qt/QtConvert.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 #include "support/demobackend/DemoBackend.h"
 
 namespace app {
@@ -145,6 +146,14 @@ class EditionLooks : public testing::DemoAppTest {
         return {};
     }
 
+    // Every text in view reads on its ground (4.5:1) and none runs under another or past its box.
+    static void expectTextsRead(KolvaetApp& app, const char* what) {
+        for (const auto& faint : testsupport::textfit::lowContrasts(&app.window(), QString::fromUtf8(what)))
+            ADD_FAILURE() << faint.toStdString();
+        for (const auto& misfit : testsupport::textfit::misfits(&app.window(), QString::fromUtf8(what)))
+            ADD_FAILURE() << misfit.toStdString();
+    }
+
     void run(const char16_t* mode) {
         zolt_ = std::u16string_view(mode) == u"ZOLT";
         auto backend = startBackend(testsupport::SyncDate{2015, 3, 10});
@@ -170,6 +179,7 @@ class EditionLooks : public testing::DemoAppTest {
                 tabs.push_back(w);
         expectEditionLook("the front page's priority bars", priorities, true);
         expectEditionLook("the front page's tabs", tabs, true);
+        expectTextsRead(app, "the front page");
         // An alert list's header: the list that a tap on the first priority bar opens.
         ASSERT_FALSE(priorities.empty());
         QTest::mouseClick(priorities.front(), Qt::LeftButton);
@@ -205,6 +215,7 @@ class EditionLooks : public testing::DemoAppTest {
         auto* pdvTable = viewShowing<ui::qt::TableWidget>(app, pdvs);
         ASSERT_FALSE(firstHeader(pdvTable).isEmpty()) << "the list of points of sale shows its sections";
         expectEditionLook("a section header of the points of sale", pdvTable->canvas(), true, firstHeader(pdvTable));
+        expectTextsRead(app, "the points of sale");
 
         ASSERT_TRUE(pressMenuEntry(app, u"Mis Distribuidores"));
         std::shared_ptr<DSTBRootView> distributors;
@@ -230,6 +241,7 @@ class EditionLooks : public testing::DemoAppTest {
             [&] { return (detail = top<DSTRBDetail>(navigator, ui::Pane::detail)) && detail->agrup(); }, 30));
         testing::settle();
         expectEditionLook("the detail pane's bar", navigator.navigationBar(ui::Pane::detail), true);
+        expectTextsRead(app, "a distributor's detail");
         ASSERT_TRUE(tapRow(app, detail->agrup(), {DSTRBDAgrup::kCuentaResultados, 0}));
         auto profit = shownDashboard<ProfitLossDashboard>(navigator);
         ASSERT_TRUE(profit);
@@ -239,6 +251,11 @@ class EditionLooks : public testing::DemoAppTest {
         for (const auto& link : profit->links())
             expectEditionLook(("the links bar's " + platform::u8(link.image.name)).c_str(), dashboardView, true,
                               ui::qt::toQRect(link.frame).toRect());
+        for (std::size_t i = 1; i < profit->links().size(); ++i)
+            EXPECT_LE(profit->links()[i - 1].frame.x() + profit->links()[i - 1].frame.width(),
+                      profit->links()[i].frame.x())
+                << platform::u8(profit->links()[i - 1].image.name) << " runs under the next button";
+        expectTextsRead(app, "a distributor's profit and loss");
         ASSERT_TRUE(tapLink(app, profit, ProfitLossDashboard::kInformeVenta));
         auto purchases = shownDashboard<DISTAgrupacionMarcaViewController>(navigator);
         ASSERT_TRUE(purchases && purchases->numberOfRows() > 0);

@@ -29,6 +29,7 @@
 #include "platform/time/Clock.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TextFieldWidget.h"
+#include "platform/ui/qt/textfit/TextFit.h"
 #include "support/demobackend/DemoBackend.h"
 
 namespace app {
@@ -231,6 +232,117 @@ TEST_F(DistributorEmailCopyEndToEnd, TheCopyOnTheMenuPaneShowsTheEmailAcceptedOn
     auto* line = qobject_cast<QLineEdit*>(shown->editor());
     ASSERT_TRUE(line);
     EXPECT_EQ(line->cursorPosition(), 0) << "the copy shows the address from its end, its start cut off";
+}
+
+class DistributorEmailBothPanesEndToEnd : public LeftFieldsEndToEnd {
+  protected:
+    void SetUp() override { useDemoHome("distributor-email-both-panes"); }
+    // The pane bar's "Atrás" tapped; false when the bar shows none or the pane keeps its depth.
+    static bool tapBack(KolvaetApp& app, ui::Pane pane) {
+        auto& navigator = app.window().navigator();
+        QWidget* bar = navigator.navigationBar(pane);
+        for (auto* b : bar ? bar->findChildren<QAbstractButton*>() : QList<QAbstractButton*>())
+            if (b->isVisible() && b->objectName() == QStringLiteral("backButton")) {
+                const auto depth = navigator.stack(pane).size();
+                return click(app, b) &&
+                       ui::qt::testing::processUntil([&] { return navigator.stack(pane).size() < depth; }, 10);
+            }
+        return false;
+    }
+};
+
+// An e-mail typed on the detail pane, then another in the copy that a section puts on the menu pane: one value,
+// whichever pane shows it; the last one typed is the one kept, stored and sent.
+TEST_F(DistributorEmailBothPanesEndToEnd, TheLastEmailTypedInEitherPaneIsShownInBothAndKept) {
+    auto backend = startBackend(testsupport::SyncDate{2015, 3, 10});
+    ASSERT_EQ(importBackendSettings(*backend), "");
+    KolvaetApp app(AppOptions{});
+    platform::ManualClock clock(platform::Calendar::gmt().date(2015, 3, 10, 11, 0).value());
+    AppContext::current().clock = &clock;
+    app.start();
+    auto& navigator = app.window().navigator();
+    ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
+    const auto chooseLevante = [&]() -> std::shared_ptr<DSTRBDetail> {
+        if (!pressMenuEntry(app, u"Mis Distribuidores"))
+            return nullptr;
+        std::shared_ptr<DSTBRootView> list;
+        if (!ui::qt::testing::processUntil(
+                [&] { return (list = topOf<DSTBRootView>(app, ui::Pane::master)) && !list->busy(); }, 60))
+            return nullptr;
+        for (int s = 0; s < list->numberOfSections(); ++s)
+            for (int r = 0; r < list->numberOfRows(s); ++r)
+                if (const auto* row = list->rowAt({s, r}); row && row->key == kLevante && !tapRow(app, list, {s, r}))
+                    return nullptr;
+        std::shared_ptr<DSTRBDetail> detail;
+        ui::qt::testing::processUntil(
+            [&] {
+                detail = topOf<DSTRBDetail>(app, ui::Pane::detail);
+                return detail && detail->key() == kLevante && detail->agrup() && viewShowing(app, detail);
+            },
+            30);
+        testing::settle();
+        return detail && detail->key() == kLevante ? detail : nullptr;
+    };
+    // Typed into the detail's e-mail, then left by a tap on the general information's first row.
+    const auto typeAndTapElsewhere = [&](const std::shared_ptr<DSTRBDetail>& detail, const std::u16string& text) {
+        ASSERT_TRUE(typeInto(viewShowing(app, detail), DSTRBDHeader::kEmailField, text));
+        ASSERT_TRUE(tapRow(app, detail->headerController(), {0, 0}));
+        testing::settle();
+        auto* field = shownField(viewShowing(app, detail), DSTRBDHeader::kEmailField);
+        ASSERT_TRUE(field);
+        EXPECT_FALSE(field->editor()->hasFocus()) << "the tap elsewhere left the keyboard in the field";
+        EXPECT_EQ(app.window().alerts().visibleCount(), 0) << "a right address";
+    };
+    const auto shownEmail = [&](const std::shared_ptr<DSTRBDetail>& detail) -> std::u16string {
+        auto* field = shownField(viewShowing(app, detail), DSTRBDHeader::kEmailField);
+        return field ? field->text().toStdU16String() : u"(no field)";
+    };
+    const std::u16string first = u"compras.levante@distribuidor.example";
+    const std::u16string second = u"ruiz.nuevo@distribuidor.exa";
+
+    auto detail = chooseLevante();
+    ASSERT_TRUE(detail);
+    typeAndTapElsewhere(detail, first);
+    ASSERT_TRUE(tapRow(app, detail->agrup(), {DSTRBDAgrup::kLogistica, 0}));
+    std::shared_ptr<DSTRBDetail> copy;
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            copy = topOf<DSTRBDetail>(app, ui::Pane::master);
+            return copy && copy->isRoot() && viewShowing(app, copy) && topOf<DSTRBLogic>(app, ui::Pane::detail);
+        },
+        10));
+    testing::settle();
+    EXPECT_EQ(shownEmail(copy), first);
+    typeAndTapElsewhere(copy, second);
+    // The copy's narrow field shows the whole address.
+    bool shownWhole = false;
+    for (const auto& t : testsupport::textfit::shownTexts(viewShowing(app, copy)))
+        if (t.text == QString::fromStdU16String(second)) {
+            shownWhole = t.need.width() <= t.box.width() + 1;
+            EXPECT_TRUE(shownWhole) << "the copy's field is " << t.box.width() << " wide, the address needs "
+                                    << t.need.width();
+        }
+    EXPECT_TRUE(shownWhole);
+
+    // The first "Atrás" takes the copy away and shows the detail again, with the address typed last.
+    ASSERT_TRUE(tapBack(app, ui::Pane::master));
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return topOf<DSTRBDetail>(app, ui::Pane::detail) == detail && viewShowing(app, detail); }, 10));
+    testing::settle();
+    EXPECT_EQ(shownEmail(detail), second) << "the detail pane shows an older address than the one typed last";
+    ASSERT_TRUE(tapBack(app, ui::Pane::master));
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return navigator.stack(ui::Pane::master).size() == 1u; }, 10));
+    detail.reset();
+    copy.reset();
+    testing::settle();
+
+    synchronize(app);
+    EXPECT_EQ(servedTexts(*backend, "RESELLER", {{"RESLLER_NUM", platform::u8(kLevante)}}, "EMAIL"),
+              std::vector<std::string>{platform::u8(second)});
+    detail = chooseLevante();
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(shownEmail(detail), second);
 }
 
 class VisitPopoverTapEndToEnd : public LeftFieldsEndToEnd {

@@ -17,7 +17,8 @@
 // no path of clicks and kUnwalked does not say why. Controls that delete, restart, synchronise or log out are not
 // clicked, web pages are not entered, and the walk stops at a depth. It prints the screens reached with the
 // shortest path to each, and the texts that do not fit their boxes or that a widget drawn above them hides in part;
-// a clicked control that another widget covers in part fails it too.
+// a clicked control that another widget covers in part fails it too, and so do a text that reads at less than
+// 4.5:1 on its ground and a breadcrumb row that leads elsewhere than the screen it names.
 #include <gtest/gtest.h>
 
 #include <QtCore/QAbstractAnimation>
@@ -52,6 +53,8 @@
 #include "app/e2e/DemoAppFixture.h"
 #include "app/main/AppMain.h"
 #include "app/main/plays/Settled.h"
+#include "app/shell/Breadcrumb.h"
+#include "app/shell/XoSettingController.h"
 #include "app/shell/qt/FrontPageViews.h"
 #include "app/shell/qt/MenuPaneViews.h"
 #include "app/shell/SettingsSheet.h"
@@ -380,6 +383,9 @@ class Walk {
         out << "Clics: " << clicks_ << "\n";
         out << "Textos que no caben (" << unfit_.size() << "):\n";
         for (const auto& u : unfit_)
+            out << "  " << u.toStdString() << "\n";
+        out << "Textos que no se leen sobre su fondo (" << unreadable_.size() << "):\n";
+        for (const auto& u : unreadable_)
             out << "  " << u.toStdString() << "\n";
     }
     const std::vector<QString>& failures() const { return failures_; }
@@ -828,6 +834,10 @@ class Walk {
         // The picture of a screen whose texts do not fit, beside the test.
         if (!misfits.empty())
             app_.window().grab().save(QStringLiteral("walk-unfit-%1.png").arg(++unfitPictures_));
+        // Every text reads on its ground at 4.5:1 or more; each one that does not is told once.
+        for (const auto& faint : testsupport::textfit::lowContrasts(front ? front : &app_.window(), screen))
+            if (unreadable_.insert(faint).second)
+                fail(faint);
     }
 
     // The closing button of the top sheet, as a person looks for it.
@@ -1057,6 +1067,36 @@ class Walk {
     }
     bool leadsToNews(const QString& key) const { return newsDistance(key).has_value(); }
 
+    // A breadcrumb row leads where it reads: "Pantalla de inicio" to both panes' roots, any other row to a screen
+    // on top of a pane (or a sheet) whose breadcrumb title is the row's.
+    void checkBreadcrumbRow(const Control& c, const QStringList& crumbTitles) {
+        const QString row = c.text.startsWith(QStringLiteral("fila ")) ? c.text.mid(5) : c.text;
+        // A breadcrumb of the home screen alone only closes its popover (BreadcrumbPresenter); a row that reads a
+        // heading has no class to look for.
+        if (crumbTitles.size() < 2 || !crumbTitles.contains(row))
+            return;
+        if (row == QStringLiteral("Pantalla de inicio")) {
+            if (nav_.stack(ui::Pane::master).size() != 1 || nav_.stack(ui::Pane::detail).size() != 1)
+                fail(QStringLiteral("la fila «") + row + QStringLiteral("» de la navegación deja ") + navState().text());
+            return;
+        }
+        QStringList shown;
+        for (const ui::Pane pane : {ui::Pane::master, ui::Pane::detail}) {
+            const auto stack = nav_.stack(pane);
+            if (stack.empty())
+                continue;
+            const QString title =
+                QString::fromStdU16String(XoNavViewController::titleForViewController({stack.back()->className(), {}}));
+            if (title == row)
+                return;
+            shown << title;
+        }
+        for (const auto& m : nav_.modals())
+            if (QString::fromStdU16String(XoNavViewController::titleForViewController({m->className(), {}})) == row)
+                return;
+        fail(QStringLiteral("la fila «") + row + QStringLiteral("» de la navegación lleva a ") + navState().text());
+    }
+
     // Clicks one control and follows where it leads. False when the walk has left the screen it explores.
     enum class Result { stayed, nothing, left };
     Result tryControl(const QString& key, int depth, NavState& here) {
@@ -1071,6 +1111,11 @@ class Walk {
         const QString before = fingerprint();
         const auto shownBefore = topScreens();
         const auto heldBefore = heldTopScreens();
+        // The titles the breadcrumb's entries read by their class (a row that reads a heading instead has none).
+        QStringList crumbTitles;
+        if (c->owner == QStringLiteral("XoNavViewController"))
+            for (const auto& e : XoSettingController::navViewControllers().value_or(std::vector<BreadEntry>{}))
+                crumbTitles << QString::fromStdU16String(XoNavViewController::titleForViewController(e));
         click(*c);
         settle();
         noteShownScreens();
@@ -1085,6 +1130,8 @@ class Walk {
         }
         Result result = Result::stayed;
         const NavState after = navState();
+        if (c->owner == QStringLiteral("XoNavViewController") && c->kind == Control::Kind::row)
+            checkBreadcrumbRow(*c, crumbTitles);
         const auto focus = focus_;
         focus_ = changedPane(here, after);
         // What covers the screen the click came from: a popover or sheet, or a push in its own pane. A push into the
@@ -1321,6 +1368,7 @@ class Walk {
     std::map<QString, std::vector<QString>> reached_;
     std::map<QString, std::vector<QString>> screens_;
     std::set<QString> unfit_;
+    std::set<QString> unreadable_;
     std::set<QString> coveredNamed_;  // the controls already named as covered in part
     std::vector<QString> failures_;
     int clicks_ = 0;

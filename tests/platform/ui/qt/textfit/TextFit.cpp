@@ -1,7 +1,9 @@
 #include "platform/ui/qt/textfit/TextFit.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtGui/QColor>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QImage>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <typeinfo>
 
@@ -550,4 +553,62 @@ std::vector<QString> misfits(QWidget* scope, const QString& screen) {
     return out;
 }
 
+namespace {
+
+// Relative luminance of an sRGB colour, as the contrast rule of readable text defines it.
+double luminance(QRgb c) {
+    const auto channel = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrastOf(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+std::vector<QString> lowContrasts(QWidget* scope, const QString& screen, double least) {
+    const auto texts = shownTexts(scope);
+    const QImage picture = scope->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const double scale = picture.width() / std::max(1.0, double(scope->width()));
+    std::vector<QString> out;
+    for (const auto& t : texts) {
+        // A greyed control says by its grey that it does nothing now.
+        if (t.text.trimmed().isEmpty() || !t.widget || !t.widget->isEnabled())
+            continue;
+        const QRect area = t.ink & t.box & t.inView & scope->rect();
+        if (area.width() < 3 || area.height() < 3)
+            continue;
+        // The ground is the commonest colour of the text's box; the ink, the colour that stands out most from it.
+        std::map<QRgb, int> counts;
+        const QRect px(QPoint(int(area.left() * scale), int(area.top() * scale)),
+                       QPoint(int(area.right() * scale), int(area.bottom() * scale)));
+        for (int y = std::max(0, px.top()); y <= std::min(picture.height() - 1, px.bottom()); ++y)
+            for (int x = std::max(0, px.left()); x <= std::min(picture.width() - 1, px.right()); ++x)
+                ++counts[picture.pixel(x, y)];
+        if (counts.empty())
+            continue;
+        const QRgb ground =
+            std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })
+                ->first;
+        double best = 1;
+        QRgb ink = ground;
+        for (const auto& [rgb, n] : counts)
+            if (const double c = contrastOf(rgb, ground); c > best) {
+                best = c;
+                ink = rgb;
+            }
+        if (best + 1e-9 < least)
+            out.push_back(describe(screen, t) + QString(QStringLiteral(": contraste %1:1 (%2 sobre %3)"))
+                                                    .arg(best, 0, 'f', 2)
+                                                    .arg(QColor(ink).name(), QColor(ground).name()));
+    }
+    return out;
+}
+
 }  // namespace testsupport::textfit
+

@@ -38,4 +38,9 @@ std::vector<ShownText> shownTexts(QWidget* scope);
 // The texts of `scope` that do not fit, each as one line naming `screen`, the text, its box and the fault.
 std::vector<QString> misfits(QWidget* scope, const QString& screen);
 
+// The texts of `scope` that read at less than `least`:1 on their ground (its commonest colour in the text's box,
+// against the colour of the box that stands out most from it), each as one line naming `screen`, the text and the
+// two colours. A greyed control's text is left out: its grey says that it does nothing now.
+std::vector<QString> lowContrasts(QWidget* scope, const QString& screen, double least = 4.5);
+
 }  // namespace testsupport::textfit
