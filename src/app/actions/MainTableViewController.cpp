@@ -124,13 +124,17 @@ std::optional<MainTableViewController::Groups> MainTableViewController::readGrou
                 std::erase_if(rows, [](const AlertRow& a) { return alerts::isClosed(a); });
             g[static_cast<size_t>(i)] = std::move(rows);
         }
-    } catch (const std::exception& e) {
+    } catch (const objectlayer::ZYRBaseException& e) {
         // No package to read (the front page shown before the start-up has opened it), or a start-up running
-        // (it tells what it finds itself): no alerts yet. Any other failure is told; what is shown stays.
+        // (it tells what it finds itself): no alerts yet. Any other failure of the package is told; what is
+        // shown stays.
         if (leftToTheStartup(e))
             MBO_LOG(4, u"No se pueden leer las alertas: %@", platform::u16(e.what()));
         else
             sayCannotRead(u"las alertas", e);
+        return std::nullopt;
+    } catch (...) {
+        passToTheLastLine(std::current_exception());
         return std::nullopt;
     }
     return g;

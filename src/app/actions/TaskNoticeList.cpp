@@ -50,13 +50,17 @@ template <typename List, typename Item, typename Detail>
 std::optional<std::vector<Item>> TaskNoticeList<List, Item, Detail>::readPending(TaskNoticeData& data) {
     try {
         return List::readItems(data);
-    } catch (const std::exception& e) {
+    } catch (const objectlayer::ZYRBaseException& e) {
         // No package to read (the front page shown before the start-up has opened it), or a start-up running
-        // (it tells what it finds itself): not known yet. Any other failure is told; what is shown stays.
+        // (it tells what it finds itself): not known yet. Any other failure of the package is told; what is
+        // shown stays.
         if (leftToTheStartup(e))
             MBO_LOG(4, List::kTexts.readFailure, platform::u16(e.what()));
         else
             sayCannotRead(List::kTexts.readWhat, e);
+        return std::nullopt;
+    } catch (...) {
+        passToTheLastLine(std::current_exception());
         return std::nullopt;
     }
 }

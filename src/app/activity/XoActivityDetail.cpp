@@ -15,6 +15,7 @@
 #include "app/shell/XoActivityControl.h"
 #include "app/shell/XoColorSelector.h"
 #include "app/shell/XoSettingController.h"
+#include "objectlayer/util/ZYRBaseException.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/TextOps.h"
 #include "platform/time/Clock.h"
@@ -81,7 +82,7 @@ void XoActivityDetail::viewDidLoad() {
             if (act_->bpNumber && act_->bpRol && !act_->bpNumber->empty())
                 partnerName_ = store_.partnerName(*act_->bpNumber, *act_->bpRol);
         }
-    } catch (const std::exception& e) {
+    } catch (const objectlayer::ZYRBaseException& e) {
         // Nothing is shown rather than a part of the activity's rows, which would pass for all of them.
         act_.reset();
         custObj_.clear();
@@ -563,7 +564,7 @@ bool XoActivityDetail::navigateToPDV() {
     bool onDevice = false;
     try {
         onDevice = (!number.empty() || !rol.empty()) && store_.partnerOnDevice(number, rol);
-    } catch (const std::exception& e) {
+    } catch (const objectlayer::ZYRBaseException& e) {
         sayCannotRead(u"el interlocutor " + number, e);  // not "download it": it may well be on the device
         return false;
     }
@@ -617,7 +618,7 @@ void XoActivityDetail::updateView() {
             act_ = std::move(fresh);
             buildLists();
         }
-    } catch (const std::exception& e) {
+    } catch (const objectlayer::ZYRBaseException& e) {
         sayCannotRead(u"la actividad " + act_->id, e);  // the lists shown stay whole, as read before the form
     }
     notifyChanged();

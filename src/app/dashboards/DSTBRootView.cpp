@@ -7,7 +7,7 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/BreadcrumbLink.h"
 #include "app/shell/MenuNavigation.h"
-#include "app/shell/NoRoom.h"
+#include "app/shell/ScreenRead.h"
 #include "app/shell/XoColorSelector.h"
 #include "platform/core/Format.h"
 #include "platform/core/Object.h"
@@ -127,17 +127,16 @@ void DSTBRootView::load(std::optional<DstrbQuery> query, bool sorted) {
     std::weak_ptr<bool> alive = alive_;
     platform::performInBackground(
         [this, alive, store = store_, query = std::move(query), sorted, generation] {
-            std::shared_ptr<const std::vector<DstrbRow>> result;
-            try {
-                std::vector<DstrbRow> rows = store->resellers();
-                if (query)
-                    rows = dstrbRunQuery(rows, *query);
-                if (sorted)
-                    dstrbSortByName(rows);
-                result = std::make_shared<const std::vector<DstrbRow>>(std::move(rows));
-            } catch (const std::exception& e) {
-                sayCannotRead(u"los distribuidores", e);  // the list shown stays, never a part of the rows
-            }
+            // On a failure the list shown stays, never a part of the rows.
+            std::shared_ptr<const std::vector<DstrbRow>> result =
+                readOrSay(u"los distribuidores", [&] {
+                    std::vector<DstrbRow> rows = store->resellers();
+                    if (query)
+                        rows = dstrbRunQuery(rows, *query);
+                    if (sorted)
+                        dstrbSortByName(rows);
+                    return std::make_shared<const std::vector<DstrbRow>>(std::move(rows));
+                }).value_or(nullptr);
             platform::MainQueue::async([this, alive, generation, result = std::move(result)]() mutable {
                 if (alive.expired())
                     return;

@@ -12,7 +12,7 @@
 #include "app/shell/BreadcrumbLink.h"
 #include "app/shell/ListText.h"
 #include "app/shell/MenuNavigation.h"
-#include "app/shell/NoRoom.h"
+#include "app/shell/ScreenRead.h"
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoColorSelector.h"
 #include "objectlayer/util/MBOLogger.h"
@@ -159,8 +159,8 @@ void PVRootView::load(PdvListKind kind, std::optional<PdvFilter> filter) {
     const std::u16string role = role_;
     platform::performInBackground(
         [this, alive, store, role, kind, filter = std::move(filter), generation] {
-            std::shared_ptr<const std::vector<PdvRow>> result;
-            try {
+            // On a failure the list shown stays, never a part of the rows.
+            std::shared_ptr<const std::vector<PdvRow>> result = readOrSay(u"los puntos de venta", [&] {
                 std::vector<PdvRow> all = store->heads();
                 std::vector<PdvRow> rows;
                 if (filter)
@@ -169,10 +169,8 @@ void PVRootView::load(PdvListKind kind, std::optional<PdvFilter> filter) {
                     rows = pdvList(all, kind, role,
                                    kind == PdvListKind::own && role != kRoleGC ? store->bottleDevelopmentCodes()
                                                                                : std::vector<std::u16string>{});
-                result = std::make_shared<const std::vector<PdvRow>>(std::move(rows));
-            } catch (const std::exception& e) {
-                sayCannotRead(u"los puntos de venta", e);  // the list shown stays, never a part of the rows
-            }
+                return std::make_shared<const std::vector<PdvRow>>(std::move(rows));
+            }).value_or(nullptr);
             platform::MainQueue::async([this, alive, generation, result = std::move(result)]() mutable {
                 if (alive.expired())
                     return;

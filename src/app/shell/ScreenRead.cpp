@@ -67,6 +67,12 @@ bool ScreenLoad::handedToTheLastLine(std::exception_ptr error) {
     return true;
 }
 
+void passToTheLastLine(std::exception_ptr error) {
+    if (platform::MainQueue::isMainThread())
+        std::rethrow_exception(error);
+    platform::MainQueue::async([error = std::move(error)] { sayEscapedFailure(error); });
+}
+
 bool packageNotOpenYet(const std::exception& e) {
     const auto* persistence = dynamic_cast<const objectlayer::ZYRPersistenceException*>(&e);
     return persistence && persistence->errorCode() == objectlayer::ZYRGeneratedPackage::kErrNoPackage;

@@ -56,6 +56,10 @@ class ScreenLoad {
     bool failed_ = false;
 };
 
+// For a read with a catch of its own for the package's failures: any other exception goes on to the last line,
+// rethrown on the main thread, handed to sayEscapedFailure on the main queue off it. Call it from a catch (...).
+void passToTheLastLine(std::exception_ptr error);
+
 // One read of its own (ScreenLoad::read). Any thread.
 template <class Read>
 auto readOrSay(const std::u16string& what, Read&& read) {
