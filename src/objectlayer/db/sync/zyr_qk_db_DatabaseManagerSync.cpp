@@ -277,8 +277,10 @@ void zyr_qk_db_DatabaseManagerImpl::synchronize(const std::shared_ptr<ZYRConnect
     } else if (partialKept) {
         exceptionCode = kErrSyncPartialDownloadKept;
     }
-    const ZYRSynchronizeException exception(exceptionCode, exceptionMessage,
-                                            ZYRBaseException::Arguments{platform::box(errorString)});
+    // The engine's own code rides along as the cause, so that a caller tells a failure by its code.
+    const ZYRSynchronizeException exception(
+        exceptionCode, exceptionMessage, ZYRBaseException::Arguments{platform::box(errorString)},
+        std::make_exception_ptr(ZYRBaseException::baseExceptionWithErrorCode(code, errorString)));
     ZYRAuthExceptionUtil::checkAuthValueAfterSync(outcome.authValue, &exception);
 
     // 12.
