@@ -822,10 +822,9 @@ bool BALMORID_NONAMEAppDelegate::restoreDamagedDefaults() {
     fs::path aside = defaults.file();
     aside += ".corrupt";
     std::error_code ec;
-    const bool damaged =
-        defaults.fileProblem() == platform::UserDefaults::FileProblem::damaged ||
-        (fs::exists(aside, ec) && defaults.doubleForKey(c::kLastAllSync) == 0 &&
-         XoSettingController::upperCaseOldSyncUser().empty());
+    const bool damaged = defaults.fileProblem() == platform::UserDefaults::FileProblem::damaged ||
+                         (fs::exists(aside, ec) && defaults.doubleForKey(c::kLastAllSync) == 0 &&
+                          XoSettingController::upperCaseOldSyncUser().empty());
     if (!damaged)
         return false;
     MBO_LOG(2, u"El fichero %@ estaba dañado: se restablecen sus valores y se conservan las bases de datos",

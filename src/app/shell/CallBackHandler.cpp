@@ -431,9 +431,9 @@ void CallBackHandler::onReplayFailure(const platform::ObjectPtr& entity) {
     }
     // A refused new row, or a change the back end never received or no longer can take, stays pending, its failure
     // marked, and the rep hears of it.
-    const std::u16string text = refusal.mergedAway   ? platform::format(kChangeRefusedFor, refusal.reason)
-                                : !newRow            ? std::u16string(kChangeNotReceived)
-                                : refusal.keyTaken   ? std::u16string(kNewRowKeyTaken)
+    const std::u16string text = refusal.mergedAway       ? platform::format(kChangeRefusedFor, refusal.reason)
+                                : !newRow                ? std::u16string(kChangeNotReceived)
+                                : refusal.keyTaken       ? std::u16string(kNewRowKeyTaken)
                                 : refusal.reason.empty() ? std::u16string(kNewRowRefused)
                                                          : platform::format(kNewRowRefusedFor, refusal.reason);
     MBO_LOG(4, u"Replay Failure, el cambio se conserva: %@", text);

@@ -9,11 +9,11 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <fstream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "HandServer.h"
@@ -1240,22 +1240,22 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
                     claimNewKeys(*entity, row, false, &carried, device);
                     applyChildren(*entity, carried, "replay " + id, result);
                 } else if (merged->master.empty() || entity->name == "PDV" || entity->name == "PDV_HEAD") {
-                    throw MergedAway("el punto de venta " + key + " se ha fusionado" +
-                                     (merged->master.empty() ? std::string()
-                                                             : " con el punto de venta " + merged->master) +
-                                     " y el servidor ya no lo tiene");
+                    throw MergedAway(
+                        "el punto de venta " + key + " se ha fusionado" +
+                        (merged->master.empty() ? std::string() : " con el punto de venta " + merged->master) +
+                        " y el servidor ya no lo tiene");
                 } else if (ownChange) {
-                SyncRow carried = row;
-                carried[merged->column] = SyncValue(merged->master);
-                if (entity->name == "PDV_COMMENT")
-                    appendCommentLine(*entity, merged->master, carried);
-                claimNewKeys(*entity, carried,
-                             (kind != entity->operations.end() && kind->second == "create") || handler == "create",
-                             source, device);
-                putRow(entity->table, carried);
-                if (keyOf(entity->table, carried) != keyOf(entity->table, row))
-                    result.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
-                result.push_back({entity->table, {SyncDownloadOp::upsert, carried, 0, {}, 0}});
+                    SyncRow carried = row;
+                    carried[merged->column] = SyncValue(merged->master);
+                    if (entity->name == "PDV_COMMENT")
+                        appendCommentLine(*entity, merged->master, carried);
+                    claimNewKeys(*entity, carried,
+                                 (kind != entity->operations.end() && kind->second == "create") || handler == "create",
+                                 source, device);
+                    putRow(entity->table, carried);
+                    if (keyOf(entity->table, carried) != keyOf(entity->table, row))
+                        result.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
+                    result.push_back({entity->table, {SyncDownloadOp::upsert, carried, 0, {}, 0}});
                 }
             } else {
                 const bool creates =

@@ -17,9 +17,9 @@
 // hold "answered": ["<replay id>", ...], ids whose answers are lost; "unconfirmed" names answered replays whose
 // completion the device has not confirmed yet (an id without an answer is refused); "merged" names the points of sale
 // a de-duplication merged into another, with the one each went into, whose later replays are carried to it (files
-// written before the ones they went into were kept hold ["<point of sale key>", ...]: such changes are refused); "removed" holds
-// the served rows that replays removed, whose removal every download of their table sends (a device that held one
-// drops it).
+// written before the ones they went into were kept hold ["<point of sale key>", ...]: such changes are refused);
+// "removed" holds the served rows that replays removed, whose removal every download of their table sends (a device
+// that held one drops it).
 //
 // Only "tables" is required. Reading checks what it takes: a file that is not JSON, a member of another type than
 // the one above, a number outside what its field holds (a port outside 1..65535, an integer beyond 64 bits) or a row

@@ -276,15 +276,16 @@ TEST_F(BackendSync, AReplayOfAMergedPointOfSaleAfterARestartIsCarriedOrRefused) 
     db_->synchronize(std::u16string(u"SyncGrpPdvData"));
     ASSERT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
     ASSERT_EQ(backend->replays().size(), 1u);
-    EXPECT_EQ(backend->replays()[0].exception, "") << backend->replays()[0].operation << " of "
-                                                   << backend->replays()[0].component;
+    EXPECT_EQ(backend->replays()[0].exception, "")
+        << backend->replays()[0].operation << " of " << backend->replays()[0].component;
     const std::string commentTable = backend->model().entity("PDV_COMMENT", "KOLVA")->table;
     const auto commentRows = backend->rows(commentTable);
     EXPECT_EQ(std::count_if(commentRows.begin(), commentRows.end(),
                             [&](const testsupport::SyncRow& r) {
                                 return r[0] == testsupport::SyncValue(platform::u8(master)) &&
                                        r[1] == testsupport::SyncValue(std::string("02")) &&
-                                       r[2] == testsupport::SyncValue(std::string(" Cambia de encargado en septiembre."));
+                                       r[2] ==
+                                           testsupport::SyncValue(std::string(" Cambia de encargado en septiembre."));
                             }),
               1)
         << "the comment was not carried to the point of sale it went into";

@@ -807,7 +807,8 @@ TEST_F(ProcessLife, ACommentOnAPointOfSaleThatTheOtherDeviceMergesIsCarriedToThe
     }
     const std::string state = fileText(first / "demo-backend" / "state.json");
     EXPECT_NE(state.find("\"0000100001\",\"01\",\" " + comment + "\""), std::string::npos)
-        << "the back end keeps no comment of Bar Sol with the text\n" << state.substr(0, 2000);
+        << "the back end keeps no comment of Bar Sol with the text\n"
+        << state.substr(0, 2000);
     if (const auto app = scenarioToItsEnd(first, "sync"))
         EXPECT_TRUE(app->outHas("play sync: synchronisation completed")) << app->out();
     if (const auto app = scenarioToItsEnd(first, "comments"))

@@ -395,9 +395,11 @@ TEST_F(CallBackHandlerTest, AChangeOfAMergedPointOfSaleStaysOnTheDeviceAndTheRep
     const std::u16string reason =
         u"el punto de venta 0000100003 se ha fusionado con el punto de venta 0000100001 y el servidor ya no lo tiene";
     row.exception = reason;
-    exec(u"insert into kolva_1_0_logrecordimpl (\"d\", \"e\", \"f\", \"h\", \"i\", \"j\", \"m\", \"pending\") "
-         u"values (9100, 5, 410, '" + reason + u"', 'PDV', '" +
-         column(u"select \"d\" from kolva_1_0_operationreplay").front() + u"', '" + sent.front() + u"', 0)");
+    exec(
+        u"insert into kolva_1_0_logrecordimpl (\"d\", \"e\", \"f\", \"h\", \"i\", \"j\", \"m\", \"pending\") "
+        u"values (9100, 5, 410, '" +
+        reason + u"', 'PDV', '" + column(u"select \"d\" from kolva_1_0_operationreplay").front() + u"', '" +
+        sent.front() + u"', 0)");
     exec(u"update kolva_1_0_operationreplay set \"j\" = 1");
     {
         const auto connection = db_->getConnectionWrapper();

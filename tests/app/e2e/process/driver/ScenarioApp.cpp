@@ -43,8 +43,8 @@
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 
 #include <atomic>
 #include <cerrno>
@@ -860,9 +860,10 @@ void fullDisk(app::KolvaetApp& app, bool accept) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: app_e2e_scenario_app manual-sync|web-view|rows|section-edit|section-show|full-disk[-accept]|"
-                     "new-contact|delete-contact|sync|sync-close|contacts|comment-edit|dedup|comments "
-                     "[kolvaet-app options]\n";
+        std::cerr
+            << "usage: app_e2e_scenario_app manual-sync|web-view|rows|section-edit|section-show|full-disk[-accept]|"
+               "new-contact|delete-contact|sync|sync-close|contacts|comment-edit|dedup|comments "
+               "[kolvaet-app options]\n";
         return 2;
     }
     const std::string scenario = argv[1];
