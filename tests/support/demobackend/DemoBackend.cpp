@@ -1221,30 +1221,33 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
                 if (source && !reset)
                     applyChildren(*entity, *source, "replay " + id, result);
             } else if (const auto merged = ofMergedPointOfSale(*entity, row)) {
-                // A change of a point of sale merged meanwhile: the server holds no row of it any more. A row of
-                // its sections (a comment, a contact) is carried to the one it was merged into; the device gets it
-                // there (and loses it under the old key when that key named the point of sale). A change of its
-                // own head, or of its own row alone, has nowhere to go: it is refused, with the reason, and stays
-                // on the device.
+                // A change of a point of sale merged meanwhile: the server holds no row of it any more. A change
+                // of its head (its front) is one the merge gave up with the head: the answer is the head's
+                // removal, as for the device that asked for the merge. A row of its sections (a comment, a
+                // contact) is carried to the one it was merged into; the device gets it there (and loses it under
+                // the old key when that key named the point of sale). The point of sale's own replay carries its
+                // sections' changes (the operation that sends them, UPDATE_PDV_GEN_DATA, sends the row as the
+                // device holds it): they are carried, and its own row, which the merge gave up for that one's, is
+                // not taken. A change of its own row alone, or one whose merge the state file kept without the
+                // point of sale it went into, has nowhere to go: it is refused, with the reason, and stays on the
+                // device.
                 const std::string key = valueText(row[merged->column]);
-                // The point of sale's own replay carries its sections' changes (the operation that sends them,
-                // UPDATE_PDV_GEN_DATA, sends the row as the device holds it): they go to the one it was merged
-                // into, and its own row, which the merge gave up for that one's, is not taken.
                 bool sendsChildren = false;
                 if (source)
                     forEachSentChild(model_, *entity, *source,
                                      [&](const ModelEntity&, const json&) { sendsChildren = true; });
-                const bool ownChange = entity->name != "PDV" && entity->name != "PDV_HEAD";
-                if (!merged->master.empty() && entity->name == "PDV" && sendsChildren) {
+                if (entity->name == "PDV_HEAD") {
+                    result.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
+                } else if (!merged->master.empty() && entity->name == "PDV" && sendsChildren) {
                     const json carried = carriedChildren(*entity, *source, merged->master);
                     claimNewKeys(*entity, row, false, &carried, device);
                     applyChildren(*entity, carried, "replay " + id, result);
-                } else if (merged->master.empty() || entity->name == "PDV" || entity->name == "PDV_HEAD") {
+                } else if (merged->master.empty() || entity->name == "PDV") {
                     throw MergedAway(
                         "el punto de venta " + key + " se ha fusionado" +
                         (merged->master.empty() ? std::string() : " con el punto de venta " + merged->master) +
                         " y el servidor ya no lo tiene");
-                } else if (ownChange) {
+                } else {
                     SyncRow carried = row;
                     carried[merged->column] = SyncValue(merged->master);
                     if (entity->name == "PDV_COMMENT")

@@ -295,7 +295,7 @@ class DemoBackend {
     std::unique_ptr<ReplayHandlers> handlers_;
     std::optional<std::string> scriptedDedupKey_;
     // Points of sale merged into another, with the one each went into: a later replay of a change of a row of
-    // theirs is carried to it, and one of their own head or row refused (kept in the state file, so that a
+    // their sections is carried to it, one of their own row alone refused (kept in the state file, so that a
     // restarted back end answers it so too).
     std::map<std::string, std::string> mergedPdvs_;
     // The served rows that replays removed (their key columns), by table and key text: each download of the table
