@@ -92,6 +92,10 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
         u"No se puede leer el fichero %@. No se ha borrado ningún dato guardado: revise la configuración y vuelva "
         u"a abrir KolvaEt.";
     static constexpr char16_t kOpenSettings[] = u"Configuración";
+    // A damaged preferences file: the start goes on with restored values and every stored row.
+    static constexpr char16_t kPreferencesRestored[] =
+        u"El fichero de preferencias de KolvaEt estaba dañado y se ha restablecido. No se ha borrado ningún dato "
+        u"guardado; la fecha de la última sincronización se conocerá tras la próxima.";
     // A stored package database that cannot be read; the support screen's restart restores it from the server.
     static constexpr char16_t kPackageDatabaseDamaged[] =
         u"La base de datos %@ de la aplicación está dañada y no se puede leer. Reinicie la aplicación para "
@@ -305,9 +309,14 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     // and raises when that fails too.
     void createDatabases();
     void operacionesReset(PackageId package);
-    // The settings file or the user-defaults file when it cannot be read (damaged, or missing while package
-    // databases are stored); empty when both were read. Such a file tells nothing about a change of user.
+    // The settings file when it cannot be read (damaged, or missing while package databases are stored), or the
+    // user-defaults file when it could not be read at all; empty otherwise. Such a file tells nothing about a
+    // change of user.
     std::filesystem::path unreadableStoredFile() const;
+    // Whether the user defaults were found damaged (this start, or a start that ended before it restored them)
+    // while package databases are stored; then restores what the start's checks read, as a home that completed
+    // a synchronisation of the settings' user and server on an unknown day, so that nothing stored is deleted.
+    bool restoreDamagedDefaults();
     void activarControlCambios();
     void saveDateForActReSync();
     // The pending question, when what askForSync required still holds (main thread).

@@ -240,10 +240,14 @@ StartupRun::Next StartupRun::newController() {
 StartupRun::Next StartupRun::storedFiles() {
     // A settings or defaults file that cannot be read would look like a new user (or a device that never
     // synchronised) to the check below, which deletes every stored row: the start stops here instead, says which
-    // file it is and offers the settings sheet.
+    // file it is and offers the settings sheet. A damaged defaults file has been moved aside: its values are
+    // restored, and the start goes on.
     const auto unreadable = d_.unreadableStoredFile();
-    if (unreadable.empty())
+    if (unreadable.empty()) {
+        if (d_.restoreDamagedDefaults())
+            d_.showAlert(u"Mensaje", D::kPreferencesRestored, false);
         return Next::step;
+    }
     MBO_LOG(2, u"No se puede leer %@: no se borra nada", platform::u16(unreadable.string()));
     d_.screen([](InitializingView& v) { v.setSyncError(); }, false);
     const std::u16string message = platform::format(D::kStoredFileUnreadable, platform::u16(unreadable.string()));
@@ -783,17 +787,39 @@ std::filesystem::path BALMORID_NONAMEAppDelegate::unreadableStoredFile() const {
     std::error_code ec;
     if (stored && !fs::exists(store.settingsFile(), ec))
         return store.settingsFile();
-    // A damaged defaults file is moved aside at its reading (loadError says so then); on a later start only the
-    // kept copy beside it tells, while nothing records a completed synchronisation.
+    // A defaults file that could not be read may be intact: nothing is written over it.
     const auto& defaults = AppContext::current().userDefaults();
-    const fs::path file = defaults.file();
-    if (defaults.loadError().find(file.string()) != std::string::npos)
-        return file;
-    fs::path aside = file;
-    aside += ".corrupt";
-    if (stored && fs::exists(aside, ec) && defaults.doubleForKey(c::kLastAllSync) == 0)
-        return file;
+    if (defaults.fileProblem() == platform::UserDefaults::FileProblem::unreadable)
+        return defaults.file();
     return {};
+}
+
+bool BALMORID_NONAMEAppDelegate::restoreDamagedDefaults() {
+    namespace fs = std::filesystem;
+    // A completed synchronisation of unknown day, older than any: the day's synchronisation is due.
+    constexpr double kUnknownLastSync = 1;
+    auto& defaults = AppContext::current().userDefaults();
+    const auto links = packageLinks();
+    if (!links.kolva->databaseExists() && !links.cmkt->databaseExists())
+        return false;  // nothing stored to keep: a first start
+    // The damaged file is moved aside at its reading; a start that ended before it restored the values finds
+    // only the copy kept beside it, and nothing that records a completed synchronisation.
+    fs::path aside = defaults.file();
+    aside += ".corrupt";
+    std::error_code ec;
+    const bool damaged = defaults.fileProblem() == platform::UserDefaults::FileProblem::damaged ||
+                         (fs::exists(aside, ec) && defaults.doubleForKey(c::kLastAllSync) == 0 &&
+                          XoSettingController::upperCaseOldSyncUser().empty());
+    if (!damaged)
+        return false;
+    MBO_LOG(2, u"El fichero %@ estaba dañado: se restablecen sus valores y se conservan las bases de datos",
+            platform::u16(defaults.file().string()));
+    XoSettingController::saveUpperCaseSyncUserFromLdapUser();
+    XoSettingController::saveUpperCaseServerName();
+    if (defaults.doubleForKey(c::kLastAllSync) == 0)
+        defaults.setDouble(kUnknownLastSync, c::kLastAllSync);
+    (void)defaults.synchronize();
+    return true;
 }
 
 void BALMORID_NONAMEAppDelegate::activarControlCambios() {

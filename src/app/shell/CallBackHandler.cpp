@@ -113,9 +113,11 @@ std::u16string packageKeyOf(const platform::ObjectPtr& group) {
 
 // What the back end's log records of the row say of its refusal: whether a new row of the change took a key that
 // another row holds (the records of a refusal of that kind are dropped once the device has given the rows keys of
-// their own), and the reason of the latest record, the one of the refusal just received.
+// their own), whether one says that its point of sale was merged into another, and the reason of the latest
+// record, the one of the refusal just received.
 struct Refusal {
     bool keyTaken = false;
+    bool mergedAway = false;
     std::u16string reason;
 };
 
@@ -140,10 +142,15 @@ Refusal refusalOf(const platform::ObjectPtr& entity) {
         const auto metadata = log->classMetaData();
         const auto id = metadata ? metadata->tryGetAttribute(u"messageId") : nullptr;
         const auto message = metadata ? metadata->tryGetAttribute(u"message") : nullptr;
+        const auto code = metadata ? metadata->tryGetAttribute(u"code") : nullptr;
         const auto idValue = id ? log->getAttributeValue(*id) : nullptr;
         const int64_t number =
             idValue && !platform::NullBox::isNull(idValue) ? objectlayer::ZYRNumberUtil::getLong_n(idValue) : 0;
+        const auto codeValue = code ? log->getAttributeValue(*code) : nullptr;
         const auto text = message ? log->getAttributeValueToString(*message) : std::nullopt;
+        if (codeValue && !platform::NullBox::isNull(codeValue) &&
+            objectlayer::ZYRNumberUtil::getLong_n(codeValue) == CallBackHandler::kMergedAwayCode)
+            refusal.mergedAway = true;
         if (text && !platform::trim(*text).empty() && (!latest || number >= *latest)) {
             latest = number;
             refusal.reason = platform::trim(*text);
@@ -413,17 +420,19 @@ void CallBackHandler::onReplayFailure(const platform::ObjectPtr& entity) {
     if (!row)
         return;
     // A change that holds a new row exists nowhere but on the device: cancelling it would delete what the rep entered.
-    // Nor did a change the back end answered with another device's reach it.
+    // Nor did a change the back end answered with another device's reach it, nor one of a point of sale that the
+    // back end no longer has (merged into another): there is no data of the back end's to fall back to.
     const bool newRow = objectlayer::taken_keys::holdsNewRow(row);
-    if (!newRow && !row->answeredForAnotherChange()) {
+    const Refusal refusal = refusalOf(entity);
+    if (!newRow && !row->answeredForAnotherChange() && !refusal.mergedAway) {
         // A refused change of rows the back end has: the device falls back to the back end's data.
         row->cancelPending();
         return;
     }
-    // A refused new row, or a change the back end never received, stays pending, its failure marked, and the rep
-    // hears of it.
-    const Refusal refusal = refusalOf(entity);
-    const std::u16string text = !newRow                  ? std::u16string(kChangeNotReceived)
+    // A refused new row, or a change the back end never received or no longer can take, stays pending, its failure
+    // marked, and the rep hears of it.
+    const std::u16string text = refusal.mergedAway       ? platform::format(kChangeRefusedFor, refusal.reason)
+                                : !newRow                ? std::u16string(kChangeNotReceived)
                                 : refusal.keyTaken       ? std::u16string(kNewRowKeyTaken)
                                 : refusal.reason.empty() ? std::u16string(kNewRowRefused)
                                                          : platform::format(kNewRowRefusedFor, refusal.reason);

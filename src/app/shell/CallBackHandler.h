@@ -74,6 +74,13 @@ class CallBackHandler : public objectlayer::ZYRDefaultCallbackHandler, public ob
         u"El servidor no ha aceptado el registro nuevo (%@); no se ha borrado nada y queda pendiente en el "
         u"dispositivo.";
 
+    // A change of a point of sale that the back end merged into another and no longer has (its reason, %@):
+    // nothing to fall back to, so it stays on the device.
+    static constexpr char16_t kChangeRefusedFor[] =
+        u"El servidor no ha aceptado el cambio (%@); no se ha borrado nada y queda pendiente en el dispositivo.";
+    // The code of the back end's log record for that refusal.
+    static constexpr int64_t kMergedAwayCode = 410;
+
     explicit CallBackHandler(SynchronizeDelegate* delegate);
 
     // Package databases.

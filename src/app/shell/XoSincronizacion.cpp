@@ -14,8 +14,10 @@
 #include "app/shell/XoSyncController.h"
 #include "app/shell/XoSyncListener.h"
 #include "app/shell/XoSyncParameter.h"
+#include "engine/core/CVError.h"
 #include "objectlayer/db/ZYRSynchronizationContext.h"
 #include "objectlayer/util/MBOLogger.h"
+#include "objectlayer/util/ZYRBaseException.h"
 #include "platform/core/Format.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/RunLoop.h"
@@ -168,7 +170,7 @@ void XoSincronizacion::updateProgressBarB(double value) {
 }
 
 void XoSincronizacion::cerrarVista() {
-    if (sincronizando_ || dismissing_)
+    if (dismissing_)
         return;
     dismissing_ = true;
     if (refresco_)
@@ -242,8 +244,15 @@ void XoSincronizacion::actualizarEnviados(int64_t bytes) {
 }
 
 void XoSincronizacion::realizarSincronizacion() {
-    if (running_.exchange(true))
+    if (running_.load())
         return;
+    // A run of a sheet closed before its end still goes on: one synchronisation at a time.
+    if (runningThreads().load() > 0) {
+        statusText_ = manualsync_texts::kEnCurso;
+        notifyChanged();
+        return;
+    }
+    running_ = true;
     progressAlpha_ = 1.0;
     progress_ = kProgressStart;
     spinning_ = true;
@@ -283,6 +292,11 @@ bool XoSincronizacion::waitForRuns(double limitSeconds) {
 }
 
 namespace {
+
+// Whether the failure, or a cause of it, is the engine's failed network connection.
+bool failedToCommunicate(const std::exception& e) {
+    return objectlayer::engineCodeOf(e) == kCVErrCommunication;
+}
 
 void manualSyncPause(double seconds) {
     if (seconds > 0)
@@ -348,6 +362,7 @@ void XoSincronizacion::procesoSincronizacion() {
     }
     onMain([](XoSincronizacion& s) { s.sincronizando_ = true; }, true);
     noRoom_ = false;
+    unreachable_ = false;
     const bool daily = controller->sincronizacionDiaria();
     bool failed = operacionesResetCMKT(daily);
     if (!failed)
@@ -356,10 +371,17 @@ void XoSincronizacion::procesoSincronizacion() {
 
     // 7.
     if (failed) {
-        // A full device is said as such: freeing space is what the rep can do about it.
-        setStatus(noRoom_ ? kNoRoomToSync : manualsync_texts::kErrorSincronizar, std::nullopt);
+        // A full device is said as such: freeing space is what the rep can do about it; so is a server that could
+        // not be reached. A sheet closed meanwhile says it in an alert.
+        const char16_t* sentence = noRoom_        ? kNoRoomToSync
+                                   : unreachable_ ? manualsync_texts::kServidorNoResponde
+                                                  : manualsync_texts::kErrorSincronizar;
+        setStatus(sentence, std::nullopt);
         onMain(
-            [](XoSincronizacion& s) {
+            [sentence](XoSincronizacion& s) {
+                if (s.dismissing_)
+                    if (auto* alerts = AppContext::current().alerts)
+                        alerts->show(ui::AlertSpec{u"Error", sentence, {u"Aceptar"}, 0}, nullptr);
                 if (s.delegado_) {
                     s.delegado_->actualizarEstadoBotonSincronizacion();
                     s.delegado_->sincronizacionCompletada(true);
@@ -426,6 +448,7 @@ bool XoSincronizacion::packageStep(PackageId id, bool daily) {
         MBO_LOG(4, u"Error en la sincronización");
         MBO_LOG(4, u"Descripción %@", platform::u16(e.what()));
         noRoom_ = saysNoRoom(e);
+        unreachable_ = failedToCommunicate(e);
         return true;
     }
 }

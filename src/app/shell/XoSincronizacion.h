@@ -5,8 +5,9 @@
 // (sincronizacionCompletada: YES when it failed). A failure of the CMKT package skips the KOLVA package.
 //
 // While it runs the screen shows the entity being transferred, the bytes sent and received, the connection kind
-// and the signal strength (refreshed every 3 seconds); "Cerrar" is ignored until the run ends. After a success
-// it stores "kLastAllSync" and closes itself 2 seconds later.
+// and the signal strength (refreshed every 3 seconds). "Cerrar" closes the sheet at any time: a run goes on
+// behind it and, when it fails, says so in an alert. After a success it stores "kLastAllSync" and closes itself
+// 2 seconds later. A failure to reach the server is said as such (the engine's communication code).
 //
 // Threads: main thread, except procesoSincronizacion() (the run's thread) and the listener (the synchronising
 // thread); both hand every view change and every call to the owner to the main thread. The listener's reports
@@ -70,6 +71,9 @@ inline constexpr char16_t kUltimaSincronizacion[] = u"Última Sincronización %@
 inline constexpr char16_t kObteniendo[] = u"Obteniendo operaciones pendientes ...";
 inline constexpr char16_t kNoEnviadas[] = u"No se han podido enviar las operaciones pendientes ...";
 inline constexpr char16_t kErrorSincronizar[] = u"Se ha producido un error al sincronizar";
+inline constexpr char16_t kServidorNoResponde[] =
+    u"No se ha podido comunicar con el servidor. Los cambios siguen en el dispositivo: inténtelo de nuevo más tarde.";
+inline constexpr char16_t kEnCurso[] = u"Hay una sincronización en curso: espere a que termine.";
 inline constexpr char16_t kCompletada[] = u"Sincronización Completada";
 inline constexpr char16_t kSincronizando[] = u"Sincronizando ...";
 inline constexpr char16_t kChangeLogImpl[] = u"ChangeLogImpl";
@@ -155,7 +159,7 @@ class XoSincronizacion : public ui::Screen, public ui::TableSource, public XoSin
     void actualizarLabelSenyal();
     void updateProgressBar();
     void updateProgressBarB(double value);
-    // "Cerrar": refused while the run is on; otherwise the screen is dismissed once.
+    // "Cerrar": the screen is dismissed once; a run on goes on behind it.
     void cerrarVista();
 
     // XoSincListenerDelegado (any thread).
@@ -192,8 +196,10 @@ class XoSincronizacion : public ui::Screen, public ui::TableSource, public XoSin
     void setStatus(std::u16string text, std::optional<bool> spin);
 
     XoSincronizacionDelegado* delegado_ = nullptr;
-    // The last package's failure was for want of room on the device (the run's thread only).
+    // The last package's failure was for want of room on the device, or to reach the server (the run's thread
+    // only).
     bool noRoom_ = false;
+    bool unreachable_ = false;
     Pauses pauses_;
     std::u16string statusText_;
     bool spinning_ = false;

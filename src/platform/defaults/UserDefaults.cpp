@@ -91,6 +91,7 @@ void UserDefaults::load() {
         // Unreadable but maybe intact: never overwrite it with an empty domain.
         loadError_ = "cannot read " + file_.string() + ": " + describe(ec);
         readBlocked_ = ec;
+        fileProblem_ = FileProblem::unreadable;
     } else {
         std::string error = codec::decodeDocument(text, *user_);
         if (!error.empty()) {
@@ -103,8 +104,10 @@ void UserDefaults::load() {
                                   : " (moved to " + aside.string() + ")");
             if (!renamed) {
                 ++changes_;  // the readable values are written back beside the kept copy
+                fileProblem_ = FileProblem::damaged;
             } else {
                 readBlocked_ = renamed;
+                fileProblem_ = FileProblem::unreadable;
             }
         }
     }
@@ -285,6 +288,11 @@ std::shared_ptr<DictionaryBox> UserDefaults::dictionaryRepresentation() const {
 std::string UserDefaults::loadError() const {
     MutexLock lock(mutex_);
     return loadError_;
+}
+
+UserDefaults::FileProblem UserDefaults::fileProblem() const {
+    MutexLock lock(mutex_);
+    return fileProblem_;
 }
 
 bool UserDefaults::isValidKey(std::u16string_view key) {

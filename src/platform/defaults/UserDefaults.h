@@ -99,6 +99,11 @@ class UserDefaults {
     // What went wrong reading the defaults file or the settings file at open (empty when both were read or do
     // not exist).
     std::string loadError() const;
+    // What was wrong with the defaults file at open. damaged: it did not hold defaults (cut, garbled) and was
+    // moved aside; the values that could be read are in the domain and are written back. unreadable: it could
+    // not be read, or not moved aside, and may be intact: nothing is written over it.
+    enum class FileProblem { none, damaged, unreadable };
+    FileProblem fileProblem() const;
     const std::filesystem::path& file() const { return file_; }
 
   private:
@@ -119,6 +124,7 @@ class UserDefaults {
     std::uint64_t saved_ KOLVAET_GUARDED_BY(mutex_) = 0;    // the change count the file holds
     bool saveScheduled_ KOLVAET_GUARDED_BY(mutex_) = false;
     std::string loadError_ KOLVAET_GUARDED_BY(mutex_);
+    FileProblem fileProblem_ KOLVAET_GUARDED_BY(mutex_) = FileProblem::none;
     // Set when the file exists but could not be read or moved aside: saving would destroy it.
     std::error_code readBlocked_ KOLVAET_GUARDED_BY(mutex_);
     Mutex saveMutex_;  // one writer of the file at a time; taken before mutex_

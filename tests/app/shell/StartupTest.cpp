@@ -623,38 +623,49 @@ TEST_F(StartupTest, TheProgramsEndStopsTheConnectionInEveryState) {
 }
 
 // A settings or defaults file that cannot be read is not a change of user: the start keeps every stored file,
-// says which file it cannot read and offers the settings sheet. A readable file of another user still starts
-// over.
+// says which file it cannot read and offers the settings sheet. A damaged defaults file (moved aside at its
+// reading) keeps every stored file too, but the start goes on with restored values and says so once. A readable
+// file of another user still starts over.
 TEST_F(StartupTest, AnUnreadableSettingsOrDefaultsFileKeepsEveryStoredRow) {
+    enum class Then { stops, goesOn, startsOver };
     struct Case {
         const char* name;
         std::function<void()> damage;
-        const char* file;  // the file the alert names; nullptr: no such alert, the change of user goes on
+        Then then;
+        const char* file;  // the file the stop's alert names
     };
     const Case cases[] = {
-        {"settings.json damaged", [this] { writeSettings("{\"zyrservername\": "); }, "settings.json"},
-        {"settings.json missing", [this] { fs::remove(dir_ / "settings.json"); }, "settings.json"},
+        {"settings.json damaged", [this] { writeSettings("{\"zyrservername\": "); }, Then::stops, "settings.json"},
+        {"settings.json missing", [this] { fs::remove(dir_ / "settings.json"); }, Then::stops, "settings.json"},
+        {"defaults.json unreadable",
+         [this] {
+             (void)defaults().synchronize();
+             fs::remove(dir_ / "defaults.json");
+             fs::create_directories(dir_ / "defaults.json");  // a folder where the file should be
+             install(BuildVariant::ofThisBuild(), true);      // a new process reads it
+         },
+         Then::stops, "defaults.json"},
         {"defaults.json damaged",
          [this] {
              (void)defaults().synchronize();
              writeFile(dir_ / "defaults.json", "{\"kLastAllSync\": ");
-             install(BuildVariant::ofThisBuild(), true);  // a new process reads it
+             install(BuildVariant::ofThisBuild(), true);
          },
-         "defaults.json"},
-        {"defaults.json moved aside at an earlier start",
+         Then::goesOn, nullptr},
+        {"defaults.json moved aside at an earlier start that ended then",
          [this] {
              (void)defaults().synchronize();
              fs::rename(dir_ / "defaults.json", dir_ / "defaults.json.corrupt");
              install(BuildVariant::ofThisBuild(), true);
          },
-         "defaults.json"},
+         Then::goesOn, nullptr},
         {"another user's readable settings",
          [this] {
              writeSettings(R"({"zyrservername": "127.0.0.1", "zyrserverport": "5001", "zyrfarmid": "0",
                                  "zyrusername": "PLOPEZ", "activationcode": "4711", "ldap_user": "plopez",
                                  "syncTemp_user": "plopez"})");
          },
-         nullptr},
+         Then::startsOver, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -671,16 +682,44 @@ TEST_F(StartupTest, AnUnreadableSettingsOrDefaultsFileKeepsEveryStoredRow) {
         const fs::path kept = platform::ApplicationHome::documents() / "KOLVA1_0.cvl";
         writeFile(kept, "rows");
         c.damage();
+        AppContext::current().clock = &clock_;
+        AppContext::current().network = &network_;
 
         makeDelegate().launch();
         delegate_->join();
         pump(0.05);
-        if (!c.file) {
+        if (c.then == Then::startsOver) {
             EXPECT_FALSE(fs::exists(kept)) << "a change of user starts over";
             continue;
         }
         EXPECT_TRUE(fs::exists(kept));
         EXPECT_EQ(log_.count("kolva.deleteDatabase"), 0);
+        if (c.then == Then::goesOn) {
+            int restored = 0;
+            for (const auto& shown : alerts_.shown()) {
+                EXPECT_NE(shown.spec.message.find(u"No se puede leer"), 0u) << platform::u8(shown.spec.message);
+                restored += shown.spec.message == BALMORID_NONAMEAppDelegate::kPreferencesRestored;
+            }
+            EXPECT_EQ(restored, 1);
+            EXPECT_EQ(XoSettingController::upperCaseOldSyncUser(), u"JGARCIA");
+            EXPECT_NE(defaults().doubleForKey(constants::kLastAllSync), 0);
+            EXPECT_GE(log_.with("app.register").size() + log_.with("app.startConnection").size(), 1u)
+                << "the start went on";
+            // The next start reads the restored file and says nothing of it.
+            delegate_.reset();
+            (void)defaults().synchronize();
+            alerts_.clear();
+            install(BuildVariant::ofThisBuild(), true);
+            AppContext::current().clock = &clock_;
+            AppContext::current().network = &network_;
+            makeDelegate().launch();
+            delegate_->join();
+            pump(0.05);
+            EXPECT_TRUE(fs::exists(kept));
+            for (const auto& shown : alerts_.shown())
+                EXPECT_NE(shown.spec.message, BALMORID_NONAMEAppDelegate::kPreferencesRestored);
+            continue;
+        }
         EXPECT_EQ(log_.with("app.register").size(), 0u);
         ASSERT_EQ(alerts_.shown().size(), 1u);
         const std::u16string message = alerts_.shown()[0].spec.message;

@@ -20,6 +20,7 @@
 #include "app/shell/XoSoporte.h"
 #include "app/shell/XoStatusControlView.h"
 #include "app/shell/XoSyncController.h"
+#include "objectlayer/db/ZYRSynchronizationContext.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/files/ApplicationHome.h"
@@ -423,22 +424,65 @@ TEST_F(ManualSyncTest, ASuccessStoresTheTimeTellsTheOwnerAndClosesAfterThePause)
     EXPECT_FALSE(s->refreshing());
 }
 
-TEST_F(ManualSyncTest, CerrarIsIgnoredWhileTheRunIsOn) {
-    backend_.syncGate.close();
-    auto s = present();
-    s->realizarSincronizacion();
-    ASSERT_TRUE(waitFor([&] { return log_.count("sync cmkt") == 1; }));
-    ASSERT_TRUE(waitFor([&] { return s->sincronizando(); }));
-    EXPECT_FALSE(s->buttonEnabled());
-    EXPECT_TRUE(s->spinning());
-    s->cerrarVista();
-    EXPECT_TRUE(shown(s));
-    s->realizarSincronizacion();  // a second press while it runs starts nothing
-    backend_.syncGate.open();
-    ASSERT_TRUE(waitFor([&] { return !s->running(); }));
-    EXPECT_EQ(log_.count("sync cmkt"), 1);
-    s->cerrarVista();
-    EXPECT_FALSE(shown(s));
+// "Cerrar" closes the sheet while its run is on; the run goes on behind it (a second sheet's "Sincronizar" starts
+// none beside it) and says its failure in an alert. A failure to reach the server (the engine's communication code
+// under the synchronisation's) is said as such, on the sheet or in that alert; any other failure as before.
+TEST_F(ManualSyncTest, CerrarClosesTheSheetWhileTheRunGoesOnAndAServerNotReachedIsSaid) {
+    struct Case {
+        const char* name;
+        bool communication;  // else another failure
+        bool closed;         // "Cerrar" tapped while the run is on
+        std::u16string sentence;
+    };
+    const Case cases[] = {
+        {"not reached, closed", true, true, manual_sync::kServidorNoResponde},
+        {"not reached, open", true, false, manual_sync::kServidorNoResponde},
+        {"another failure, closed", false, true, manual_sync::kErrorSincronizar},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.clear();
+        alerts_.clear();
+        backend_.syncGate.close();
+        backend_.feed = [communication = c.communication](PackageId, objectlayer::ZYRSyncStatusListener&) {
+            if (!communication)
+                throw std::runtime_error("a scripted failure");
+            throw objectlayer::ZYRSynchronizeException(
+                3218, u"Sync failed: -1305", std::nullopt,
+                std::make_exception_ptr(objectlayer::ZYRBaseException::baseExceptionWithErrorCode(-1305, u"-1305")));
+        };
+        auto s = present();
+        s->realizarSincronizacion();
+        ASSERT_TRUE(waitFor([&] { return log_.count("sync cmkt") == 1; }));
+        ASSERT_TRUE(waitFor([&] { return s->sincronizando(); }));
+        if (c.closed) {
+            s->cerrarVista();
+            EXPECT_FALSE(shown(s));
+            EXPECT_TRUE(s->running());
+            auto again = present();
+            again->realizarSincronizacion();
+            EXPECT_EQ(again->statusText(), manual_sync::kEnCurso);
+            EXPECT_FALSE(again->running());
+            again->cerrarVista();
+        } else {
+            s->realizarSincronizacion();  // a second press while it runs starts nothing
+        }
+        backend_.syncGate.open();
+        ASSERT_TRUE(waitFor([&] { return !s->running(); }));
+        pump(0.05);
+        EXPECT_EQ(log_.count("sync cmkt"), 1);
+        EXPECT_EQ(s->statusText(), c.sentence);
+        if (c.closed) {
+            ASSERT_EQ(alerts_.shown().size(), 1u);
+            EXPECT_EQ(alerts_.shown()[0].spec.message, c.sentence);
+        } else {
+            EXPECT_TRUE(alerts_.shown().empty());
+            EXPECT_TRUE(shown(s));
+            s->cerrarVista();
+        }
+        EXPECT_FALSE(shown(s));
+        backend_.feed = nullptr;
+    }
 }
 
 // A synchronisation that a screen runs on its own thread counts among the runs that the program's end waits for,

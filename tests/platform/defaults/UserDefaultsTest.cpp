@@ -230,6 +230,7 @@ TEST_F(UserDefaultsTest, DamagedFileIsKeptAsideAndReadablePartSurvives) {
     {
         auto defaults = open();
         EXPECT_NE(defaults->loadError().find("bad"), std::string::npos) << defaults->loadError();
+        EXPECT_EQ(defaults->fileProblem(), UserDefaults::FileProblem::damaged);
         EXPECT_EQ(defaults->stringForKey(u"good"), u"kept");
         EXPECT_EQ(defaults->objectForKey(u"bad"), nullptr);
     }
@@ -238,6 +239,7 @@ TEST_F(UserDefaultsTest, DamagedFileIsKeptAsideAndReadablePartSurvives) {
     EXPECT_TRUE(FileManager::exists(aside)) << "the damaged file is kept";
     auto reopened = open();
     EXPECT_EQ(reopened->loadError(), "");
+    EXPECT_EQ(reopened->fileProblem(), UserDefaults::FileProblem::none) << "the kept copy is no problem of the file";
     EXPECT_EQ(reopened->stringForKey(u"good"), u"kept");
 }
 
@@ -246,6 +248,7 @@ TEST_F(UserDefaultsTest, UnparsableFilesReportErrors) {
     write(settings_, "[1, 2]");
     auto defaults = open();
     EXPECT_NE(defaults->loadError().find("not valid JSON"), std::string::npos) << defaults->loadError();
+    EXPECT_EQ(defaults->fileProblem(), UserDefaults::FileProblem::damaged);
     EXPECT_NE(defaults->loadError().find("settings"), std::string::npos) << defaults->loadError();
     EXPECT_EQ(defaults->dictionaryRepresentation()->size(), 0u);
 }
@@ -254,6 +257,7 @@ TEST_F(UserDefaultsTest, UnreadableFileIsNeverOverwritten) {
     fs::create_directories(file_);  // a folder where the file should be: it cannot be read
     auto defaults = open();
     EXPECT_NE(defaults->loadError(), "");
+    EXPECT_EQ(defaults->fileProblem(), UserDefaults::FileProblem::unreadable);
     defaults->setString(u"v", u"k");
     EXPECT_TRUE(defaults->synchronize());
     EXPECT_TRUE(FileManager::isDirectory(file_));

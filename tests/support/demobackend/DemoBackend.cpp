@@ -8,11 +8,12 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
+#include <fstream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "HandServer.h"
@@ -43,6 +44,9 @@ constexpr const char* kLogRecordEntity = "LogRecordImpl";
 // tells the device to give the change's new rows keys of its own range, its level is an error's (the package log's
 // scale, 1 trace to 6 fatal), and its message ids lie above every range the back end hands out.
 constexpr int64_t kKeyTakenCode = 409;
+// The log record's code of a refused change of a point of sale that a de-duplication merged into another (its own
+// head or row: the server keeps none of them any more).
+constexpr int64_t kMergedAwayCode = 410;
 // The log record's code of any other refusal.
 constexpr int64_t kReplayRefusedCode = 500;
 constexpr int64_t kLogLevelError = 5;
@@ -287,6 +291,10 @@ bool sentChange(const ModelEntity& entity, const json& child, const char* change
 
 // A new row under a surrogate key that another row holds: the replay is refused before anything is applied.
 struct KeyTaken : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct MergedAway : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
@@ -673,17 +681,109 @@ void DemoBackend::dropPointOfSale(const std::string& key) {
     }
 }
 
-bool DemoBackend::ofMergedPointOfSale(const ModelEntity& entity, const SyncRow& row) const {
+void DemoBackend::appendCommentLine(const ModelEntity& entity, const std::string& master, SyncRow& line) const {
+    // A comment is its lines read in the order of their numbers: the carried line goes after the master's own,
+    // a space between the two texts where the line still holds it.
+    constexpr size_t kLineLength = 132;
+    const ModelAttribute* number = entity.attribute("IND");
+    const ModelAttribute* text = entity.attribute("TEXT");
+    const ModelAttribute* owner = entity.attribute("BP_NUMBER");
+    if (!number || !text || !owner || number->columnNumber < 0 || text->columnNumber < 0 || owner->columnNumber < 0)
+        return;
+    const auto numberColumn = static_cast<size_t>(number->columnNumber);
+    const auto textColumn = static_cast<size_t>(text->columnNumber);
+    const auto ownerColumn = static_cast<size_t>(owner->columnNumber);
+    int next = 0;
+    bool holdsText = false;
+    forEachRow(entity.table, [&](const SyncRow& row) {
+        if (valueText(row[ownerColumn]) != master)
+            return;
+        const std::string n = valueText(row[numberColumn]);
+        if (!n.empty() && std::all_of(n.begin(), n.end(), [](unsigned char c) { return std::isdigit(c); }))
+            next = std::max(next, std::stoi(n) + 1);
+        holdsText = holdsText || !valueText(row[textColumn]).empty();
+    });
+    char numbered[8];
+    std::snprintf(numbered, sizeof numbered, "%02d", next);
+    line[numberColumn] = SyncValue(std::string(numbered));
+    std::string body = valueText(line[textColumn]);
+    const auto characters = std::count_if(body.begin(), body.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; });
+    if (holdsText && !body.empty() && body.front() != ' ' && static_cast<size_t>(characters) < kLineLength)
+        line[textColumn] = SyncValue(" " + body);
+}
+
+json DemoBackend::carriedChildren(const ModelEntity& parent, json source, const std::string& master) const {
+    std::map<std::string, std::string> pdvAttribute;  // entity -> the attribute that names its point of sale
+    for (const auto& [name, attribute] : pointOfSaleEntities())
+        pdvAttribute.emplace(name, attribute);
+    int nextLine = -1;  // the master's next comment line, once known
+    const std::function<void(const ModelEntity&, json&)> carry = [&](const ModelEntity& owner, json& object) {
+        for (auto& [name, value] : object.items()) {
+            const ModelAttribute* relation = owner.attribute(name);
+            if (!relation || relation->columnNumber >= 0 || !(value.is_array() || value.is_object()))
+                continue;
+            const auto visit = [&](json& child) {
+                if (!child.is_object() || !child.contains(kChildEntity) || !child[kChildEntity].is_string())
+                    return;
+                const ModelEntity* entity = model_.entity(child[kChildEntity].get<std::string>(), owner.package);
+                if (!entity || !model_.served(*entity))
+                    return;
+                json record;
+                const auto attribute = pdvAttribute.find(entity->name);
+                // A removal goes as it came: under the merged key it takes only a row of the merged one.
+                if (attribute != pdvAttribute.end() && child.contains(attribute->second) &&
+                    !sentChange(*entity, child, "D", "delete", &record)) {
+                    child[attribute->second] = master;
+                    if (entity->name == "PDV_COMMENT" && record.is_object() && record.contains("cvp_params") &&
+                        record["cvp_params"].is_object() && record["cvp_params"].contains("IM_TEXT") &&
+                        record["cvp_params"]["IM_TEXT"].is_string()) {
+                        // The comment's text goes after the master's own lines, a space between the two.
+                        SyncRow line = downloadedRow(*entity, child, "carried comment");
+                        appendCommentLine(*entity, master, line);
+                        const ModelAttribute* ind = entity->attribute("IND");
+                        std::string first = valueText(line[static_cast<size_t>(ind->columnNumber)]);
+                        if (nextLine >= 0) {
+                            char numbered[8];
+                            std::snprintf(numbered, sizeof numbered, "%02d", nextLine);
+                            first = numbered;
+                        }
+                        child["IND"] = first;
+                        std::string text = record["cvp_params"]["IM_TEXT"].get<std::string>();
+                        if (first != "00" && !text.empty() && text.front() != ' ')
+                            text = " " + text;
+                        record["cvp_params"]["IM_TEXT"] = text;
+                        child["cvpOperation"] = record.dump();
+                        nextLine = std::stoi(first) + 1;
+                    }
+                }
+                carry(*entity, child);
+            };
+            if (value.is_array())
+                for (json& child : value)
+                    visit(child);
+            else
+                visit(value);
+        }
+    };
+    carry(parent, source);
+    return source;
+}
+
+std::optional<DemoBackend::MergedRow> DemoBackend::ofMergedPointOfSale(const ModelEntity& entity,
+                                                                       const SyncRow& row) const {
     if (mergedPdvs_.empty() || entity.package != "KOLVA")
-        return false;
+        return std::nullopt;
     for (const auto& [name, attribute] : pointOfSaleEntities()) {
         if (name != entity.name)
             continue;
         const ModelAttribute* a = entity.attribute(attribute);
-        if (a && a->columnNumber >= 0 && mergedPdvs_.count(valueText(row[static_cast<size_t>(a->columnNumber)])))
-            return true;
+        if (!a || a->columnNumber < 0)
+            continue;
+        const auto column = static_cast<size_t>(a->columnNumber);
+        if (const auto merged = mergedPdvs_.find(valueText(row[column])); merged != mergedPdvs_.end())
+            return MergedRow{column, merged->second};
     }
-    return false;
+    return std::nullopt;
 }
 
 const ModelPackage* DemoBackend::packageOfVersion(const std::string& version) const {
@@ -1120,10 +1220,46 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
                 result.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
                 if (source && !reset)
                     applyChildren(*entity, *source, "replay " + id, result);
-            } else if (ofMergedPointOfSale(*entity, row)) {
-                // A change of a point of sale merged meanwhile: the server holds no row of it any more, and
-                // says so instead of echoing the device's row (which would bring the merged one back).
-                result.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
+            } else if (const auto merged = ofMergedPointOfSale(*entity, row)) {
+                // A change of a point of sale merged meanwhile: the server holds no row of it any more. A change
+                // of its head (its front) is one the merge gave up with the head: the answer is the head's
+                // removal, as for the device that asked for the merge. A row of its sections (a comment, a
+                // contact) is carried to the one it was merged into; the device gets it there (and loses it under
+                // the old key when that key named the point of sale). The point of sale's own replay carries its
+                // sections' changes (the operation that sends them, UPDATE_PDV_GEN_DATA, sends the row as the
+                // device holds it): they are carried, and its own row, which the merge gave up for that one's, is
+                // not taken. A change of its own row alone, or one whose merge the state file kept without the
+                // point of sale it went into, has nowhere to go: it is refused, with the reason, and stays on the
+                // device.
+                const std::string key = valueText(row[merged->column]);
+                bool sendsChildren = false;
+                if (source)
+                    forEachSentChild(model_, *entity, *source,
+                                     [&](const ModelEntity&, const json&) { sendsChildren = true; });
+                if (entity->name == "PDV_HEAD") {
+                    result.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
+                } else if (!merged->master.empty() && entity->name == "PDV" && sendsChildren) {
+                    const json carried = carriedChildren(*entity, *source, merged->master);
+                    claimNewKeys(*entity, row, false, &carried, device);
+                    applyChildren(*entity, carried, "replay " + id, result);
+                } else if (merged->master.empty() || entity->name == "PDV") {
+                    throw MergedAway(
+                        "el punto de venta " + key + " se ha fusionado" +
+                        (merged->master.empty() ? std::string() : " con el punto de venta " + merged->master) +
+                        " y el servidor ya no lo tiene");
+                } else {
+                    SyncRow carried = row;
+                    carried[merged->column] = SyncValue(merged->master);
+                    if (entity->name == "PDV_COMMENT")
+                        appendCommentLine(*entity, merged->master, carried);
+                    claimNewKeys(*entity, carried,
+                                 (kind != entity->operations.end() && kind->second == "create") || handler == "create",
+                                 source, device);
+                    putRow(entity->table, carried);
+                    if (keyOf(entity->table, carried) != keyOf(entity->table, row))
+                        result.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
+                    result.push_back({entity->table, {SyncDownloadOp::upsert, carried, 0, {}, 0}});
+                }
             } else {
                 const bool creates =
                     (kind != entity->operations.end() && kind->second == "create") || handler == "create";
@@ -1136,6 +1272,10 @@ std::string DemoBackend::answerReplay(const SyncUploadedRow& uploaded,
         } catch (const KeyTaken& e) {
             answer.exception = std::string("the back end could not apply the operation: ") + e.what();
             refusalCode = kKeyTakenCode;
+            result.clear();
+        } catch (const MergedAway& e) {
+            answer.exception = e.what();
+            refusalCode = kMergedAwayCode;
             result.clear();
         } catch (const std::exception& e) {
             answer.exception = std::string("the back end could not apply the operation: ") + e.what();
@@ -1528,7 +1668,7 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
             for (size_t i = 1; i < keys.size(); ++i)
                 if (keys[i] != keys.front()) {
                     dropPointOfSale(keys[i]);
-                    mergedPdvs_.insert(keys[i]);
+                    mergedPdvs_[keys[i]] = keys.front();
                 }
             saveState();
             if (scriptedDedupKey_) {

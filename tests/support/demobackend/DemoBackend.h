@@ -245,8 +245,18 @@ class DemoBackend {
     void forEachRow(const std::string& table, const std::function<void(const testsupport::SyncRow&)>& each) const;
     // Removes every served row of the point of sale (its head and what its full load brings); the lock is held.
     void dropPointOfSale(const std::string& key);
-    // Whether the row of a point-of-sale entity belongs to a point of sale merged into another.
-    bool ofMergedPointOfSale(const ModelEntity& entity, const testsupport::SyncRow& row) const;
+    // When the row of a point-of-sale entity belongs to a point of sale merged into another: the column that names
+    // it and the one it was merged into ("" when the state file did not say).
+    struct MergedRow {
+        size_t column;
+        std::string master;
+    };
+    std::optional<MergedRow> ofMergedPointOfSale(const ModelEntity& entity, const testsupport::SyncRow& row) const;
+    // The children sent inside a merged point of sale's row, carried to `master`: each names it instead, a comment
+    // goes after its own lines (removals go as they came).
+    nlohmann::json carriedChildren(const ModelEntity& parent, nlohmann::json source, const std::string& master) const;
+    // A comment line of a merged point of sale carried to `master`: numbered after the master's own lines.
+    void appendCommentLine(const ModelEntity& entity, const std::string& master, testsupport::SyncRow& line) const;
     std::string keyOf(const std::string& table, const testsupport::SyncRow& row) const;
 
     BackendOptions options_;
@@ -284,9 +294,10 @@ class DemoBackend {
     std::map<std::string, SearchAnswers> searches_;  // by operation name
     std::unique_ptr<ReplayHandlers> handlers_;
     std::optional<std::string> scriptedDedupKey_;
-    // Points of sale merged into another: a later replay of a change of theirs brings none of their rows back
-    // (kept in the state file, so that a restarted back end answers it so too).
-    std::set<std::string> mergedPdvs_;
+    // Points of sale merged into another, with the one each went into: a later replay of a change of a row of
+    // their sections is carried to it, one of their own row alone refused (kept in the state file, so that a
+    // restarted back end answers it so too).
+    std::map<std::string, std::string> mergedPdvs_;
     // The served rows that replays removed (their key columns), by table and key text: each download of the table
     // sends their removal, so that the other devices of the user drop them too (kept in the state file). A row put
     // again under the key leaves it.

@@ -307,12 +307,21 @@ void readOthers(const json& state, const Model& model, SavedState& saved) {
         }
     }
     if (const auto merged = state.find("merged"); merged != state.end()) {
-        if (!merged->is_array())
-            throw std::runtime_error("\"merged\" is " + quote(*merged) + ", not a list");
-        for (const json& key : *merged) {
-            if (!key.is_string())
-                throw std::runtime_error("a merged point of sale is " + quote(key) + ", not a text");
-            saved.merged.insert(key.get<std::string>());
+        if (merged->is_object()) {
+            for (const auto& [key, master] : merged->items()) {
+                if (!master.is_string())
+                    throw std::runtime_error("the point of sale that " + quoteName(key) + " was merged into is " +
+                                             quote(master) + ", not a text");
+                saved.merged[key] = master.get<std::string>();
+            }
+        } else if (merged->is_array()) {
+            for (const json& key : *merged) {
+                if (!key.is_string())
+                    throw std::runtime_error("a merged point of sale is " + quote(key) + ", not a text");
+                saved.merged.emplace(key.get<std::string>(), std::string());
+            }
+        } else {
+            throw std::runtime_error("\"merged\" is " + quote(*merged) + ", not an object");
         }
     }
     if (const json* removed = optionalObject(state, "removed"))

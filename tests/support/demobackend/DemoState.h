@@ -7,7 +7,7 @@
 //    "rangeProgress": {"<package>": {"<remote id>": <next id the device uploaded>, ...}, ...},
 //    "answers": {"<replay id>": [{"table": "<table>", "remove": <bool>, "row": [<value>, ...]}, ...], ...},
 //    "unconfirmed": ["<replay id>", ...],
-//    "merged": ["<point of sale key>", ...],
+//    "merged": {"<point of sale key>": "<the key of the one it was merged into>", ...},
 //    "removed": {"<table>": [[<value>, ...], ...], ...},
 //    "ports": {"messaging": <port>, "synchronisation": <port>, "https": <port>, "http": <port>}}
 // A value is null, a text, or an object of one member: {"i": integer}, {"n": "decimal text"}, {"f": number},
@@ -16,9 +16,10 @@
 // {"<remote id>": <first id>} instead, for the package KOLVA; files written before the replays' answers were kept
 // hold "answered": ["<replay id>", ...], ids whose answers are lost; "unconfirmed" names answered replays whose
 // completion the device has not confirmed yet (an id without an answer is refused); "merged" names the points of sale
-// a de-duplication merged into another, whose later replays are answered with their rows' removal; "removed" holds
-// the served rows that replays removed, whose removal every download of their table sends (a device that held one
-// drops it).
+// a de-duplication merged into another, with the one each went into, whose later replays are carried to it (files
+// written before the ones they went into were kept hold ["<point of sale key>", ...]: such changes are refused);
+// "removed" holds the served rows that replays removed, whose removal every download of their table sends (a device
+// that held one drops it).
 //
 // Only "tables" is required. Reading checks what it takes: a file that is not JSON, a member of another type than
 // the one above, a number outside what its field holds (a port outside 1..65535, an integer beyond 64 bits) or a row
@@ -52,8 +53,9 @@ struct SavedState {
     // The ids of the answered replays whose completion the device has not confirmed (by deleting its replay row):
     // each later download sends their answers again (optional in the file).
     std::set<std::string> unconfirmed;
-    // The points of sale merged into another by a de-duplication (optional in the file).
-    std::set<std::string> merged;
+    // The points of sale merged into another by a de-duplication, with the one each went into ("" when the file
+    // does not say; optional in the file).
+    std::map<std::string, std::string> merged;
     // The served rows that replays removed, by table (optional in the file).
     std::vector<std::pair<std::string, std::vector<testsupport::SyncRow>>> removed;
     std::map<std::string, uint16_t> ports;  // by server name, each 1..65535

@@ -139,7 +139,9 @@ TEST(BackendStateFile, AMalformedFileIsRefusedWithASentenceNamingWhatIsWrong) {
         {withTables(R"(, "answers": {"r,q": []}, "unconfirmed": ["s,q"])"),
          "the unconfirmed replay \"s,q\" has no answer"},
         // Merged points of sale.
-        {withTables(R"(, "merged": "0000100011")"), "\"merged\" is \"0000100011\", not a list"},
+        {withTables(R"(, "merged": "0000100011")"), "\"merged\" is \"0000100011\", not an object"},
+        {withTables(R"(, "merged": {"0000100011": 3})"),
+         "the point of sale that \"0000100011\" was merged into is 3, not a text"},
         {withTables(R"(, "merged": [100011])"), "a merged point of sale is 100011, not a text"},
     };
     for (const auto& c : cases) {
@@ -206,12 +208,16 @@ TEST(BackendStateFile, ASoundFileGivesItsStateAndWritesBackToTheSame) {
     EXPECT_EQ(kept[1].second.kind, testsupport::SyncDownloadOp::upsert);
     EXPECT_EQ(kept[1].second.row, a2);
     EXPECT_EQ(state.unconfirmed, std::set<std::string>{"r3,q3"}) << "an answer the device has not confirmed";
-    EXPECT_EQ(state.merged, (std::set<std::string>{"0000100011", "0000100012"}));
+    // A file written before the point of sale each went into was kept names none.
+    EXPECT_EQ(state.merged, (std::map<std::string, std::string>{{"0000100011", ""}, {"0000100012", ""}}));
     const std::map<std::string, uint16_t> ports = {
         {"messaging", 1}, {"synchronisation", 65535}, {"https", 4711}, {"http", 4712}};
     EXPECT_EQ(state.ports, ports);
 
     EXPECT_EQ(demobackend::parseState(demobackend::stateText(state), model(), "state.json"), state);
+    auto withMasters = state;
+    withMasters.merged = {{"0000100011", "0000100003"}, {"0000100012", "0000100003"}};
+    EXPECT_EQ(demobackend::parseState(demobackend::stateText(withMasters), model(), "state.json"), withMasters);
     // Texts the writer must escape, and one outside ASCII, come back as they were.
     demobackend::SavedState escaped = state;
     escaped.tables[0].second[1][1] = std::string("co\"mi\\llas\n\tca\x01\xc3\x81");

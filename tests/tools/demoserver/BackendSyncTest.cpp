@@ -26,6 +26,7 @@
 #include "packages/kolva/CommTermsCustomizing.h"
 #include "packages/kolva/FinanceSearch.h"
 #include "packages/kolva/KolvaTestPackage.h"
+#include "packages/kolva/PdvContactsComments.h"
 #include "packages/kolva/PdvCustomizing.h"
 #include "packages/kolva/PdvInstalledBase.h"
 #include "packages/kolva/PdvLoadControl.h"
@@ -242,15 +243,20 @@ long deduplicateOverHttp(uint16_t port, const std::string& body) {
     return status;
 }
 
-// A point of sale merged into another, and the back end restarted with its state file: a change of the merged one
-// that the device sends afterwards is answered with its rows' removal, as before the restart, and brings it back
-// neither to the server nor to the device.
-TEST_F(BackendSync, AReplayOfAMergedPointOfSaleAfterARestartRemovesItsRow) {
+// A point of sale merged into another, and the back end restarted with its state file. A change of a section row
+// of the merged one that the device sends afterwards (its comment) is carried to the one it went into, as a line
+// after that one's own; a change of its own row alone is refused with its reason, and the server holds no row of
+// it.
+TEST_F(BackendSync, AReplayOfAMergedPointOfSaleAfterARestartIsCarriedOrRefused) {
     const std::u16string master = u"0000100003", merged = u"0000100011";
     auto backend = start();
     db_->synchronize(std::u16string(u"SyncGrpPdvData"));
     const auto pdv = kolva::ZYR_KOLVAPDV::findByPrimaryKey(merged);
     ASSERT_TRUE(pdv);
+    const auto comments = kolva::ZYR_KOLVAPDV_COMMENT::findByBP_NUMBER(merged);
+    ASSERT_TRUE(comments && comments->size() == 1);
+    const auto comment = std::dynamic_pointer_cast<kolva::ZYR_KOLVAPDV_COMMENT>(comments->item(0));
+    ASSERT_TRUE(comment);
     ASSERT_EQ(deduplicateOverHttp(backend->httpPort(),
                                   R"({"pdvs":[")" + platform::u8(master) + R"(",")" + platform::u8(merged) + R"("]})"),
               200);
@@ -265,16 +271,38 @@ TEST_F(BackendSync, AReplayOfAMergedPointOfSaleAfterARestartRemovesItsRow) {
 
     backend.reset();
     backend = start();
-    pdv->UPDATE_PDV_GEN_DATA();
-    pdv->submitPending();
+    comment->UPDATE_PDV_COMMENT(u"Cambia de encargado en septiembre.");
+    comment->submitPending();
     db_->synchronize(std::u16string(u"SyncGrpPdvData"));
     ASSERT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
     ASSERT_EQ(backend->replays().size(), 1u);
-    EXPECT_EQ(backend->replays()[0].exception, "");
+    EXPECT_EQ(backend->replays()[0].exception, "")
+        << backend->replays()[0].operation << " of " << backend->replays()[0].component;
+    const std::string commentTable = backend->model().entity("PDV_COMMENT", "KOLVA")->table;
+    const auto commentRows = backend->rows(commentTable);
+    EXPECT_EQ(std::count_if(commentRows.begin(), commentRows.end(),
+                            [&](const testsupport::SyncRow& r) {
+                                return r[0] == testsupport::SyncValue(platform::u8(master)) &&
+                                       r[1] == testsupport::SyncValue(std::string("02")) &&
+                                       r[2] ==
+                                           testsupport::SyncValue(std::string(" Cambia de encargado en septiembre."));
+                            }),
+              1)
+        << "the comment was not carried to the point of sale it went into";
+    const auto carried = kolva::ZYR_KOLVAPDV_COMMENT::find(comment->surrogateKey());
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(carried->BP_NUMBER(), master);
+    EXPECT_FALSE(carried->isPending());
+
+    pdv->UPDATE_PDV_GEN_DATA();
+    pdv->submitPending();
+    db_->synchronize(std::u16string(u"SyncGrpPdvData"));
+    ASSERT_EQ(backend->replays().size(), 2u);
+    EXPECT_NE(backend->replays()[1].exception.find("se ha fusionado con el punto de venta " + platform::u8(master)),
+              std::string::npos)
+        << backend->replays()[1].operation << ": " << backend->replays()[1].exception;
     EXPECT_FALSE(holds(*backend, merged)) << "the replay brought the merged point of sale back to the server";
     EXPECT_TRUE(holds(*backend, master));
-    EXPECT_FALSE(kolva::ZYR_KOLVAPDV::findByPrimaryKey(merged)) << "the device still holds the merged point of sale";
-    EXPECT_FALSE(db_->hasPendingOperations());
 }
 
 // A point of sale merged at another device's request (this one never had the answer that names it): its next

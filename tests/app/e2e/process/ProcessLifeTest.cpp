@@ -774,6 +774,48 @@ TEST_F(ProcessLife, TwoDevicesAddingAContactInTheSameSecondKeepEachOnce) {
     stopBackend(backend);
 }
 
+// Two devices of one user on one back end. The second types a comment on "Cervecería El Grifo" and closes without
+// synchronising; the first merges El Grifo into "Bar Sol" by its list's de-duplication. The second's synchronisation
+// then carries the comment to Bar Sol, as a line after Bar Sol's own ("01", after a space): the back end keeps it
+// there, the device shows it there settled, nothing is left pending and nothing is lost; the first device gets it
+// at its next synchronisation.
+TEST_F(ProcessLife, ACommentOnAPointOfSaleThatTheOtherDeviceMergesIsCarriedToTheOneItWentInto) {
+    const fs::path first = root_ / "first";
+    const fs::path second = root_ / "second";
+    auto backend = startBackend(first);
+    fs::create_directories(second);
+    fs::copy_file(settingsFile(first), settingsFile(second));
+    importSettings(first);
+    importSettings(second);
+    ASSERT_NO_FATAL_FAILURE(firstStart(first));
+    ASSERT_NO_FATAL_FAILURE(firstStart(second));
+    const std::string comment = "Nuevo encargado desde enero, pide visita los martes.";
+    if (const auto app = scenarioToItsEnd(second, "comment-edit", {{"KOLVAET_E2E_COMMENT", comment}}))
+        EXPECT_TRUE(app->outHas("e2e: comment typed\n")) << app->out();
+    if (const auto app = scenarioToItsEnd(first, "dedup")) {
+        EXPECT_TRUE(app->outHas("e2e: merged\n")) << app->out();
+        EXPECT_FALSE(app->outHas("step failed")) << app->out();
+    }
+    if (const auto app = scenarioToItsEnd(second, "sync")) {
+        EXPECT_TRUE(app->outHas("play sync: synchronisation completed")) << app->out();
+        EXPECT_FALSE(app->outHas("step failed")) << app->out();
+    }
+    const std::string carried = "e2e: comment 0000100001  " + comment + " pending 0\n";
+    if (const auto app = scenarioToItsEnd(second, "comments")) {
+        EXPECT_TRUE(app->outHas(carried)) << "the comment was not carried to Bar Sol\n" << app->out();
+        EXPECT_EQ(app->out().find("pending 1"), std::string::npos) << app->out();
+    }
+    const std::string state = fileText(first / "demo-backend" / "state.json");
+    EXPECT_NE(state.find("\"0000100001\",\"01\",\" " + comment + "\""), std::string::npos)
+        << "the back end keeps no comment of Bar Sol with the text\n"
+        << state.substr(0, 2000);
+    if (const auto app = scenarioToItsEnd(first, "sync"))
+        EXPECT_TRUE(app->outHas("play sync: synchronisation completed")) << app->out();
+    if (const auto app = scenarioToItsEnd(first, "comments"))
+        EXPECT_TRUE(app->outHas(carried)) << "the first device did not get the carried comment\n" << app->out();
+    stopBackend(backend);
+}
+
 TEST_F(ProcessLife, AStartOnAFullDiskSaysSoAndKeepsEveryRow) {
     const fs::path home = root_ / "home";
     auto backend = startBackend(home);
@@ -835,6 +877,68 @@ TEST_F(ProcessLife, TheFullDiskAlertsAceptarEndsTheProgram) {
     EXPECT_TRUE(app->outHas("No queda espacio en el dispositivo")) << app->out();
     expectQuitsCleanly(*app, "\"Aceptar\" of the full disk's alert");
     EXPECT_FALSE(app->outHas("e2e: closing")) << app->out();
+    stopBackend(backend);
+}
+
+// The user's synchronisation with the back end stopped (SIGSTOP: its ports take the connection and nothing
+// answers): the sheet's "Cerrar" closes it while the run goes on, and the run's end says that the server could
+// not be reached, not only that an error happened. The back end let go again, the next synchronisation completes.
+TEST_F(ProcessLife, ASynchronisationWithTheBackEndStoppedCanBeClosedAndSaysTheServerWasNotReached) {
+    const fs::path home = root_ / "home";
+    auto backend = startBackend(home);
+    importSettings(home);
+    ASSERT_NO_FATAL_FAILURE(firstStart(home));
+    const fs::path go = root_ / "go";
+    {
+        auto app = startScenario(home, "sync-close", {{"KOLVAET_E2E_GO", go.string()}});
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("e2e: connected"); }, kStartLimit)) << tail(app->err());
+        backend->signal(SIGSTOP);
+        std::ofstream(go) << "go";
+        const bool ended = app->waitFor([&] { return app->outHas("e2e: closing"); }, kStartLimit);
+        backend->signal(SIGCONT);
+        ASSERT_TRUE(ended) << app->out() << tail(app->err());
+        expectQuitsCleanly(*app, "the window closed after the synchronisation's end");
+        EXPECT_TRUE(app->outHas("e2e: sheet closed while synchronising\n")) << app->out();
+        EXPECT_TRUE(app->outHas("the application says \"No se ha podido comunicar con el servidor.")) << app->out();
+    }
+    if (const auto app = scenarioToItsEnd(home, "sync"))
+        EXPECT_TRUE(app->outHas("play sync: synchronisation completed")) << app->out();
+    stopBackend(backend);
+}
+
+// The preferences file cut short (its first 3,000 bytes written back) after a completed start with a change of
+// the rep's own sent: the next start goes on to the connected front page with every row, says once that the
+// preferences were restored (its one button tapped), and the start after it says nothing and keeps every row.
+TEST_F(ProcessLife, ADamagedPreferencesFileIsRestoredOnceAndKeepsEveryRow) {
+    const fs::path home = root_ / "home";
+    auto backend = startBackend(home);
+    importSettings(home);
+    ASSERT_NO_FATAL_FAILURE(firstStart(home));
+    if (const auto app = scenarioToItsEnd(home, "new-contact", {{"KOLVAET_E2E_CONTACT", "Ana"}}))
+        EXPECT_TRUE(app->outHas("play new-contact: synchronisation completed")) << app->out();
+    const auto before = rowsOfAStartToTheEnd(home);
+    ASSERT_EQ(before.size(), 6u);
+    const fs::path preferences = home / "Library" / "Preferences" / "defaults.json";
+    {
+        const std::string text = fileText(preferences);
+        ASSERT_GT(text.size(), 3000u);
+        std::ofstream(preferences, std::ios::binary | std::ios::trunc) << text.substr(0, 3000);
+    }
+    const std::string restored = "message accepted: El fichero de preferencias de KolvaEt estaba dañado";
+    const auto startAgain = [&](bool told) {
+        SCOPED_TRACE(told ? "the start after the damage" : "the start after that");
+        auto app = startScenario(home, "rows");
+        ASSERT_TRUE(app->waitFor([&] { return app->outHas("rows cmkt_1_0_lead_ldctrl"); }, kStartLimit))
+            << app->out() << tail(app->err());
+        expectQuitsCleanly(*app, "the window closed after the rows were read");
+        EXPECT_EQ(app->outHas(restored), told) << app->out();
+        EXPECT_EQ(rowsOf(*app), before);
+        EXPECT_FALSE(app->errHas("Se prepara de nuevo la aplicación")) << tail(app->err());
+    };
+    startAgain(true);
+    startAgain(false);
+    if (const auto app = scenarioToItsEnd(home, "contacts"))
+        EXPECT_TRUE(app->outHas("e2e: contact Ana Nuevo pending 0\n")) << app->out();
     stopBackend(backend);
 }
 

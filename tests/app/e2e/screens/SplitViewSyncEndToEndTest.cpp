@@ -2,9 +2,9 @@
 // view shows of the links between the front page, the synchronisation sheet, the menu pane and the surface they
 // share: the first start's loading overlay over the window while its synchronisation runs, gone at the split view;
 // the status panel pulled down by a drag, its "Sincronizar" enabled and opening the sheet; the sheet's
-// "Sincronizar" tapped while the back end holds its answer (the sheet's progress, its "Cerrar" refused, the panel's
-// button "Sincronización en curso" under it, no overlay over the sheet); then the sheet closing itself on success,
-// the panel gone up, the menu pane's message, the banner, the panel's texts when pulled down again, and the
+// "Sincronizar" tapped while the back end holds its answer (the sheet's progress, the panel's button
+// "Sincronización en curso" under it, no overlay over the sheet, then its "Cerrar" closing it while the run goes
+// on behind it); then the run's success: the panel gone up, the menu pane's message, the banner, the panel's texts when pulled down again, and the
 // background the page gives the split view.
 #include <gtest/gtest.h>
 
@@ -183,14 +183,15 @@ TEST_F(SplitViewSyncEndToEnd, TheUsersSynchronisationByTouchAndWhatThePanesShowO
         << "the status panel under the sheet does not say that a synchronisation runs";
     EXPECT_EQ(menu->surface()->viewWithTag(LoadingOverlay::kTag), nullptr) << "an overlay covers the sheet";
     EXPECT_FALSE(grid->surfaceLayer()->isVisible());
+    picture(app, "split-sync-running.png");
     QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
     testing::settleScreen();
-    EXPECT_EQ(shownSheet(app), sync) << "\"Cerrar\" closed the sheet while it synchronised";
-    picture(app, "split-sync-running.png");
+    EXPECT_EQ(shownSheet(app), nullptr) << "\"Cerrar\" did not close the sheet while it synchronised";
+    EXPECT_TRUE(sync->running()) << "the run did not go on behind the closed sheet";
     held.hold->release();
 
-    // The success: the sheet closes itself, the page takes its panel up, the menu pane shows its message and the
-    // banner says the page is connected.
+    // The success of the run behind the closed sheet: the page takes its panel up, the menu pane shows its
+    // message and the banner says the page is connected.
     ASSERT_TRUE(ui::qt::testing::processUntil([] { return XoSincronizacion::runsInProgress() == 0; }, 180))
         << "the synchronisation did not end";
     EXPECT_TRUE(ui::qt::testing::processUntil([&] { return shownSheet(app) == nullptr; }, 30))

@@ -375,6 +375,47 @@ TEST_F(CallBackHandlerTest, AChangeAnsweredWithAnotherDevicesStaysOnTheDeviceAnd
     EXPECT_EQ(alerts_.shown()[0].spec.message, app::CallBackHandler::kChangeNotReceived);
 }
 
+// A change of a point of sale that the back end refused because a de-duplication merged it into another (its log
+// record's code says so): the back end keeps no row of it to fall back to, so the change stays on the device and
+// the rep is told why. Through the package's own completion of the replay row.
+TEST_F(CallBackHandlerTest, AChangeOfAMergedPointOfSaleStaysOnTheDeviceAndTheRepIsToldWhy) {
+    const auto handler = std::make_shared<app::CallBackHandler>(&delegate_);
+    db_->registerCallbackHandler(handler);
+    auto pdv = ZYR_KOLVAPDV::getInstance();
+    pdv->setPDV_KEY(u"0000100003");
+    pdv->createPending(false);  // a row the device had from the back end
+    pdv->UPDATE_PDV_GEN_DATA();
+    pdv->submitPending();
+    const auto sent = column(u"select \"b\" from kolva_1_0_operationreplay");
+    ASSERT_EQ(sent.size(), 1u);
+    objectlayer::ZYRReplayRow row;
+    row.id = std::stoll(platform::u8(sent.front()));
+    row.component = column(u"select \"c\" from kolva_1_0_operationreplay").front();
+    row.parameters = column(u"select \"g\" from kolva_1_0_operationreplay").front();
+    const std::u16string reason =
+        u"el punto de venta 0000100003 se ha fusionado con el punto de venta 0000100001 y el servidor ya no lo tiene";
+    row.exception = reason;
+    exec(
+        u"insert into kolva_1_0_logrecordimpl (\"d\", \"e\", \"f\", \"h\", \"i\", \"j\", \"m\", \"pending\") "
+        u"values (9100, 5, 410, '" +
+        reason + u"', 'PDV', '" + column(u"select \"d\" from kolva_1_0_operationreplay").front() + u"', '" +
+        sent.front() + u"', 0)");
+    exec(u"update kolva_1_0_operationreplay set \"j\" = 1");
+    {
+        const auto connection = db_->getConnectionWrapper();
+        std::dynamic_pointer_cast<objectlayer::ZYRReplayFinisher>(db_->delegate()->getDelegate(u"PDV"))
+            ->finishRbsReplayInternal(*connection, row);
+        connection->releaseToPool();
+    }
+    platform::MainQueue::runUntilIdle();
+
+    const auto stays = ZYR_KOLVAPDV::findByPrimaryKey(u"0000100003");
+    ASSERT_TRUE(stays);
+    EXPECT_TRUE(stays->isPending()) << "the change stays on the device";
+    ASSERT_EQ(alerts_.shown().size(), 1u);
+    EXPECT_EQ(alerts_.shown()[0].spec.message, platform::format(app::CallBackHandler::kChangeRefusedFor, reason));
+}
+
 // A new row that the back end refused is what the rep entered and exists nowhere else: it stays on the device,
 // pending, and the rep is told in one sentence what went wrong and that nothing was deleted. A refusal because its
 // key was another row's (the back end's log record says so) gives it a key of its own and sends it again; any

@@ -125,8 +125,6 @@ TEST_F(SupportWidgetsTest, TheManualSynchronisationLabelsFollowTheListener) {
     EXPECT_FALSE(view->syncButton()->isEnabled());
     EXPECT_TRUE(view->progressBar()->isVisible());
     EXPECT_EQ(view->progressBar()->value(), 100);
-    QTest::mouseClick(view->closeButton(), Qt::LeftButton);  // ignored while the run is on
-    EXPECT_TRUE(presented(s));
 
     backend_.syncGate.open();
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !s->running(); }));
@@ -139,6 +137,25 @@ TEST_F(SupportWidgetsTest, TheManualSynchronisationLabelsFollowTheListener) {
     grab(view, "manual-sync.png");
     QTest::mouseClick(view->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !presented(s); }));
+
+    // "Cerrar" while a run is on closes the sheet; the run goes on behind it to its end.
+    backend_.syncGate.close();
+    log_.clear();
+    auto again = std::make_shared<XoSincronizacion>();
+    again->setDelegado(&front_);
+    again->setPauses({0.0, 30.0});
+    window_->navigator().present(again, ui::Presentation::formSheet(XoSincronizacion::kSheetSize));
+    auto* second = dynamic_cast<shellqt::ManualSyncWidget*>(window_->navigator().viewFor(again));
+    ASSERT_NE(second, nullptr);
+    QTest::mouseClick(second->syncButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        ui::qt::testing::processUntil([&] { return log_.count("sync cmkt") == 1 && again->sincronizando(); }));
+    QTest::mouseClick(second->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(presented(again));
+    EXPECT_TRUE(again->running());
+    backend_.syncGate.open();
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return !again->running(); }));
+    EXPECT_EQ(log_.count("sync kolva"), 1) << "the run went on to its end";
 }
 
 // The second edition's synchronisation sheet: its title and "Cerrar" on the light green bar read (white read at

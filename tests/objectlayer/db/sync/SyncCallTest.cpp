@@ -141,6 +141,7 @@ TEST_F(SyncCallTest, ServerFailuresBecomeTheirCodes) {
         SyncPlan plan;
         int32_t code;
         std::u16string messageStart;
+        int32_t engineCode = 0;  // the engine's code the exception carries (0: not looked at)
     };
     SyncPlan login;
     login.authStatus = 4;
@@ -152,7 +153,7 @@ TEST_F(SyncCallTest, ServerFailuresBecomeTheirCodes) {
     const Case cases[] = {
         {"login refused", login, 3217, u"loginFail,"},
         {"upload refused", rejected, 23308, u"sync failed: upload failed at server"},
-        {"connection dropped", dropped, 3218, u"Sync failed: -1305"},
+        {"connection dropped", dropped, 3218, u"Sync failed: -1305", -1305},
     };
     auto application = std::make_shared<RecordingApplication>();
     application->callback = application;
@@ -163,6 +164,8 @@ TEST_F(SyncCallTest, ServerFailuresBecomeTheirCodes) {
         EXPECT_EQ(e.errorCode(), c.code) << c.name << ": " << platform::u8(e.reason().value_or(u""));
         EXPECT_TRUE(e.reason().value_or(u"").starts_with(c.messageStart))
             << c.name << ": " << platform::u8(e.reason().value_or(u""));
+        if (c.engineCode != 0)
+            EXPECT_EQ(engineCodeOf(e), c.engineCode) << c.name;
     }
     ZYRApplication::install(before);
     ASSERT_EQ(application->notices.size(), 1u);

@@ -28,19 +28,32 @@
 //   delete-contact  once connected: "Bar Sol"'s "Personas de Contacto", "Eliminar", and the own "Eliminar" of the
 //                 row of the contact whose first name is $KOLVAET_E2E_CONTACT, then the window closed
 //   sync          once connected: the user's synchronisation from the front page, then the window closed
+//   sync-close    once connected and the file $KOLVAET_E2E_GO exists: the user's synchronisation from the front
+//                 page, the sheet's "Cerrar" tapped while it runs ("e2e: sheet closed while synchronising" when
+//                 the sheet went), then the run's end waited for (an alert ends it as a failed step with its text)
+//   comment-edit  once connected: "Cervecería El Grifo" from "Mis Clientes", its "Comentario", $KOLVAET_E2E_COMMENT
+//                 typed over the text, then the window closed with the screen open (which stores it)
+//   dedup         once connected: "Mis Clientes", "Bar Sol" held down, "Cervecería El Grifo" tapped, "Deduplicar";
+//                 once the list no longer shows the merged one ("e2e: merged"), the window closed
+//   comments      once the split view shows: the comment rows of "Bar Sol" and "Cervecería El Grifo" as the device
+//                 holds them ("e2e: comment KEY TEXT pending 0|1"), then closes
 //   contacts      once the split view shows: "Bar Sol"'s contact rows as the device holds them
 //                 ("e2e: contact FIRST LAST pending 0|1"), then closes
 #include <QtCore/QCoreApplication>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -53,6 +66,8 @@
 #include "app/main/plays/PlaySequences.h"
 #include "app/pdv/DetailTexts.h"
 #include "app/pdv/PVContact.h"
+#include "app/pdv/PVControllerMultiSelect.h"
+#include "app/pdv/PVRootView.h"
 #include "app/pdv/PdvSectionNavigation.h"
 #include "app/pdv/PdvSectionScreens.h"
 #include "app/shell/AppContext.h"
@@ -60,6 +75,7 @@
 #include "app/shell/WebScreens.h"
 #include "app/shell/XoSincronizacion.h"
 #include "app/shell/XoStatusConnect.h"
+#include "app/shell/qt/SupportViews.h"
 #include "engine/core/db/CVDatabase.h"
 #include "objectlayer/db/ZYRConnectionWrapper.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
@@ -72,6 +88,7 @@
 #include "platform/time/Clock.h"
 #include "platform/ui/Navigator.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/TextFieldWidget.h"
 #include "support/faultfile/FaultDbFile.h"
 
@@ -569,6 +586,184 @@ void synchronise(app::KolvaetApp& app) {
     play->start({connectedStep(), app::play::synchronisationStep(), closedStep(play)});
 }
 
+// Waits until the file named by $KOLVAET_E2E_GO exists: the test's moment (a back end stopped meanwhile).
+PlayStep goFileStep() {
+    return {"the test's go", [file = envText("KOLVAET_E2E_GO")](PlayRun&) {
+                std::error_code ec;
+                if (file.empty() || !std::filesystem::exists(file, ec))
+                    return PlayResult::wait();
+                say("go");
+                return PlayResult::done();
+            }};
+}
+
+// The user's synchronisation from the front page; the sheet's "Cerrar" tapped once its run is under way.
+PlayStep closedWhileSynchronising() {
+    PlayStep s = app::play::synchronisationStep();
+    auto tapped = std::make_shared<bool>(false);
+    s.poll = [poll = std::move(s.poll), tapped](PlayRun& run) {
+        const PlayResult result = poll(run);
+        auto& nav = app::play::navigatorOf(run);
+        const auto modals = nav.modals();
+        const auto sheet = modals.empty() ? nullptr : std::dynamic_pointer_cast<app::XoSincronizacion>(modals.back());
+        if (*tapped || !sheet || !sheet->running())
+            return result;
+        *tapped = true;
+        auto* view = app::play::shownView<app::shellqt::ManualSyncWidget>(run, sheet);
+        if (!view || !app::play::tapButton(view->closeButton()))
+            return PlayResult::failed("the synchronisation sheet shows no \"Cerrar\" to tap");
+        const auto after = nav.modals();
+        const bool gone = std::find(after.begin(), after.end(), sheet) == after.end();
+        say(gone && sheet->running() ? "sheet closed while synchronising" : "sheet still shown after Cerrar");
+        return PlayResult::wait();
+    };
+    return s;
+}
+
+void synchroniseAndClose(app::KolvaetApp& app) {
+    auto play = std::make_shared<ScenarioPlay>(app, "sync-close");
+    play->start({connectedStep(), goFileStep(), closedWhileSynchronising(), closedStep(play)});
+}
+
+constexpr char16_t kElGrifo[] = u"0000100004";
+
+void commentEdit(app::KolvaetApp& app) {
+    const QString text = QString::fromStdString(envText("KOLVAET_E2E_COMMENT"));
+    auto play = std::make_shared<ScenarioPlay>(app, "comment-edit");
+    auto pdv = std::make_shared<app::play::PdvPlayState>();
+    std::vector<PlayStep> steps{connectedStep()};
+    for (auto& s : app::play::selectPointOfSale(pdv, u"Cervecería El Grifo", ""))
+        steps.push_back(std::move(s));
+    steps.push_back(app::play::containerStep(pdv));
+    steps.push_back(openSectionStep(app::detail_texts::kInformacionGeneral, app::pdv_screens::kGeneralInformation));
+    steps.push_back(openSectionStep(app::detail_texts::kComentarioMenu, app::PVComment::kClassName));
+    steps.push_back({"the comment typed", [text](PlayRun& run) {
+                         auto* field = app::play::shownField(run, app::PVComment::kTextField);
+                         QWidget* edit = field ? (field->textEdit() ? static_cast<QWidget*>(field->textEdit())
+                                                                    : static_cast<QWidget*>(field->lineEdit()))
+                                               : nullptr;
+                         if (!edit)
+                             return PlayResult::wait();
+                         app::play::tap(edit, edit->rect().center());
+                         app::play::replaceText(edit, text);
+                         if (field->text() != text)
+                             return PlayResult::failed("the comment shows \"" + field->text().toStdString() + "\"");
+                         say("comment typed");
+                         return PlayResult::done();
+                     }});
+    steps.push_back(closedWhenSettled(play, "closing on the comment"));
+    play->start(std::move(steps));
+}
+
+// The table path of the list's row of this point of sale, none while it lists none.
+std::optional<ui::IndexPath> listRowOf(const app::PVRootView& list, const std::u16string& key) {
+    for (int s = 0; s < list.numberOfSections(); ++s)
+        for (int r = 0; r < list.numberOfRows(s); ++r)
+            if (const app::PdvRow* row = list.rowAt({s, r}); row && row->key == key)
+                return ui::IndexPath{s, r};
+    return std::nullopt;
+}
+
+void deduplicate(app::KolvaetApp& app) {
+    auto play = std::make_shared<ScenarioPlay>(app, "dedup");
+    auto pdv = std::make_shared<app::play::PdvPlayState>();
+    std::vector<PlayStep> steps{connectedStep()};
+    for (auto& s : app::play::selectPointOfSale(pdv, u"Bar Sol", ""))
+        steps.push_back(std::move(s));
+    struct Merging {
+        int phase = 0;
+        QPointF at;
+        std::chrono::steady_clock::time_point pressed;
+        app::play::Settle settled;
+    };
+    auto merging = std::make_shared<Merging>();
+    steps.push_back({"the merge", [pdv, merging](PlayRun& run) {
+                         auto& nav = app::play::navigatorOf(run);
+                         auto* table = app::play::shownTable(run, pdv->list);
+                         if (!table)
+                             return PlayResult::wait();
+                         const auto selection = app::play::top<app::PVControllerMultiSelect>(run, ui::Pane::detail);
+                         switch (merging->phase) {
+                             case 0: {  // Bar Sol held down, as a finger holds it
+                                 const auto row = listRowOf(*pdv->list, kBarSol);
+                                 if (!merging->settled() || !row)
+                                     return PlayResult::wait();
+                                 const auto r = table->rectFor(*row);
+                                 if (!r)
+                                     return PlayResult::failed("the list shows no row of Bar Sol");
+                                 table->scrollArea()->ensureVisible(static_cast<int>(r->center().x()),
+                                                                    static_cast<int>(r->center().y()));
+                                 merging->at = r->center();
+                                 QMouseEvent press(QEvent::MouseButtonPress, merging->at,
+                                                   table->canvas()->mapToGlobal(merging->at), Qt::LeftButton,
+                                                   Qt::LeftButton, Qt::NoModifier);
+                                 QCoreApplication::sendEvent(table->canvas(), &press);
+                                 merging->pressed = std::chrono::steady_clock::now();
+                                 merging->phase = 1;
+                                 return PlayResult::wait();
+                             }
+                             case 1: {  // let go once the hold is a long press
+                                 if (std::chrono::steady_clock::now() - merging->pressed <
+                                     std::chrono::milliseconds(ui::qt::TableWidget::kLongPressMs + 200))
+                                     return PlayResult::wait();
+                                 QMouseEvent release(QEvent::MouseButtonRelease, merging->at,
+                                                     table->canvas()->mapToGlobal(merging->at), Qt::LeftButton,
+                                                     Qt::NoButton, Qt::NoModifier);
+                                 QCoreApplication::sendEvent(table->canvas(), &release);
+                                 merging->phase = 2;
+                                 return PlayResult::wait();
+                             }
+                             case 2: {  // El Grifo tapped into the selection
+                                 if (!selection || !merging->settled())
+                                     return PlayResult::wait();
+                                 const auto row = listRowOf(*pdv->list, kElGrifo);
+                                 if (!row || !app::play::clickRow(table, *row))
+                                     return PlayResult::failed("the list shows no row of Cervecería El Grifo");
+                                 merging->phase = 3;
+                                 return PlayResult::wait();
+                             }
+                             case 3:
+                                 if (!selection || !merging->settled())
+                                     return PlayResult::wait();
+                                 if (selection->keys() != std::vector<std::u16string>{kBarSol, kElGrifo})
+                                     return PlayResult::failed("the selection is not Bar Sol and El Grifo");
+                                 if (!app::play::tapButton(nav.viewFor(selection), QStringLiteral("Deduplicar")))
+                                     return PlayResult::failed("the selection shows no \"Deduplicar\"");
+                                 merging->phase = 4;
+                                 return PlayResult::wait();
+                             default:
+                                 if (listRowOf(*pdv->list, kElGrifo) || !merging->settled())
+                                     return PlayResult::wait();
+                                 say("merged");
+                                 return PlayResult::done();
+                         }
+                     }});
+    steps.push_back(closedWhenSettled(play, "closing after the merge"));
+    play->start(std::move(steps));
+}
+
+void comments(app::KolvaetApp& app) {
+    auto play = std::make_shared<ScenarioPlay>(app, "comments");
+    play->start({splitViewStep(), {"the comment rows", [play = PlayRef(play)](PlayRun& run) {
+                                       auto& db = *kolva::ZYR_KOLVAKOLVADB::instance();
+                                       const auto connection = db.getConnectionWrapper();
+                                       const auto statement = connection->prepareStatement(
+                                           u"select \"a\", \"c\", \"pending\" from kolva_1_0_pdv_comment "
+                                           u"where \"a\" in ('0000100001', '0000100004') order by \"a\", \"b\"");
+                                       const auto result = statement->executeQuery();
+                                       while (result->next())
+                                           say("comment " + platform::u8(result->getString(1, u"a").value_or(u"")) +
+                                               " " + platform::u8(result->getString(2, u"c").value_or(u"")) +
+                                               " pending " +
+                                               platform::u8(result->getString(3, u"pending").value_or(u"?")));
+                                       result->close();
+                                       statement->close();
+                                       connection->releaseToPool();
+                                       closeWindow(play, run);
+                                       return PlayResult::done();
+                                   }}});
+}
+
 void contacts(app::KolvaetApp& app) {
     auto play = std::make_shared<ScenarioPlay>(app, "contacts");
     play->start({splitViewStep(), {"the contact rows", [play = PlayRef(play)](PlayRun& run) {
@@ -673,7 +868,7 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr
             << "usage: app_e2e_scenario_app manual-sync|web-view|rows|section-edit|section-show|full-disk[-accept]|"
-               "refused-writes|new-contact|delete-contact|sync|contacts "
+               "refused-writes|new-contact|delete-contact|sync|sync-close|contacts|comment-edit|dedup|comments "
                "[kolvaet-app options]\n";
         return 2;
     }
@@ -706,8 +901,16 @@ int main(int argc, char** argv) {
             deleteContact(app);
         else if (scenario == "sync")
             synchronise(app);
+        else if (scenario == "sync-close")
+            synchroniseAndClose(app);
         else if (scenario == "contacts")
             contacts(app);
+        else if (scenario == "comment-edit")
+            commentEdit(app);
+        else if (scenario == "dedup")
+            deduplicate(app);
+        else if (scenario == "comments")
+            comments(app);
         else
             say("unknown scenario " + scenario);
     });
