@@ -426,7 +426,7 @@ TEST_F(ManualSyncTest, ASuccessStoresTheTimeTellsTheOwnerAndClosesAfterThePause)
 
 // "Cerrar" closes the sheet while its run is on; the run goes on behind it (a second sheet's "Sincronizar" starts
 // none beside it) and says its failure in an alert. A failure to reach the server (the engine's communication code
-// under the synchronisation's) is said as such, on the sheet or in that alert; any other failure as before.
+// that the synchronisation's failure carries) is said as such, on the sheet or in that alert; any other failure as before.
 TEST_F(ManualSyncTest, CerrarClosesTheSheetWhileTheRunGoesOnAndAServerNotReachedIsSaid) {
     struct Case {
         const char* name;
@@ -447,9 +447,9 @@ TEST_F(ManualSyncTest, CerrarClosesTheSheetWhileTheRunGoesOnAndAServerNotReached
         backend_.feed = [communication = c.communication](PackageId, objectlayer::ZYRSyncStatusListener&) {
             if (!communication)
                 throw std::runtime_error("a scripted failure");
-            throw objectlayer::ZYRSynchronizeException(
-                3218, u"Sync failed: -1305", std::nullopt,
-                std::make_exception_ptr(objectlayer::ZYRBaseException::baseExceptionWithErrorCode(-1305, u"-1305")));
+            objectlayer::ZYRSynchronizeException failure(3218, u"Sync failed: -1305");
+            failure.setEngineCode(-1305);
+            throw failure;
         };
         auto s = present();
         s->realizarSincronizacion();
