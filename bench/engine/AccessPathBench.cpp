@@ -63,20 +63,6 @@ std::string skuOf(int64_t n) {
     return "SKU-" + std::to_string(100000 + n);
 }
 
-template <typename Side>
-bool load(Side& side, const std::vector<Values>& rows) {
-    if (!side.Exec(kCreate))
-        return false;
-    for (const char* sql : kIndexes)
-        if (!side.Exec(sql))
-            return false;
-    const std::string insert = "INSERT INTO orders VALUES (?, ?, ?, ?, ?, ?, ?)";
-    for (const Values& row : rows)
-        if (!side.Run(insert, row))
-            return false;
-    return side.Commit();
-}
-
 std::unique_ptr<Dataset>& current() {
     static std::unique_ptr<Dataset> d;
     return d;
@@ -93,12 +79,7 @@ Dataset& dataset(int64_t rows) {
     current() = std::make_unique<Dataset>();
     currentRows() = rows;
     Dataset& d = *current();
-    std::vector<int64_t> ids;
-    for (int64_t id = 1; id <= rows; ++id)
-        ids.push_back(id);
-    Lcg shuffle(17);
-    for (size_t i = ids.size(); i > 1; --i)
-        std::swap(ids[i - 1], ids[static_cast<size_t>(shuffle.Below(static_cast<int64_t>(i)))]);
+    const std::vector<int64_t> ids = shuffledIds(rows, 17);
     std::vector<Values> data;
     for (int64_t id : ids) {
         Lcg g(static_cast<uint64_t>(id) * 7919u + 5u);
@@ -107,8 +88,9 @@ Dataset& dataset(int64_t rows) {
         data.push_back(
             {id, g.Below(rows / 20), odate, shipped, skuOf(g.Below(rows / 4)), g.Below(rows), 1 + g.Below(20)});
     }
-    d.error = makeBothSides(d.dir, d.engine, "engine.db", d.sqlite, "sqlite.db",
-                            [&](auto& side) { return load(side, data); });
+    d.error = makeBothSides(d.dir, d.engine, "engine.db", d.sqlite, "sqlite.db", [&](auto& side) {
+        return loadTable(side, kCreate, kIndexes, "INSERT INTO orders VALUES (?, ?, ?, ?, ?, ?, ?)", data);
+    });
     return d;
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -528,6 +529,33 @@ std::string makeBothSides(const TempDir& dir, EngineSide& engine, const char* en
     if (!sqlite.Create(dir.file(sqliteFile)) || !fill(sqlite))
         return sqlite.error();
     return {};
+}
+
+// Fills one side with a table: its CREATE, its indexes, then each row through the INSERT, committed at once.
+template <typename Side>
+bool loadTable(Side& side, const char* create, std::span<const char* const> indexes, const std::string& insert,
+               const std::vector<Values>& rows) {
+    if (!side.Exec(create))
+        return false;
+    for (const char* sql : indexes)
+        if (!side.Exec(sql))
+            return false;
+    for (const Values& row : rows)
+        if (!side.Run(insert, row))
+            return false;
+    return side.Commit();
+}
+
+// The ids 1 to rows in an order shuffled by the seed (the rows are inserted so, as a table fed over time is).
+inline std::vector<int64_t> shuffledIds(int64_t rows, uint64_t seed) {
+    std::vector<int64_t> ids;
+    ids.reserve(static_cast<size_t>(rows));
+    for (int64_t id = 1; id <= rows; ++id)
+        ids.push_back(id);
+    Lcg shuffle(seed);
+    for (size_t i = ids.size(); i > 1; --i)
+        std::swap(ids[i - 1], ids[static_cast<size_t>(shuffle.Below(static_cast<int64_t>(i)))]);
+    return ids;
 }
 
 // Bytes of a database's files: the file itself and those beside it whose names continue its name (SQLite's

@@ -72,20 +72,6 @@ const char* const kIndexes[] = {"CREATE INDEX nota_created ON nota (created)",
                                 "CREATE INDEX nota_cat ON nota (cat)",
                                 "CREATE INDEX nota_author ON nota (author)"};
 
-template <typename Side>
-bool load(Side& side, const std::vector<Values>& rows) {
-    if (!side.Exec(kCreate))
-        return false;
-    for (const char* sql : kIndexes)
-        if (!side.Exec(sql))
-            return false;
-    const std::string insert = "INSERT INTO nota VALUES (?, ?, ?, ?, ?, ?)";
-    for (const Values& row : rows)
-        if (!side.Run(insert, row))
-            return false;
-    return side.Commit();
-}
-
 std::unique_ptr<Dataset>& current() {
     static std::unique_ptr<Dataset> d;
     return d;
@@ -102,12 +88,7 @@ Dataset& dataset(int64_t rows) {
     current() = std::make_unique<Dataset>();
     currentRows() = rows;
     Dataset& d = *current();
-    std::vector<int64_t> ids;
-    for (int64_t id = 1; id <= rows; ++id)
-        ids.push_back(id);
-    Lcg shuffle(11);
-    for (size_t i = ids.size(); i > 1; --i)
-        std::swap(ids[i - 1], ids[static_cast<size_t>(shuffle.Below(static_cast<int64_t>(i)))]);
+    const std::vector<int64_t> ids = shuffledIds(rows, 11);
     std::vector<Values> data;
     for (int64_t id : ids) {
         Lcg g(static_cast<uint64_t>(id) * 7919u + 3u);
@@ -115,8 +96,9 @@ Dataset& dataset(int64_t rows) {
         data.push_back({id, dateOf(g.Below(kDays)), g.Below(kCategories), author, words(g, 60),
                         words(g, static_cast<size_t>(200 + g.Below(1800)))});
     }
-    d.error = makeBothSides(d.dir, d.engine, "engine.db", d.sqlite, "sqlite.db",
-                            [&](auto& side) { return load(side, data); });
+    d.error = makeBothSides(d.dir, d.engine, "engine.db", d.sqlite, "sqlite.db", [&](auto& side) {
+        return loadTable(side, kCreate, kIndexes, "INSERT INTO nota VALUES (?, ?, ?, ?, ?, ?)", data);
+    });
     return d;
 }
 
