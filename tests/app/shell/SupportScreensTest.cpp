@@ -54,6 +54,8 @@ class SupportScreensTest : public ShellTest {
     void TearDown() override {
         backend_.countGate.open();
         backend_.syncGate.open();
+        // A run left behind (a sheet closed while it ran) ends before the next test's services are installed.
+        EXPECT_TRUE(XoSincronizacion::waitForRuns(120));
         pump(0.05);
         backend_.controller.reset();
         services_.reset();
@@ -303,9 +305,10 @@ class ManualSyncTest : public SupportScreensTest {
         navigator_.present(s, ui::Presentation::formSheet(XoSincronizacion::kSheetSize));
         return s;
     }
+    // A run to its end, its thread's too: the next sheet's run starts only once no run is in progress.
     void run(const std::shared_ptr<XoSincronizacion>& s) {
         s->realizarSincronizacion();
-        ASSERT_TRUE(waitFor([&] { return !s->running(); }));
+        ASSERT_TRUE(waitFor([&] { return !s->running() && XoSincronizacion::runsInProgress() == 0; }));
     }
     bool shown(const std::shared_ptr<XoSincronizacion>& s) {
         for (const auto& m : navigator_.modals())
@@ -468,7 +471,7 @@ TEST_F(ManualSyncTest, CerrarClosesTheSheetWhileTheRunGoesOnAndAServerNotReached
             s->realizarSincronizacion();  // a second press while it runs starts nothing
         }
         backend_.syncGate.open();
-        ASSERT_TRUE(waitFor([&] { return !s->running(); }));
+        ASSERT_TRUE(waitFor([&] { return !s->running() && XoSincronizacion::runsInProgress() == 0; }));
         pump(0.05);
         EXPECT_EQ(log_.count("sync cmkt"), 1);
         EXPECT_EQ(s->statusText(), c.sentence);

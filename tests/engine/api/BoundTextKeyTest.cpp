@@ -108,6 +108,7 @@ class BoundTextKeyTest : public ApiTest {
 // the index by the bound value (the comparison stays above it) and still finds just the rows it accepts.
 TEST_F(BoundTextKeyTest, ComparisonsWithATextParameterSeekTheIndex) {
     constexpr const char* kIndexScan = "filter[index-scan(pdv,pdv_k)]";
+    constexpr const char* kOrOfSeeks = "filter[scan(pdv by index-scan(pdv,pdv_k) | index-scan(pdv,pdv_k))]";
     struct Case {
         const char* where;
         int markers;
@@ -123,8 +124,9 @@ TEST_F(BoundTextKeyTest, ComparisonsWithATextParameterSeekTheIndex) {
         {"k > ? AND k < ?", 2, kIndexScan},
         {"k >= ? AND k <= ?", 2, kIndexScan},
         {"k BETWEEN ? AND ?", 2, kIndexScan},
-        {"k NOT BETWEEN ? AND ?", 2, "filter[scan(pdv)]"},
-        {"k = ? OR k = ?", 2, "filter[scan(pdv)]"},
+        // An OR whose every branch the index bounds: the rows of each branch's seek, each read once.
+        {"k NOT BETWEEN ? AND ?", 2, kOrOfSeeks},
+        {"k = ? OR k = ?", 2, kOrOfSeeks},
         {"k LIKE ?", 1, "filter[like-scan(pdv,pdv_k)]"},
     };
     for (const Case& c : cases) {

@@ -23,6 +23,8 @@
 #include "app/shell/ShellConstants.h"
 #include "app/shell/qt/FrontPageViews.h"
 #include "app/shell/qt/InkContrast.h"
+#include "objectlayer/persistence/ZYRGeneratedClass.h"
+#include "objectlayer/util/ZYRExceptions.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/Fade.h"
 #include "platform/ui/qt/MainLoopBridge.h"
@@ -360,12 +362,14 @@ TEST_F(TaskWidgetsTest, BeforeThePackagesOpenEachTabShowsItsLoadingStateUntilIts
         std::atomic<bool> open{false};
         std::vector<TaskRow> tasks() override {
             if (!open)
-                throw TaskNoticeError("no package database is bound for KOLVA");
+                throw objectlayer::ZYRPersistenceException(objectlayer::ZYRGeneratedPackage::kErrNoPackage,
+                                                           u"no package database is bound for KOLVA");
             return TableTaskNoticeData::tasks();
         }
         std::vector<NoticeRow> notices() override {
             if (!open)
-                throw TaskNoticeError("no package database is bound for KOLVA");
+                throw objectlayer::ZYRPersistenceException(objectlayer::ZYRGeneratedPackage::kErrNoPackage,
+                                                           u"no package database is bound for KOLVA");
             return TableTaskNoticeData::notices();
         }
     };

@@ -298,7 +298,7 @@ TEST_F(PdvSectionMenuEndToEnd, TheMenuShadesTheOpenSection) {
     app.start();
     ASSERT_TRUE(reachesSplitView(app)) << "the first start did not reach the split view";
     ASSERT_TRUE(openBarSol(app)) << "\"Bar Sol\"'s general information did not open from the list";
-    const QColor shade(170, 170, 170);  // the menu's light grey
+    const QColor shade(204, 204, 204);  // the menu's light grey, light enough for the title colour to read on it
     // The titles of the menu's rows painted in the shade, as the master pane shows them.
     const auto shaded = [&] {
         std::vector<std::u16string> out;
