@@ -1,6 +1,7 @@
 #include "objectlayer/json/ZYRJsonWriter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +16,14 @@ namespace {
 
 // How many values ahead a container's writing asks for the value it will write.
 constexpr std::size_t kAhead = 2;
+
+// Asks for the first two cache lines of a value: its type, and a string's or a number's text, which lies past the
+// object's header. Only a hint: nothing is read, whatever the address.
+void prefetch(const platform::Object* value) {
+    const auto address = reinterpret_cast<std::uintptr_t>(value);
+    __builtin_prefetch(reinterpret_cast<const void*>(address));
+    __builtin_prefetch(reinterpret_cast<const void*>(address + 64));
+}
 
 // Code units a container's text has room for before it first grows.
 constexpr std::size_t kFirstContainerCapacity = 256;
@@ -162,7 +171,7 @@ void Sink::value(const platform::Object* value) {
                 // The values lie apart on the heap: asking early for the next one overlaps its load with this one's
                 // writing.
                 if (i + kAhead < members.size())
-                    __builtin_prefetch(members[i + kAhead].second.get());
+                    prefetch(members[i + kAhead].second.get());
                 if (i > 0) {
                     room(1);
                     put(u',');
@@ -182,7 +191,7 @@ void Sink::value(const platform::Object* value) {
             const std::vector<platform::ObjectPtr>& items = static_cast<const ZYRJsonArray*>(value)->array()->items();
             for (std::size_t i = 0; i < items.size(); ++i) {
                 if (i + kAhead < items.size())
-                    __builtin_prefetch(items[i + kAhead].get());
+                    prefetch(items[i + kAhead].get());
                 if (i > 0) {
                     room(1);
                     put(u',');
