@@ -9,6 +9,7 @@
 #include "objectlayer/json/ZYRJsonReader.h"
 #include "objectlayer/util/ZYRDateTimeUtil.h"
 #include "objectlayer/util/ZYRDateUtil.h"
+#include "objectlayer/util/ZYRStringUtil.h"
 #include "objectlayer/util/ZYRTimeUtil.h"
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/core/Exception.h"
@@ -235,6 +236,29 @@ TEST(ZYRJsonWriterTest, EscapesOutsidePrintableAscii) {
     auto object = ZYRJsonObject::getInstance();
     object->setInt(u"n\u00e9", 1);
     EXPECT_EQ(object->toString(), u"{\"n\\u00e9\":1}");
+}
+
+// Texts long and short, escapes at every position around the buffer's growth, appended after text already there:
+// the same units as the one escaping routine gives each text on its own.
+TEST(ZYRJsonWriterTest, LongTreeMatchesEachTextEscapedAlone) {
+    const std::u16string pieces[] = {u"a", u"\u00f1", u"\"", u"\n", u"\U0001F37A", u"bodega ", u"\\", u"\u0001"};
+    auto array = ZYRJsonArray::getInstance();
+    std::u16string expected = u"prefix[";
+    std::u16string text;
+    for (int i = 0; i < 3000; ++i) {
+        text += pieces[(i * 7 + i / 5) % 8];
+        if (i % 9 == 0)
+            text = text.substr(text.size() / 2);
+        array->add(ZYRJsonValue::fromString(text));
+        if (i > 0)
+            expected += u',';
+        expected += ZYRStringUtil::toJsonEscapedString(text, true);
+    }
+    expected += u']';
+    std::u16string out = u"prefix";
+    ZYRJsonWriter::appendTo(out, array.get());
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(u"prefix" + ZYRJsonWriter::write(array), expected);
 }
 
 TEST(ZYRJsonWriterTest, CompactNestedText) {
