@@ -14,6 +14,8 @@
 //   in_sku_10, _500, _8000         sku IN (n bound keys), indexed
 //   in_ref_10, _500, _8000         ref IN (n bound keys), no index
 //   or_cust_odate, or_cust_odate_sku  an OR of two and of three indexed columns (10 executions an iteration)
+//   union_cust_odate, union_all_...   the same two look-ups as a UNION and a UNION ALL, ORDER BY 1 (10 executions)
+//   min_max_scan                   MIN and MAX of two columns without an index (a whole-table scan)
 // An iteration steps through every row and reads whether the first column is null. Before the first timed
 // iteration, each query runs once on both sides and the rows must agree (their counts and checksums);
 // otherwise the case stops with an error.
@@ -147,6 +149,15 @@ std::vector<QueryCase> queryCases(int64_t rows) {
     cases.push_back({"or_cust_odate", "SELECT id, qty FROM orders WHERE cust = ? OR odate = ?", "nn", two});
     cases.push_back(
         {"or_cust_odate_sku", "SELECT id, qty FROM orders WHERE cust = ? OR odate = ? OR sku = ?", "nn", three});
+    cases.push_back({"union_cust_odate",
+                     "SELECT id FROM orders WHERE cust = ? UNION SELECT id FROM orders WHERE odate = ? ORDER BY 1",
+                     "n",
+                     two});
+    cases.push_back({"union_all_cust_odate",
+                     "SELECT id FROM orders WHERE cust = ? UNION ALL SELECT id FROM orders WHERE odate = ? ORDER BY 1",
+                     "n",
+                     two});
+    cases.push_back({"min_max_scan", "SELECT MIN(qty), MAX(qty), MIN(ref), MAX(ref) FROM orders", "nnnn", {{}}});
     return cases;
 }
 

@@ -404,6 +404,12 @@ CVAggregateStep cvAggregateStepOf(const CVOperator* call) {
         case kCVFnSumInteger:
             return call->type == kCVNumeric && item->first->type == kCVNumeric ? CVAggregateStep::kSumNumeric
                                                                                : CVAggregateStep::kGeneral;
+        case kCVFnMin:
+        case kCVFnMax:
+            // An integer kept in the argument's own type: compared and copied as the machine's integer.
+            if (call->type != item->first->type || (call->type != kCVInteger && call->type != kCVBigint))
+                return CVAggregateStep::kGeneral;
+            return aggregate->functionId == kCVFnMax ? CVAggregateStep::kMaxInteger : CVAggregateStep::kMinInteger;
         default:
             return CVAggregateStep::kGeneral;
     }
@@ -431,6 +437,25 @@ bool cvAggregateTotalFits(CVStatement* st, CVOperator* call) {
     return false;
 }
 
+namespace {
+
+// As cvAggregateMinMaxStep for an integer of type T: the first value is taken, a later one only when strictly
+// greater (smaller).
+template <typename T>
+void minMaxInteger(uint8_t* result, const uint8_t* argument, bool wantMaximum, bool first) {
+    T v;
+    std::memcpy(&v, argument, sizeof v);
+    if (!first) {
+        T kept;
+        std::memcpy(&kept, result, sizeof kept);
+        if (wantMaximum ? v <= kept : v >= kept)
+            return;
+    }
+    std::memcpy(result, &v, sizeof v);
+}
+
+}  // namespace
+
 bool cvAggregateStepWith(CVOperator* call, CVAggregateStep step, uint8_t* result, uint8_t* argument) {
     const bool null =
         step != CVAggregateStep::kCountRows &&
@@ -449,6 +474,19 @@ bool cvAggregateStepWith(CVOperator* call, CVAggregateStep step, uint8_t* result
             static constexpr uint8_t kZero[2] = {0, kCVNumericZero};
             cvNumericAddStoredInto(result, cvNumericStorageSize(call->length),
                                    (call->flags & kCVNodeNull) != 0 ? kZero : result, argument, precision);
+            setValue(call);
+            return !errorPending();
+        }
+        case CVAggregateStep::kMinInteger:
+        case CVAggregateStep::kMaxInteger: {
+            if (null)
+                return !errorPending();
+            const bool wantMaximum = step == CVAggregateStep::kMaxInteger;
+            const bool first = (call->flags & kCVNodeNull) != 0;
+            if (call->type == kCVInteger)
+                minMaxInteger<int32_t>(result, argument, wantMaximum, first);
+            else
+                minMaxInteger<int64_t>(result, argument, wantMaximum, first);
             setValue(call);
             return !errorPending();
         }

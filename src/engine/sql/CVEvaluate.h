@@ -72,12 +72,12 @@ bool cvIntegerSumCall(const CVExprNode* node);
 bool cvAggregateTotalFits(CVStatement* statement, CVOperator* call);
 // The aggregate calls whose row step is taken directly, from an argument already computed: COUNT(*), COUNT of
 // a value, SUM or AVG of a NUMERIC giving a NUMERIC; every other call is general (cvEvaluate).
-enum class CVAggregateStep : uint8_t { kGeneral, kCountRows, kCountValues, kSumNumeric };
+enum class CVAggregateStep : uint8_t { kGeneral, kCountRows, kCountValues, kSumNumeric, kMinInteger, kMaxInteger };
 CVAggregateStep cvAggregateStepOf(const CVOperator* call);
 // That step (not kGeneral) over the running value at result, with the argument's value at argument (null or
 // the argument's NULL flag: no value); false when an error is pending.
 bool cvAggregateStepWith(CVOperator* call, CVAggregateStep step, uint8_t* result, uint8_t* argument);
-// One row's step of an aggregate call (COUNT of a value, SUM or AVG of a NUMERIC) over the running value at
+// One row's step of an aggregate call (COUNT of a value, SUM or AVG of a NUMERIC, MIN or MAX of an integer) over the running value at
 // state instead of the call's slot, where state holds a value of exactly the call's type and declared size
 // (a group row's column): 1 computed, -1 failed (error pending), 0 a call of another shape (nothing computed).
 int cvAggregateStepAt(CVStatement* statement, CVOperator* call, uint8_t* state);

@@ -763,6 +763,27 @@ TEST_F(DifferentialNumericTest, NullBranchesAndSumsOfQuotientsAgreeWithSqlite) {
     SameNumbers("SELECT id, n FROM m ORDER BY id", "SELECT id, n FROM m ORDER BY id");
 }
 
+// MIN and MAX of integers (a nullable column, the key, a BIGINT, negatives) over no row, only NULLs, a whole
+// table, groups of a temporary table and groups in an index's order.
+TEST_F(DifferentialNumericTest, MinAndMaxOfIntegersAgreeWithSqlite) {
+    struct Pair {
+        const char* ours;
+        const char* theirs;  // null: the same text
+    };
+    const Pair queries[] = {
+        {"SELECT min(a), max(a), min(id), max(id) FROM m WHERE id < 0", nullptr},
+        {"SELECT min(a), max(a), count(*) FROM m WHERE a IS NULL", nullptr},
+        {"SELECT min(a), max(a), min(h), max(h), min(id), max(id) FROM m", nullptr},
+        {"SELECT min(CAST(a AS BIGINT) * 3000000000), max(CAST(a AS BIGINT) * -3000000000) FROM m",
+         "SELECT min(a * 3000000000), max(a * -3000000000) FROM m"},
+        {"SELECT g, min(a), max(a), min(id), max(id - 200) FROM m GROUP BY g ORDER BY g", nullptr},
+        {"SELECT h, max(a), min(a), max(g) FROM m GROUP BY h ORDER BY h", nullptr},
+        {"SELECT g, min(a), max(a) FROM m WHERE a IS NULL OR a < -1 GROUP BY g ORDER BY g", nullptr},
+    };
+    for (const Pair& q : queries)
+        SameNumbers(q.ours, q.theirs != nullptr ? q.theirs : q.ours);
+}
+
 }  // namespace
 
 #endif
